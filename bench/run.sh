@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Benchmarks print ratios against a baseline measured in the same run; they are never tests.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-build}"
+cd "$root"
+for b in "$build"/bench/*; do
+  [[ -x "$b" && -f "$b" ]] || continue
+  echo "== $(basename "$b")"
+  "$b" || echo "benchmark $(basename "$b") failed"
+done

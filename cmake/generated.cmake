@@ -1,0 +1,2 @@
+# Generated sources (registry table, embedded interface, embedded configuration) land in build/generated.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)

@@ -1,0 +1,1 @@
+# Build settings that no run-time switch may change. Modules append theirs here.

@@ -1,0 +1,3 @@
+# The headless part of the host: dispatcher, command table and the bodies' bindings.
+# run, setup and the window live with the shell in the kestrow executable.
+kestrow_module(kestrow_app_core app kestrow_platform kestrow_database)

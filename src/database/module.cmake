@@ -1,0 +1,1 @@
+kestrow_module(kestrow_database database SQLite::SQLite3)

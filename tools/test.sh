@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs every test layer; ends non-zero when any layer fails.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-build}"
+cd "$root"
+status=0
+
+echo "== native tests (ctest)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
+
+if [[ -f web/package.json ]]; then
+  echo "== interface tests (vitest)"
+  (cd web && KESTROW_COMMAND_RUNNER="$root/$build/command-runner" npm run --silent test) || status=1
+  echo "== interface in a browser (playwright)"
+  (cd web && npm run --silent e2e) || status=1
+fi
+
+exit $status
