@@ -1,0 +1,2 @@
+-- op: dal.select_misc select
+SELECT datetime('now') AS now

@@ -1,0 +1,10 @@
+-- op: preferences.select_user_preferences select
+SELECT * FROM user_preferences WHERE id = 1
+-- op: preferences.update_user_preferences execute
+-- slot: {"name": "key", "kind": "single", "allowed": ["display_name", "show_energy", "current_energy", "stretch_count_threshold", "stretch_time_threshold", "time_increment_minutes", "show_ai_labels", "default_tag_inheritance", "default_tag_sidebar", "default_date_type", "sidebar_collapsed", "theme", "font_size", "dyslexic_font", "reduce_motion", "tone_register", "notifications_enabled", "show_saved_views_in_sidebar", "sidebar_width", "mobile_sidebar_mode", "sidebar_mode", "first_launch_complete", "tour_completed", "auth_email", "auth_status", "archive_after_days", "last_archive_run", "filter_hint_dismissed", "consecutive_backup_failures", "last_backup_at", "ai_access_enabled", "ai_last_contact_at", "analytics_enabled", "analytics_agreed_at", "analytics_install_id", "tutorial_seeded"]}
+UPDATE user_preferences SET {key} = ?, updated_at = datetime('now') WHERE id = 1
+-- op: preferences.update_user_preferences_2 execute
+-- slot: {"name": "set_clause", "kind": "columnSetClause", "allowed": ["display_name", "show_energy", "current_energy", "stretch_count_threshold", "stretch_time_threshold", "time_increment_minutes", "show_ai_labels", "default_tag_inheritance", "default_tag_sidebar", "default_date_type", "sidebar_collapsed", "theme", "font_size", "dyslexic_font", "reduce_motion", "tone_register", "notifications_enabled", "show_saved_views_in_sidebar", "sidebar_width", "mobile_sidebar_mode", "sidebar_mode", "first_launch_complete", "tour_completed", "auth_email", "auth_status", "archive_after_days", "last_archive_run", "filter_hint_dismissed", "consecutive_backup_failures", "last_backup_at", "ai_access_enabled", "ai_last_contact_at", "analytics_enabled", "analytics_agreed_at", "analytics_install_id", "tutorial_seeded"]}
+UPDATE user_preferences SET {set_clause}, updated_at = datetime('now') WHERE id = 1
+-- op: preferences.op_misc execute
+INSERT OR IGNORE INTO user_preferences (id) VALUES (1)

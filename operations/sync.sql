@@ -1,0 +1,10 @@
+-- op: sync.select_ai_access_enabled select
+-- host-only
+SELECT ai_access_enabled, ai_last_contact_at FROM user_preferences WHERE id = 1
+-- op: sync.select_data_version select
+-- host-only
+PRAGMA data_version
+-- op: sync.select_pending_external_undo select
+SELECT * FROM pending_external_undo ORDER BY created_at ASC, rowid ASC
+-- op: sync.delete_pending_external_undo execute
+DELETE FROM pending_external_undo
