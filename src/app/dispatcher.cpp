@@ -1,0 +1,84 @@
+#include "app/dispatcher.h"
+
+#include <memory>
+
+#include "app/argument_reader.h"
+#include "app/task_runtime.h"
+
+namespace kestrow {
+
+namespace {
+
+std::string pointer_token(std::string_view key) {
+    std::string out = "/";
+    for (char c : key) {
+        if (c == '~') {
+            out += "~0";
+        } else if (c == '/') {
+            out += "~1";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+JsonReply run_body(const CommandSpec& spec, const Invocation& invocation) {
+    auto args = read_command_args(spec, invocation);
+    if (!args) {
+        return reject_text(args.error());
+    }
+    return spec.body(invocation.context, *args);
+}
+
+}  // namespace
+
+std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& spec, const Invocation& invocation) {
+    CommandArgs out;
+    for (const ArgSpec& arg : spec.args) {
+        if (invocation.raw_payload) {
+            return std::unexpected(argument_error(
+                spec.name, arg.key,
+                "the invocation carried a raw byte payload, but the command expects a JSON object of arguments"));
+        }
+        if (!invocation.args.is_object()) {
+            return std::unexpected(argument_error(
+                spec.name, arg.key,
+                "invalid type: " + describe_unexpected(invocation.args) + ", expected a map of arguments"));
+        }
+        auto it = invocation.args.find(arg.key);
+        static const nlohmann::json kNull;
+        const nlohmann::json* value = &kNull;
+        if (it != invocation.args.end()) {
+            value = &*it;
+        } else if (arg.kind != ArgKind::IdentifierMap) {
+            return std::unexpected(missing_key_error(spec.name, arg.key));
+        }
+        auto read = read_argument(arg.kind, *value, duplicates_below(invocation.duplicates, pointer_token(arg.key)));
+        if (!read) {
+            return std::unexpected(argument_error(spec.name, arg.key, read.error()));
+        }
+        out.values.emplace(std::string(arg.key), std::move(*read));
+    }
+    return out;
+}
+
+bool invoke_handler(Invocation invocation) {
+    const CommandSpec* spec = find_command(invocation.command);
+    if (spec == nullptr) {
+        return false;
+    }
+    if (spec->mode == RunMode::Sync) {
+        JsonReply reply = run_body(*spec, invocation);
+        invocation.reply(std::move(reply));
+        return true;
+    }
+    auto shared = std::make_shared<Invocation>(std::move(invocation));
+    spawn_task([spec, shared] {
+        JsonReply reply = run_body(*spec, *shared);
+        shared->reply(std::move(reply));
+    });
+    return true;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The command runner's line protocol, as other test layers rely on it.
+set -euo pipefail
+runner="$1"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+expect_line() {
+  local out="$1" want="$2"
+  if ! grep -qxF -- "$want" <<<"$out"; then
+    echo "missing reply line: $want"
+    echo "got:"; echo "$out"
+    failures=$((failures + 1))
+  fi
+}
+
+out="$(XDG_DATA_HOME="$tmp" "$runner" <<'IN'
+{"id": 1, "command": "get_compiled_channel", "args": {}}
+{"id": 2, "command": "get_compiled_channel", "args": {"anything": [1, 2]}}
+{"id": 3, "command": "cleanup_old_backups", "args": {"backupType": "manual", "keepCount": 2.5, "dbName": "k.db"}}
+{"id": 4, "command": "no_such_command", "args": {}}
+{"id": 5, "command": "db_close", "args": {}}
+
+{"id": 6, "command": "get_compiled_channel"}
+not json
+IN
+)"
+expect_line "$out" '{"id":1,"ok":"beta"}'
+expect_line "$out" '{"id":2,"ok":"beta"}'
+expect_line "$out" '{"id":3,"error":"invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point `2.5`, expected u64"}'
+expect_line "$out" '{"id":4,"error":"command no_such_command not found"}'
+expect_line "$out" '{"id":5,"error":"invalid args `db` for command `db_close`: command db_close missing required key db"}'
+expect_line "$out" '{"id":6,"ok":"beta"}'
+expect_line "$out" '{"id":null,"error":"command runner: a line must be one JSON object"}'
+lines="$(wc -l <<<"$out")"
+if [[ "$lines" != 7 ]]; then
+  echo "expected 7 reply lines, got $lines"; failures=$((failures + 1))
+fi
+
+# The application data folder follows XDG_DATA_HOME exactly as the program's does.
+out="$(XDG_DATA_HOME="$tmp/elsewhere" "$runner" <<'IN'
+{"id": 7, "command": "get_compiled_channel", "args": {}}
+IN
+)"
+expect_line "$out" '{"id":7,"ok":"beta"}'
+
+if ((failures)); then
+  echo "$failures failed"
+  exit 1
+fi
+echo "command runner protocol: all checks passed"
