@@ -1,0 +1,81 @@
+/**
+ * Test hooks for the end-to-end build only (vite build --mode e2e). They drive the same
+ * stores the screens use, so the tests exercise the shipped components.
+ */
+import { useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from '../../src/shell/kit/AlertDialog';
+import { useShortcutHelpStore } from '../../src/shell/layout/shortcut-help-store';
+import { navigateTo, useNavigationStore, type NavigateOptions } from '../../src/shell/navigation/navigation-store';
+import type { ViewId } from '../../src/shell/navigation/views';
+import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
+import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
+
+function KitDialogDemo() {
+  const [open, setOpen] = useState(false);
+  return (
+    <div data-testid="kit-demo" style={{ position: 'fixed', bottom: 8, left: 8, display: 'flex', gap: 8 }}>
+      <button type="button" onClick={() => setOpen(true)}>
+        Open kit dialog
+      </button>
+      <button type="button" onClick={() => useShortcutHelpStore.getState().setOpen(true)}>
+        Open help
+      </button>
+      <AlertDialog open={open} onOpenChange={setOpen}>
+        <AlertDialogContent>
+          <AlertDialogHeader>
+            <AlertDialogTitle>Delete the sample?</AlertDialogTitle>
+            <AlertDialogDescription>This only exists in the test build.</AlertDialogDescription>
+          </AlertDialogHeader>
+          <AlertDialogFooter>
+            <AlertDialogCancel>Cancel</AlertDialogCancel>
+            <AlertDialogAction>Delete</AlertDialogAction>
+          </AlertDialogFooter>
+        </AlertDialogContent>
+      </AlertDialog>
+    </div>
+  );
+}
+
+export interface KestrowTestHooks {
+  showToast(priority: ToastPriority, message: string, withAction?: boolean): void;
+  setPreference(key: ShellPreferenceKey, value: string | number): Promise<void>;
+  navigate(view: ViewId, entityId?: string | null, options?: NavigateOptions): void;
+  currentView(): string;
+  mountKitDemo(): void;
+}
+
+declare global {
+  interface Window {
+    __kestrowTest?: KestrowTestHooks;
+  }
+}
+
+window.__kestrowTest = {
+  showToast(priority, message, withAction = false) {
+    useToastStore.getState().show({
+      priority,
+      message,
+      ...(withAction ? { action: { label: 'Undo', onClick: () => {} } } : {}),
+    });
+  },
+  setPreference: (key, value) => updatePreference(key, value),
+  navigate: (view, entityId = null, options = {}) => navigateTo(view, entityId, options),
+  currentView: () => useNavigationStore.getState().currentView,
+  mountKitDemo() {
+    if (document.querySelector('[data-testid="kit-demo-root"]')) return;
+    const host = document.createElement('div');
+    host.dataset['testid'] = 'kit-demo-root';
+    document.body.appendChild(host);
+    createRoot(host).render(<KitDialogDemo />);
+  },
+};

@@ -1,0 +1,52 @@
+import * as Popover from '@radix-ui/react-popover';
+import { useState } from 'react';
+import { Button } from '../kit/Button';
+import { MenuIcon, PinIcon, SearchIcon } from '../kit/icons';
+import { updatePreference } from '../preferences';
+import { useSidebarControl } from './sidebar-provider';
+import { LayoutSlot } from './slots';
+
+/** Stands in for the sidebar while it is hidden. */
+export function AppHeader() {
+  const sidebar = useSidebarControl();
+  const [searchOpen, setSearchOpen] = useState(false);
+  return (
+    <header className="app-header" data-slot="app-header">
+      <div className="app-header-start">
+        <Button
+          variant="ghost"
+          size="icon-sm"
+          aria-label="Pin sidebar to rail"
+          onClick={() => void updatePreference('sidebar_mode', 'rail')}
+        >
+          <PinIcon />
+        </Button>
+        <Button variant="ghost" size="icon-sm" aria-label="Open navigation menu" onClick={sidebar.toggleSidebar}>
+          <MenuIcon />
+        </Button>
+        <Popover.Root open={searchOpen} onOpenChange={setSearchOpen}>
+          <Popover.Trigger asChild>
+            <Button variant="ghost" size="icon-sm" aria-label="Search">
+              <SearchIcon />
+            </Button>
+          </Popover.Trigger>
+          <Popover.Portal>
+            <Popover.Content
+              className="app-header-search"
+              data-slot="app-header-search"
+              align="start"
+              sideOffset={4}
+              onPointerDownOutside={() => setSearchOpen(false)}
+            >
+              <LayoutSlot name="sidebarSearch" />
+            </Popover.Content>
+          </Popover.Portal>
+        </Popover.Root>
+      </div>
+      <span className="app-header-name">Kestrow</span>
+      <div className="app-header-end">
+        <LayoutSlot name="paletteButton" />
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,90 @@
+import { create } from 'zustand';
+import { useNavigationStore } from '../navigation/navigation-store';
+import type { ViewId } from '../navigation/views';
+import { shellServices } from '../services';
+
+export const PANEL_WIDTH_MIN = 20;
+export const PANEL_WIDTH_MAX = 60;
+export const PANEL_WIDTH_DEFAULT = 40;
+
+const WIDTH_PREFERENCE = { entityType: 'app', entityId: 'global', key: 'panel_width_percent' } as const;
+
+interface PanelState {
+  isOpen: boolean;
+  secondaryView: ViewId | null;
+  secondaryEntityId: string | null;
+  panelWidthPercent: number;
+  lastSecondaryView: ViewId | null;
+  lastSecondaryEntityId: string | null;
+}
+
+export const usePanelStore = create<PanelState>(() => ({
+  isOpen: false,
+  secondaryView: null,
+  secondaryEntityId: null,
+  panelWidthPercent: PANEL_WIDTH_DEFAULT,
+  lastSecondaryView: null,
+  lastSecondaryEntityId: null,
+}));
+
+export function clampPanelWidth(percent: number): number {
+  return Math.min(PANEL_WIDTH_MAX, Math.max(PANEL_WIDTH_MIN, percent));
+}
+
+export function openPanel(view: ViewId, entityId: string | null = null): void {
+  usePanelStore.setState({
+    isOpen: true,
+    secondaryView: view,
+    secondaryEntityId: entityId,
+    lastSecondaryView: view,
+    lastSecondaryEntityId: entityId,
+  });
+}
+
+/** Closes the panel unless it holds unsaved edits (then the user is asked first); force skips that. */
+export function closePanel(force = false): boolean {
+  if (!force && !useNavigationStore.getState().requestClosePanel()) return false;
+  const { secondaryView, secondaryEntityId, lastSecondaryView, lastSecondaryEntityId } = usePanelStore.getState();
+  usePanelStore.setState({
+    isOpen: false,
+    secondaryView: null,
+    secondaryEntityId: null,
+    lastSecondaryView: secondaryView ?? lastSecondaryView,
+    lastSecondaryEntityId: secondaryView ? secondaryEntityId : lastSecondaryEntityId,
+  });
+  return true;
+}
+
+export function togglePanel(): boolean {
+  const { isOpen, lastSecondaryView, lastSecondaryEntityId } = usePanelStore.getState();
+  if (isOpen) return closePanel();
+  if (!lastSecondaryView) return false;
+  openPanel(lastSecondaryView, lastSecondaryEntityId);
+  return true;
+}
+
+export function setPanelWidth(percent: number): void {
+  if (!Number.isFinite(percent)) return;
+  const width = clampPanelWidth(percent);
+  usePanelStore.setState({ panelWidthPercent: width });
+  const { entityType, entityId, key } = WIDTH_PREFERENCE;
+  // Width is a convenience; a failed write only loses it for the next start.
+  shellServices()
+    .setViewPreference(entityType, entityId, key, String(width))
+    .catch(() => {});
+}
+
+export async function hydratePanelWidth(): Promise<void> {
+  const { entityType, entityId, key } = WIDTH_PREFERENCE;
+  let stored: string | null;
+  try {
+    stored = await shellServices().getViewPreference(entityType, entityId, key);
+  } catch {
+    return;
+  }
+  if (stored === null || stored.trim() === '') return;
+  const value = Number(stored);
+  if (Number.isFinite(value) && value >= PANEL_WIDTH_MIN && value <= PANEL_WIDTH_MAX) {
+    usePanelStore.setState({ panelWidthPercent: value });
+  }
+}
