@@ -1,0 +1,142 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/connection_target.h"
+#include "database/fair_shared_mutex.h"
+#include "database/quoted_text.h"
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+namespace kestrow::database {
+namespace {
+
+struct TargetCase {
+    std::string target;
+    std::string expected;  // the relative path, or the failure text
+    bool ok;
+};
+
+TEST(ConnectionTarget, AcceptsTheTwoFormsAndRefusesEverythingElseWithItsText) {
+    const std::string shape = "connection target must be a bare filename or exactly profiles/<segment>/<filename> (";
+    const std::vector<TargetCase> cases = {
+        {"sqlite:kestrow-beta.db", "kestrow-beta.db", true},
+        {"sqlite:profiles/work/kestrow-beta.db", "profiles/work/kestrow-beta.db", true},
+        {"sqlite:com10.db", "com10.db", true},
+        {"sqlite:console.db", "console.db", true},
+        {"sqlite:.db", ".db", true},
+        {"sqlite:a?mode=ro&cache=shared.db", "a?mode=ro&cache=shared.db", true},
+        {"sqlite:", "invalid path segment: \"\"", false},
+        {"SQLITE:kestrow-beta.db", "connection target must start with sqlite: (\"SQLITE:kestrow-beta.db\")", false},
+        {"kestrow-beta.db", "connection target must start with sqlite: (\"kestrow-beta.db\")", false},
+        {"sqlite", "connection target must start with sqlite: (\"sqlite\")", false},
+        {"sqlite:profiles/a", shape + "\"sqlite:profiles/a\")", false},
+        {"sqlite:profiles/a/b/c.db", shape + "\"sqlite:profiles/a/b/c.db\")", false},
+        {"sqlite:Profiles/a/b.db", shape + "\"sqlite:Profiles/a/b.db\")", false},
+        {"sqlite:a//b", shape + "\"sqlite:a//b\")", false},
+        {"sqlite:/etc/passwd", shape + "\"sqlite:/etc/passwd\")", false},
+        {"sqlite:profiles//x.db", "invalid path segment: \"\"", false},
+        {"sqlite:a\\b.db", "invalid path segment: \"a\\\\b.db\"", false},
+        {"sqlite:a..b.db", "invalid path segment: \"a..b.db\"", false},
+        {"sqlite:..", "invalid path segment: \"..\"", false},
+        {"sqlite:profiles/../x.db", "invalid path segment: \"..\"", false},
+        {"sqlite:c:x.db", "invalid path segment: \"c:x.db\"", false},
+        {"sqlite:x.db.", "invalid path segment: \"x.db.\"", false},
+        {"sqlite: x.db", "invalid path segment: \" x.db\"", false},
+        {"sqlite:x.db ", "invalid path segment: \"x.db \"", false},
+        {std::string("sqlite:x\0.db", 12), "invalid path segment: \"x\\0.db\"", false},
+        {"sqlite:nul", "reserved Windows device name: \"nul\"", false},
+        {"sqlite:Com1.db", "reserved Windows device name: \"Com1.db\"", false},
+        {"sqlite:Lpt1", "reserved Windows device name: \"Lpt1\"", false},
+        {"sqlite:profiles/aux/x.db", "reserved Windows device name: \"aux\"", false},
+        {"sqlite:profiles/a/con.db", "reserved Windows device name: \"con.db\"", false},
+    };
+    for (const auto& c : cases) {
+        auto result = validate_connection_target(c.target);
+        ASSERT_EQ(result.has_value(), c.ok) << c.target;
+        EXPECT_EQ(c.ok ? result->string() : result.error(), c.expected) << c.target;
+    }
+}
+
+TEST(QuotedForm, EscapesWhatIsNotPrintableAndKeepsTheRest) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "\"plain\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {std::string("\t\r\n\0", 4), "\"\\t\\r\\n\\0\""},
+        {"\x01\x1f\x7f", "\"\\u{1}\\u{1f}\\u{7f}\""},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},                 // é stays
+        {"e\xcc\x81", "\"e\\u{301}\""},                       // combining acute accent
+        {"a\xe2\x80\x8b" "b", "\"a\\u{200b}b\""},             // zero-width space (format)
+        {"\xc2\xa0", "\"\\u{a0}\""},                          // no-break space
+        {"a b", "\"a b\""},                                   // the plain space stays
+        {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},        // emoji stays
+        {"\xe2\x80\xa8", "\"\\u{2028}\""},                    // line separator
+        {"\xef\xbf\xbf", "\"\\u{ffff}\""},                    // unassigned
+        {"bad\xff", "\"bad\\xFF\""},                           // not UTF-8 (paths only)
+        {"'", "\"'\""},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(quoted_form(input), expected) << input;
+}
+
+TEST(Utf8, RejectsOverlongSurrogatesAndTruncatedSequences) {
+    EXPECT_TRUE(is_valid_utf8("plain \xc3\xa9 \xf0\x9f\x98\x80"));
+    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));          // overlong "/"
+    EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));      // a surrogate
+    EXPECT_FALSE(is_valid_utf8("\xe2\x82"));          // cut short
+    EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));  // above U+10FFFF
+}
+
+TEST(FairSharedMutex, AWaitingWriterHoldsBackReadersThatAskAfterIt) {
+    FairSharedMutex lock;
+    std::mutex log_mutex;
+    std::vector<std::string> log;
+    auto note = [&](std::string what) {
+        std::lock_guard g(log_mutex);
+        log.push_back(std::move(what));
+    };
+    lock.lock_shared();
+    std::atomic<bool> writer_asked = false;
+    std::thread writer([&] {
+        writer_asked = true;
+        std::lock_guard guard(lock);
+        note("writer");
+    });
+    while (!writer_asked) std::this_thread::yield();
+    // Give the writer time to queue up behind the first reader.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread late_reader([&] {
+        std::shared_lock guard(lock);
+        note("late reader");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard g(log_mutex);
+        EXPECT_TRUE(log.empty()) << "nobody may pass while the first reader holds the lock";
+    }
+    lock.unlock_shared();
+    writer.join();
+    late_reader.join();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "writer");
+    EXPECT_EQ(log[1], "late reader");
+}
+
+TEST(FairSharedMutex, ReadersShareTheLock) {
+    FairSharedMutex lock;
+    lock.lock_shared();
+    std::atomic<bool> second_in = false;
+    std::thread second([&] {
+        std::shared_lock guard(lock);
+        second_in = true;
+    });
+    second.join();
+    EXPECT_TRUE(second_in);
+    lock.unlock_shared();
+}
+
+}  // namespace
+}  // namespace kestrow::database

@@ -1,0 +1,116 @@
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "database/pool_map.h"
+#include "database_test_support.h"
+#include "sql_commands/gate.h"
+#include "sql_commands/known_migrations.h"
+#include "sql_commands/registry.h"
+
+namespace kestrow::sql_commands {
+namespace {
+
+constexpr std::size_t kAllMigrations = 70;
+
+bool skippable(const std::string& message) {
+    // The migration runner's own skip rules.
+    static const std::regex missing_search("no such table:\\s*search_", std::regex::icase);
+    return message.find("fts5") != std::string::npos || message.find("no such module") != std::string::npos ||
+           message.find("duplicate column") != std::string::npos || std::regex_search(message, missing_search);
+}
+
+// Applies every migration statement of the generated table, in list order, on one connection.
+void migrate(database::Connection& c) {
+    ASSERT_TRUE(c.run(find_operation("migrations._migrations_table.0")->sql).has_value());
+    static const std::regex create_view(R"(^CREATE\s+VIEW\s+([A-Za-z0-9_]+))", std::regex::icase);
+    for (auto name : KNOWN_MIGRATION_NAMES) {
+        const std::string prefix = "migrations." + std::string(name) + ".";
+        ASSERT_NE(find_operation(prefix + "0"), nullptr) << name;
+        for (int i = 0;; ++i) {
+            const RegisteredOperation* op = find_operation(prefix + std::to_string(i));
+            if (op == nullptr) break;
+            auto ran = c.run(op->sql);
+            if (ran || skippable(ran.error())) continue;
+            std::smatch view;
+            const std::string sql(op->sql);
+            if (ran.error().find("already exists") != std::string::npos && std::regex_search(sql, view, create_view)) {
+                ASSERT_TRUE(c.run("DROP VIEW " + view[1].str()).has_value());
+                ran = c.run(op->sql);
+                if (ran) continue;
+            }
+            if (ran.error().find("already exists") != std::string::npos) continue;
+            FAIL() << "Migration " << name << " failed on statement " << i << ": " << ran.error();
+        }
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(c.handle(), "INSERT OR IGNORE INTO _migrations (name) VALUES (?)", -1, &raw, nullptr);
+        database::StatementHandle record(raw);
+        sqlite3_bind_text(raw, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(raw), SQLITE_DONE);
+    }
+}
+
+// A call that passes the gate: the first allowed value of each slot, and one repeat group.
+IdentifierMap sample_identifiers(const RegisteredOperation& op) {
+    IdentifierMap ids;
+    for (const auto& slot : op.slots) ids.emplace(std::string(slot.name), std::string(slot.allowed.front()));
+    return ids;
+}
+
+TEST(Registry, EveryOperationPreparesAgainstTheMigratedSchema) {
+    kestrow::testing::TempFolder folder;
+    auto pools = database::create_database_pools();
+    ASSERT_TRUE(database::load_database(*pools, folder.path(), "sqlite:kestrow-beta.db").has_value());
+    auto pool = database::lookup_pool(*pools, "sqlite:kestrow-beta.db");
+    auto connection = (*pool)->acquire();
+    ASSERT_TRUE(connection.has_value());
+    migrate(**connection);
+    if (HasFatalFailure()) return;
+
+    // Until every migration exists, statements may name tables that are still missing; a syntax
+    // error or a typo of any other kind fails at once.
+    const bool complete = KNOWN_MIGRATION_NAMES.size() == kAllMigrations;
+    static const std::regex missing_object(R"(no such (table|column|view|module))");
+
+    std::vector<const RegisteredOperation*> ops;
+    for (const auto& op : operation_table()) ops.push_back(&op);
+    for (const auto& op : seed_operations()) ops.push_back(&op);
+    std::size_t prepared = 0;
+    for (const RegisteredOperation* op : ops) {
+        const std::string name(op->name);
+        // Migration statements already ran above; the decode probe names no table of the schema on purpose.
+        if (std::regex_match(name, std::regex(R"(migrations\.\d{3}_.*\.\d+)")) ||
+            name == "__contracts_and_tests_seed_decode_probe__") {
+            continue;
+        }
+        const IdentifierMap ids = sample_identifiers(*op);
+        const std::size_t params = op->repeat ? op->repeat->fixed_param_count + op->repeat->occurrences : 0;
+        auto entry = gate_operation(name, op->kind, ids, params);
+        ASSERT_TRUE(entry.has_value()) << entry.error();
+        auto sql = render_operation_sql(**entry, ids, params);
+        ASSERT_TRUE(sql.has_value()) << sql.error();
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2((*connection)->handle(), sql->c_str(), -1, &raw, nullptr);
+        database::StatementHandle statement(raw);
+        if (rc == SQLITE_OK) {
+            ++prepared;
+            continue;
+        }
+        const std::string message = sqlite3_errmsg((*connection)->handle());
+        if (!complete && std::regex_search(message, missing_object)) continue;
+        ADD_FAILURE() << name << ": " << message << "\n  " << *sql;
+    }
+    EXPECT_GT(prepared, 0u);
+}
+
+TEST(Registry, KnownMigrationNamesFollowTheListAndAreUnique) {
+    std::set<std::string_view> seen;
+    for (auto name : KNOWN_MIGRATION_NAMES) {
+        EXPECT_TRUE(seen.insert(name).second) << name;
+        EXPECT_NE(find_operation("migrations." + std::string(name) + ".0"), nullptr) << name;
+    }
+    EXPECT_LE(KNOWN_MIGRATION_NAMES.size(), kAllMigrations);
+}
+
+}  // namespace
+}  // namespace kestrow::sql_commands
