@@ -1,0 +1,3 @@
+ALTER TABLE tasks ADD COLUMN waiting_for TEXT;
+
+ALTER TABLE tasks ADD COLUMN blocked_by_text TEXT;

@@ -1,0 +1,1 @@
+ALTER TABLE routine_sessions ADD COLUMN deleted_at TEXT;

@@ -1,0 +1,3 @@
+ALTER TABLE tasks ADD COLUMN resolved_date TEXT;
+
+ALTER TABLE tasks ADD COLUMN start_time TEXT;

@@ -1,0 +1,23 @@
+DROP TABLE IF EXISTS search_tasks;
+
+CREATE VIRTUAL TABLE search_tasks USING fts5 (task_id UNINDEXED, head_text, body_text, tokenize = 'unicode61 remove_diacritics 2');
+
+INSERT INTO search_tasks (task_id, head_text, body_text)
+SELECT t.id,
+       t.title || ' ' || COALESCE(t.waiting_for, '') || ' '
+         || COALESCE((SELECT group_concat(b.blocker_text, ' ')
+                      FROM (SELECT blocker_text FROM task_blockers
+                            WHERE task_id = t.id AND blocker_type = 'text' AND blocker_text IS NOT NULL
+                            ORDER BY created_at, id) b), ''),
+       COALESCE(t.description, '')
+FROM tasks t
+WHERE t.deleted_at IS NULL;
+
+DROP TABLE IF EXISTS search_projects;
+
+CREATE VIRTUAL TABLE search_projects USING fts5 (project_id UNINDEXED, head_text, desc_text, body_text, tokenize = 'unicode61 remove_diacritics 2');
+
+INSERT INTO search_projects (project_id, head_text, desc_text, body_text)
+SELECT id, COALESCE(name, ''), COALESCE(description, ''), COALESCE(status_md, '')
+FROM projects
+WHERE deleted_at IS NULL;
