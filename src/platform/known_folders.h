@@ -11,4 +11,10 @@ inline constexpr const char* kApplicationIdentifier = "kestrow.morvane.beta";
 // The data folder and the configuration folder are this one folder.
 std::expected<std::filesystem::path, std::string> application_data_folder();
 
+// The data folder's "logs" folder: where the logger's file lives.
+std::expected<std::filesystem::path, std::string> application_log_folder();
+
+// $XDG_CACHE_HOME (default ~/.cache) plus the identifier.
+std::expected<std::filesystem::path, std::string> application_cache_folder();
+
 }  // namespace kestrow::platform

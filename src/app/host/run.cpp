@@ -1,0 +1,94 @@
+#include "app/host/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <gio/gio.h>
+
+#include "app/dispatcher.h"
+#include "app/window_events.h"
+#include "backup/confirmation_state.h"
+#include "backup/export_destinations.h"
+#include "database/pool_map.h"
+#include "platform/known_folders.h"
+#if __has_include("shell/dialogs.h")
+#include "shell/dialogs.h"
+#define KESTROW_HAS_DIALOG_SERVICES 1
+#endif
+
+namespace kestrow {
+
+namespace {
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+void remove_variable(const char* name) {
+    if (unsetenv(name) != 0) fatal(std::string("could not remove the environment variable ") + name);
+}
+
+std::expected<void, std::string> open_folder_in_file_browser(const std::filesystem::path& folder) {
+    GFile* file = g_file_new_for_path(folder.c_str());
+    char* uri = g_file_get_uri(file);
+    g_object_unref(file);
+    GError* error = nullptr;
+    bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_free(uri);
+    if (!ok) {
+        std::string why = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        return std::unexpected(why);
+    }
+    return {};
+}
+
+}  // namespace
+
+void run(const shell::ShellOptions& options) {
+    // 1. Values inherited from the parent never reach the web view.
+    remove_variable("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+    remove_variable("WEBVIEW2_USER_DATA_FOLDER");
+    // WebKit's remote inspector would let another process drive the page; only the test program
+    // started for browser automation keeps these (the driver sets them).
+    if (!options.allow_automation) {
+        remove_variable("WEBKIT_INSPECTOR_SERVER");
+        remove_variable("WEBKIT_INSPECTOR_HTTP_SERVER");
+    }
+
+    static shell::Application app;
+    app.options = options;
+
+    // 2. The shell's services, in this order. The window-state service remembers size, position and
+    // maximized state, and leaves the restore of "main" to setup.
+    app.app.data_folder = [] { return platform::application_data_folder(); };
+    app.app.open_folder = open_folder_in_file_browser;
+    app.services = {"opener", "fs", "dialog", "os", "updater", "process", "sql", "window-state"};
+#ifdef KESTROW_HAS_DIALOG_SERVICES
+    shell::attach_dialog_services(app.app);
+#endif
+    app.pools = database::create_database_pools();
+    app.window_state.flags = platform::kRememberedState;
+    app.window_state.skip_initial_restore = {"main"};
+
+    // 3. The shared state, empty.
+    app.confirmations = std::make_shared<ConfirmationState>();
+    app.export_destinations = std::make_shared<PendingExportDestinations>();
+
+    // 4. The hooks.
+    app.hooks.invoke_handler = invoke_handler;
+    app.hooks.setup = setup_app;
+    app.hooks.window_event = [](shell::Application& a, std::string_view label, WindowEventKind event) {
+        on_main_window_event(a.command_context(std::string(label)), label, event);
+    };
+
+    // 5. The context, on its own 8 MiB thread (exit code 101 when it cannot be built).
+    app.context = build_context_on_large_stack(build_embedded_app_context);
+
+    // 6 and 7. The application and its event loop.
+    shell::run_application(app);
+}
+
+}  // namespace kestrow

@@ -1,0 +1,61 @@
+#include "platform/window_state.h"
+
+#include <climits>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace kestrow::platform {
+
+WindowStates load_window_states(const std::filesystem::path& file) {
+    WindowStates out;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return out;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!doc.is_object()) return out;
+    for (const auto& [label, v] : doc.items()) {
+        if (!v.is_object()) continue;
+        auto num = [&](const char* k) -> std::optional<std::int32_t> {
+            if (!v.contains(k) || !v[k].is_number_integer()) return std::nullopt;
+            auto n = v[k].get<std::int64_t>();
+            if (n < INT32_MIN || n > INT32_MAX) return std::nullopt;
+            return static_cast<std::int32_t>(n);
+        };
+        auto x = num("x"), y = num("y"), w = num("width"), h = num("height");
+        if (!x || !y || !w || !h) continue;
+        out[label] = {*x, *y, *w, *h, v.value("maximized", false)};
+    }
+    return out;
+}
+
+bool save_window_states(const std::filesystem::path& file, const WindowStates& states) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    for (const auto& [label, s] : states) {
+        doc[label] = {{"width", s.width}, {"height", s.height}, {"x", s.x}, {"y", s.y}, {"maximized", s.maximized}};
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::path tmp = file.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << doc.dump();
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrow::platform

@@ -1,0 +1,300 @@
+#include "shell/application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/known_folders.h"
+#include "shell/bridge.h"
+#include "shell/gobject_ptr.h"
+#include "shell/schemes.h"
+#include "shell/web_window.h"
+#include "shell/windows.h"
+
+namespace kestrow::shell {
+
+namespace {
+
+std::vector<std::unique_ptr<WebWindow>>& web_windows() {
+    static std::vector<std::unique_ptr<WebWindow>> list;
+    return list;
+}
+
+WebKitWebContext* shared_web_context(Application& app) {
+    static WebKitWebContext* context = nullptr;
+    if (context != nullptr) return context;
+    auto data = platform::application_data_folder();
+    auto cache = platform::application_cache_folder();
+    std::string data_dir = data ? (*data / "webview").string() : std::string();
+    std::string cache_dir = cache ? (*cache / "webview").string() : std::string();
+    // Persistent storage under the data folder: localStorage, IndexedDB and the rest survive restarts.
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", data_dir.empty() ? nullptr : data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_schemes(context, &app.context);
+    if (app.options.allow_automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started",
+                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+                             WebKitApplicationInfo* info = webkit_application_info_new();
+                             webkit_application_info_set_name(info, "kestrow");
+                             webkit_automation_session_set_application_info(session, info);
+                             webkit_application_info_unref(info);
+                             g_signal_connect(session, "create-web-view",
+                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer) -> WebKitWebView* {
+                                                  WebWindow* w = web_window_by_label("main");
+                                                  return w ? w->view : nullptr;
+                                              }),
+                                              nullptr);
+                         }),
+                         nullptr);
+    }
+    return context;
+}
+
+bool is_app_uri(const char* uri) {
+    if (uri == nullptr) return false;
+    std::string_view u = uri;
+    return u.starts_with(std::string(kAppOrigin) + "/");
+}
+
+// Navigation never leaves the app origin, and the page opens no windows of its own.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = webkit_uri_request_get_uri(request);
+        std::string_view u = uri ? uri : "";
+        if (is_app_uri(uri) || u == "about:blank" || u.starts_with("data:")) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        // A new document: the old page's listeners are gone with it.
+        static_cast<WebWindow*>(data)->listeners.clear();
+    }
+}
+
+void remember_geometry(WebWindow& w) {
+    Application& app = *w.app;
+    if ((app.window_state.flags & platform::kRememberedState) == 0) return;
+    GtkWindow* win = w.window;
+    if (!gtk_widget_get_visible(GTK_WIDGET(win))) return;
+    platform::WindowState& s = app.window_state.states[w.label];
+    bool maximized = gtk_window_is_maximized(win);
+    s.maximized = maximized;
+    if (!maximized) {
+        int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(win)));
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(win, &x, &y);
+        gtk_window_get_size(win, &width, &height);
+        s.x = x * scale;
+        s.y = y * scale;
+        s.width = width * scale;
+        s.height = height * scale;
+    }
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    Application& app = *w->app;
+    if (app.hooks.window_event) app.hooks.window_event(app, w->label, WindowEventKind::CloseRequested);
+    if (page_listens(*w, "window:close-requested")) {
+        // The page decides: it destroys the window itself when it is ready to close.
+        emit_to_page(*w, "window:close-requested", "{}");
+        return TRUE;
+    }
+    remember_geometry(*w);
+    save_window_states(app);
+    return FALSE;
+}
+
+gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+    remember_geometry(*static_cast<WebWindow*>(data));
+    return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    Application& app = *w->app;
+    if (app.hooks.window_event) app.hooks.window_event(app, w->label, WindowEventKind::Destroyed);
+    auto& list = web_windows();
+    std::erase_if(list, [&](const std::unique_ptr<WebWindow>& p) { return p.get() == w; });
+    if (list.empty()) gtk_main_quit();
+}
+
+}  // namespace
+
+WebWindow* web_window_by_label(const std::string& label) {
+    for (auto& w : web_windows())
+        if (w->label == label) return w.get();
+    return nullptr;
+}
+
+WebWindow* web_window_by_content(WebKitUserContentManager* content) {
+    for (auto& w : web_windows())
+        if (w->content == content) return w.get();
+    return nullptr;
+}
+
+std::vector<WebWindow*> all_web_windows() {
+    std::vector<WebWindow*> out;
+    for (auto& w : web_windows()) out.push_back(w.get());
+    return out;
+}
+
+bool page_listens(const WebWindow& w, const std::string& event) {
+    auto it = w.listeners.find(event);
+    return it != w.listeners.end() && !it->second.empty();
+}
+
+void emit_to_page(WebWindow& w, const std::string& event, const std::string& payload_json) {
+    nlohmann::json message = {{"event", event}, {"payload", nlohmann::json::parse(payload_json, nullptr, false)}};
+    std::string script = "window.__kestrowEmit && window.__kestrowEmit(" + nlohmann::json(message.dump()).dump() + ")";
+    webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void destroy_web_window(WebWindow& w) {
+    remember_geometry(w);
+    save_window_states(*w.app);
+    gtk_widget_destroy(GTK_WIDGET(w.window));
+}
+
+CommandContext Application::command_context(const std::string& window_label) {
+    CommandContext c;
+    c.app = &app;
+    c.window_label = window_label;
+    c.confirmations = confirmations.get();
+    c.export_destinations = export_destinations.get();
+    c.pools = pools.get();
+    return c;
+}
+
+std::expected<void, std::string> build_window(Application& app, const WindowConfig& config) {
+    WebKitWebContext* context = shared_web_context(app);
+    if (context == nullptr) return std::unexpected(std::string("the web context could not be created"));
+    auto w = std::make_unique<WebWindow>();
+    w->app = &app;
+    w->label = config.label;
+    w->content = webkit_user_content_manager_new();
+    install_bridge(*w, app.options.echo_handler);
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                           w->content, "is-controlled-by-automation",
+                                           app.options.allow_automation ? TRUE : FALSE, nullptr));
+    g_object_unref(w->content);  // the view holds it
+    if (w->view == nullptr) return std::unexpected(std::string("the web view could not be created"));
+    WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, app.options.allow_automation);
+    g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w.get());
+    g_signal_connect(w->view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                         destroy_web_window(*static_cast<WebWindow*>(data));
+                     }),
+                     w.get());
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    w->window = GTK_WINDOW(window);
+    gtk_window_set_title(w->window, config.title.c_str());
+    gtk_window_set_default_size(w->window, config.width, config.height);
+    gtk_window_set_resizable(w->window, config.resizable);
+    gtk_window_set_decorated(w->window, config.decorations);
+    gtk_window_set_deletable(w->window, config.closable);
+    gtk_window_set_keep_above(w->window, config.always_on_top);
+    gtk_window_set_skip_taskbar_hint(w->window, config.skip_taskbar);
+    gtk_window_set_accept_focus(w->window, config.focus);
+    if (config.min_width > 0 || config.min_height > 0) {
+        GdkGeometry hints{};
+        hints.min_width = config.min_width;
+        hints.min_height = config.min_height;
+        gtk_window_set_geometry_hints(w->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->view));
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), w.get());
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), w.get());
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_configure), w.get());
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), w.get());
+    register_window(config.label, w->window);
+
+    std::string url = std::string(kAppOrigin) + "/" + config.url;
+    webkit_web_view_load_uri(w->view, url.c_str());
+    if (config.maximized) gtk_window_maximize(w->window);
+    const auto& skip = app.window_state.skip_initial_restore;
+    if (std::find(skip.begin(), skip.end(), config.label) == skip.end()) {
+        restore_window_state(app, config.label, app.window_state.flags);
+    }
+    gtk_widget_show(GTK_WIDGET(w->view));
+    if (config.visible) gtk_widget_show_all(window);
+    web_windows().push_back(std::move(w));
+    return {};
+}
+
+bool restore_window_state(Application& app, const std::string& label, unsigned flags) {
+    WebWindow* w = web_window_by_label(label);
+    auto it = app.window_state.states.find(label);
+    if (w == nullptr || it == app.window_state.states.end()) return false;
+    const platform::WindowState& s = it->second;
+    int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w->window)));
+    if ((flags & platform::kStatePosition) != 0) gtk_window_move(w->window, s.x / scale, s.y / scale);
+    if ((flags & platform::kStateSize) != 0 && s.width > 0 && s.height > 0) {
+        gtk_window_resize(w->window, s.width / scale, s.height / scale);
+    }
+    if ((flags & platform::kStateMaximized) != 0 && s.maximized) gtk_window_maximize(w->window);
+    return true;
+}
+
+void save_window_states(Application& app) {
+    if (app.window_state.file.empty()) return;
+    platform::save_window_states(app.window_state.file, app.window_state.states);
+}
+
+void run_application(Application& app) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "running the application failed: no display could be opened\n");
+        std::exit(1);
+    }
+    if (auto data = platform::application_data_folder()) {
+        app.window_state.file = *data / platform::kWindowStateFileName;
+        app.window_state.states = platform::load_window_states(app.window_state.file);
+    }
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* a = static_cast<Application*>(data);
+            if (a->hooks.setup) {
+                auto result = a->hooks.setup(*a);
+                if (!result) {
+                    std::fprintf(stderr, "setup failed: %s\n", result.error().c_str());
+                    std::exit(1);
+                }
+            }
+            if (web_windows().empty()) gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        &app, nullptr);
+    gtk_main();
+    save_window_states(app);
+}
+
+}  // namespace kestrow::shell

@@ -1,0 +1,76 @@
+#pragma once
+// The running application: the context, the shell's services in registration order, the shared
+// state objects and the three hooks. Built by run, driven by the GTK main loop.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/app_handle.h"
+#include "app/command_call.h"
+#include "app/dispatcher.h"
+#include "app/window_events.h"
+#include "platform/window_state.h"
+
+struct ConfirmationState;
+struct PendingExportDestinations;
+struct DatabasePools;
+
+namespace kestrow::shell {
+
+struct Application;
+
+struct ApplicationHooks {
+    std::function<bool(Invocation)> invoke_handler;
+    std::function<std::expected<void, std::string>(Application&)> setup;
+    std::function<void(Application&, std::string_view label, WindowEventKind event)> window_event;
+};
+
+// Test seams, chosen by the program's entry point at compile time; the release entry point leaves
+// them all off.
+struct ShellOptions {
+    // Lets WebKitWebDriver drive the program (test program only).
+    bool allow_automation = false;
+    // Adds a bare echo message handler in the page's world, the baseline of the bridge benchmark.
+    bool echo_handler = false;
+};
+
+struct WindowStateService {
+    unsigned flags = 0;
+    std::vector<std::string> skip_initial_restore;  // labels the service does not restore by itself
+    std::filesystem::path file;
+    platform::WindowStates states;
+};
+
+struct Application {
+    AppContext context;
+    AppHandle app;
+    ShellOptions options;
+    std::vector<std::string> services;  // names, in registration order
+    std::shared_ptr<ConfirmationState> confirmations;
+    std::shared_ptr<PendingExportDestinations> export_destinations;
+    std::shared_ptr<DatabasePools> pools;
+    ApplicationHooks hooks;
+    WindowStateService window_state;
+
+    CommandContext command_context(const std::string& window_label);
+};
+
+// Builds the window (and its web view) of a configuration entry, hidden or shown as the entry says.
+// Fails when GTK or WebKit cannot create it.
+std::expected<void, std::string> build_window(Application& app, const WindowConfig& config);
+
+// Initialises GTK (fatal without a display), then runs the setup hook once the loop is ready and
+// the loop itself until the last window is gone.
+void run_application(Application& app);
+
+// The window-state service: remembered state of a window (nothing when none is saved) and the
+// application of it to the window with that label.
+bool restore_window_state(Application& app, const std::string& label, unsigned flags);
+void save_window_states(Application& app);
+
+}  // namespace kestrow::shell

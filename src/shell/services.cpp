@@ -1,0 +1,438 @@
+#include "shell/services.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <gio/gio.h>
+
+#include "app/path_scope.h"
+#include "app/task_runtime.h"
+#include "app/url_scope.h"
+#include "platform/known_folders.h"
+#include "platform/os_info.h"
+#include "platform/process_control.h"
+#include "shell/application.h"
+#include "shell/web_window.h"
+
+namespace kestrow::shell {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::map<std::string, ServiceHandler, std::less<>>& handlers() {
+    static std::map<std::string, ServiceHandler, std::less<>> table;
+    return table;
+}
+
+void ok(ServiceCall& c, const json& v) { c.reply(resolve(nlohmann::ordered_json(v))); }
+void fail(ServiceCall& c, const std::string& text) { c.reply(reject_text(text)); }
+
+std::optional<std::string> text_arg(const json& args, const char* key) {
+    if (!args.is_object() || !args.contains(key) || !args[key].is_string()) return std::nullopt;
+    return args[key].get<std::string>();
+}
+
+std::string missing(const ServiceCall& c, const char* key) {
+    return fmt::format("invalid args `{}` for command `{}`: expected a string", key, c.key);
+}
+
+ScopeFolders scope_folders() {
+    ScopeFolders f;
+    if (auto d = platform::application_data_folder()) {
+        f.app_data = *d;
+        f.app_config = *d;
+        f.app_local_data = *d;
+    }
+    if (auto c = platform::application_cache_folder()) f.app_cache = *c;
+    if (auto l = platform::application_log_folder()) f.app_log = *l;
+    return f;
+}
+
+// A base directory by the number or the name the interface uses.
+std::optional<fs::path> base_directory(const json& value) {
+    ScopeFolders f = scope_folders();
+    std::string name;
+    if (value.is_number_integer()) {
+        switch (value.get<int>()) {
+            case 13: name = "AppConfig"; break;
+            case 14: name = "AppData"; break;
+            case 15: name = "AppLocalData"; break;
+            case 16: name = "AppCache"; break;
+            case 17: name = "AppLog"; break;
+            default: return std::nullopt;
+        }
+    } else if (value.is_string()) {
+        name = value.get<std::string>();
+    } else {
+        return std::nullopt;
+    }
+    const fs::path* p = nullptr;
+    if (name == "AppConfig") p = &f.app_config;
+    if (name == "AppData") p = &f.app_data;
+    if (name == "AppLocalData") p = &f.app_local_data;
+    if (name == "AppCache") p = &f.app_cache;
+    if (name == "AppLog") p = &f.app_log;
+    if (p == nullptr || p->empty()) return std::nullopt;
+    return *p;
+}
+
+json options_of(const json& args) {
+    if (args.is_object() && args.contains("options") && args["options"].is_object()) return args["options"];
+    return json::object();
+}
+
+// The checked path of a file-service call, or a reply already sent.
+std::optional<fs::path> scoped_path(ServiceCall& c) {
+    auto path = text_arg(c.args, "path");
+    if (!path) {
+        fail(c, missing(c, "path"));
+        return std::nullopt;
+    }
+    json options = options_of(c.args);
+    fs::path base = "/";
+    if (options.contains("baseDir") && !options["baseDir"].is_null()) {
+        auto b = base_directory(options["baseDir"]);
+        if (!b) {
+            fail(c, "unsupported base directory on this platform");
+            return std::nullopt;
+        }
+        base = *b;
+    } else if (!path->starts_with('/')) {
+        fail(c, forbidden_path_text(*path));
+        return std::nullopt;
+    }
+    PathGlobs globs = path_globs_for(c.app.context.capabilities, c.authorisation, "fs");
+    auto checked = check_scoped_path(*path, base, globs.allow, globs.deny, scope_folders());
+    if (!checked) {
+        fail(c, checked.error());
+        return std::nullopt;
+    }
+    return *checked;
+}
+
+bool write_atomically(const fs::path& target, const std::string& bytes, std::string& error) {
+    fs::path tmp = target.string() + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = fmt::format("failed to open file at path: {} with error: {}", target.string(), std::strerror(errno));
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bool good = done == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    std::error_code ec;
+    if (good) fs::rename(tmp, target, ec);
+    if (!good || ec) {
+        fs::remove(tmp, ec);
+        error = "failed to write file at path: " + target.string();
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void fs_command(ServiceCall& c, std::string_view command) {
+    auto path = scoped_path(c);
+    if (!path) return;
+    std::error_code ec;
+    json options = options_of(c.args);
+    if (command == "exists") return ok(c, fs::exists(fs::symlink_status(*path, ec)));
+    if (command == "read_file" || command == "read_text_file") {
+        auto bytes = read_bytes(*path);
+        if (!bytes) return fail(c, "failed to open file at path: " + path->string());
+        if (command == "read_text_file") return ok(c, *bytes);
+        json out = json::array();
+        for (unsigned char b : *bytes) out.push_back(b);
+        return ok(c, out);
+    }
+    if (command == "write_file" || command == "write_text_file") {
+        std::string bytes;
+        const json& data = c.args.is_object() && c.args.contains("data") ? c.args["data"] : json();
+        if (command == "write_text_file") {
+            if (!data.is_string()) return fail(c, missing(c, "data"));
+            bytes = data.get<std::string>();
+        } else {
+            if (!data.is_array()) return fail(c, "invalid args `data` for command `" + c.key + "`: expected an array of byte values");
+            bytes.reserve(data.size());
+            for (const auto& b : data) {
+                if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255)
+                    return fail(c, "invalid args `data` for command `" + c.key + "`: expected an array of byte values");
+                bytes.push_back(static_cast<char>(b.get<unsigned>()));
+            }
+        }
+        std::string error;
+        if (!write_atomically(*path, bytes, error)) return fail(c, error);
+        return ok(c, nullptr);
+    }
+    if (command == "remove") {
+        bool recursive = options.value("recursive", false);
+        if (recursive) {
+            fs::remove_all(*path, ec);
+        } else {
+            fs::remove(*path, ec);
+        }
+        if (ec) return fail(c, fmt::format("failed to remove path: {} with error: {}", path->string(), ec.message()));
+        return ok(c, nullptr);
+    }
+    if (command == "mkdir") {
+        if (options.value("recursive", false)) {
+            fs::create_directories(*path, ec);
+        } else {
+            fs::create_directory(*path, ec);
+        }
+        if (ec) return fail(c, fmt::format("failed to create directory at path: {} with error: {}", path->string(), ec.message()));
+        return ok(c, nullptr);
+    }
+    if (command == "read_dir") {
+        json out = json::array();
+        for (const auto& e : fs::directory_iterator(*path, ec)) {
+            std::error_code e2;
+            out.push_back({{"name", e.path().filename().string()},
+                           {"isDirectory", e.is_directory(e2)},
+                           {"isFile", e.is_regular_file(e2)},
+                           {"isSymlink", e.is_symlink(e2)}});
+        }
+        if (ec) return fail(c, fmt::format("failed to read directory at path: {} with error: {}", path->string(), ec.message()));
+        return ok(c, out);
+    }
+    if (command == "stat") {
+        auto st = fs::symlink_status(*path, ec);
+        if (ec || !fs::exists(st)) return fail(c, "failed to get information of path: " + path->string());
+        std::uintmax_t size = fs::is_regular_file(st) ? fs::file_size(*path, ec) : 0;
+        auto mtime = fs::last_write_time(*path, ec);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::file_clock::to_sys(mtime).time_since_epoch())
+                      .count();
+        return ok(c, json{{"isFile", fs::is_regular_file(st)},
+                          {"isDirectory", fs::is_directory(st)},
+                          {"isSymlink", fs::is_symlink(st)},
+                          {"size", size},
+                          {"mtime", ms}});
+    }
+    fail(c, unsupported_text(c.key));
+}
+
+std::string lexically_normal(const std::string& p) {
+    std::string s = fs::path(p).lexically_normal().string();
+    if (s.size() > 1 && s.ends_with('/')) s.pop_back();
+    return s.empty() ? "." : s;
+}
+
+void path_command(ServiceCall& c, std::string_view command) {
+    if (command == "resolve_directory") {
+        json dir = c.args.is_object() && c.args.contains("directory") ? c.args["directory"] : json();
+        auto base = base_directory(dir);
+        if (!base) return fail(c, "unsupported base directory on this platform");
+        auto extra = text_arg(c.args, "path");
+        return ok(c, extra && !extra->empty() ? lexically_normal((*base / *extra).string()) : base->string());
+    }
+    if (command == "join" || command == "resolve") {
+        if (!c.args.is_object() || !c.args.contains("paths") || !c.args["paths"].is_array())
+            return fail(c, "invalid args `paths` for command `" + c.key + "`: expected a sequence");
+        fs::path out = command == "resolve" ? fs::current_path() : fs::path();
+        for (const auto& p : c.args["paths"]) {
+            if (!p.is_string()) return fail(c, "invalid args `paths` for command `" + c.key + "`: expected a string");
+            out /= p.get<std::string>();
+        }
+        return ok(c, lexically_normal(out.string()));
+    }
+    auto path = text_arg(c.args, "path");
+    if (!path) return fail(c, missing(c, "path"));
+    fs::path p(*path);
+    if (command == "normalize") return ok(c, lexically_normal(*path));
+    if (command == "is_absolute") return ok(c, p.is_absolute());
+    if (command == "dirname") {
+        if (!p.has_parent_path()) return fail(c, "Couldn't get the parent directory");
+        return ok(c, p.parent_path().string());
+    }
+    if (command == "extname") {
+        if (!p.has_extension()) return fail(c, "Couldn't get the extension of the file");
+        return ok(c, p.extension().string().substr(1));
+    }
+    if (command == "basename") {
+        std::string name = p.filename().string();
+        if (name.empty()) return fail(c, "Couldn't get the basename");
+        auto ext = text_arg(c.args, "ext");
+        if (ext && name.ends_with(*ext)) name.resize(name.size() - ext->size());
+        return ok(c, name);
+    }
+    fail(c, unsupported_text(c.key));
+}
+
+void event_command(ServiceCall& c, std::string_view command) {
+    auto event = text_arg(c.args, "event");
+    if (!event) return fail(c, missing(c, "event"));
+    if (command == "listen" || command == "unlisten") {
+        const char* id_key = command == "listen" ? "handler" : "eventId";
+        if (!c.args.contains(id_key) || !c.args[id_key].is_number_unsigned())
+            return fail(c, fmt::format("invalid args `{}` for command `{}`: expected u64", id_key, c.key));
+        auto id = c.args[id_key].get<std::uint64_t>();
+        if (command == "listen") {
+            c.window.listeners[*event].insert(id);
+            return ok(c, id);
+        }
+        c.window.listeners[*event].erase(id);
+        return ok(c, nullptr);
+    }
+    std::string payload = c.args.contains("payload") ? c.args["payload"].dump() : "null";
+    if (command == "emit") {
+        for (WebWindow* w : all_web_windows()) emit_to_page(*w, *event, payload);
+        return ok(c, nullptr);
+    }
+    if (command == "emit_to") {
+        std::string target;
+        if (c.args.contains("target") && c.args["target"].is_string()) target = c.args["target"].get<std::string>();
+        if (c.args.contains("target") && c.args["target"].is_object()) target = c.args["target"].value("label", "");
+        if (WebWindow* w = web_window_by_label(target)) emit_to_page(*w, *event, payload);
+        return ok(c, nullptr);
+    }
+    fail(c, unsupported_text(c.key));
+}
+
+void window_command(ServiceCall& c, std::string_view command) {
+    WebWindow& w = c.window;
+    if (command == "destroy") {
+        ok(c, nullptr);
+        destroy_web_window(w);
+        return;
+    }
+    if (command == "internal_toggle_maximize") {
+        if (gtk_window_is_maximized(w.window)) {
+            gtk_window_unmaximize(w.window);
+        } else {
+            gtk_window_maximize(w.window);
+        }
+        return ok(c, nullptr);
+    }
+    if (command == "is_maximized") return ok(c, static_cast<bool>(gtk_window_is_maximized(w.window)));
+    if (command == "is_visible") return ok(c, static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w.window))));
+    if (command == "title") return ok(c, std::string(gtk_window_get_title(w.window) ? gtk_window_get_title(w.window) : ""));
+    if (command == "scale_factor") return ok(c, gtk_widget_get_scale_factor(GTK_WIDGET(w.window)));
+    if (command == "get_all_windows") return ok(c, json::array({w.label}));
+    if (command == "inner_size" || command == "outer_size") {
+        int width = 0, height = 0;
+        gtk_window_get_size(w.window, &width, &height);
+        int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window));
+        if (command == "outer_size") {
+            if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w.window))) {
+                GdkRectangle frame;
+                gdk_window_get_frame_extents(gw, &frame);
+                width = frame.width;
+                height = frame.height;
+            }
+        }
+        return ok(c, json{{"width", width * scale}, {"height", height * scale}});
+    }
+    fail(c, unsupported_text(c.key));
+}
+
+void opener_command(ServiceCall& c, std::string_view command) {
+    if (command != "open_url") return fail(c, unsupported_text(c.key));
+    auto url = text_arg(c.args, "url");
+    if (!url) return fail(c, missing(c, "url"));
+    if (!url_allowed(url_patterns_for(c.app.context.capabilities, c.authorisation), *url)) {
+        return fail(c, "Not allowed to open url " + *url);
+    }
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url->c_str(), nullptr, &error)) {
+        std::string why = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        return fail(c, "failed to open url: " + why);
+    }
+    ok(c, nullptr);
+}
+
+void process_command(ServiceCall& c, std::string_view command) {
+    if (command == "exit") {
+        int code = 0;
+        if (c.args.is_object() && c.args.contains("code") && c.args["code"].is_number_integer()) code = c.args["code"].get<int>();
+        save_window_states(c.app);
+        stop_task_runtime();
+        platform::exit_process(code);
+    }
+    if (command == "restart") {
+        save_window_states(c.app);
+        stop_task_runtime();
+        return fail(c, platform::restart_process());
+    }
+    fail(c, unsupported_text(c.key));
+}
+
+void os_command(ServiceCall& c, std::string_view command) {
+    auto info = platform::os_info();
+    if (command == "platform") return ok(c, info.platform);
+    if (command == "version") return ok(c, info.version);
+    if (command == "arch") return ok(c, info.arch);
+    fail(c, unsupported_text(c.key));
+}
+
+void app_command(ServiceCall& c, std::string_view command) {
+    const AppContext& ctx = c.app.context;
+    if (command == "name") return ok(c, ctx.product_name);
+    if (command == "version") return ok(c, ctx.version_text);
+    if (command == "identifier") return ok(c, ctx.identifier);
+    if (command == "shell_version") return ok(c, "kestrow-shell " + ctx.version_text);
+    if (command == "bundle_type") return ok(c, "deb");
+    if (command == "supports_multiple_windows") return ok(c, false);
+    fail(c, unsupported_text(c.key));
+}
+
+}  // namespace
+
+std::string unsupported_text(const std::string& key) { return key + " is unsupported on this platform"; }
+std::string not_available_text(const std::string& key) { return key + " is not available yet"; }
+
+void register_service_command(const std::string& key, ServiceHandler handler) { handlers()[key] = std::move(handler); }
+
+void dispatch_service(ServiceCall&& call) {
+    if (auto it = handlers().find(call.key); it != handlers().end()) {
+        it->second(std::move(call));
+        return;
+    }
+    std::string_view key = call.key;
+    key.remove_prefix(std::string_view("plugin:").size());
+    auto bar = key.find('|');
+    if (bar == std::string_view::npos) return fail(call, fmt::format("command {} not found", call.key));
+    std::string_view service = key.substr(0, bar), command = key.substr(bar + 1);
+    if (service == "fs") {
+        if (command == "scope-app-index" || command == "scope-app-recursive") {
+            return fail(call, fmt::format("command {} not found", call.key));
+        }
+        if (command == "open" || command == "write" || command == "read_text_file_lines" ||
+            command == "read_text_file_lines_next") {
+            return fail(call, unsupported_text(call.key));
+        }
+        return fs_command(call, command);
+    }
+    if (service == "path") return path_command(call, command);
+    if (service == "event") return event_command(call, command);
+    if (service == "window") return window_command(call, command);
+    if (service == "opener") return opener_command(call, command);
+    if (service == "process") return process_command(call, command);
+    if (service == "os") return os_command(call, command);
+    if (service == "app") return app_command(call, command);
+    if (service == "dialog" || service == "updater") return fail(call, not_available_text(call.key));
+    fail(call, unsupported_text(call.key));
+}
+
+}  // namespace kestrow::shell
