@@ -1,0 +1,53 @@
+#pragma once
+// Verified copies: a backup only ever gets its final name after SQLite read it back as healthy.
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "backup/backup_error.h"
+#include "backup/records.h"
+#include "backup/seams.h"
+#include "backup/sqlite_file.h"
+
+namespace kestrow::backup {
+
+// SQLite's quick check: healthy, not healthy, or `verification_failed` when it cannot run.
+// Files that may be damaged or are not ours are checked read-only, so the check cannot change them.
+std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& seams,
+                                             OpenMode mode = OpenMode::read_write_create);
+
+// A page-by-page copy through SQLite's online backup. A missing destination is created readable by
+// the user only.
+std::expected<void, BackupError> copy_database_online(const fs::path& source, const fs::path& destination,
+                                                      const Seams& seams);
+
+// Copies the live database to "<name>.tmp" in the backups folder, checks it, renames it into place.
+std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live, const fs::path& backups_folder,
+                                                          std::string_view file_name, const Seams& seams);
+
+// Up to 1 + rename_retries attempts, retry_pause apart; the last error when all fail.
+std::error_code rename_with_retry(const fs::path& from, const fs::path& to, const Seams& seams);
+
+// Runs "PRAGMA wal_checkpoint(TRUNCATE)" on the file; (busy, log frames, checkpointed frames).
+struct CheckpointResult {
+    long long busy = 0;
+    long long log = 0;
+    long long checkpointed = 0;
+};
+std::expected<CheckpointResult, BackupError> checkpoint_truncate(const fs::path& path, const Seams& seams);
+
+bool entry_exists(const fs::path& path, const Seams& seams);
+// Removes the entry when it is there; an absent entry is success.
+std::error_code remove_if_present(const fs::path& path, const Seams& seams);
+// Removes a copy of ours together with the journal and log files SQLite may have left beside it.
+void discard_copy(const fs::path& path, const Seams& seams);
+
+// The `create_backup` command.
+std::expected<PathOutcome, BackupError> create_backup(const std::vector<fs::path>& candidates,
+                                                      std::string_view file_name, std::string_view db_name,
+                                                      const Seams& seams);
+
+}  // namespace kestrow::backup

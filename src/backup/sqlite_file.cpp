@@ -1,0 +1,64 @@
+#include "backup/sqlite_file.h"
+
+namespace kestrow::backup {
+
+namespace {
+
+int injected(const Seams& seams, SqliteStep which, const fs::path& path) {
+    return seams.sqlite_fault ? seams.sqlite_fault(which, path) : SQLITE_OK;
+}
+
+}  // namespace
+
+SqliteFailure failure_of(sqlite3* db, int code) {
+    const char* message = db != nullptr ? sqlite3_errmsg(db) : nullptr;
+    // After an injected failure the connection holds no error of its own.
+    if (message == nullptr || sqlite3_errcode(db) == SQLITE_OK) message = sqlite3_errstr(code);
+    return {code, message};
+}
+
+std::expected<Database, SqliteFailure> open_database(const fs::path& path, OpenMode mode, const Seams& seams) {
+    if (int rc = injected(seams, SqliteStep::open, path); rc != SQLITE_OK) {
+        return std::unexpected(SqliteFailure{rc, sqlite3_errstr(rc)});
+    }
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+        case OpenMode::read_write_create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+        case OpenMode::read_write: flags |= SQLITE_OPEN_READWRITE; break;
+        case OpenMode::read_only: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    // This SQLite reads "file:" names as URIs whatever the flags say; an absolute path never is one.
+    std::error_code ignored;
+    fs::path absolute = path.is_absolute() ? path : fs::absolute(path, ignored);
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(absolute.c_str(), &raw, flags, nullptr);
+    Database db(raw);
+    if (rc != SQLITE_OK) {
+        return std::unexpected(failure_of(db.get(), rc));
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), seams.limits.busy_timeout_ms);
+    return db;
+}
+
+std::expected<Statement, SqliteFailure> prepare(sqlite3* db, const char* sql, const fs::path& path, const Seams& seams) {
+    if (int rc = injected(seams, SqliteStep::prepare, path); rc != SQLITE_OK) {
+        return std::unexpected(SqliteFailure{rc, sqlite3_errstr(rc)});
+    }
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Statement statement(raw);
+    if (rc != SQLITE_OK) return std::unexpected(failure_of(db, rc));
+    return statement;
+}
+
+std::expected<int, SqliteFailure> step(sqlite3_stmt* statement, sqlite3* db, const fs::path& path, const Seams& seams) {
+    if (int rc = injected(seams, SqliteStep::step, path); rc != SQLITE_OK) {
+        return std::unexpected(SqliteFailure{rc, sqlite3_errstr(rc)});
+    }
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return rc;
+    return std::unexpected(failure_of(db, rc));
+}
+
+}  // namespace kestrow::backup
