@@ -1,6 +1,33 @@
 import type { Transport } from '../../shell/bridge/transport';
 
-/** Stands in until the in-page database exists; every command fails plainly. */
+/**
+ * Commands of a page outside the desktop program. The four database commands reach the in-page
+ * database (loaded on first use); no other host command exists in this mode.
+ */
 export const browserOnlyTransport: Transport = {
-  invoke: () => Promise.reject('browser-only database not available yet'),
+  async invoke(command, args) {
+    const web = await import('./web-database');
+    switch (command) {
+      case 'load_database': {
+        if (!web.openWebDatabase()) await web.createWebDatabase();
+        return args['connectionTarget'];
+      }
+      case 'db_select':
+      case 'db_execute': {
+        const db = web.openWebDatabase();
+        if (!db) throw `database not loaded: ${JSON.stringify(args['db'])}`;
+        const operation = String(args['operation']);
+        const params = Array.isArray(args['params']) ? args['params'] : [];
+        const identifiers = (args['identifiers'] ?? {}) as Record<string, string>;
+        if (command === 'db_select') return db.select(operation, params, identifiers);
+        return (await db.execute(operation, params, identifiers)).rowsAffected;
+      }
+      case 'db_close': {
+        await web.openWebDatabase()?.close();
+        return null;
+      }
+      default:
+        throw `${command} is not available in the browser-only mode`;
+    }
+  },
 };

@@ -1,0 +1,210 @@
+/**
+ * The interface's data access layer: the page's one open database and the four ways to reach it.
+ * The interface never sends SQL; every call names a registered operation.
+ */
+import { currentTransport, invoke } from '../shell/bridge/invoke';
+import { browserOnlyTransport } from './browser-db/transport';
+import { RELEASE_CHANNEL } from './constants';
+import type { CascadeProbe, Database, Identifiers, Operation, Row, SqlParam, ToastClass, UndoEntry } from './types';
+import { uuidv7 } from './uuidv7';
+
+export const NOT_INITIALIZED = 'Database not initialized. Call initDatabase() first.';
+
+let openHandle: Database | null = null;
+let opening: Promise<Database> | null = null;
+
+export function getDbFileName(): string {
+  return `kestrow-${RELEASE_CHANNEL}.db`;
+}
+
+export function getDbConnectionTarget(profileId?: string): string {
+  return profileId ? `sqlite:profiles/${profileId}/${getDbFileName()}` : `sqlite:${getDbFileName()}`;
+}
+
+/** This system has no profiles. */
+export function resolveConnectionProfile(): string | null {
+  return null;
+}
+
+function currentConnectionTarget(): string {
+  return getDbConnectionTarget(resolveConnectionProfile() ?? undefined);
+}
+
+/** The page uses the in-page database exactly when its commands would go to the browser-only transport. */
+function runsOutsideTheShell(): boolean {
+  return currentTransport() === browserOnlyTransport;
+}
+
+function forgetting(handle: Database): Database {
+  const wrapped: Database = {
+    select: (operation, params, identifiers) => handle.select(operation, params, identifiers),
+    execute: (operation, params, identifiers) => handle.execute(operation, params, identifiers),
+    async close() {
+      try {
+        await handle.close();
+      } finally {
+        if (openHandle === wrapped) openHandle = null;
+      }
+    },
+  };
+  return wrapped;
+}
+
+function desktopDatabase(target: string): Database {
+  const args = (operation: string, params: readonly SqlParam[], identifiers: Identifiers | undefined) =>
+    identifiers === undefined ? { db: target, operation, params } : { db: target, operation, params, identifiers };
+  return {
+    select: <T extends Row = Row>(operation: string, params: readonly SqlParam[] = [], identifiers?: Identifiers) =>
+      invoke<T[]>('db_select', args(operation, params, identifiers)),
+    execute: async (operation, params = [], identifiers) => ({
+      rowsAffected: await invoke<number>('db_execute', args(operation, params, identifiers)),
+    }),
+    close: async () => {
+      await invoke('db_close', { db: target });
+    },
+  };
+}
+
+async function open(): Promise<Database> {
+  if (runsOutsideTheShell()) {
+    const { createWebDatabase } = await import('./browser-db/web-database');
+    return forgetting(await createWebDatabase());
+  }
+  const target = currentConnectionTarget();
+  await invoke('load_database', { connectionTarget: target });
+  return forgetting(desktopDatabase(target));
+}
+
+export async function initDatabase(handle?: Database): Promise<Database> {
+  if (handle) {
+    openHandle = handle;
+    return handle;
+  }
+  if (openHandle) return openHandle;
+  // Calls that overlap the first one share its load.
+  if (!opening) {
+    opening = open()
+      .then((db) => {
+        openHandle = db;
+        return db;
+      })
+      .finally(() => {
+        opening = null;
+      });
+  }
+  return opening;
+}
+
+export function getDatabase(): Database {
+  if (!openHandle) throw new Error(NOT_INITIALIZED);
+  return openHandle;
+}
+
+/** Closes the open handle; with none open it still closes a host pool that outlived a reload. */
+export async function closeDatabaseIfOpen(): Promise<void> {
+  if (openHandle) {
+    const handle = openHandle;
+    try {
+      await handle.close();
+    } finally {
+      if (openHandle === handle) openHandle = null;
+    }
+    return;
+  }
+  await invoke('db_close', { db: currentConnectionTarget() });
+}
+
+export async function query<T extends Row = Row>(
+  operation: string,
+  params: readonly SqlParam[] = [],
+  identifiers?: Identifiers,
+): Promise<T[]> {
+  return getDatabase().select<T>(operation, params, identifiers);
+}
+
+/** A write that is never undone (preferences, index upkeep, consent rows, ...). */
+export async function systemMutate(
+  operation: string,
+  params: readonly SqlParam[] = [],
+  identifiers?: Identifiers,
+): Promise<void> {
+  await getDatabase().execute(operation, params, identifiers);
+}
+
+/** The database's current UTC time, "YYYY-MM-DD HH:MM:SS", to stamp several rows with one time. */
+export async function captureNow(db: Database): Promise<string> {
+  const rows = await db.select<{ now: string }>('dal.select_misc');
+  const now = rows[0]?.now;
+  if (typeof now !== 'string') throw new Error('dal.select_misc returned no time');
+  return now;
+}
+
+export interface Schema<T> {
+  parse(data: unknown): T;
+}
+
+export interface PerformResult<R> {
+  result: R;
+  reverseOps: Operation[];
+  forwardOps?: Operation[];
+}
+
+export interface MutateRequest<I, R> {
+  schema: Schema<I>;
+  data: unknown;
+  label: string;
+  entityType: string;
+  entityId: string;
+  toastClass: ToastClass;
+  perform(input: I, db: Database): Promise<PerformResult<R> & { cascadeProbe?: CascadeProbe }>;
+}
+
+export interface BatchRequest<R> {
+  label: string;
+  entityType: string;
+  entityId: string;
+  toastClass: ToastClass;
+  perform(db: Database): Promise<PerformResult<R>>;
+}
+
+export interface MutateResult<R> {
+  data: R;
+  undoEntry: UndoEntry;
+}
+
+function entryOf(
+  type: UndoEntry['type'],
+  request: { label: string; entityType: string; entityId: string; toastClass: ToastClass },
+  performed: PerformResult<unknown> & { cascadeProbe?: CascadeProbe },
+): UndoEntry {
+  const entry: UndoEntry = {
+    id: uuidv7(),
+    type,
+    label: request.label,
+    reverseOps: performed.reverseOps,
+    forwardOps: performed.forwardOps ?? [],
+    timestamp: Date.now(),
+    entityType: request.entityType,
+    entityId: request.entityId,
+    toastClass: request.toastClass,
+  };
+  if (type === 'single' && performed.cascadeProbe) entry.cascadeProbe = performed.cascadeProbe;
+  return entry;
+}
+
+/**
+ * One undoable domain write. The operations inside `perform` run one after another, each its own
+ * statement; no transaction spans them. The entry is returned, not pushed.
+ */
+export async function mutate<I, R>(request: MutateRequest<I, R>): Promise<MutateResult<R>> {
+  const input = request.schema.parse(request.data);
+  const db = getDatabase();
+  const performed = await request.perform(input, db);
+  return { data: performed.result, undoEntry: entryOf('single', request, performed) };
+}
+
+export async function batch<R>(request: BatchRequest<R>): Promise<MutateResult<R>> {
+  const db = getDatabase();
+  const performed = await request.perform(db);
+  return { data: performed.result, undoEntry: entryOf('batch', request, performed) };
+}

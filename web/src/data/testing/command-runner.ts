@@ -1,0 +1,91 @@
+/**
+ * A transport for tests: a pipe to the headless command runner (the real dispatcher and data
+ * layer without a window), so interface code runs on the host's own SQLite. Node only; never
+ * part of the interface bundle.
+ */
+import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import type { Transport } from '../../shell/bridge/transport';
+
+export interface CommandRunner extends Transport {
+  /** The XDG_DATA_HOME the runner was started with; the data folder is below it. */
+  readonly dataHome: string;
+  readonly dataFolder: string;
+  /** Ends the runner's input, waits for it to exit and removes its folder. */
+  stop(): Promise<void>;
+}
+
+/** The runner's path as `npm run test` receives it, or undefined outside `make test`. */
+export function commandRunnerPath(): string | undefined {
+  const value = process.env['KESTROW_COMMAND_RUNNER'];
+  return value ? value : undefined;
+}
+
+interface Pending {
+  resolve(value: unknown): void;
+  reject(error: unknown): void;
+}
+
+export function startCommandRunner(executable: string = commandRunnerPath() ?? ''): CommandRunner {
+  if (!executable) throw new Error('KESTROW_COMMAND_RUNNER is not set');
+  const dataHome = mkdtempSync(path.join(tmpdir(), 'kestrow-runner-'));
+  const child: ChildProcessWithoutNullStreams = spawn(executable, [], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  const pending = new Map<number, Pending>();
+  let nextId = 1;
+  let exited: string | null = null;
+  let stderr = '';
+  child.stderr.on('data', (chunk: Buffer) => {
+    stderr += chunk.toString();
+  });
+
+  const lines = createInterface({ input: child.stdout });
+  lines.on('line', (line) => {
+    let reply: { id?: unknown; ok?: unknown; error?: unknown };
+    try {
+      reply = JSON.parse(line) as typeof reply;
+    } catch {
+      return;
+    }
+    const waiter = typeof reply.id === 'number' ? pending.get(reply.id) : undefined;
+    if (!waiter || typeof reply.id !== 'number') return;
+    pending.delete(reply.id);
+    if ('error' in reply) waiter.reject(reply.error);
+    else waiter.resolve(reply.ok);
+  });
+
+  const done = new Promise<void>((resolve) => {
+    child.on('close', (code, signal) => {
+      exited = `command runner exited (${signal ?? code})${stderr ? `: ${stderr.trim()}` : ''}`;
+      for (const waiter of pending.values()) waiter.reject(exited);
+      pending.clear();
+      resolve();
+    });
+  });
+  child.on('error', (error) => {
+    exited = `command runner could not start: ${error.message}`;
+  });
+
+  return {
+    dataHome,
+    dataFolder: path.join(dataHome, 'kestrow.morvane.beta'),
+    invoke(command, args) {
+      if (exited) return Promise.reject(exited);
+      const id = nextId++;
+      return new Promise((resolve, reject) => {
+        pending.set(id, { resolve, reject });
+        child.stdin.write(`${JSON.stringify({ id, command, args })}\n`);
+      });
+    },
+    async stop() {
+      if (!exited) child.stdin.end();
+      await done;
+      rmSync(dataHome, { recursive: true, force: true });
+    },
+  };
+}
