@@ -5,7 +5,23 @@ import { installMediaFake, resetMedia } from './test/media';
 
 installMediaFake();
 
+// jsdom has no PointerEvent; the divider reads pointerId and clientX from it.
+if (typeof window.PointerEvent === 'undefined') {
+  class PointerEventFake extends MouseEvent {
+    readonly pointerId: number;
+    readonly pointerType: string;
+    constructor(type: string, init: PointerEventInit = {}) {
+      super(type, init);
+      this.pointerId = init.pointerId ?? 0;
+      this.pointerType = init.pointerType ?? 'mouse';
+    }
+  }
+  Object.defineProperty(window, 'PointerEvent', { configurable: true, writable: true, value: PointerEventFake });
+}
+
 afterEach(() => {
   cleanup();
   resetMedia();
+  // Each test starts with no announcer, as a fresh page does.
+  document.querySelector('[data-slot="announcer"]')?.remove();
 });

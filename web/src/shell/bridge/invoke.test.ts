@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { browserOnlyTransport } from '../../data/browser-db/transport';
 import { installTransport, invoke, isDesktopShell, listen } from './invoke';
 import { normalizeHostError } from './host-error';
 
@@ -38,7 +39,9 @@ describe('invoke', () => {
 
   it('falls back to the browser-only transport without a bridge', async () => {
     expect(isDesktopShell()).toBe(false);
-    await expect(invoke('db_select', {})).rejects.toBe('browser-only database not available yet');
+    const browser = vi.spyOn(browserOnlyTransport, 'invoke').mockResolvedValue([]);
+    await expect(invoke('db_select', { operation: 'tasks.select_tasks_6' })).resolves.toEqual([]);
+    expect(browser).toHaveBeenCalledWith('db_select', { operation: 'tasks.select_tasks_6' });
   });
 
   it('prefers an installed transport and restores the previous choice', async () => {

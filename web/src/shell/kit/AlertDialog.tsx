@@ -1,4 +1,5 @@
 import * as RadixAlertDialog from '@radix-ui/react-alert-dialog';
+import { useFocusReturn } from './focus-return';
 import { forwardRef, type ComponentPropsWithoutRef, type HTMLAttributes, type PointerEvent } from 'react';
 
 export const AlertDialog = RadixAlertDialog.Root;
@@ -10,9 +11,10 @@ export interface AlertDialogContentProps extends ComponentPropsWithoutRef<typeof
 }
 
 export const AlertDialogContent = forwardRef<HTMLDivElement, AlertDialogContentProps>(function AlertDialogContent(
-  { onOverlayPointerDown, className, ...props },
+  { onOverlayPointerDown, className, children, onCloseAutoFocus, ...props },
   ref,
 ) {
+  const focus = useFocusReturn(onCloseAutoFocus);
   return (
     <RadixAlertDialog.Portal>
       <RadixAlertDialog.Overlay
@@ -24,8 +26,12 @@ export const AlertDialogContent = forwardRef<HTMLDivElement, AlertDialogContentP
         ref={ref}
         data-slot="alert-dialog-content"
         className={className ? `kit-alert-dialog-content ${className}` : 'kit-alert-dialog-content'}
+        onCloseAutoFocus={focus.handleCloseAutoFocus}
         {...props}
-      />
+      >
+        <focus.Capture />
+        {children}
+      </RadixAlertDialog.Content>
     </RadixAlertDialog.Portal>
   );
 });

@@ -1,4 +1,5 @@
 import * as RadixDialog from '@radix-ui/react-dialog';
+import { useFocusReturn } from './focus-return';
 import { forwardRef, type ComponentPropsWithoutRef, type HTMLAttributes } from 'react';
 
 export const Dialog = RadixDialog.Root;
@@ -12,9 +13,10 @@ export interface DialogContentProps extends ComponentPropsWithoutRef<typeof Radi
 }
 
 export const DialogContent = forwardRef<HTMLDivElement, DialogContentProps>(function DialogContent(
-  { showCloseButton = true, overlayClassName, className, children, ...props },
+  { showCloseButton = true, overlayClassName, className, children, onCloseAutoFocus, ...props },
   ref,
 ) {
+  const focus = useFocusReturn(onCloseAutoFocus);
   return (
     <RadixDialog.Portal>
       <RadixDialog.Overlay
@@ -25,8 +27,10 @@ export const DialogContent = forwardRef<HTMLDivElement, DialogContentProps>(func
         ref={ref}
         data-slot="dialog-content"
         className={className ? `kit-dialog-content ${className}` : 'kit-dialog-content'}
+        onCloseAutoFocus={focus.handleCloseAutoFocus}
         {...props}
       >
+        <focus.Capture />
         {children}
         {showCloseButton && (
           <RadixDialog.Close data-slot="dialog-close" className="kit-dialog-close" aria-label="Close">

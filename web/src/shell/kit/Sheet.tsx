@@ -1,4 +1,5 @@
 import * as RadixDialog from '@radix-ui/react-dialog';
+import { useFocusReturn } from './focus-return';
 import { forwardRef, type ComponentPropsWithoutRef, type HTMLAttributes } from 'react';
 
 export const Sheet = RadixDialog.Root;
@@ -13,9 +14,10 @@ export interface SheetContentProps extends ComponentPropsWithoutRef<typeof Radix
 }
 
 export const SheetContent = forwardRef<HTMLDivElement, SheetContentProps>(function SheetContent(
-  { side = 'right', showCloseButton = true, className, children, ...props },
+  { side = 'right', showCloseButton = true, className, children, onCloseAutoFocus, ...props },
   ref,
 ) {
+  const focus = useFocusReturn(onCloseAutoFocus);
   return (
     <RadixDialog.Portal>
       <RadixDialog.Overlay data-slot="sheet-overlay" className="kit-sheet-overlay" />
@@ -24,8 +26,10 @@ export const SheetContent = forwardRef<HTMLDivElement, SheetContentProps>(functi
         data-slot="sheet-content"
         data-side={side}
         className={className ? `kit-sheet-content ${className}` : 'kit-sheet-content'}
+        onCloseAutoFocus={focus.handleCloseAutoFocus}
         {...props}
       >
+        <focus.Capture />
         {children}
         {showCloseButton && (
           <RadixDialog.Close data-slot="sheet-close" className="kit-sheet-close" aria-label="Close">

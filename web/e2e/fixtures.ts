@@ -1,0 +1,41 @@
+import { test as base, expect, type Page } from '@playwright/test';
+
+export interface AppPage {
+  page: Page;
+  /** Requests that left 127.0.0.1, and script-policy violations the page reported. */
+  offHost: string[];
+  violations: string[];
+}
+
+/** Opens the built interface, recording anything that went off the machine or broke the policy. */
+export const test = base.extend<{ app: AppPage }>({
+  app: async ({ page }, use) => {
+    const base = process.env['KESTROW_E2E_URL'];
+    if (!base) throw new Error('KESTROW_E2E_URL is not set; the global setup did not run');
+    const offHost: string[] = [];
+    page.on('request', (request) => {
+      if (!request.url().startsWith(base) && !request.url().startsWith('data:')) offHost.push(request.url());
+    });
+    await page.addInitScript(() => {
+      const seen: string[] = [];
+      (window as unknown as { __violations: string[] }).__violations = seen;
+      document.addEventListener('securitypolicyviolation', (event) => {
+        seen.push(`${event.violatedDirective} ${event.blockedURI}`);
+      });
+    });
+    await page.goto(base);
+    await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible();
+    await page.waitForFunction(() => window.__kestrowTest !== undefined);
+    const app: AppPage = { page, offHost, violations: [] };
+    await use(app);
+    app.violations = await page.evaluate(() => (window as unknown as { __violations: string[] }).__violations);
+  },
+});
+
+export { expect };
+
+export async function announcedLines(page: Page, politeness: 'polite' | 'assertive'): Promise<string[]> {
+  return page
+    .locator(`[data-slot="announcer"] [aria-live="${politeness}"] > div`)
+    .evaluateAll((lines) => lines.map((line) => line.textContent ?? ''));
+}

@@ -1,0 +1,55 @@
+import { announcedLines, expect, test } from './fixtures';
+
+test('the layout renders under the page policy with nothing loaded from elsewhere', async ({ app }) => {
+  const { page } = app;
+  const primary = page.getByRole('main', { name: 'Primary view' });
+  await expect(primary.getByRole('heading', { level: 1, name: 'Daily' })).toBeVisible();
+  await expect(primary.getByRole('button', { name: 'Go back' })).toBeDisabled();
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Daily');
+
+  // The bundled faces are used, not a system fallback.
+  await page.evaluate(() => document.fonts.ready);
+  expect(await page.evaluate(() => document.fonts.check("16px 'Geist Variable'"))).toBe(true);
+  const headingFont = await primary.getByRole('heading', { level: 1 }).evaluate((h) => getComputedStyle(h).fontFamily);
+  expect(headingFont).toContain('Lora Variable');
+
+  expect(await page.evaluate(() => typeof (window as { __appStartT0?: number }).__appStartT0)).toBe('number');
+  const violations = await page.evaluate(() => (window as unknown as { __violations: string[] }).__violations);
+  expect(violations).toEqual([]);
+  expect(app.offHost).toEqual([]);
+
+  // The policy is really in force: an inline script that is not the start-time one is refused.
+  await page.evaluate(() => {
+    const script = document.createElement('script');
+    script.textContent = 'window.__appStartT1 = performance.now()';
+    document.head.appendChild(script);
+  });
+  expect(await page.evaluate(() => typeof (window as { __appStartT1?: number }).__appStartT1)).toBe('undefined');
+  await expect
+    .poll(() => page.evaluate(() => (window as unknown as { __violations: string[] }).__violations))
+    .toEqual([expect.stringContaining('script-src')]);
+});
+
+test('the detail panel opens beside the view, resizes from the keyboard and closes when the window narrows', async ({
+  app,
+}) => {
+  const { page } = app;
+  await page.evaluate(() => window.__kestrowTest?.navigate('settings', null, { target: 'secondary' }));
+  const panel = page.getByRole('complementary', { name: 'Detail panel' });
+  await expect(panel.getByRole('heading', { name: 'Settings' })).toBeVisible();
+  const divider = page.getByRole('separator', { name: 'Panel divider' });
+  await expect(divider).toHaveAttribute('aria-valuenow', '40');
+  await divider.focus();
+  await page.keyboard.press('ArrowLeft');
+  await expect(divider).toHaveAttribute('aria-valuenow', '42');
+  const widths = await page.evaluate(() => {
+    const row = document.querySelector('[data-slot="app-row"]')?.getBoundingClientRect().width ?? 0;
+    const aside = document.querySelector('[data-slot="detail-panel"]')?.getBoundingClientRect().width ?? 0;
+    return aside / row;
+  });
+  expect(widths).toBeCloseTo(0.42, 1);
+
+  await page.setViewportSize({ width: 420, height: 800 });
+  await expect(panel).toHaveCount(0);
+  await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible();
+});

@@ -1,0 +1,32 @@
+import { useCallback, useLayoutEffect, useRef } from 'react';
+
+/**
+ * Radix returns focus to a dialog's Trigger, and to nothing when a dialog is opened from code.
+ * This returns it to whatever had focus when the dialog opened, as the user expects.
+ */
+export function useFocusReturn(onCloseAutoFocus?: (event: Event) => void) {
+  const returnTo = useRef<HTMLElement | null>(null);
+
+  /** Rendered inside the content, so it mounts when the dialog opens, before focus moves in. */
+  const Capture = useCallback(function FocusCapture() {
+    useLayoutEffect(() => {
+      const active = document.activeElement;
+      returnTo.current = active instanceof HTMLElement && active !== document.body ? active : null;
+    }, []);
+    return null;
+  }, []);
+
+  const handleCloseAutoFocus = useCallback(
+    (event: Event) => {
+      onCloseAutoFocus?.(event);
+      if (event.defaultPrevented) return;
+      event.preventDefault();
+      const target = returnTo.current;
+      returnTo.current = null;
+      if (target?.isConnected) target.focus();
+    },
+    [onCloseAutoFocus],
+  );
+
+  return { Capture, handleCloseAutoFocus };
+}

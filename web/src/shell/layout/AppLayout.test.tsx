@@ -1,0 +1,181 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { announced } from '../../../test/announcements';
+import { setMedia } from '../../../test/media';
+import { resetShellStores } from '../../../test/stores';
+import { useNavigationStore } from '../navigation/navigation-store';
+import { provideScreens, routedScreens } from '../navigation/screens';
+import { connectPreferences } from '../preferences';
+import { provideShellServices } from '../services';
+import { AppLayout } from './AppLayout';
+import { openPanel, usePanelStore } from './panel-store';
+
+const nav = () => useNavigationStore.getState();
+const originalScreens = { ...routedScreens() };
+let restoreServices: () => void;
+
+function rowWidth(width: number) {
+  const row = document.querySelector('[data-slot="app-row"]') as HTMLElement;
+  row.getBoundingClientRect = () => ({ width, height: 600, top: 0, left: 0, right: width, bottom: 600, x: 0, y: 0, toJSON: () => ({}) });
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  resetShellStores();
+  restoreServices = provideShellServices({ captureError: () => Promise.resolve() });
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+afterEach(() => {
+  provideScreens(originalScreens);
+  restoreServices();
+  act(() => vi.runOnlyPendingTimers());
+  vi.useRealTimers();
+});
+
+describe('AppLayout', () => {
+  it('renders the primary region with the current view and no header while the sidebar is expanded', () => {
+    render(<AppLayout />);
+    const primary = screen.getByRole('main', { name: 'Primary view' });
+    expect(within(primary).getByRole('heading', { level: 1, name: 'Daily' })).toBeInTheDocument();
+    expect(screen.queryByRole('complementary', { name: 'Detail panel' })).toBeNull();
+    expect(document.querySelector('[data-slot="app-header"]')).toBeNull();
+  });
+
+  it('shows the header with its controls while the sidebar is hidden', async () => {
+    const updates: Array<[string, unknown]> = [];
+    const source = { state: { preferences: { sidebar_mode: 'hidden' } as Record<string, unknown> } };
+    const listeners = new Set<(s: { preferences: unknown }) => void>();
+    const disconnect = connectPreferences(
+      { getState: () => source.state, subscribe: (l) => (listeners.add(l), () => listeners.delete(l)) },
+      async (key, value) => {
+        updates.push([key, value]);
+      },
+    );
+    render(<AppLayout />);
+    expect(screen.getByText('Kestrow')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Pin sidebar to rail' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Open navigation menu' }));
+    expect(updates).toEqual([
+      ['sidebar_mode', 'rail'],
+      ['sidebar_mode', 'expanded'],
+    ]);
+    expect(screen.getByRole('button', { name: 'Search' })).toBeInTheDocument();
+    disconnect();
+  });
+
+  it('announces view titles once per view and entity', () => {
+    render(<AppLayout />);
+    act(() => vi.advanceTimersByTime(100));
+    act(() => nav().navigateTo('settings'));
+    act(() => nav().navigateTo('settings'));
+    act(() => nav().navigateTo('task', 't1'));
+    act(() => nav().navigateTo('section-projects'));
+    expect(announced('polite').filter((t) => ['Daily', 'Settings', 'All Projects'].includes(t))).toEqual([
+      'Daily',
+      'Settings',
+      'All Projects',
+    ]);
+  });
+
+  it('opens the panel beside the primary region, announces it, and closes it from its header', () => {
+    render(<AppLayout />);
+    act(() => nav().navigateTo('task', 't1', { target: 'secondary' }));
+    const aside = screen.getByRole('complementary', { name: 'Detail panel' });
+    expect(aside.querySelector('.detail-panel-header')).toHaveTextContent('Task');
+    expect(screen.getByRole('main', { name: 'Primary view' })).toHaveStyle({ flexBasis: '60%' });
+    act(() => vi.advanceTimersByTime(100));
+    expect(announced('polite')).toContain('Detail panel opened');
+    fireEvent.click(screen.getByRole('button', { name: 'Close detail panel' }));
+    expect(screen.queryByRole('complementary')).toBeNull();
+    expect(announced('polite')).toContain('Detail panel closed');
+  });
+
+  it('keeps a panel with unsaved edits open when asked to close, and announces nothing', () => {
+    render(<AppLayout />);
+    act(() => openPanel('task', 't1'));
+    act(() => nav().setSecondaryUnsavedChangesActive(true));
+    act(() => vi.advanceTimersByTime(7100));
+    fireEvent.click(screen.getByRole('button', { name: 'Close detail panel' }));
+    expect(screen.getByRole('complementary', { name: 'Detail panel' })).toBeInTheDocument();
+    expect(announced('polite')).not.toContain('Detail panel closed');
+  });
+
+  it('closes the panel when the window narrows into the compact layout', () => {
+    render(<AppLayout />);
+    act(() => openPanel('task', 't1'));
+    act(() => setMedia({ width: 449 }));
+    expect(usePanelStore.getState().isOpen).toBe(false);
+    expect(screen.queryByRole('complementary')).toBeNull();
+  });
+
+  it('keeps a panel with unsaved edits in the compact layout, filling the width unless the primary region has edits', () => {
+    render(<AppLayout />);
+    act(() => openPanel('task', 't1'));
+    act(() => nav().setSecondaryUnsavedChangesActive(true));
+    act(() => setMedia({ width: 400 }));
+    expect(screen.getByRole('complementary', { name: 'Detail panel' })).toHaveStyle({ flexBasis: '100%' });
+    expect(screen.getByRole('main', { hidden: true })).not.toBeVisible();
+    expect(screen.queryByRole('separator')).toBeNull();
+    act(() => nav().setUnsavedChangesActive(true));
+    expect(screen.getByRole('main', { name: 'Primary view' })).toBeVisible();
+    expect(screen.getByRole('separator', { name: 'Panel divider' })).toBeInTheDocument();
+  });
+
+  it('resizes with the divider keys only while both regions keep their minimum width', () => {
+    render(<AppLayout />);
+    act(() => openPanel('task', 't1'));
+    rowWidth(1000);
+    const divider = screen.getByRole('separator', { name: 'Panel divider' });
+    expect(divider).toHaveAttribute('aria-valuenow', '40');
+    fireEvent.keyDown(divider, { key: 'ArrowLeft' });
+    expect(divider).toHaveAttribute('aria-valuenow', '42');
+    act(() => usePanelStore.setState({ panelWidthPercent: 67 }));
+    fireEvent.keyDown(divider, { key: 'ArrowLeft' });
+    expect(divider).toHaveAttribute('aria-valuenow', '67');
+    act(() => usePanelStore.setState({ panelWidthPercent: 29 }));
+    fireEvent.keyDown(divider, { key: 'ArrowRight' });
+    expect(divider).toHaveAttribute('aria-valuenow', '29');
+    act(() => usePanelStore.setState({ panelWidthPercent: 30 }));
+    fireEvent.keyDown(divider, { key: 'ArrowRight' });
+    expect(divider).toHaveAttribute('aria-valuenow', '28');
+    fireEvent.doubleClick(divider);
+    expect(divider).toHaveAttribute('aria-valuenow', '40');
+  });
+
+  it('follows a drag and ignores moves that would squeeze either region', () => {
+    render(<AppLayout />);
+    act(() => openPanel('task', 't1'));
+    rowWidth(1000);
+    const divider = screen.getByRole('separator', { name: 'Panel divider' });
+    fireEvent.pointerDown(divider, { button: 0, clientX: 600, pointerId: 1 });
+    fireEvent.pointerMove(divider, { clientX: 500, pointerId: 1 });
+    expect(usePanelStore.getState().panelWidthPercent).toBeCloseTo(50);
+    // 70 % would leave the primary region 300 px wide.
+    fireEvent.pointerMove(divider, { clientX: 300, pointerId: 1 });
+    expect(usePanelStore.getState().panelWidthPercent).toBeCloseTo(50);
+    // 25 % would leave the panel 250 px wide.
+    fireEvent.pointerMove(divider, { clientX: 750, pointerId: 1 });
+    expect(usePanelStore.getState().panelWidthPercent).toBeCloseTo(50);
+    fireEvent.pointerUp(divider, { pointerId: 1 });
+    fireEvent.pointerMove(divider, { clientX: 400, pointerId: 1 });
+    expect(usePanelStore.getState().panelWidthPercent).toBeCloseTo(50);
+  });
+
+  it('contains a render failure in the panel to the panel', () => {
+    provideScreens({
+      task: ({ isPrimaryNavigation }) => {
+        if (!isPrimaryNavigation) throw new Error('panel broke');
+        return null;
+      },
+    });
+    render(<AppLayout />);
+    act(() => openPanel('task', 't1'));
+    const aside = screen.getByRole('complementary', { name: 'Detail panel' });
+    expect(within(aside).getByRole('alert')).toHaveTextContent('Something unexpected happened. Your data is safe.');
+    const primary = screen.getByRole('main', { name: 'Primary view' });
+    expect(within(primary).getByRole('heading', { name: 'Daily' })).toBeInTheDocument();
+    act(() => nav().navigateTo('settings'));
+    expect(within(primary).getByRole('heading', { name: 'Settings' })).toBeInTheDocument();
+  });
+});
