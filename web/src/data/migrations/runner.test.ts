@@ -1,0 +1,308 @@
+// The runner on the browser-only engine (sql.js with the interface's registry copy and gate). The
+// desktop rules are exercised here too by installing a transport other than the browser-only one,
+// which is what tells the runner it runs inside the desktop program.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import type { Database as EngineDatabase, SqlJsStatic } from 'sql.js';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installTransport } from '../../shell/bridge/invoke';
+import { createWebDatabase, useEngineLoader } from '../browser-db/web-database';
+import { closeDatabaseIfOpen, initDatabase } from '../database';
+import { nodeEngine } from '../testing/node-engine';
+import type { Database } from '../types';
+import { preMigrationBackupName, PRE_MIGRATION_BACKUP_FAILED, setMigrationBackupHook } from './backup';
+import { isFreshDatabase, MIGRATIONS, MigrationError, runMigrations } from './runner';
+import { splitStatements } from './statements';
+import {
+  checkExpectations,
+  dumpSchema,
+  expectedSchema,
+  fixturesDir,
+  migrationsToolPath,
+  recordingPlatform,
+} from './testing';
+
+let engine: EngineDatabase | null = null;
+let restoreEngine: () => void = () => {};
+let folder = '';
+let warnings: string[] = [];
+
+beforeEach(() => {
+  folder = mkdtempSync(path.join(tmpdir(), 'kestrow-migrations-'));
+  restoreEngine = useEngineLoader(async () => {
+    const sql = await nodeEngine();
+    class Captured extends sql.Database {
+      constructor(data?: ArrayLike<number> | null) {
+        super(data);
+        engine = this;
+      }
+    }
+    return { ...sql, Database: Captured } as SqlJsStatic;
+  });
+  warnings = [];
+  vi.spyOn(console, 'warn').mockImplementation((message: unknown) => {
+    warnings.push(String(message));
+  });
+});
+
+afterEach(async () => {
+  setMigrationBackupHook(null);
+  await closeDatabaseIfOpen().catch(() => {});
+  restoreEngine();
+  engine = null;
+  rmSync(folder, { recursive: true, force: true });
+});
+
+/**
+ * The in-page database, optionally behind a wrapper that fails chosen operations with a message, or
+ * answers "pretend" for them without running them.
+ */
+async function openInPage(intercept: (operation: string) => string | null = () => null): Promise<Database> {
+  const real = await createWebDatabase();
+  const handle: Database = {
+    select: (operation, params, identifiers) => real.select(operation, params, identifiers),
+    execute: (operation, params, identifiers) => {
+      const answer = intercept(operation);
+      if (answer === 'pretend') return Promise.resolve({ rowsAffected: 0 });
+      return answer ? Promise.reject(answer) : real.execute(operation, params, identifiers);
+    },
+    close: () => real.close(),
+  };
+  return initDatabase(handle);
+}
+
+/**
+ * Makes the runner apply the desktop rules while the statements still run in the page. The page's
+ * engine has no full-text module, so those statements are answered as if they had run.
+ */
+const fullTextOperations = new Set(
+  MIGRATIONS.flatMap((m) =>
+    splitStatements(m.sql).flatMap((statement, i) => (statement.includes('search_') ? [`migrations.${m.name}.${i}`] : [])),
+  ),
+);
+
+function desktopIntercept(intercept: (operation: string) => string | null = () => null) {
+  return (operation: string) => intercept(operation) ?? (fullTextOperations.has(operation) ? 'pretend' : null);
+}
+
+function asDesktop(): void {
+  let restore: () => void = () => {};
+  beforeEach(() => {
+    restore = installTransport({ invoke: () => Promise.reject('no host in this test') });
+  });
+  afterEach(() => restore());
+}
+
+function rawDb(): EngineDatabase {
+  if (!engine) throw new Error('no engine database');
+  return engine;
+}
+
+function exportTo(name: string): string {
+  const file = path.join(folder, name);
+  writeFileSync(file, rawDb().export());
+  return file;
+}
+
+async function recordedNames(db: Database): Promise<string[]> {
+  return (await db.select<{ name: string }>('migrations._migrations_table.1')).map((r) => r.name);
+}
+
+const tool = migrationsToolPath();
+
+describe('browser-only mode', () => {
+  it('builds a new database to the schema without full-text tables and skips only what it must', async () => {
+    const db = await openInPage();
+    await expect(runMigrations()).resolves.toBe(70);
+    expect(isFreshDatabase()).toBe(true);
+
+    const skipped = warnings.map((w) => w.slice('Skipping statement in '.length).split(':')[0]);
+    expect(skipped).toEqual([
+      '007_search_indexes', '007_search_indexes', '007_search_indexes', '007_search_indexes',
+      '030_tags_updated_at', '031_routine_sessions_deleted_at',
+      '041_tdm_fts_search_tasks_expansion', '041_tdm_fts_search_tasks_expansion',
+      '068_0bf_search_index_descriptions', '068_0bf_search_index_descriptions',
+      '068_0bf_search_index_descriptions', '068_0bf_search_index_descriptions',
+    ]);
+    expect(warnings).toContain('Skipping statement in 030_tags_updated_at: duplicate column name: updated_at');
+    expect(await db.select('status_undo_fixtures.pragma_foreign_keys')).toEqual([{ foreign_keys: 1 }]);
+    expect((await recordedNames(db)).length).toBe(70);
+
+    await expect(runMigrations()).resolves.toBe(0);
+    expect(isFreshDatabase()).toBe(false);
+  });
+
+  it.skipIf(!tool)('reaches the hand-written schema less its full-text tables', async () => {
+    await openInPage();
+    await runMigrations();
+    expect(dumpSchema(exportTo('fresh.db'))).toBe(expectedSchema({ fullText: false }));
+  });
+
+  it.skipIf(!tool).each([10, 30, 44, 51, 63])('brings the level %i fixture forward with its rows intact', async (level) => {
+    const db = await openInPage();
+    await runMigrations(MIGRATIONS.slice(0, level));
+    // The in-page engine has no full-text tables to fill.
+    const rows = readFileSync(path.join(fixturesDir, `level-${level}.sql`), 'utf8')
+      .split(';')
+      .filter((statement) => !statement.includes('search_'));
+    rawDb().exec(rows.join(';'));
+    await expect(runMigrations()).resolves.toBe(70 - level);
+    expect(isFreshDatabase()).toBe(false);
+    expect(await db.select('status_undo_fixtures.pragma_foreign_keys')).toEqual([{ foreign_keys: 1 }]);
+    const file = exportTo(`level-${level}.db`);
+    expect(dumpSchema(file)).toBe(expectedSchema({ fullText: false }));
+    expect(checkExpectations(file, `level-${level}.expected`, (query) => !query.includes('search_'))).toBe('');
+  });
+
+  it('runs without a backup platform', async () => {
+    await openInPage();
+    await expect(runMigrations(MIGRATIONS.slice(0, 3))).resolves.toBe(3);
+  });
+});
+
+describe('desktop rules', () => {
+  asDesktop();
+
+  it('asks for a pre-migration copy numbered by the recorded count, then keeps three', async () => {
+    await openInPage(desktopIntercept());
+    const platform = recordingPlatform();
+    setMigrationBackupHook(() => platform);
+    await runMigrations(MIGRATIONS.slice(0, 63));
+    expect(platform.calls).toEqual(['listBackups', 'createBackup pre-migrate 0000', 'cleanupOldBackups pre-migrate 3']);
+
+    const later = recordingPlatform();
+    setMigrationBackupHook(() => later);
+    await expect(runMigrations()).resolves.toBe(7);
+    expect(later.calls).toEqual(['listBackups', 'createBackup pre-migrate 0063', 'cleanupOldBackups pre-migrate 3']);
+
+    const none = recordingPlatform();
+    setMigrationBackupHook(() => none);
+    await expect(runMigrations()).resolves.toBe(0);
+    expect(none.calls).toEqual([]);
+  });
+
+  it('runs the migrations after 063 in list order', async () => {
+    const ran: string[] = [];
+    await openInPage(desktopIntercept((operation) => {
+      const match = /^migrations\.(\d{3}_[a-z0-9_]+)\.0$/.exec(operation);
+      if (match?.[1]) ran.push(match[1].slice(0, 3));
+      return null;
+    }));
+    setMigrationBackupHook(() => recordingPlatform());
+    await runMigrations(MIGRATIONS.slice(0, 63));
+    ran.length = 0;
+    await runMigrations();
+    expect(ran).toEqual(['066', '064', '065', '067', '068', '069', '070']);
+  });
+
+  it('keeps an existing copy of the same name instead of replacing it', async () => {
+    await openInPage(desktopIntercept());
+    const platform = recordingPlatform({ existing: [preMigrationBackupName('0000')] });
+    setMigrationBackupHook(() => platform);
+    await expect(runMigrations()).resolves.toBe(70);
+    expect(platform.calls).toEqual(['listBackups', 'cleanupOldBackups pre-migrate 3']);
+  });
+
+  it.each([
+    ['a failed copy', () => recordingPlatform({ fail: true })],
+    ['a platform that throws', () => ({ ...recordingPlatform(), createBackup: () => Promise.reject('disk full') })],
+    ['no platform at all', null],
+  ])('aborts before any migration statement on %s', async (_case, make) => {
+    const executed: string[] = [];
+    const db = await openInPage(desktopIntercept((operation) => {
+      executed.push(operation);
+      return null;
+    }));
+    setMigrationBackupHook(make ? () => make() : () => {
+      throw new Error('Backup platform not initialized');
+    });
+    const run = runMigrations();
+    await expect(run).rejects.toBeInstanceOf(MigrationError);
+    await expect(run).rejects.toThrow(PRE_MIGRATION_BACKUP_FAILED);
+    expect(executed).toEqual(['migrations._migrations_table.0']);
+    expect(await recordedNames(db)).toEqual([]);
+  });
+
+  it('stops on a failed statement with the recovery text and runs the migration again at the next start', async () => {
+    let failing = true;
+    const db = await openInPage(desktopIntercept((operation) =>
+      failing && operation === 'migrations.069_042_beta_consent_gate.1' ? 'disk I/O error' : null,
+    ));
+    setMigrationBackupHook(() => recordingPlatform());
+    const run = runMigrations();
+    await expect(run).rejects.toThrow(
+      'Migration 069_042_beta_consent_gate failed on statement: "ALTER TABLE user_preferences ADD COLUMN analytics_agreed_at TEXT" — disk I/O error',
+    );
+    await expect(run).rejects.toHaveProperty('cause', 'disk I/O error');
+    const recorded = await recordedNames(db);
+    expect(recorded).toHaveLength(68);
+    expect(recorded).not.toContain('069_042_beta_consent_gate');
+    expect(recorded).not.toContain('070_026_1_tutorial_seeded');
+
+    failing = false;
+    warnings.length = 0;
+    await expect(runMigrations()).resolves.toBe(2);
+    expect(warnings).toEqual(['Skipping statement in 069_042_beta_consent_gate: duplicate column name: analytics_enabled']);
+    expect((await recordedNames(db)).length).toBe(70);
+    if (tool) expect(dumpSchema(exportTo('resumed.db'))).toBe(expectedSchema({ fullText: false }));
+  });
+
+  it('quotes the statement as written, cut at 200 characters, when a safety check stops 052', async () => {
+    const db = await openInPage(desktopIntercept());
+    setMigrationBackupHook(() => recordingPlatform());
+    await runMigrations(MIGRATIONS.slice(0, 51));
+    rawDb().exec(`INSERT INTO projects (id, user_id, name, position, project_type) VALUES ('p', 'local-user', 'P', 'a0', 'routine');
+                  INSERT INTO tasks (id, user_id, project_id, title, state, tree_position) VALUES ('t', 'local-user', 'p', 'T', 'cancelled', 'a0');`);
+    const written = MIGRATIONS[51]!.sql.split(';')[2]!.trim();
+    expect(written.length).toBeGreaterThan(200);
+    await expect(runMigrations()).rejects.toThrow(
+      `Migration 052_grid_primitives_us3a_m4_lifecycle_separation failed on statement: "${written.slice(0, 200)}" — CHECK constraint failed`,
+    );
+    expect((await recordedNames(db)).length).toBe(51);
+  });
+
+  it.each([
+    ['no such module: fts5'],
+    ['no such table: search_tasks'],
+    ['fts5: syntax error near "x"'],
+  ])('fails on "%s", which only the browser-only mode passes over', async (message) => {
+    const db = await openInPage(desktopIntercept((operation) => (operation === 'migrations.007_search_indexes.0' ? message : null)));
+    setMigrationBackupHook(() => recordingPlatform());
+    await expect(runMigrations()).rejects.toThrow(`Migration 007_search_indexes failed on statement: "CREATE VIRTUAL TABLE`);
+    expect((await recordedNames(db)).length).toBe(6);
+  });
+
+  it('recreates a view that already exists and passes over other objects that do', async () => {
+    const executed: string[] = [];
+    // As if 034's drop had not taken effect and 056's first index were already there.
+    const db = await openInPage(desktopIntercept((operation) => {
+      executed.push(operation);
+      if (operation === 'migrations.034_recreate_tasks_visible_after_stretch_drop.0') return 'pretend';
+      if (operation === 'migrations.056_entity_images_join_model.2') return 'index idx_entity_images_hash_unique already exists';
+      return null;
+    }));
+    setMigrationBackupHook(() => recordingPlatform());
+    await expect(runMigrations()).resolves.toBe(70);
+    const at = executed.indexOf('migrations.034_recreate_tasks_visible_after_stretch_drop.1');
+    expect(executed.slice(at, at + 3)).toEqual([
+      'migrations.034_recreate_tasks_visible_after_stretch_drop.1',
+      'migrations.drop_view',
+      'migrations.034_recreate_tasks_visible_after_stretch_drop.1',
+    ]);
+    expect(warnings).toContain('Skipping statement in 056_entity_images_join_model: index idx_entity_images_hash_unique already exists');
+    expect((await recordedNames(db)).length).toBe(70);
+  });
+
+  it('shares one run between overlapping calls', async () => {
+    await openInPage(desktopIntercept());
+    const platform = recordingPlatform();
+    setMigrationBackupHook(() => platform);
+    const first = runMigrations(MIGRATIONS.slice(0, 5));
+    const second = runMigrations(MIGRATIONS.slice(0, 5));
+    expect(second).toBe(first);
+    await expect(first).resolves.toBe(5);
+    expect(platform.calls.filter((c) => c.startsWith('createBackup'))).toHaveLength(1);
+    await expect(runMigrations(MIGRATIONS.slice(0, 6))).resolves.toBe(1);
+  });
+});

@@ -1,0 +1,120 @@
+/**
+ * The migration runner: brings the open database up to the schema of the built-in list, one
+ * registered statement at a time, after a safety copy of the file.
+ */
+import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { currentTransport } from '../../shell/bridge/invoke';
+import { browserOnlyTransport } from '../browser-db/transport';
+import { getDatabase } from '../database';
+import { MIGRATIONS, type MigrationSource } from '../generated/migrations';
+import {
+  getMigrationBackupPlatform,
+  PRE_MIGRATION_BACKUP_FAILED,
+  takePreMigrationBackup,
+} from './backup';
+import { MigrationError } from './errors';
+import { splitStatements } from './statements';
+
+export { MIGRATIONS, MigrationError, type MigrationSource };
+
+const CREATE_VIEW = /^CREATE\s+VIEW\s+([A-Za-z0-9_]+)/i;
+const MISSING_SEARCH_TABLE = /no such table:\s*search_/i;
+
+/**
+ * Whether a failed statement may be passed over. A missing full-text module is expected only in the
+ * browser-only engine; on the desktop the same failure means the schema would come out wrong.
+ */
+function skippable(message: string, browserOnly: boolean): boolean {
+  if (message.includes('duplicate column')) return true;
+  if (!browserOnly) return false;
+  return message.includes('fts5') || message.includes('no such module') || MISSING_SEARCH_TABLE.test(message);
+}
+
+function warnSkipped(name: string, message: string): void {
+  console.warn(`Skipping statement in ${name}: ${message}`);
+}
+
+/** The browser-only database is in use exactly when commands would go to the browser-only transport. */
+function runsBrowserOnly(): boolean {
+  return currentTransport() === browserOnlyTransport;
+}
+
+let freshDatabase = false;
+let inFlight: Promise<number> | null = null;
+
+/** True when the most recent run found no migration recorded when it began; false before any run. */
+export function isFreshDatabase(): boolean {
+  return freshDatabase;
+}
+
+/** One run over the open database; resolves to the number of migrations it applied. */
+export async function applyMigrations(list: readonly MigrationSource[]): Promise<number> {
+  const db = getDatabase();
+  const browserOnly = runsBrowserOnly();
+
+  await db.execute('migrations._migrations_table.0');
+  const rows = await db.select<{ name: string }>('migrations._migrations_table.1');
+  const recorded = new Set(rows.map((row) => row.name));
+  freshDatabase = recorded.size === 0;
+
+  const pending = list.filter((migration) => !recorded.has(migration.name));
+  if (pending.length === 0) return 0;
+
+  const platform = getMigrationBackupPlatform();
+  if (platform) {
+    await takePreMigrationBackup(platform, recorded.size);
+  } else if (!browserOnly) {
+    throw new MigrationError(PRE_MIGRATION_BACKUP_FAILED, 'Backup platform not initialized');
+  }
+
+  let applied = 0;
+  for (const migration of pending) {
+    const statements = splitStatements(migration.sql);
+    for (const [index, statement] of statements.entries()) {
+      const operation = `migrations.${migration.name}.${index}`;
+      try {
+        await db.execute(operation);
+        continue;
+      } catch (error) {
+        const message = hostErrorMessage(error);
+        if (skippable(message, browserOnly)) {
+          warnSkipped(migration.name, message);
+          continue;
+        }
+        if (!message.includes('already exists')) {
+          throw new MigrationError(
+            `Migration ${migration.name} failed on statement: "${statement.slice(0, 200)}" — ${message}`,
+            error,
+          );
+        }
+        const view = CREATE_VIEW.exec(statement);
+        if (view) {
+          try {
+            await db.execute('migrations.drop_view', [], { view_name: view[1] ?? '' });
+            await db.execute(operation);
+            continue;
+          } catch {
+            // Passed over below like any other object that already exists.
+          }
+        }
+        warnSkipped(migration.name, message);
+      }
+    }
+    await db.execute('migrations.record_applied', [migration.name]);
+    applied += 1;
+  }
+  return applied;
+}
+
+/**
+ * Single flight: while a run is in progress every call shares it; once it settles the next call
+ * starts a new one.
+ */
+export function runMigrations(list: readonly MigrationSource[] = MIGRATIONS): Promise<number> {
+  if (!inFlight) {
+    inFlight = applyMigrations(list).finally(() => {
+      inFlight = null;
+    });
+  }
+  return inFlight;
+}
