@@ -1,0 +1,28 @@
+/**
+ * The page of the browser-only database test (testing/browser-db.html): it lets a browser test run
+ * named operations through the real data layer from page script.
+ */
+import { closeDatabaseIfOpen, initDatabase, query, systemMutate } from '../database';
+import type { Identifiers, Row, SqlParam } from '../types';
+
+export interface KestrowDataHooks {
+  initDatabase(): Promise<void>;
+  query(operation: string, params?: SqlParam[], identifiers?: Identifiers): Promise<Row[]>;
+  systemMutate(operation: string, params?: SqlParam[], identifiers?: Identifiers): Promise<void>;
+  close(): Promise<void>;
+}
+
+declare global {
+  interface Window {
+    __kestrowData?: KestrowDataHooks;
+  }
+}
+
+window.__kestrowData = {
+  initDatabase: async () => {
+    await initDatabase();
+  },
+  query: (operation, params, identifiers) => query(operation, params, identifiers),
+  systemMutate: (operation, params, identifiers) => systemMutate(operation, params, identifiers),
+  close: closeDatabaseIfOpen,
+};
