@@ -53,3 +53,35 @@ test('the detail panel opens beside the view, resizes from the keyboard and clos
   await expect(panel).toHaveCount(0);
   await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible();
 });
+
+test('view header actions move to their own row when the title would not fit, and back only with room to spare', async ({
+  app,
+}) => {
+  const { page } = app;
+  const inOwnRow = () => page.locator('[data-testid="header-demo"] .view-header-actions-row').count();
+  await page.evaluate(() => window.__kestrowTest?.showHeaderDemo(700));
+  await expect(page.getByTestId('header-demo').getByRole('heading', { name: 'Quarterly planning' })).toBeVisible();
+  expect(await inOwnRow()).toBe(0);
+
+  // Find the width at which the row no longer fits.
+  let wrapWidth = 0;
+  for (let width = 700; width >= 200; width -= 10) {
+    await page.evaluate((w) => window.__kestrowTest?.showHeaderDemo(w), width);
+    await page.waitForTimeout(30);
+    if ((await inOwnRow()) === 1) {
+      wrapWidth = width;
+      break;
+    }
+  }
+  expect(wrapWidth).toBeGreaterThan(200);
+  await page.evaluate((w) => window.__kestrowTest?.showHeaderDemo(w), wrapWidth + 8);
+  await page.waitForTimeout(50);
+  expect(await inOwnRow()).toBe(1);
+  await page.evaluate((w) => window.__kestrowTest?.showHeaderDemo(w), wrapWidth + 20);
+  await expect.poll(inOwnRow).toBe(0);
+
+  const bar = await page
+    .locator('[data-testid="header-demo"] [data-slot="view-header-row"]')
+    .evaluate((row) => getComputedStyle(row).borderLeftWidth);
+  expect(bar).toBe('3px');
+});

@@ -24,3 +24,26 @@ test('an error toast is announced assertively and shows outside text as text', a
   await expect.poll(() => announcedLines(page, 'assertive')).toContain(message);
   expect(await page.title()).toBe('Kestrow');
 });
+
+test('a toast with an action stacks only when its message wraps', async ({ app }) => {
+  const { page } = app;
+  const toast = page.locator('[data-slot="toast"]');
+  await page.evaluate(() => window.__kestrowTest?.showToast('undo', 'Deleted "Milk"', true));
+  await expect(toast).toHaveAttribute('data-stacked', 'false');
+  await page.evaluate(() =>
+    window.__kestrowTest?.showToast(
+      'undo',
+      'Deleted "Plan the quarterly review with everyone on the team, then book the room and order lunch"',
+      true,
+    ),
+  );
+  await expect(toast).toHaveAttribute('data-stacked', 'true');
+  await page.evaluate(() =>
+    window.__kestrowTest?.showToast(
+      'error',
+      'A long message without any action, which wraps onto more lines than one on every window that we support',
+    ),
+  );
+  await expect(toast).toHaveAttribute('data-priority', 'error');
+  await expect(toast).toHaveAttribute('data-stacked', 'false');
+});

@@ -15,6 +15,7 @@ import {
   AlertDialogTitle,
 } from '../../src/shell/kit/AlertDialog';
 import { useShortcutHelpStore } from '../../src/shell/layout/shortcut-help-store';
+import { ViewHeader } from '../../src/shell/layout/ViewHeader';
 import { navigateTo, useNavigationStore, type NavigateOptions } from '../../src/shell/navigation/navigation-store';
 import type { ViewId } from '../../src/shell/navigation/views';
 import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
@@ -46,12 +47,33 @@ function KitDialogDemo() {
   );
 }
 
+function HeaderDemo({ width }: { width: number }) {
+  return (
+    <div data-testid="header-demo" style={{ width, position: 'fixed', top: 200, left: 40, background: 'var(--card)' }}>
+      <ViewHeader
+        title="Quarterly planning"
+        domainColor="#3b82f6"
+        actions={
+          <>
+            <button type="button">Archive</button>
+            <button type="button">Share with the team</button>
+          </>
+        }
+      />
+    </div>
+  );
+}
+
+let headerRoot: ReturnType<typeof createRoot> | null = null;
+
 export interface KestrowTestHooks {
   showToast(priority: ToastPriority, message: string, withAction?: boolean): void;
   setPreference(key: ShellPreferenceKey, value: string | number): Promise<void>;
   navigate(view: ViewId, entityId?: string | null, options?: NavigateOptions): void;
   currentView(): string;
   mountKitDemo(): void;
+  /** Draws a view header with trailing actions in a box of the given width. */
+  showHeaderDemo(width: number): void;
 }
 
 declare global {
@@ -77,5 +99,13 @@ window.__kestrowTest = {
     host.dataset['testid'] = 'kit-demo-root';
     document.body.appendChild(host);
     createRoot(host).render(<KitDialogDemo />);
+  },
+  showHeaderDemo(width) {
+    if (!headerRoot) {
+      const host = document.createElement('div');
+      document.body.appendChild(host);
+      headerRoot = createRoot(host);
+    }
+    headerRoot.render(<HeaderDemo width={width} />);
   },
 };

@@ -74,7 +74,8 @@ describe('LoadingState', () => {
     expect(screen.getByRole('progressbar', { name: 'Checking backups' })).toHaveAttribute('aria-valuenow', '30');
     fireEvent.click(screen.getByRole('button', { name: 'Stop' }));
     expect(onCancel).toHaveBeenCalledOnce();
-    expect(announced()).toContain('Stopped');
+    act(() => vi.advanceTimersByTime(100));
+    expect(announced()).toEqual(['Loading...', 'Stopped']);
   });
 
   it('shows an error in place of everything', () => {

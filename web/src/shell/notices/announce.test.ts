@@ -29,6 +29,16 @@ describe('announce', () => {
     other.remove();
   });
 
+  it('keeps messages that arrive while the logs settle in order behind the first', () => {
+    announce('Editing due date');
+    announce('Alarm', 'assertive');
+    announce('Due date saved');
+    expect(announced('polite')).toEqual([]);
+    vi.advanceTimersByTime(100);
+    expect(announced('polite')).toEqual(['Editing due date', 'Due date saved']);
+    expect(announced('assertive')).toEqual(['Alarm']);
+  });
+
   it('appends later messages at once to the log of their politeness and removes each after 7 s', () => {
     announce('one');
     vi.advanceTimersByTime(100);

@@ -6,6 +6,8 @@ const FIRST_MESSAGE_DELAY_MS = 100;
 
 let container: HTMLDivElement | null = null;
 let logs: Record<Politeness, HTMLDivElement> | null = null;
+/** Messages that arrive while a new container settles; they follow the first in order. */
+let waiting: Array<[Politeness, string]> | null = null;
 
 function createLog(politeness: Politeness): HTMLDivElement {
   const log = document.createElement('div');
@@ -29,7 +31,8 @@ function append(politeness: Politeness, message: string): void {
 export function announce(message: string, politeness: Politeness = 'polite'): void {
   if (typeof document === 'undefined' || !document.body) return;
   if (container && container.isConnected && logs) {
-    append(politeness, message);
+    if (waiting) waiting.push([politeness, message]);
+    else append(politeness, message);
     return;
   }
   const created = document.createElement('div');
@@ -41,7 +44,11 @@ export function announce(message: string, politeness: Politeness = 'polite'): vo
   document.body.insertBefore(created, document.body.firstChild);
   container = created;
   logs = { assertive, polite };
+  const queue: Array<[Politeness, string]> = [[politeness, message]];
+  waiting = queue;
   setTimeout(() => {
-    if (container === created && created.isConnected) append(politeness, message);
+    if (waiting === queue) waiting = null;
+    if (container !== created || !created.isConnected) return;
+    for (const [p, m] of queue) append(p, m);
   }, FIRST_MESSAGE_DELAY_MS);
 }
