@@ -158,7 +158,8 @@ TEST_F(LoadTest, CloseHoldsLookupsBackUntilConnectionsInUseReturn) {
         db_close(*pools_, "sqlite:x.db");
         closed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The closer holds the write lock once the pool refuses new requests.
+    while ((*pool)->acquire().has_value()) std::this_thread::yield();
     std::atomic<bool> looked_up = false;
     std::thread reader([&] {
         EXPECT_TRUE(lookup_pool(*pools_, "sqlite:other.db").has_value());

@@ -99,20 +99,16 @@ TEST(FairSharedMutex, AWaitingWriterHoldsBackReadersThatAskAfterIt) {
         log.push_back(std::move(what));
     };
     lock.lock_shared();
-    std::atomic<bool> writer_asked = false;
     std::thread writer([&] {
-        writer_asked = true;
         std::lock_guard guard(lock);
         note("writer");
     });
-    while (!writer_asked) std::this_thread::yield();
-    // Give the writer time to queue up behind the first reader.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (lock.waiting() < 1) std::this_thread::yield();
     std::thread late_reader([&] {
         std::shared_lock guard(lock);
         note("late reader");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (lock.waiting() < 2) std::this_thread::yield();
     {
         std::lock_guard g(log_mutex);
         EXPECT_TRUE(log.empty()) << "nobody may pass while the first reader holds the lock";

@@ -36,4 +36,9 @@ void FairSharedMutex::unlock_shared() {
     changed_.notify_all();
 }
 
+std::uint64_t FairSharedMutex::waiting() {
+    std::lock_guard lock(mutex_);
+    return next_ticket_ - serving_;
+}
+
 }  // namespace kestrow::database

@@ -15,6 +15,9 @@ public:
     void lock_shared();
     void unlock_shared();
 
+    // Requests that wait for the lock; for diagnostics and tests.
+    std::uint64_t waiting();
+
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
