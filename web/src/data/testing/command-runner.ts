@@ -60,15 +60,17 @@ export function startCommandRunner(executable: string = commandRunnerPath() ?? '
   });
 
   const done = new Promise<void>((resolve) => {
-    child.on('close', (code, signal) => {
-      exited = `command runner exited (${signal ?? code})${stderr ? `: ${stderr.trim()}` : ''}`;
+    const finish = (reason: string) => {
+      exited ??= reason;
       for (const waiter of pending.values()) waiter.reject(exited);
       pending.clear();
       resolve();
+    };
+    child.on('close', (code, signal) => {
+      finish(`command runner exited (${signal ?? code})${stderr ? `: ${stderr.trim()}` : ''}`);
     });
-  });
-  child.on('error', (error) => {
-    exited = `command runner could not start: ${error.message}`;
+    // A runner that cannot start may never report 'close'.
+    child.on('error', (error) => finish(`command runner could not start: ${error.message}`));
   });
 
   return {
