@@ -11,11 +11,21 @@ BackupError from_failure(const SqliteFailure& failure) { return backup_error_fro
 
 }  // namespace
 
-bool entry_exists(const fs::path& path, const Seams& seams) { return seams.files.stat(path).has_value(); }
+bool is_absence(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+Presence probe(const fs::path& path, const Seams& seams) {
+    auto info = seams.files.stat(path);
+    if (info) return Presence::present;
+    return is_absence(info.error()) ? Presence::absent : Presence::unknown;
+}
+
+bool entry_exists(const fs::path& path, const Seams& seams) { return probe(path, seams) != Presence::absent; }
 
 std::error_code remove_if_present(const fs::path& path, const Seams& seams) {
-    if (!entry_exists(path, seams)) return {};
-    return seams.files.remove(path);
+    std::error_code error = seams.files.remove(path);
+    return is_absence(error) ? std::error_code() : error;
 }
 
 void discard_copy(const fs::path& path, const Seams& seams) {
@@ -43,10 +53,11 @@ std::expected<void, BackupError> copy_database_online(const fs::path& source, co
                                                       const Seams& seams) {
     auto src = open_database(source, OpenMode::read_write, seams);
     if (!src) return std::unexpected(source_unreadable(src.error().message));
-    if (!entry_exists(destination, seams)) {
-        if (auto error = seams.files.write(destination, {}, {.exclusive = true, .private_to_user = true})) {
-            return std::unexpected(backup_error_from_io(error));
-        }
+    // Created here so that SQLite writes into a file only the user can read; an existing destination
+    // database is overwritten page by page.
+    if (auto error = seams.files.write(destination, {}, {.exclusive = true, .private_to_user = true});
+        error && error != std::errc::file_exists) {
+        return std::unexpected(backup_error_from_io(error));
     }
     auto dst = open_database(destination, OpenMode::read_write_create, seams);
     if (!dst) return std::unexpected(from_failure(dst.error()));

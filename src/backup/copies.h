@@ -39,9 +39,14 @@ struct CheckpointResult {
 };
 std::expected<CheckpointResult, BackupError> checkpoint_truncate(const fs::path& path, const Seams& seams);
 
+enum class Presence { absent, present, unknown };
+// Whether an entry is at the path; `unknown` when its metadata cannot be read for another reason.
+Presence probe(const fs::path& path, const Seams& seams);
+// True unless the entry is known to be absent, so a doubtful answer never lets a file be replaced.
 bool entry_exists(const fs::path& path, const Seams& seams);
-// Removes the entry when it is there; an absent entry is success.
+// Removes the entry; an absent entry is success.
 std::error_code remove_if_present(const fs::path& path, const Seams& seams);
+bool is_absence(const std::error_code& error);
 // Removes a copy of ours together with the journal and log files SQLite may have left beside it.
 void discard_copy(const fs::path& path, const Seams& seams);
 

@@ -35,7 +35,7 @@ public:
     ~SideFileTidy() {
         if (had_wal_ || had_shm_) return;
         auto wal = seams_.files.stat(wal_);
-        if (wal && wal->size != 0) return;
+        if (wal ? wal->size != 0 : !is_absence(wal.error())) return;
         if (wal) seams_.files.remove(wal_);
         remove_if_present(shm_, seams_);
     }

@@ -34,7 +34,8 @@ std::expected<void, BackupError> clear_side_files(const fs::path& live, const Se
         auto result = checkpoint_truncate(live, seams);
         if (!result) return std::unexpected(result.error());
         if (result->busy != 0 || result->log != result->checkpointed) return incomplete();
-        if (auto info = seams.files.stat(wal); info && info->size != 0) return incomplete();
+        auto info = seams.files.stat(wal);
+        if (info ? info->size != 0 : !is_absence(info.error())) return incomplete();
     }
     for (std::string_view suffix : kSideSuffixes) {
         if (auto error = remove_if_present(with_suffix(live, suffix), seams)) {
@@ -149,6 +150,28 @@ std::expected<void, RestoreFailure> put_copy_in_place(const RestoreRequest& requ
     discard_copy(copy, seams);
     remove_marker(request.folder, seams);
     return {};
+}
+
+enum class CopyState { absent, finished, unfinished };
+
+// Whether the copy beside the live file is one that passed its check: SQLite committed it (no
+// journal is left) and it is sound and carries its migrations. An empty or half-written copy is
+// unfinished; a check that cannot run is an error, so a sound copy is never thrown away on doubt.
+std::expected<CopyState, BackupError> finished_copy(const fs::path& copy, MigrationNames known, const Seams& seams) {
+    auto doubt = [&] { return std::unexpected(unknown_error("cannot read the metadata of " + display_text(copy))); };
+    Presence presence = probe(copy, seams);
+    if (presence == Presence::unknown) return doubt();
+    if (presence == Presence::absent) return CopyState::absent;
+    Presence journal = probe(with_suffix(copy, "-journal"), seams);
+    if (journal == Presence::unknown) return doubt();
+    if (journal == Presence::present) return CopyState::unfinished;
+    auto healthy = quick_check(copy, seams, OpenMode::read_only);
+    if (!healthy) return std::unexpected(healthy.error());
+    if (!*healthy) return CopyState::unfinished;
+    auto names = inspect_backup_file(copy, known, seams);
+    if (names) return CopyState::finished;
+    if (names.error().as<SchemaMismatch>() || names.error().as<NewerBackupRefused>()) return CopyState::unfinished;
+    return std::unexpected(names.error());
 }
 
 }  // namespace
@@ -273,34 +296,40 @@ std::expected<PathOutcome, BackupError> resume_interrupted_restore(const std::ve
     PathOutcome done{true, display_text(live)};
 
     fs::path marker = marker_path_in(folder);
-    if (!entry_exists(marker, seams)) return done;
+    auto doubt = [](const fs::path& path) {
+        return std::unexpected(unknown_error("cannot read the metadata of " + display_text(path)));
+    };
+    Presence marker_presence = probe(marker, seams);
+    if (marker_presence == Presence::absent) return done;
+    if (marker_presence == Presence::unknown) return doubt(marker);
     auto text = seams.files.read(marker);
     if (!text) return std::unexpected(backup_error_from_io(text.error()));
     if (!is_valid_utf8(*text)) return std::unexpected(unknown_error("stream did not contain valid UTF-8"));
     auto safety = read_marker_member(*text, "safety_backup");
     if (!safety) return std::unexpected(BackupError(MarkerCorrupted{false}));
 
+    // Every decision below rests on what is on disk; a doubtful answer changes nothing.
     fs::path copy = copy_path_of(live);
-    // A copy is finished only when SQLite committed it (no journal left) and it carries its migrations.
-    bool copy_verified = entry_exists(copy, seams) && !entry_exists(with_suffix(copy, "-journal"), seams) &&
-                         inspect_backup_file(copy, known, seams).has_value();
-    bool live_exists = entry_exists(live, seams);
+    auto copy_state = finished_copy(copy, known, seams);
+    if (!copy_state) return std::unexpected(copy_state.error());
+    Presence live_presence = probe(live, seams);
+    if (live_presence == Presence::unknown) return doubt(live);
     bool live_healthy = false;
-    if (live_exists) {
+    if (live_presence == Presence::present) {
         auto healthy = quick_check(live, seams, OpenMode::read_only);
         live_healthy = healthy && *healthy;
     }
     bool safety_present = !safety->empty() && validate_restore_source(folder, *safety, false, seams).has_value();
 
-    if (copy_verified && (!live_healthy || safety_present)) {
+    if (*copy_state == CopyState::finished && (!live_healthy || safety_present)) {
         // The copy passed its check before the interruption: finish the restore with it.
         RestoreRequest request{copy, live, folder, std::string(db_name), false, *safety};
         auto put = put_copy_in_place(request, copy, *safety, live_healthy && safety_present, seams);
         if (put) return done;
         return std::unexpected(roll_back_failed_restore(put.error(), live, folder, db_name, seams));
     }
-    discard_copy(copy, seams);
-    if (live_exists && (live_healthy || safety->empty())) {
+    if (*copy_state != CopyState::absent) discard_copy(copy, seams);
+    if (live_presence == Presence::present && (live_healthy || safety->empty())) {
         // Nothing had been replaced yet, or the restore had completed: the live file is the result.
         remove_marker(folder, seams);
         return done;

@@ -1,0 +1,189 @@
+// Verified backup copies: create_backup, the online copy and its busy limit, the quick check and
+// the rename retry.
+#include <sys/stat.h>
+
+#include "backup/copies.h"
+#include "backup/names.h"
+#include "backup_support.h"
+
+namespace backup_test {
+namespace {
+
+class BackupCopies : public ::testing::Test {
+protected:
+    TempHome home;
+    Seams seams = test_seams();
+};
+
+TEST_F(BackupCopies, CreateBackupWritesAVerifiedCopyUserReadableOnly) {
+    make_database(home.live(), {.label = "old", .wal_only_rows = 5});
+    std::string before = fingerprint(home.live());
+    auto made = create_backup(home.candidates(), "kestrow-manual-2026-01-02-120000.db", kDbName, seams);
+    ASSERT_TRUE(made) << to_text(made.error());
+    fs::path copy = home.backups() / "kestrow-manual-2026-01-02-120000.db";
+    EXPECT_EQ(made->path, copy.string());
+    EXPECT_TRUE(made->success);
+    // The copy holds what the log alone held, and the live log was checkpointed and truncated.
+    EXPECT_EQ(fingerprint(copy), before);
+    EXPECT_FALSE(fs::exists(with_suffix(copy, ".tmp")));
+    std::error_code ignored;
+    EXPECT_EQ(fs::exists(with_suffix(home.live(), "-wal")) ? fs::file_size(with_suffix(home.live(), "-wal"), ignored) : 0u, 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(BackupCopies, CreateBackupErrors) {
+    struct Case {
+        const char* filename;
+        const char* db_name;
+        bool live_exists;
+        std::string json;
+    };
+    make_database(home.data() / "present.db");
+    const std::vector<Case> cases = {
+        {"kestrow-auto-2026-01-02.db", "missing.db", false,
+         R"({"kind":"source_unreadable","reason":"live database not found"})"},
+        {"a/b.db", "present.db", true, R"({"kind":"source_unreadable","reason":"invalid backup filename"})"},
+        {"NUL.db", "present.db", true, R"({"kind":"source_unreadable","reason":"reserved filename"})"},
+        {"kestrow-auto-2026-01-02.db", "..", true, R"({"kind":"source_unreadable","reason":"invalid backup filename"})"},
+    };
+    for (const auto& c : cases) {
+        auto made = create_backup(home.candidates(), c.filename, c.db_name, seams);
+        ASSERT_FALSE(made) << c.filename;
+        EXPECT_EQ(to_json(made.error()).dump(), c.json) << c.filename;
+    }
+    auto nowhere = create_backup({}, "kestrow-auto-2026-01-02.db", "present.db", seams);
+    ASSERT_FALSE(nowhere);
+    EXPECT_EQ(to_json(nowhere.error()).dump(), R"({"kind":"unknown","underlying":"no app data directory"})");
+}
+
+TEST_F(BackupCopies, ReplacesAnExistingBackupOnlyWithAGoodCopy) {
+    make_database(home.live(), {.label = "first"});
+    const char* name = "kestrow-auto-2026-01-02.db";
+    ASSERT_TRUE(create_backup(home.candidates(), name, kDbName, seams));
+    fs::path copy = home.backups() / name;
+    std::string first = read_bytes(copy);
+
+    // A failing check of the new copy removes its temporary file and leaves the old backup as it was.
+    Seams failing = seams;
+    failing.sqlite_fault = [](SqliteStep step, const fs::path& path) {
+        return step == SqliteStep::step && path.string().ends_with(".db.tmp") ? SQLITE_CORRUPT : SQLITE_OK;
+    };
+    fs::remove(home.live());
+    make_database(home.live(), {.label = "second"});
+    auto failed = create_backup(home.candidates(), name, kDbName, failing);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(to_json(failed.error()).dump(),
+              R"({"backup_path":")" + copy.string() +
+                  R"(","kind":"verification_failed","reason":"quick_check failed on the new backup"})");
+    EXPECT_FALSE(fs::exists(with_suffix(copy, ".tmp")));
+    EXPECT_EQ(read_bytes(copy), first);
+
+    ASSERT_TRUE(create_backup(home.candidates(), name, kDbName, seams));
+    EXPECT_EQ(fingerprint(copy).substr(0, 7), "second/");
+}
+
+TEST_F(BackupCopies, NamesOutsideTheGrammarAreWrittenToo) {
+    make_database(home.live());
+    ASSERT_TRUE(create_backup(home.candidates(), "my-copy.db", kDbName, seams));
+    EXPECT_TRUE(fs::exists(home.backups() / "my-copy.db"));
+}
+
+TEST_F(BackupCopies, ALockedSourceGivesUpAfterTheBusyLimit) {
+    make_database(home.live(), {.wal = false});
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(home.live().c_str(), &holder), SQLITE_OK);
+    exec(holder, "BEGIN EXCLUSIVE");
+    Seams quick = seams;
+    quick.limits.busy_timeout_ms = 0;
+    int pauses = 0;
+    quick.sleep = [&](std::chrono::milliseconds) { ++pauses; };
+    auto copied = copy_database_online(home.live(), home.data() / "copy.db", quick);
+    exec(holder, "ROLLBACK");
+    sqlite3_close(holder);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().as<Unknown>()->underlying, "backup could not acquire the database (busy/locked)");
+    EXPECT_EQ(pauses, 100);
+}
+
+TEST_F(BackupCopies, BusyStepsBetweenSuccessfulOnesNeverReachTheLimit) {
+    make_database(home.live(), {.rows = 400});
+    Seams flaky = seams;
+    flaky.limits.pages_per_step = 1;
+    int calls = 0;
+    // 100 busy answers before every real step: one short of the limit each time.
+    flaky.sqlite_fault = [&](SqliteStep step, const fs::path&) {
+        if (step != SqliteStep::backup_step) return SQLITE_OK;
+        return (calls++ % 101) < 100 ? SQLITE_BUSY : SQLITE_OK;
+    };
+    ASSERT_TRUE(copy_database_online(home.live(), home.data() / "copy.db", flaky));
+    EXPECT_GT(calls, 101 * 10);
+    EXPECT_EQ(fingerprint(home.data() / "copy.db"), fingerprint(home.live()));
+
+    // 101 in a row fail.
+    calls = 0;
+    flaky.sqlite_fault = [&](SqliteStep step, const fs::path&) {
+        return step == SqliteStep::backup_step && calls++ < 101 ? SQLITE_BUSY : SQLITE_OK;
+    };
+    EXPECT_FALSE(copy_database_online(home.live(), home.data() / "copy2.db", flaky));
+}
+
+TEST_F(BackupCopies, CopyErrors) {
+    // A missing source is not silently turned into an empty copy.
+    auto missing = copy_database_online(home.data() / "none.db", home.data() / "copy.db", seams);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), "source_unreadable");
+    EXPECT_FALSE(fs::exists(home.data() / "copy.db"));
+
+    write_bytes(home.data() / "text.db", "this is not a database at all, just text");
+    auto text = copy_database_online(home.data() / "text.db", home.data() / "copy.db", seams);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().kind(), "unknown");
+}
+
+TEST_F(BackupCopies, QuickCheck) {
+    make_database(home.live());
+    EXPECT_EQ(quick_check(home.live(), seams), true);
+    make_damaged_database(home.data() / "damaged.db");
+    EXPECT_EQ(quick_check(home.data() / "damaged.db", seams, OpenMode::read_only), false);
+    write_bytes(home.data() / "text.db", "plain text, not SQLite, long enough to have a header");
+    auto text = quick_check(home.data() / "text.db", seams, OpenMode::read_only);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().as<VerificationFailed>()->backup_path, (home.data() / "text.db").string());
+    // Read-only never creates a file; read-write creates an empty, healthy database.
+    EXPECT_FALSE(quick_check(home.data() / "absent.db", seams, OpenMode::read_only));
+    EXPECT_FALSE(fs::exists(home.data() / "absent.db"));
+    EXPECT_EQ(quick_check(home.data() / "absent.db", seams), true);
+}
+
+TEST_F(BackupCopies, RenameWithRetry) {
+    write_bytes(home.data() / "from", "x");
+    int attempts = 0, pauses = 0;
+    Seams counting = seams;
+    counting.sleep = [&](std::chrono::milliseconds d) {
+        EXPECT_EQ(d.count(), 50);
+        ++pauses;
+    };
+    auto real = counting.files.rename;
+    // Held for a while, then released.
+    counting.files.rename = [&](const fs::path& a, const fs::path& b) {
+        return ++attempts < 20 ? std::error_code(EBUSY, std::system_category()) : real(a, b);
+    };
+    EXPECT_FALSE(rename_with_retry(home.data() / "from", home.data() / "to", counting));
+    EXPECT_EQ(attempts, 20);
+    EXPECT_TRUE(fs::exists(home.data() / "to"));
+
+    attempts = pauses = 0;
+    counting.files.rename = [&](const fs::path&, const fs::path&) {
+        ++attempts;
+        return std::error_code(EBUSY, std::system_category());
+    };
+    auto error = rename_with_retry(home.data() / "to", home.data() / "from", counting);
+    EXPECT_EQ(error.value(), EBUSY);
+    EXPECT_EQ(attempts, 131);
+    EXPECT_EQ(pauses, 130);
+}
+
+}  // namespace
+}  // namespace backup_test
