@@ -59,25 +59,34 @@ test('view header actions move to their own row when the title would not fit, an
 }) => {
   const { page } = app;
   const inOwnRow = () => page.locator('[data-testid="header-demo"] .view-header-actions-row').count();
-  await page.evaluate(() => window.__kestrowTest?.showHeaderDemo(700));
+  // Draws the header at a width and waits until React and the resize observer have both acted.
+  const drawAt = async (width: number) => {
+    await page.evaluate((w) => window.__kestrowTest?.showHeaderDemo(w), width);
+    await page.waitForFunction(
+      (w) => (document.querySelector('[data-testid="header-demo"]') as HTMLElement | null)?.style.width === `${w}px`,
+      width,
+    );
+    for (let frame = 0; frame < 3; frame++) {
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(null))));
+    }
+  };
+  await drawAt(700);
   await expect(page.getByTestId('header-demo').getByRole('heading', { name: 'Quarterly planning' })).toBeVisible();
   expect(await inOwnRow()).toBe(0);
 
   // Find the width at which the row no longer fits.
   let wrapWidth = 0;
   for (let width = 700; width >= 200; width -= 10) {
-    await page.evaluate((w) => window.__kestrowTest?.showHeaderDemo(w), width);
-    await page.waitForTimeout(30);
+    await drawAt(width);
     if ((await inOwnRow()) === 1) {
       wrapWidth = width;
       break;
     }
   }
   expect(wrapWidth).toBeGreaterThan(200);
-  await page.evaluate((w) => window.__kestrowTest?.showHeaderDemo(w), wrapWidth + 8);
-  await page.waitForTimeout(50);
+  await drawAt(wrapWidth + 8);
   expect(await inOwnRow()).toBe(1);
-  await page.evaluate((w) => window.__kestrowTest?.showHeaderDemo(w), wrapWidth + 20);
+  await drawAt(wrapWidth + 20);
   await expect.poll(inOwnRow).toBe(0);
 
   const bar = await page
