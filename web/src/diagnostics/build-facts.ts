@@ -1,0 +1,93 @@
+import { RELEASE_CHANNEL } from '../data';
+
+export const APP_VERSION = '0.3.1';
+export const WINDOWS_11_MIN_BUILD = 22000;
+
+export type ReportPlatform = 'windows' | 'macos' | 'linux' | 'ios' | 'android';
+
+/** What the shell's OS information service answers; each read may throw where it is missing. */
+export interface OsInfoReader {
+  platform(): string;
+  version(): string;
+  arch(): string;
+}
+
+const unavailable = (): never => {
+  throw new Error('OS information service not available');
+};
+let osInfo: OsInfoReader = { platform: unavailable, version: unavailable, arch: unavailable };
+
+/** The shell hands over its OS information service once it has it. */
+export function provideOsInfo(reader: OsInfoReader): void {
+  osInfo = reader;
+}
+
+const PLATFORMS: readonly string[] = ['windows', 'macos', 'linux', 'ios', 'android'];
+
+export function normalizePlatform(name: unknown): ReportPlatform {
+  return typeof name === 'string' && PLATFORMS.includes(name) ? (name as ReportPlatform) : 'linux';
+}
+
+export const normalizeReportPlatform = normalizePlatform;
+
+export function deviceTypeFor(platform: ReportPlatform): 'desktop' | 'mobile' {
+  return platform === 'ios' || platform === 'android' ? 'mobile' : 'desktop';
+}
+
+/** A readable operating-system name from the platform and its raw version text. */
+export function friendlyOsVersion(platform: ReportPlatform, version: string): string {
+  const three = /^(\d+)\.(\d+)\.(\d+)/.exec(version);
+  const one = three ? null : /^(\d+)/.exec(version);
+  const majorText = three?.[1] ?? one?.[1];
+  if (majorText === undefined) return 'unknown';
+  const major = Number(majorText);
+  if (!Number.isFinite(major)) return 'unknown';
+  switch (platform) {
+    case 'windows': {
+      if (major !== 10) return `Windows ${major}`;
+      const build = three ? Number(three[3]) : undefined;
+      return build !== undefined && build >= WINDOWS_11_MIN_BUILD ? 'Windows 11' : 'Windows 10';
+    }
+    case 'macos':
+      return `macOS ${major}`;
+    case 'ios':
+      return `iOS ${major}`;
+    case 'android':
+      return `Android ${major}`;
+    default:
+      return `Ubuntu ${major}`;
+  }
+}
+
+function read(part: () => string, fallback: string): string {
+  try {
+    return part();
+  } catch {
+    return fallback;
+  }
+}
+
+export interface PlatformEnrichment {
+  platform: ReportPlatform;
+  os_version: string;
+  app_version: string;
+  build_variant: string;
+  architecture: string;
+  device_type: 'desktop' | 'mobile';
+  cohort: string;
+}
+
+/** The build and platform facts every analytics event carries. */
+export function getPlatformEnrichment(): PlatformEnrichment {
+  const platform = normalizePlatform(read(() => osInfo.platform(), 'linux'));
+  const version = read(() => osInfo.version(), '');
+  return {
+    platform,
+    os_version: version === '' ? 'unknown' : friendlyOsVersion(platform, version),
+    app_version: APP_VERSION,
+    build_variant: RELEASE_CHANNEL,
+    architecture: read(() => osInfo.arch(), 'unknown'),
+    device_type: deviceTypeFor(platform),
+    cohort: RELEASE_CHANNEL,
+  };
+}

@@ -1,0 +1,291 @@
+import { invoke, isDesktopShell } from '../shell/bridge/invoke';
+import { nowIso, getNow } from './clock';
+import { keepAside, randomUuid } from './kept-aside';
+import { keepScalarState, redactMessage, redactStack, REDACTED } from './redaction';
+
+export const ERROR_TYPES = [
+  'validation',
+  'database',
+  'backup',
+  'ai',
+  'auth',
+  'network',
+  'render',
+  'report_dead_lettered',
+  'update',
+  'unknown',
+] as const;
+
+export const FEATURE_CONTEXTS = [
+  'daily_view',
+  'task_grid',
+  'whats_active',
+  'settings',
+  'project_detail',
+  'tag_management',
+  'recurrence',
+  'backup_recovery',
+  'rich_text',
+  'app_shell',
+  'outbox',
+  'auto_update',
+  'unknown',
+] as const;
+
+export type ErrorType = (typeof ERROR_TYPES)[number];
+export type FeatureContext = (typeof FEATURE_CONTEXTS)[number];
+
+export interface DiagnosticLogEntry {
+  id: string;
+  session_id: string;
+  timestamp: string;
+  error_type: string;
+  feature_context: string;
+  message: string;
+  stack?: string;
+  state?: Record<string, number | boolean>;
+}
+
+export interface DiagnosticLogAdapter {
+  supported: boolean;
+  read(): Promise<string>;
+  write(text: string): Promise<void>;
+  /** Saves a stored text that could not be read as a log before it is written over. */
+  keepAside?(text: string): Promise<void>;
+}
+
+export const DIAGNOSTIC_LOG_MAX_ENTRIES = 2000;
+export const DIAGNOSTIC_LOG_MAX_BYTES = 2000000;
+export const DIAGNOSTIC_LOG_FILE = 'diagnostic-log.json';
+const STAND_BY_SESSION = 'uninitialized';
+
+interface LogState {
+  adapter: DiagnosticLogAdapter;
+  sessionId: string;
+  maxEntries: number;
+  maxBytes: number;
+  entries: DiagnosticLogEntry[];
+  /** The stored text that was not a readable log, until it has been kept aside. */
+  unreadable: string | null;
+  keepingAside: Promise<void> | null;
+}
+
+let state: LogState | null = null;
+let idCounter = 0;
+
+const noSave: DiagnosticLogAdapter = {
+  supported: false,
+  read: () => Promise.resolve(''),
+  write: () => Promise.resolve(),
+};
+
+function standBy(): LogState {
+  return {
+    adapter: noSave,
+    sessionId: STAND_BY_SESSION,
+    maxEntries: DIAGNOSTIC_LOG_MAX_ENTRIES,
+    maxBytes: DIAGNOSTIC_LOG_MAX_BYTES,
+    entries: [],
+    unreadable: null,
+    keepingAside: null,
+  };
+}
+
+function newEntryId(): string {
+  return randomUuid() ?? `diag-${getNow().getTime()}-${++idCounter}`;
+}
+
+/** This run's id for the log. */
+export function newSessionId(): string {
+  return randomUuid() ?? `s-${getNow().getTime()}`;
+}
+
+const encoder = new TextEncoder();
+const entryBytes = new WeakMap<object, number>();
+
+function bytesOf(entry: DiagnosticLogEntry): number {
+  let size = entryBytes.get(entry);
+  if (size === undefined) {
+    size = encoder.encode(JSON.stringify(entry)).length;
+    entryBytes.set(entry, size);
+  }
+  return size;
+}
+
+/**
+ * Drops the oldest entries beyond the entry limit, then while the saved text would exceed the
+ * byte limit (one entry always stays). The text of a list is "[" + entries joined by "," + "]",
+ * so its length is summed from the entries instead of serialising the list once per drop.
+ */
+export function trimDiagnosticLog(entries: DiagnosticLogEntry[], maxEntries: number, maxBytes: number): void {
+  if (entries.length > maxEntries) entries.splice(0, entries.length - maxEntries);
+  let total = 2 + Math.max(0, entries.length - 1);
+  for (const entry of entries) total += bytesOf(entry);
+  while (entries.length > 1 && total > maxBytes) {
+    const dropped = entries.shift() as DiagnosticLogEntry;
+    total -= bytesOf(dropped) + 1;
+  }
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function redactStored(element: Record<string, unknown>): DiagnosticLogEntry {
+  const entry: Record<string, unknown> = { ...element };
+  entry.message = typeof element.message === 'string' ? redactMessage(element.message) : '';
+  if ('stack' in element) {
+    entry.stack = typeof element.stack === 'string' ? redactStack(element.stack) : REDACTED;
+  }
+  if ('state' in element) {
+    const kept = keepScalarState(element.state);
+    if (kept === undefined) delete entry.state;
+    else entry.state = kept;
+  }
+  return entry as unknown as DiagnosticLogEntry;
+}
+
+interface StoredLog {
+  entries: DiagnosticLogEntry[];
+  /** The text itself when it held something that is not a list of entries. */
+  unreadable: string | null;
+}
+
+function readStoredLog(text: string): StoredLog {
+  if (text.trim() === '') return { entries: [], unreadable: null };
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return { entries: [], unreadable: text };
+  }
+  if (!Array.isArray(parsed)) return { entries: [], unreadable: text };
+  const objects = parsed.filter(isRecord);
+  return {
+    entries: objects.map(redactStored),
+    unreadable: objects.length === parsed.length ? null : text,
+  };
+}
+
+/** The entries of a stored text, redacted again; anything but a JSON array gives none. */
+export function parseStoredDiagnosticLog(text: string): DiagnosticLogEntry[] {
+  return readStoredLog(text).entries;
+}
+
+export interface InitDiagnosticLogOptions {
+  adapter: DiagnosticLogAdapter;
+  sessionId: string;
+  maxEntries: number;
+  maxBytes: number;
+}
+
+/**
+ * Loads the stored log and makes it the page's log. A failed read throws and leaves the state
+ * as it was, so the run keeps recording into the stand-by log, which is never saved.
+ */
+export async function initDiagnosticLog(options: InitDiagnosticLogOptions): Promise<void> {
+  const stored = options.adapter.supported
+    ? readStoredLog(await options.adapter.read())
+    : { entries: [], unreadable: null };
+  if (stored.unreadable !== null) {
+    console.warn(`${DIAGNOSTIC_LOG_FILE} is not a readable log; it is kept aside before the next save.`);
+  }
+  state = {
+    adapter: options.adapter,
+    sessionId: options.sessionId,
+    maxEntries: options.maxEntries,
+    maxBytes: options.maxBytes,
+    entries: stored.entries,
+    unreadable: stored.unreadable,
+    keepingAside: null,
+  };
+}
+
+function keepUnreadableAside(log: LogState): Promise<void> {
+  if (log.unreadable === null) return Promise.resolve();
+  if (log.keepingAside) return log.keepingAside;
+  const text = log.unreadable;
+  const attempt = (async () => {
+    if (!log.adapter.keepAside) throw new Error(`${DIAGNOSTIC_LOG_FILE} cannot be kept aside; not saving over it`);
+    await log.adapter.keepAside(text);
+    log.unreadable = null;
+  })();
+  log.keepingAside = attempt;
+  // A failed attempt is tried again by the next save.
+  attempt.then(
+    () => {},
+    () => {
+      if (log.keepingAside === attempt) log.keepingAside = null;
+    },
+  );
+  return attempt;
+}
+
+async function saveLog(log: LogState): Promise<void> {
+  const text = JSON.stringify(log.entries);
+  await keepUnreadableAside(log);
+  await log.adapter.write(text);
+}
+
+export interface DiagnosticLogInput {
+  timestamp?: string;
+  error_type: string;
+  feature_context: string;
+  message?: string;
+  stack?: string;
+  state?: Record<string, unknown> | null;
+}
+
+/** Adds one redacted entry and saves the whole list; completes when it has been saved. */
+export function appendDiagnosticLog(input: DiagnosticLogInput): Promise<void> {
+  const log = (state ??= standBy());
+  const entry: DiagnosticLogEntry = {
+    id: newEntryId(),
+    session_id: log.sessionId,
+    timestamp: input.timestamp ?? nowIso(),
+    error_type: input.error_type,
+    feature_context: input.feature_context,
+    message: redactMessage(input.message === undefined ? '' : String(input.message)),
+  };
+  if (input.stack !== undefined) {
+    entry.stack = typeof input.stack === 'string' ? redactStack(input.stack) : REDACTED;
+  }
+  const kept = keepScalarState(input.state);
+  if (kept !== undefined) entry.state = kept;
+  log.entries.push(entry);
+  trimDiagnosticLog(log.entries, log.maxEntries, log.maxBytes);
+  return log.adapter.supported ? saveLog(log) : Promise.resolve();
+}
+
+function currentSession(): DiagnosticLogEntry[] {
+  if (!state) return [];
+  const sessionId = state.sessionId;
+  return state.entries.filter((entry) => entry.session_id === sessionId);
+}
+
+export function readCurrentSessionSync(): DiagnosticLogEntry[] {
+  return currentSession();
+}
+
+export function readSessionDiagnosticLog(): Promise<DiagnosticLogEntry[]> {
+  return Promise.resolve(currentSession());
+}
+
+export function readFullDiagnosticLog(): Promise<DiagnosticLogEntry[]> {
+  return Promise.resolve(state ? [...state.entries] : []);
+}
+
+export function createDiagnosticLogAdapter(): DiagnosticLogAdapter {
+  if (!isDesktopShell()) return { ...noSave };
+  return {
+    supported: true,
+    async read() {
+      const text = await invoke<string | null>('read_diagnostic_log');
+      return text ?? '';
+    },
+    async write(text) {
+      await invoke('write_diagnostic_log', { bytes: text });
+    },
+    keepAside: (text) => keepAside(DIAGNOSTIC_LOG_FILE, text),
+  };
+}
