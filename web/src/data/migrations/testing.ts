@@ -4,7 +4,7 @@
  * snapshot is the oracle for both engines.
  */
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { commandRunnerPath } from '../testing/command-runner';
@@ -40,6 +40,14 @@ export function buildFixtureFile(dbFile: string, level: number): void {
   });
 }
 
+/** A new file migrated natively to `level`, then filled with the given rows. */
+export function buildFile(dbFile: string, level: number, rows: string): void {
+  const rowsFile = `${dbFile}.rows.sql`;
+  writeFileSync(rowsFile, rows);
+  execFileSync(tool(), ['build', dbFile, String(level), rowsFile], { encoding: 'utf8' });
+  rmSync(rowsFile);
+}
+
 /**
  * Runs the queries of an expectation file against dbFile; returns the differences (empty when all
  * match). `keep` drops query blocks for which it returns false.
@@ -50,6 +58,7 @@ export function checkExpectations(dbFile: string, expectations: string, keep: (q
   const filtered = `${dbFile}.expected`;
   writeFileSync(filtered, blocks.join(''));
   const run = spawnSync(tool(), ['check', dbFile, filtered], { encoding: 'utf8' });
+  rmSync(filtered);
   if (run.status === 0) return '';
   return run.stderr || `migrations-tool exited with ${run.status}`;
 }
