@@ -1,0 +1,22 @@
+# The real program under Xvfb (the test binary starts its own X server) and the test program that
+# WebKitWebDriver drives.
+find_package(X11 REQUIRED)
+pkg_check_modules(SHELL_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+add_executable(kestrow-automation ${CMAKE_CURRENT_LIST_DIR}/shell_test_program.cpp)
+target_link_libraries(kestrow-automation PRIVATE kestrow_host)
+set_target_properties(kestrow-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+add_library(kestrow_shell_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/shell_harness.cpp)
+target_include_directories(kestrow_shell_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(kestrow_shell_harness PUBLIC kestrow_warnings nlohmann_json::nlohmann_json X11::X11 Threads::Threads PkgConfig::SHELL_HTTPLIB)
+
+add_executable(shell_program_tests ${CMAKE_CURRENT_LIST_DIR}/shell_program_test.cpp)
+target_link_libraries(shell_program_tests PRIVATE kestrow_shell_harness kestrow_app_core GTest::gtest_main)
+target_compile_definitions(shell_program_tests PRIVATE
+  KESTROW_PROGRAM="$<TARGET_FILE:kestrow>" KESTROW_TEST_PROGRAM="$<TARGET_FILE:kestrow-automation>")
+add_dependencies(shell_program_tests kestrow kestrow-automation)
+set_target_properties(shell_program_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+# One process for the whole suite: the WebDriver session is shared by the bridge tests.
+add_test(NAME shell_program COMMAND shell_program_tests)
+set_tests_properties(shell_program PROPERTIES TIMEOUT 300)

@@ -1,0 +1,282 @@
+#include "shell_harness.h"
+
+// httplib first: Xlib defines macros (Success, None) that collide with its names.
+#include <httplib.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace kestrow::testing {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
+                                                  const std::map<std::string, std::optional<std::string>>& env,
+                                                  const fs::path& out, const fs::path& err) {
+    std::map<std::string, std::string> merged;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string kv = *e;
+        auto eq = kv.find('=');
+        if (eq != std::string::npos) merged[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env) {
+        if (v) {
+            merged[k] = *v;
+        } else {
+            merged.erase(k);
+        }
+    }
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : merged) env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_copy = argv;
+    for (auto& a : argv_copy) args.push_back(a.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    auto child = std::unique_ptr<ChildProcess>(new ChildProcess());
+    int rc = posix_spawnp(&child->pid_, args[0], &actions, &attr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return nullptr;
+    return child;
+}
+
+ChildProcess::~ChildProcess() { kill_now(); }
+
+std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
+    if (reaped_) return std::nullopt;
+    std::optional<int> code;
+    wait_until(
+        [&] {
+            int status = 0;
+            pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                reaped_ = true;
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+                return true;
+            }
+            return false;
+        },
+        timeout);
+    return code;
+}
+
+void ChildProcess::kill_now() {
+    if (reaped_ || pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    if (!wait(std::chrono::milliseconds(2000))) {
+        ::kill(-pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        reaped_ = true;
+    }
+}
+
+std::unique_ptr<Xvfb> Xvfb::start(const fs::path& log) {
+    int fds[2];
+    if (pipe(fds) != 0) return nullptr;
+    // -displayfd picks a free display and writes its number to the descriptor: no races between
+    // test binaries that run at the same time.
+    int keep = fcntl(fds[1], F_DUPFD, 50);
+    close(fds[1]);
+    auto x = std::unique_ptr<Xvfb>(new Xvfb());
+    x->server_ = ChildProcess::start({"Xvfb", "-displayfd", std::to_string(keep), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp", "-noreset"},
+                                     {}, log, log);
+    close(keep);
+    if (!x->server_) {
+        close(fds[0]);
+        return nullptr;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return nullptr;
+    x->display_ = ":" + number;
+    return x;
+}
+
+namespace {
+
+Window find_window(Display* dpy, Window root, const std::string& title) {
+    Window parent, *children = nullptr;
+    Window ignored;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, root, &ignored, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(dpy, children[i], &name) && name != nullptr) {
+            if (title == name) {
+                XWindowAttributes attrs;
+                if (XGetWindowAttributes(dpy, children[i], &attrs) && attrs.map_state == IsViewable) found = children[i];
+            }
+            XFree(name);
+        }
+        if (found == 0) found = find_window(dpy, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+bool window_with_title_exists(const std::string& display, const std::string& title) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) return false;
+    Window w = find_window(dpy, DefaultRootWindow(dpy), title);
+    XCloseDisplay(dpy);
+    return w != 0;
+}
+
+bool send_close_request(const std::string& display, const std::string& title) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) return false;
+    Window w = find_window(dpy, DefaultRootWindow(dpy), title);
+    if (w == 0) {
+        XCloseDisplay(dpy);
+        return false;
+    }
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+    XCloseDisplay(dpy);
+    return true;
+}
+
+namespace {
+
+int free_port() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    int port = ntohs(addr.sin_port);
+    close(s);
+    return port;
+}
+
+}  // namespace
+
+std::unique_ptr<WebDriver> WebDriver::start(const std::string& binary, const std::vector<std::string>& args,
+                                            const std::map<std::string, std::optional<std::string>>& env,
+                                            const fs::path& log_dir, std::string& error) {
+    auto d = std::unique_ptr<WebDriver>(new WebDriver());
+    d->port_ = free_port();
+    d->driver_ = ChildProcess::start({"WebKitWebDriver", "--port=" + std::to_string(d->port_)}, env,
+                                     log_dir / "driver.out", log_dir / "driver.err");
+    if (!d->driver_) {
+        error = "WebKitWebDriver did not start";
+        return nullptr;
+    }
+    httplib::Client http("127.0.0.1", d->port_);
+    http.set_connection_timeout(1);
+    if (!wait_until([&] { return static_cast<bool>(http.Get("/status")); }, std::chrono::seconds(10))) {
+        error = "WebKitWebDriver did not answer";
+        return nullptr;
+    }
+    http.set_read_timeout(60);
+    nlohmann::json caps = {
+        {"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}}}}}}};
+    auto res = http.Post("/session", caps.dump(), "application/json");
+    if (!res) {
+        error = "no answer to the new session request";
+        return nullptr;
+    }
+    auto body = nlohmann::json::parse(res->body, nullptr, false);
+    if (!body.is_object() || !body.contains("value") || !body["value"].contains("sessionId")) {
+        error = "session not created: " + res->body;
+        return nullptr;
+    }
+    d->session_ = body["value"]["sessionId"].get<std::string>();
+    return d;
+}
+
+std::optional<nlohmann::json> WebDriver::execute_async(const std::string& script, std::string& error) {
+    httplib::Client http("127.0.0.1", port_);
+    http.set_read_timeout(120);
+    nlohmann::json request = {{"script", script}, {"args", nlohmann::json::array()}};
+    auto res = http.Post("/session/" + session_ + "/execute/async", request.dump(), "application/json");
+    if (!res) {
+        error = "no answer from the driver";
+        return std::nullopt;
+    }
+    auto body = nlohmann::json::parse(res->body, nullptr, false);
+    if (!body.is_object() || !body.contains("value")) {
+        error = "unexpected driver answer: " + res->body;
+        return std::nullopt;
+    }
+    if (res->status != 200) {
+        error = body["value"].dump();
+        return std::nullopt;
+    }
+    return body["value"];
+}
+
+void WebDriver::end_session() {
+    if (session_.empty()) return;
+    httplib::Client http("127.0.0.1", port_);
+    http.set_read_timeout(10);
+    http.Delete("/session/" + session_);
+    session_.clear();
+}
+
+WebDriver::~WebDriver() {
+    end_session();
+    driver_.reset();
+}
+
+}  // namespace kestrow::testing

@@ -1,0 +1,75 @@
+#pragma once
+// Test harness for the real program under Xvfb: a private X server, child processes with their
+// own environment, a small WebDriver client for WebKitWebDriver, and a window-manager-style
+// close request.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kestrow::testing {
+
+std::string read_text(const std::filesystem::path& p);
+
+// Polls `done` every 20 ms until it holds or `timeout` passes.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+class ChildProcess {
+public:
+    // Starts argv[0] with the current environment plus `env` (a value of nullopt removes the
+    // variable), standard output and error appended to the given files.
+    static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
+                                               const std::map<std::string, std::optional<std::string>>& env,
+                                               const std::filesystem::path& out, const std::filesystem::path& err);
+    ~ChildProcess();
+    pid_t pid() const { return pid_; }
+    // The exit code, or nullopt when it did not end within `timeout` (or ended by a signal: -signal).
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    void kill_now();
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+class Xvfb {
+public:
+    static std::unique_ptr<Xvfb> start(const std::filesystem::path& log);
+    const std::string& display() const { return display_; }
+
+private:
+    std::unique_ptr<ChildProcess> server_;
+    std::string display_;
+};
+
+// Sends WM_DELETE_WINDOW to the top-level window with that title, as a window manager does when
+// the user closes a window. False when no such window exists.
+bool send_close_request(const std::string& display, const std::string& title);
+bool window_with_title_exists(const std::string& display, const std::string& title);
+
+class WebDriver {
+public:
+    // Starts WebKitWebDriver on a free port with `env`, and a session on `binary` with `args`.
+    static std::unique_ptr<WebDriver> start(const std::string& binary, const std::vector<std::string>& args,
+                                            const std::map<std::string, std::optional<std::string>>& env,
+                                            const std::filesystem::path& log_dir, std::string& error);
+    ~WebDriver();
+    // Runs an async script (its last argument is the callback) and returns the value it passed.
+    std::optional<nlohmann::json> execute_async(const std::string& script, std::string& error);
+    void end_session();
+
+private:
+    int port_ = 0;
+    std::string session_;
+    std::unique_ptr<ChildProcess> driver_;
+};
+
+}  // namespace kestrow::testing

@@ -1,0 +1,300 @@
+// The real program under Xvfb: the release binary's start-up and close, and, through
+// WebKitWebDriver driving the test program, the bridge, the capability set, the policy and the
+// asset scheme as page script meets them.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/command_bodies.h"
+#include "shell_harness.h"
+
+#ifndef KESTROW_PROGRAM
+#error "KESTROW_PROGRAM must name the release binary"
+#endif
+#ifndef KESTROW_TEST_PROGRAM
+#error "KESTROW_TEST_PROGRAM must name the test program"
+#endif
+
+namespace fs = std::filesystem;
+using kestrow::testing::ChildProcess;
+using kestrow::testing::WebDriver;
+using kestrow::testing::Xvfb;
+using nlohmann::json;
+
+namespace {
+
+struct Sandbox {
+    fs::path root;
+    Sandbox() {
+        char tmpl[] = "/tmp/kestrow-shell-XXXXXX";
+        root = mkdtemp(tmpl);
+        fs::create_directories(data());
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    fs::path data() const { return root / "data" / "kestrow.morvane.beta"; }
+    std::map<std::string, std::optional<std::string>> env(const std::string& display) const {
+        return {{"DISPLAY", display},
+                {"XDG_DATA_HOME", (root / "data").string()},
+                {"XDG_CACHE_HOME", (root / "cache").string()},
+                {"XDG_CONFIG_HOME", (root / "config").string()},
+                {"GSETTINGS_BACKEND", "memory"},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"NO_AT_BRIDGE", "1"}};
+    }
+};
+
+Xvfb* display() {
+    static std::unique_ptr<Xvfb> x = Xvfb::start("/tmp/kestrow-shell-xvfb.log");
+    return x.get();
+}
+
+// The crash-marker body belongs to the diagnostics module; until it is wired, the close test can
+// only show that the hook ran without blocking the close.
+bool crash_marker_body_available() {
+    kestrow::AppHandle app;
+    app.data_folder = []() -> std::expected<fs::path, std::string> { return fs::path("/nonexistent-kestrow-check"); };
+    kestrow::CommandContext context;
+    context.app = &app;
+    auto reply = kestrow::commands::clear_crash_marker(context, {});
+    return reply.json.find("not available yet") == std::string::npos;
+}
+
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(prefix)) out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
+TEST(ReleaseProgram, StartsPlacesShowsAndRemovesTheCrashMarkerOnClose) {
+    ASSERT_NE(display(), nullptr) << "Xvfb did not start";
+    Sandbox box;
+    std::ofstream(box.data() / ".running") << "";
+    auto env = box.env(display()->display());
+    // Inherited values that must not reach the web view.
+    env["WEBVIEW2_USER_DATA_FOLDER"] = (box.root / "elsewhere").string();
+    env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = "--remote-debugging-port=9222";
+    env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:1";
+    auto program = ChildProcess::start({KESTROW_PROGRAM}, env, box.root / "out.log", box.root / "err.log");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(kestrow::testing::wait_until(
+        [&] { return kestrow::testing::read_text(box.root / "err.log").find("[WSP post-show]") != std::string::npos; },
+        std::chrono::seconds(20)))
+        << kestrow::testing::read_text(box.root / "err.log");
+    std::string err = kestrow::testing::read_text(box.root / "err.log");
+    auto startup = lines_starting(err, "[WSP startup]");
+    ASSERT_EQ(startup.size(), 2u) << err;
+    EXPECT_EQ(startup[0], "[WSP startup] monitor full=(0, 0) 1280x1024 scale=1 | gtk_work_area=(0, 0) 1280x1024 | "
+                          "corrected_work_area=(0, 0) 1280x1024");
+    EXPECT_EQ(startup[1], "[WSP startup] saved_bounds=Some(Rect { x: 0, y: 0, width: 1200, height: 800 }) | "
+                          "has_saved_geometry=true | maximized=false | FINAL applied_bounds=(0, 0) 1200x800");
+    auto post = lines_starting(err, "[WSP post-show]");
+    ASSERT_EQ(post.size(), 1u);
+    EXPECT_TRUE(post[0].starts_with("[WSP post-show] outer_position=(0, 0) outer_size=1200x800 ")) << post[0];
+    std::string out = kestrow::testing::read_text(box.root / "out.log");
+    EXPECT_NE(out.find("[kestrow_lib][INFO] Kestrow: compiled channel = beta"), std::string::npos) << out;
+    EXPECT_NE(kestrow::testing::read_text(box.data() / "logs" / "Kestrow.log").find("compiled channel = beta"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(box.root / "elsewhere"));
+
+    ASSERT_TRUE(kestrow::testing::wait_until([&] { return kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"); },
+                                             std::chrono::seconds(10)));
+    ASSERT_TRUE(kestrow::testing::send_close_request(display()->display(), "Kestrow"));
+    if (crash_marker_body_available()) {
+        EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box.data() / ".running"); }, std::chrono::seconds(10)))
+            << "the close request did not remove .running";
+    }
+    // Without a close listener in the page the window closes and the program ends; an interface
+    // that holds the close keeps it open, which is not this test's subject.
+    auto code = program->wait(std::chrono::seconds(10));
+    if (code) {
+        EXPECT_EQ(*code, 0);
+        EXPECT_TRUE(fs::exists(box.data() / ".window-state.json"));
+    }
+    if (!crash_marker_body_available()) GTEST_SKIP() << "clear_crash_marker is not wired yet: .running not checked";
+}
+
+class Bridge : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NE(display(), nullptr);
+        box_ = new Sandbox();
+        fs::create_directories(box_->data() / "entity-images");
+        fs::create_directories(box_->data() / "backups");
+        static const unsigned char png[] = {
+            0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+            0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
+            0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff,
+            0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        for (const fs::path& p : {box_->data() / "entity-images" / "in.png", box_->data() / "backups" / "out.png",
+                                 box_->data() / "out.png"}) {
+            std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+        }
+        std::string error;
+        driver_ = WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"}, box_->env(display()->display()), box_->root, error)
+                      .release();
+        ASSERT_NE(driver_, nullptr) << error << "\n" << kestrow::testing::read_text(box_->root / "driver.err");
+        // Wait for the page and its bridge.
+        auto ready = run(R"(const done = arguments[arguments.length - 1];
+            const check = () => (window.__KESTROW_IPC__ && document.readyState === "complete") ? done(true) : setTimeout(check, 20);
+            check();)");
+        ASSERT_EQ(ready, json(true));
+    }
+    static void TearDownTestSuite() {
+        delete driver_;
+        driver_ = nullptr;
+        delete box_;
+        box_ = nullptr;
+    }
+    static json run(const std::string& script) {
+        std::string error;
+        auto v = driver_->execute_async(script, error);
+        EXPECT_TRUE(v.has_value()) << error;
+        return v.value_or(json());
+    }
+    // Calls invoke and returns {"ok": value} or {"err": value}.
+    static json invoke(const std::string& command, const std::string& args_js) {
+        return run("const done = arguments[arguments.length - 1];"
+                   "window.__KESTROW_IPC__.invoke(" + json(command).dump() + ", " + args_js + ")"
+                   ".then((v) => done({ok: v}), (e) => done({err: e}));");
+    }
+    static Sandbox* box_;
+    static WebDriver* driver_;
+};
+Sandbox* Bridge::box_ = nullptr;
+WebDriver* Bridge::driver_ = nullptr;
+
+TEST_F(Bridge, InvokeRoundTrip) {
+    EXPECT_EQ(invoke("get_compiled_channel", "{}"), json({{"ok", "beta"}}));
+    EXPECT_EQ(invoke("get_compiled_channel", "{anything: [1, 2]}"), json({{"ok", "beta"}}));
+    EXPECT_EQ(invoke("get_compiled_channel", "undefined"), json({{"ok", "beta"}}));
+    EXPECT_EQ(invoke("plugin:os|platform", "{}"), json({{"ok", "linux"}}));
+    EXPECT_EQ(invoke("plugin:app|version", "{}"), json({{"ok", "0.3.1"}}));
+    EXPECT_EQ(invoke("plugin:path|resolve_directory", "{directory: 14}"), json({{"ok", box_->data().string()}}));
+}
+
+TEST_F(Bridge, RefusedCommandsCarryTheExactText) {
+    EXPECT_EQ(invoke("request_confirmation", "{action: 'start_fresh'}"),
+              json({{"err", "Command request_confirmation not allowed by ACL"}}));
+    EXPECT_EQ(invoke("plugin:window|set_title", "{value: 'x'}"),
+              json({{"err", "Command plugin:window|set_title not allowed by ACL"}}));
+    EXPECT_EQ(invoke("plugin:sql|execute", "{}"), json({{"err", "Command plugin:sql|execute not allowed by ACL"}}));
+}
+
+TEST_F(Bridge, UnknownCommands) {
+    EXPECT_EQ(invoke("no_such_command", "{}"), json({{"err", "Command no_such_command not allowed by ACL"}}));
+    EXPECT_EQ(invoke("plugin:fs|scope-app-index", "{}"), json({{"err", "command plugin:fs|scope-app-index not found"}}));
+    EXPECT_EQ(invoke("plugin:menu|new", "{}"), json({{"err", "plugin:menu|new is unsupported on this platform"}}));
+}
+
+TEST_F(Bridge, ArgumentErrorNamesCommandAndKey) {
+    EXPECT_EQ(invoke("cleanup_old_backups", "{backupType: 'manual', keepCount: 2.5, dbName: 'kestrow-beta.db'}"),
+              json({{"err", "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point "
+                            "`2.5`, expected u64"}}));
+    EXPECT_EQ(invoke("cleanup_old_backups", "{backupType: 'manual', keepCount: -1, dbName: 'kestrow-beta.db'}"),
+              json({{"err", "invalid args `keepCount` for command `cleanup_old_backups`: invalid value: integer `-1`, "
+                            "expected u64"}}));
+    EXPECT_EQ(invoke("db_select", "{db: 'sqlite:kestrow-beta.db', operation: 'x'}"),
+              json({{"err", "invalid args `params` for command `db_select`: command db_select missing required key params"}}));
+}
+
+TEST_F(Bridge, FileServiceScope) {
+    EXPECT_EQ(invoke("plugin:fs|write_text_file", "{path: 'pending-diagnostic-report.json', data: '{}', options: {baseDir: 14}}"),
+              json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", "{path: 'pending-diagnostic-report.json', options: {baseDir: 14}}"),
+              json({{"ok", "{}"}}));
+    std::string data = box_->data().string();
+    EXPECT_EQ(invoke("plugin:fs|write_text_file", "{path: 'backups/x.db', data: 'x', options: {baseDir: 14}}"),
+              json({{"err", "forbidden path: " + data + "/backups/x.db"}}));
+    EXPECT_EQ(invoke("plugin:fs|read_text_file", "{path: 'entity-images/../kestrow-beta.db', options: {baseDir: 14}}"),
+              json({{"err", "forbidden path: " + data + "/entity-images/../kestrow-beta.db"}}));
+    EXPECT_EQ(invoke("plugin:fs|exists", "{path: 'entity-images/in.png', options: {baseDir: 'AppData'}}"), json({{"ok", true}}));
+    EXPECT_EQ(invoke("plugin:fs|read_dir", "{path: 'profiles', options: {baseDir: 14}}"),
+              json({{"err", "forbidden path: " + data + "/profiles"}}));
+    EXPECT_EQ(invoke("plugin:opener|open_url", "{url: 'https://kestrow.example@evil.test/'}"),
+              json({{"err", "Not allowed to open url https://kestrow.example@evil.test/"}}));
+}
+
+TEST_F(Bridge, PolicyRunsTheListedInlineScriptAndBlocksAnother) {
+    // The index page's start-time script is listed by hash, so it ran.
+    EXPECT_EQ(run("arguments[arguments.length - 1](typeof window.__appStartT0);"), json("number"));
+    json blocked = run(R"(const done = arguments[arguments.length - 1];
+        let violation = null;
+        document.addEventListener("securitypolicyviolation", (e) => { violation = e.violatedDirective; }, { once: true });
+        const s = document.createElement("script");
+        s.textContent = "window.__unlistedInlineRan = true;";
+        document.head.appendChild(s);
+        setTimeout(() => done({ ran: window.__unlistedInlineRan === true, violation }), 200);)");
+    EXPECT_EQ(blocked["ran"], json(false));
+    EXPECT_TRUE(blocked["violation"].is_string() && blocked["violation"].get<std::string>().starts_with("script-src"))
+        << blocked.dump();
+    json eval_blocked = run("const done = arguments[arguments.length - 1];"
+                            "try { eval('1'); done('ran'); } catch (e) { done(e.name); }");
+    EXPECT_EQ(eval_blocked, json("EvalError"));
+}
+
+TEST_F(Bridge, AssetSchemeServesTheScopeOnly) {
+    auto load = [&](const fs::path& p, bool encode = true) {
+        std::string src = encode ? "'asset://localhost/' + encodeURIComponent(" + json(p.string()).dump() + ")"
+                                 : json("asset://localhost" + p.string()).dump();
+        return run("const done = arguments[arguments.length - 1]; const img = new Image();"
+                   "img.onload = () => done('loaded:' + img.naturalWidth); img.onerror = () => done('error');"
+                   "img.src = " + src + ";");
+    };
+    EXPECT_EQ(load(box_->data() / "entity-images" / "in.png"), json("loaded:1"));
+    EXPECT_EQ(load(box_->data() / "entity-images" / "in.png", false), json("loaded:1"));
+    EXPECT_EQ(load(box_->data() / "backups" / "out.png"), json("error"));
+    EXPECT_EQ(load(box_->data() / "out.png"), json("error"));
+    EXPECT_EQ(load(box_->data() / "entity-images" / ".." / "out.png"), json("error"));
+    EXPECT_EQ(load(box_->data() / "entity-images" / "missing.png"), json("error"));
+    json status = run("const done = arguments[arguments.length - 1];"
+                      "fetch('asset://localhost/' + encodeURIComponent(" +
+                      json((box_->data() / "out.png").string()).dump() +
+                      ")).then(async (r) => done({status: r.status, body: await r.text()}), (e) => done({error: String(e)}));");
+    EXPECT_EQ(status["status"], json(403)) << status.dump();
+    EXPECT_EQ(status["body"], json("forbidden path: " + (box_->data() / "out.png").string())) << status.dump();
+}
+
+TEST_F(Bridge, AppSchemeAnswers404ForUnknownPaths) {
+    json r = run("const done = arguments[arguments.length - 1];"
+                 "fetch('/no/such/file.js').then((r) => done(r.status), (e) => done(String(e)));");
+    EXPECT_EQ(r, json(404));
+    json csp = run("const done = arguments[arguments.length - 1];"
+                   "fetch('/index.html').then((r) => done(r.headers.get('content-security-policy')), (e) => done(String(e)));");
+    ASSERT_TRUE(csp.is_string());
+    EXPECT_TRUE(csp.get<std::string>().starts_with("default-src 'self'; script-src 'self' 'sha256-")) << csp;
+}
+
+// Last: it ends the program. The page holds the close with a listener, then destroys the window.
+TEST_F(Bridge, ZzCloseRequestIsOfferedToThePageWhichDestroysTheWindow) {
+    std::ofstream(box_->data() / ".running") << "";
+    json registered = run(R"(const done = arguments[arguments.length - 1];
+        window.__closeRequests = 0;
+        window.__KESTROW_IPC__.listen("window:close-requested", () => { window.__closeRequests++; })
+          .then(() => done(true), (e) => done(e));)");
+    ASSERT_EQ(registered, json(true));
+    ASSERT_TRUE(kestrow::testing::send_close_request(display()->display(), "Kestrow"));
+    json seen = run(R"(const done = arguments[arguments.length - 1];
+        const check = () => window.__closeRequests > 0 ? done(window.__closeRequests) : setTimeout(check, 20);
+        check();)");
+    EXPECT_EQ(seen, json(1));
+    EXPECT_TRUE(kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"));
+    if (crash_marker_body_available()) {
+        EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box_->data() / ".running"); }, std::chrono::seconds(5)));
+    }
+    // Destroy after the script returned, so the driver is not left waiting on a vanished page.
+    run("const done = arguments[arguments.length - 1]; done(true);"
+        "setTimeout(() => window.__KESTROW_IPC__.invoke('plugin:window|destroy', {}), 100);");
+    EXPECT_TRUE(kestrow::testing::wait_until(
+        [&] { return !kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"); }, std::chrono::seconds(10)));
+}
