@@ -59,3 +59,24 @@ test('a named operation runs from page script to the in-page SQLite and back', a
   expect(result.badKind).toBe('operation "migrations.record_applied" is registered as execute, not invocable as select');
   expect(result.afterClose).toBe('Error: Database not initialized. Call initDatabase() first.');
 });
+
+test('the schema builds in the page and a seed operation runs on it', async ({ page }) => {
+  test.setTimeout(60_000);
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => window.__kestrowData !== undefined, undefined, { timeout: 30_000 });
+  const result = await page.evaluate(async () => {
+    const data = window.__kestrowData!;
+    await data.initDatabase();
+    const applied = await data.migrate();
+    const again = await data.migrate();
+    // Migrations 52 and 53 switch enforcement on; the page's one connection keeps it.
+    const foreignKeys = await data.query('status_undo_fixtures.pragma_foreign_keys');
+    const seeded = await data.execute('qa_seed.update_saved_views_sidebar_planning', [1, 'no-such-view']);
+    await data.close();
+    return { applied, again, foreignKeys, seeded };
+  });
+  expect(result.applied).toBe(70);
+  expect(result.again).toBe(0);
+  expect(result.foreignKeys).toEqual([{ foreign_keys: 1 }]);
+  expect(result.seeded).toBe(0);
+});

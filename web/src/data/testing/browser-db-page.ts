@@ -2,13 +2,16 @@
  * The page of the browser-only database test (testing/browser-db.html): it lets a browser test run
  * named operations through the real data layer from page script.
  */
-import { closeDatabaseIfOpen, initDatabase, query, systemMutate } from '../database';
+import { closeDatabaseIfOpen, getDatabase, initDatabase, query, systemMutate } from '../database';
+import { runMigrations } from '../migrations';
 import type { Identifiers, Row, SqlParam } from '../types';
 
 export interface KestrowDataHooks {
   initDatabase(): Promise<void>;
   query(operation: string, params?: SqlParam[], identifiers?: Identifiers): Promise<Row[]>;
   systemMutate(operation: string, params?: SqlParam[], identifiers?: Identifiers): Promise<void>;
+  execute(operation: string, params?: SqlParam[], identifiers?: Identifiers): Promise<number>;
+  migrate(): Promise<number>;
   close(): Promise<void>;
 }
 
@@ -24,5 +27,7 @@ window.__kestrowData = {
   },
   query: (operation, params, identifiers) => query(operation, params, identifiers),
   systemMutate: (operation, params, identifiers) => systemMutate(operation, params, identifiers),
+  execute: async (operation, params, identifiers) => (await getDatabase().execute(operation, params, identifiers)).rowsAffected,
+  migrate: () => runMigrations(),
   close: closeDatabaseIfOpen,
 };
