@@ -266,6 +266,14 @@ std::optional<nlohmann::json> WebDriver::execute_async(const std::string& script
     return body["value"];
 }
 
+bool WebDriver::set_script_timeout(std::chrono::milliseconds timeout) {
+    httplib::Client http("127.0.0.1", port_);
+    http.set_read_timeout(10);
+    nlohmann::json request = {{"script", timeout.count()}};
+    auto res = http.Post("/session/" + session_ + "/timeouts", request.dump(), "application/json");
+    return res && res->status == 200;
+}
+
 void WebDriver::end_session() {
     if (session_.empty()) return;
     httplib::Client http("127.0.0.1", port_);

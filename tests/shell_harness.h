@@ -65,6 +65,7 @@ public:
     // Runs an async script (its last argument is the callback) and returns the value it passed.
     std::optional<nlohmann::json> execute_async(const std::string& script, std::string& error);
     void end_session();
+    bool set_script_timeout(std::chrono::milliseconds timeout);
 
 private:
     int port_ = 0;
