@@ -3,6 +3,9 @@
 add_executable(backup_tests
   ${CMAKE_CURRENT_LIST_DIR}/backup_units_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_copies_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/backup_inspection_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/backup_inspection_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_restore_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_folder_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/backup_exports_test.cpp)
 target_link_libraries(backup_tests PRIVATE kestrow_app_core kestrow_backup kestrow_warnings GTest::gtest_main)
 gtest_discover_tests(backup_tests TEST_PREFIX "backup." DISCOVERY_TIMEOUT 30)

@@ -132,6 +132,21 @@ inline std::string fingerprint(const fs::path& path) {
     return out;
 }
 
+inline std::string read_bytes(const fs::path& path);
+
+// The fingerprint of a copy of the file and its side files, so the original stays as it is.
+inline std::string fingerprint_of_copy(const fs::path& path, const fs::path& scratch) {
+    fs::create_directories(scratch);
+    fs::path target = scratch / path.filename();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path from = path.string() + suffix;
+        if (fs::exists(from)) fs::copy_file(from, target.string() + suffix, fs::copy_options::overwrite_existing);
+    }
+    std::string print = fingerprint(target);
+    fs::remove_all(scratch);
+    return print;
+}
+
 inline std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
