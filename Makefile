@@ -1,6 +1,8 @@
 # make deps | make run | make test | make web | make bench
-BUILD_DIR := build
+BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+
+.DEFAULT_GOAL := build
 
 .PHONY: deps web-dist native build run test web bench clean
 
