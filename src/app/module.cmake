@@ -1,6 +1,7 @@
 # The headless part of the host: dispatcher, command table and the bodies' bindings.
 # run, setup and the window live with the shell in the kestrow executable.
 kestrow_module(kestrow_app_core app kestrow_platform kestrow_database)
+target_link_libraries(kestrow_app_core PUBLIC kestrow_diagnostics kestrow_mcp_status)
 target_link_libraries(kestrow_app_core PUBLIC kestrow_config)
 
 # run and setup (GTK) and the desktop program itself.

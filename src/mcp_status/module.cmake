@@ -1,0 +1,1 @@
+kestrow_module(kestrow_mcp_status mcp_status kestrow_platform)
