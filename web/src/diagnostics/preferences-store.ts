@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { connectPreferences } from '../shell/preferences';
 import { recordAction } from './action-trail';
 import {
   ensureUserPreferencesRow,
@@ -48,6 +49,10 @@ export const usePreferencesStore = create<PreferencesState>()((set) => ({
     set({ preferences: await loadUserPreferences() });
   },
 }));
+
+// The shell's appearance and layout follow this store, and write through it, from the moment
+// the store is loaded.
+connectPreferences(usePreferencesStore, (key, value) => usePreferencesStore.getState().updatePreference(key, value as never));
 
 export const SIDEBAR_WIDTH_FALLBACK = 256;
 

@@ -229,6 +229,19 @@ describe('writes', () => {
   });
 });
 
+describe('the shell adapter', () => {
+  it('follows the store and writes through it', async () => {
+    const shell = await import('../shell/preferences');
+    expect(shell.currentThemePreference()).toBe('system');
+    await hydrated();
+    await shell.updatePreference('theme', 'dark');
+    expect(writes).toEqual([{ operation: 'preferences.update_user_preferences', params: ['dark'], identifiers: { key: 'theme' } }]);
+    expect(shell.currentThemePreference()).toBe('dark');
+    await shell.updatePreference('sidebar_mode', 'hidden');
+    expect(trail.getActionTrail().at(-1)?.label).toBe('toggled_sidebar');
+  });
+});
+
 describe('selector hooks', () => {
   function set(row: Record<string, unknown> | null): void {
     act(() => {
