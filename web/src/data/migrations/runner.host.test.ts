@@ -105,18 +105,18 @@ describe.skipIf(!ready)('on the desktop host', () => {
     const switchOn = 'migrations.052_grid_primitives_us3a_m4_lifecycle_separation.33';
     for (let round = 0; round < 5; round += 1) {
       await db.execute(switchOff);
-      expect(await db.select('status_undo_fixtures.pragma_foreign_keys')).toEqual([{ foreign_keys: 0 }]);
+      expect(await db.select('status_undo_fixtures.pragma_foreign_keys'), `round ${round}, off`).toEqual([{ foreign_keys: 0 }]);
       await db.execute(switchOn);
-      expect(await db.select('status_undo_fixtures.pragma_foreign_keys')).toEqual([{ foreign_keys: 1 }]);
+      expect(await db.select('status_undo_fixtures.pragma_foreign_keys'), `round ${round}, on`).toEqual([{ foreign_keys: 1 }]);
     }
     // Overlapping calls reach the other connections, which the switch never touched.
     await db.execute(switchOff);
     let others = false;
-    for (let burst = 0; burst < 10 && !others; burst += 1) {
-      const answers = await Promise.all(Array.from({ length: 16 }, () => db.select('status_undo_fixtures.pragma_foreign_keys')));
+    for (let burst = 0; burst < 50 && !others; burst += 1) {
+      const answers = await Promise.all(Array.from({ length: 32 }, () => db.select('status_undo_fixtures.pragma_foreign_keys')));
       others = answers.some((rows) => rows[0]?.['foreign_keys'] === 1);
     }
-    expect(others).toBe(true);
+    expect(others, 'no overlapping call reached a second connection').toBe(true);
   });
 
   it('keeps the three newest pre-migration copies', async () => {
