@@ -125,6 +125,22 @@ describe('captureAnalyticsEvent', () => {
   });
 });
 
+describe('the shell services seam', () => {
+  it('carries the real action trail, error capture and analytics capture', async () => {
+    s.consent(true);
+    const { shellServices } = await import('../shell/services');
+    expect(() => shellServices().recordAction('opened_daily')).toThrow('out-of-vocabulary action label "opened_daily"');
+    shellServices().captureAnalyticsEvent('view_opened', { view: 'opened_settings', title: 'x' });
+    await shellServices().captureError({ type: 'render', featureContext: 'app_shell', detail: { message: 'boom' } });
+    await settle();
+    expect(s.log.readCurrentSessionSync()).toMatchObject([{ error_type: 'render', message: 'boom' }]);
+    expect(queued().map((entry) => [entry.payload.event, entry.payload.properties.view])).toEqual([
+      ['view_opened', 'opened_settings'],
+      ['error_encountered', undefined],
+    ]);
+  });
+});
+
 describe('update telemetry', () => {
   it('sends an accepted event at once with the enrichment and no insert id', async () => {
     s.consent(true);

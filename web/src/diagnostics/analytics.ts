@@ -2,6 +2,7 @@ import { getPlatformEnrichment } from './build-facts';
 import { getNow } from './clock';
 import { enqueueOutbox } from './outbox';
 import { usePreferencesStore } from './preferences-store';
+import { provideShellServices } from '../shell/services';
 
 /** Consent, read at every call: withdrawing it stops capture at once. */
 export function isAnalyticsEnabled(): boolean {
@@ -93,3 +94,8 @@ export function captureAnalyticsEvent(name: AnalyticsEventName, properties: Reco
     }
   })();
 }
+
+// The shell's navigation counts opened views through its services seam.
+provideShellServices({
+  captureAnalyticsEvent: (name, properties) => void captureAnalyticsEvent(name as AnalyticsEventName, properties),
+});

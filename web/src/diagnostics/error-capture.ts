@@ -1,6 +1,7 @@
 import { captureAnalyticsEvent } from './analytics';
 import { nowIso } from './clock';
 import { appendDiagnosticLog, ERROR_TYPES, FEATURE_CONTEXTS, type ErrorType, type FeatureContext } from './diagnostic-log';
+import { provideShellServices } from '../shell/services';
 
 export interface ErrorDetail {
   message?: string;
@@ -61,3 +62,6 @@ export function captureErrorLogOnly(report: CapturedError): Promise<void> {
   checkVocabulary(report);
   return logEntry(report);
 }
+
+// The shell's error boundary captures through its services seam.
+provideShellServices({ captureError: (report) => captureError(report as CapturedError) });
