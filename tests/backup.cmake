@@ -9,3 +9,8 @@ add_executable(backup_tests
   ${CMAKE_CURRENT_LIST_DIR}/backup_exports_test.cpp)
 target_link_libraries(backup_tests PRIVATE kestrow_app_core kestrow_backup kestrow_warnings GTest::gtest_main)
 gtest_discover_tests(backup_tests TEST_PREFIX "backup." DISCOVERY_TIMEOUT 30)
+
+# The fault suite: every step of a restore, a resume and a start fresh failing in turn.
+add_executable(backup_fault_tests ${CMAKE_CURRENT_LIST_DIR}/backup_fault_test.cpp)
+target_link_libraries(backup_fault_tests PRIVATE kestrow_backup kestrow_sql_commands kestrow_warnings GTest::gtest_main)
+gtest_discover_tests(backup_fault_tests TEST_PREFIX "backup." DISCOVERY_TIMEOUT 30)

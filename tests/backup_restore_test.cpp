@@ -195,7 +195,7 @@ TEST_F(BackupRestore, TokenAndSourceChecksComeFirst) {
 class BackupResume : public BackupRestore {
 protected:
     std::expected<PathOutcome, BackupError> resume(const Seams& with) {
-        return resume_interrupted_restore(home.candidates(), kDbName, known(), with);
+        return resume_interrupted_restore(home.candidates(), kDbName, with);
     }
     void write_marker(const std::string& safety) {
         write_bytes(marker(), restoring_marker_text(safety, kDbName, 1767355200));

@@ -168,7 +168,7 @@ JsonReply get_restoring_marker(const CommandContext& context, const CommandArgs&
 }
 
 JsonReply resume_interrupted_restore(const CommandContext& context, const CommandArgs& args) {
-    return reply_record(backup::resume_interrupted_restore(candidates(context), args.text("dbName"), known_migrations(), seams()));
+    return reply_record(backup::resume_interrupted_restore(candidates(context), args.text("dbName"), seams()));
 }
 
 }  // namespace kestrow::commands

@@ -110,20 +110,25 @@ bool move_back(const fs::path& live, const fs::path& folder, const Seams& seams)
 std::expected<void, RestoreFailure> put_copy_in_place(const RestoreRequest& request, const fs::path& copy,
                                                       const std::string& safety, bool live_removable,
                                                       const Seams& seams) {
+    const bool settled = request.live_settled;
+    // The live file is as it was. A settled run tidies up; otherwise the verified copy and the
+    // marker stay for the next start to finish with.
     auto abandon = [&](BackupError error) {
-        discard_copy(copy, seams);
-        if (request.live_settled) remove_marker(request.folder, seams);
-        return std::unexpected(RestoreFailure{safety, std::move(error), LiveChange::none});
+        if (settled) {
+            discard_copy(copy, seams);
+            remove_marker(request.folder, seams);
+        }
+        return std::unexpected(RestoreFailure{safety, std::move(error), LiveChange::none, settled});
     };
     LiveChange change = LiveChange::none;
     if (request.live_is_ours && entry_exists(request.live, seams)) {
         for (std::string_view suffix : kSideSuffixes) {
             if (auto error = remove_if_present(with_suffix(request.live, suffix), seams)) {
-                return std::unexpected(RestoreFailure{safety, backup_error_from_io(error), LiveChange::removed});
+                return std::unexpected(RestoreFailure{safety, backup_error_from_io(error), LiveChange::removed, settled});
             }
         }
         if (auto error = remove_with_retry(request.live, seams)) {
-            return std::unexpected(RestoreFailure{safety, backup_error_from_io(error), LiveChange::removed});
+            return std::unexpected(RestoreFailure{safety, backup_error_from_io(error), LiveChange::removed, settled});
         }
         change = LiveChange::removed;
     } else if (live_removable && entry_exists(request.live, seams)) {
@@ -134,13 +139,18 @@ std::expected<void, RestoreFailure> put_copy_in_place(const RestoreRequest& requ
         auto moved = move_aside(request.live, request.folder, seams);
         if (!moved) {
             if (moved.error().undone) return abandon(moved.error().error);
-            return std::unexpected(RestoreFailure{safety, moved.error().error, LiveChange::moved_aside});
+            return std::unexpected(RestoreFailure{safety, moved.error().error, LiveChange::moved_aside, settled});
         }
         if (*moved) change = LiveChange::moved_aside;
     }
 
-    auto failed = [&](BackupError error) { return std::unexpected(RestoreFailure{safety, std::move(error), change}); };
-    if (auto error = rename_with_retry(copy, request.live, seams)) return failed(backup_error_from_io(error));
+    if (auto error = rename_with_retry(copy, request.live, seams)) {
+        return std::unexpected(RestoreFailure{safety, backup_error_from_io(error), change, settled});
+    }
+    if (change == LiveChange::none) change = LiveChange::created;
+    auto failed = [&](BackupError error) {
+        return std::unexpected(RestoreFailure{safety, std::move(error), change, settled});
+    };
     if (auto error = seams.files.sync_folder(request.folder)) return failed(backup_error_from_io(error));
     auto healthy = quick_check(request.live, seams);
     if (!healthy || !*healthy) {
@@ -155,9 +165,9 @@ std::expected<void, RestoreFailure> put_copy_in_place(const RestoreRequest& requ
 enum class CopyState { absent, finished, unfinished };
 
 // Whether the copy beside the live file is one that passed its check: SQLite committed it (no
-// journal is left) and it is sound and carries its migrations. An empty or half-written copy is
+// journal is left), it is sound and it carries migration rows. An empty or half-written copy is
 // unfinished; a check that cannot run is an error, so a sound copy is never thrown away on doubt.
-std::expected<CopyState, BackupError> finished_copy(const fs::path& copy, MigrationNames known, const Seams& seams) {
+std::expected<CopyState, BackupError> finished_copy(const fs::path& copy, const Seams& seams) {
     auto doubt = [&] { return std::unexpected(unknown_error("cannot read the metadata of " + display_text(copy))); };
     Presence presence = probe(copy, seams);
     if (presence == Presence::unknown) return doubt();
@@ -168,11 +178,20 @@ std::expected<CopyState, BackupError> finished_copy(const fs::path& copy, Migrat
     auto healthy = quick_check(copy, seams, OpenMode::read_only);
     if (!healthy) return std::unexpected(healthy.error());
     if (!*healthy) return CopyState::unfinished;
-    auto names = inspect_backup_file(copy, known, seams);
-    if (names) return CopyState::finished;
-    if (names.error().as<SchemaMismatch>() || names.error().as<NewerBackupRefused>()) return CopyState::unfinished;
-    return std::unexpected(names.error());
-}
+    // A copy that never got its pages holds no `_migrations` rows; every restore source has some.
+    auto db = open_database(copy, OpenMode::read_only, seams);
+    if (!db) return std::unexpected(backup_error_from_sqlite(db.error().code, db.error().message.c_str()));
+    auto statement = prepare(db->get(), "SELECT count(*) FROM _migrations", copy, seams);
+    if (!statement) {
+        bool no_table = (statement.error().code & 0xff) == SQLITE_ERROR &&
+                        statement.error().message.starts_with("no such table");
+        if (no_table) return CopyState::unfinished;
+        return std::unexpected(backup_error_from_sqlite(statement.error().code, statement.error().message.c_str()));
+    }
+    auto rc = step(statement->get(), db->get(), copy, seams);
+    if (!rc) return std::unexpected(backup_error_from_sqlite(rc.error().code, rc.error().message.c_str()));
+    if (*rc != SQLITE_ROW) return std::unexpected(unknown_error("count returned no rows"));
+    return sqlite3_column_int64(statement->get(), 0) > 0 ? CopyState::finished : CopyState::unfinished;}
 
 }  // namespace
 
@@ -194,7 +213,7 @@ std::string restoring_marker_text(std::string_view safety_backup, std::string_vi
 
 std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRequest& request, const Seams& seams) {
     auto backups = ensure_backups_dir(request.folder, seams);
-    if (!backups) return std::unexpected(RestoreFailure{"", backups.error()});
+    if (!backups) return std::unexpected(RestoreFailure{"", backups.error(), LiveChange::none, request.live_settled});
 
     bool live_healthy = false;
     if (entry_exists(request.live, seams)) {
@@ -205,7 +224,7 @@ std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRe
     if (live_healthy) {
         std::string name = safety_copy_name(seams.now());
         if (auto written = write_backup_copy(request.live, *backups, name, seams); !written) {
-            return std::unexpected(RestoreFailure{"", written.error()});
+            return std::unexpected(RestoreFailure{"", written.error(), LiveChange::none, request.live_settled});
         }
         safety = name;
     }
@@ -215,14 +234,15 @@ std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRe
     fs::path marker = marker_path_in(request.folder);
     if (auto written = write_marker_atomic(marker, restoring_marker_text(named, request.db_name, created_at), seams);
         !written) {
-        return std::unexpected(RestoreFailure{safety, written.error()});
+        return std::unexpected(RestoreFailure{safety, written.error(), LiveChange::none, request.live_settled});
     }
 
     fs::path copy = copy_path_of(request.live);
+    // The copy is unfinished or unsound: it goes, and a settled live file needs no marker.
     auto abandon = [&](BackupError error) {
         discard_copy(copy, seams);
         if (request.live_settled) remove_marker(request.folder, seams);
-        return std::unexpected(RestoreFailure{safety, std::move(error)});
+        return std::unexpected(RestoreFailure{safety, std::move(error), LiveChange::none, request.live_settled});
     };
     discard_copy(copy, seams);
     if (auto copied = copy_database_online(request.source, copy, seams); !copied) return abandon(copied.error());
@@ -249,6 +269,18 @@ BackupError roll_back_failed_restore(const RestoreFailure& failure, const fs::pa
             return result(false);
         case LiveChange::moved_aside: {
             if (!move_back(live, folder, seams)) return result(true);
+            discard_copy(copy_path_of(live), seams);
+            remove_marker(folder, seams);
+            return result(false);
+        }
+        case LiveChange::created: {
+            // There was no live file before; the failed copy goes again. An unsettled run leaves it
+            // for the next start, which keeps it when it is sound.
+            if (!failure.live_settled) return result(false);
+            for (std::string_view suffix : kSideSuffixes) {
+                if (remove_if_present(with_suffix(live, suffix), seams)) return result(true);
+            }
+            if (remove_if_present(live, seams)) return result(true);
             discard_copy(copy_path_of(live), seams);
             remove_marker(folder, seams);
             return result(false);
@@ -287,8 +319,7 @@ std::expected<PathOutcome, BackupError> restore_backup(ConfirmationState& confir
 }
 
 std::expected<PathOutcome, BackupError> resume_interrupted_restore(const std::vector<fs::path>& candidates,
-                                                                   std::string_view db_name, MigrationNames known,
-                                                                   const Seams& seams) {
+                                                                   std::string_view db_name, const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     const fs::path& live = location->path;
@@ -310,7 +341,7 @@ std::expected<PathOutcome, BackupError> resume_interrupted_restore(const std::ve
 
     // Every decision below rests on what is on disk; a doubtful answer changes nothing.
     fs::path copy = copy_path_of(live);
-    auto copy_state = finished_copy(copy, known, seams);
+    auto copy_state = finished_copy(copy, seams);
     if (!copy_state) return std::unexpected(copy_state.error());
     Presence live_presence = probe(live, seams);
     if (live_presence == Presence::unknown) return doubt(live);

@@ -23,12 +23,16 @@ enum class LiveChange {
     removed,
     // Moved to its ".damaged" name, with its side files.
     moved_aside,
+    // There was none; the restored file is the only one.
+    created,
 };
 
 struct RestoreFailure {
     std::string safety_name;
     BackupError error;
     LiveChange live_change = LiveChange::none;
+    // Copied from the request: an unsettled run leaves its state for the next start to settle.
+    bool live_settled = true;
 };
 
 struct RestoreRequest {
@@ -64,7 +68,6 @@ std::expected<PathOutcome, BackupError> restore_backup(ConfirmationState& confir
 
 // Settles a restore that a ".restoring" marker shows unfinished, from what is on disk.
 std::expected<PathOutcome, BackupError> resume_interrupted_restore(const std::vector<fs::path>& candidates,
-                                                                   std::string_view db_name, MigrationNames known,
-                                                                   const Seams& seams);
+                                                                   std::string_view db_name, const Seams& seams);
 
 }  // namespace kestrow::backup

@@ -1,0 +1,249 @@
+// Fault injection: every file operation and every SQLite step of a restore, a resumed restore and a
+// start fresh fails in turn (once, or from that step on). After each, the user's data is intact in
+// the live file or in the file the reply names, and the next start settles on the old or the new
+// database.
+#include "backup/confirmation.h"
+#include "backup/names.h"
+#include "backup/restore.h"
+#include "backup/start_fresh.h"
+#include "backup_support.h"
+
+namespace backup_test {
+namespace {
+
+MigrationNames known() { return kestrow::sql_commands::KNOWN_MIGRATION_NAMES; }
+constexpr const char* kSource = "kestrow-manual-2026-01-02-120000.db";
+constexpr const char* kSafety = "kestrow-pre-restore-2026-01-02-110000-000.db";
+
+enum class Live { healthy, damaged, missing };
+
+// One restore's world: the backup to restore, the live file as the scenario has it, and how to tell
+// the old and the new content apart.
+struct World {
+    TempHome home;
+    Live live;
+    std::string old_state;
+    std::string new_state;
+
+    explicit World(Live kind) : live(kind) {
+        fs::create_directories(home.backups());
+        make_database(home.backups() / kSource, {.label = "new", .rows = 30});
+        new_state = fingerprint_of_copy(home.backups() / kSource, home.root() / "scratch");
+        switch (kind) {
+            case Live::healthy:
+                make_database(home.live(), {.label = "old", .rows = 50, .wal_only_rows = 4});
+                break;
+            case Live::damaged: make_damaged_database(home.live()); break;
+            case Live::missing: break;
+        }
+        old_state = state();
+    }
+    // What the live file holds now, read without changing it.
+    std::string state() {
+        if (!fs::exists(home.live())) return "absent";
+        if (live == Live::damaged && read_bytes(home.live()) == damaged_bytes()) return "damaged-original";
+        return fingerprint_of_copy(home.live(), home.root() / "scratch");
+    }
+    std::string damaged_bytes() {
+        if (damaged_.empty() && live == Live::damaged && fs::exists(home.live())) damaged_ = read_bytes(home.live());
+        return damaged_;
+    }
+    bool settled_old_or_new() {
+        std::string now = state();
+        return now == old_state || now == new_state;
+    }
+    fs::path marker() const { return home.data() / ".restoring"; }
+
+private:
+    std::string damaged_;
+};
+
+std::string describe(const FaultPlan& plan) {
+    return plan.target > 0 && plan.target <= static_cast<int>(plan.log.size()) ? plan.log[plan.target - 1] : "?";
+}
+
+std::expected<PathOutcome, BackupError> run_restore(World& world, const Seams& seams) {
+    ConfirmationState confirmations;
+    return restore_backup(confirmations, *issue_confirmation(confirmations, "restore_backup"), world.home.candidates(),
+                          kSource, kDbName, false, known(), seams);
+}
+
+std::expected<PathOutcome, BackupError> next_start(World& world) {
+    return resume_interrupted_restore(world.home.candidates(), kDbName, test_seams());
+}
+
+int count_steps(const std::function<void(const Seams&)>& run) {
+    auto plan = std::make_shared<FaultPlan>();
+    run(faulty_seams(plan));
+    return plan->count;
+}
+
+class RestoreFaults : public ::testing::TestWithParam<Live> {};
+
+TEST_P(RestoreFaults, EachStepFailingOnce) {
+    int steps = 0;
+    {
+        World world(GetParam());
+        steps = count_steps([&](const Seams& s) { ASSERT_TRUE(run_restore(world, s)); });
+    }
+    ASSERT_GT(steps, 20);
+    for (int k = 1; k <= steps; ++k) {
+        World world(GetParam());
+        world.damaged_bytes();
+        auto plan = std::make_shared<FaultPlan>(FaultPlan{FaultPlan::Mode::fail_once, k});
+        auto result = run_restore(world, faulty_seams(plan));
+        SCOPED_TRACE("failing step " + std::to_string(k) + ": " + describe(*plan));
+        if (result) {
+            EXPECT_EQ(world.state(), world.new_state);
+        } else {
+            // Nothing else failed, so going back worked and the live file holds the old data.
+            if (auto* failed = result.error().as<RestoreAttemptFailed>()) {
+                EXPECT_FALSE(failed->rollback_failed);
+            }
+            EXPECT_EQ(world.state(), world.old_state) << to_text(result.error());
+        }
+        auto settled = next_start(world);
+        EXPECT_TRUE(settled) << (settled ? "" : to_text(settled.error()));
+        EXPECT_TRUE(world.settled_old_or_new()) << world.state();
+        EXPECT_FALSE(fs::exists(world.marker()));
+    }
+}
+
+TEST_P(RestoreFaults, EveryStepFailingFromOneOn) {
+    int steps = 0;
+    {
+        World world(GetParam());
+        steps = count_steps([&](const Seams& s) { ASSERT_TRUE(run_restore(world, s)); });
+    }
+    for (int k = 1; k <= steps; ++k) {
+        World world(GetParam());
+        world.damaged_bytes();
+        auto plan = std::make_shared<FaultPlan>(FaultPlan{FaultPlan::Mode::fail_from, k});
+        auto result = run_restore(world, faulty_seams(plan));
+        SCOPED_TRACE("failing from step " + std::to_string(k) + ": " + describe(*plan));
+        if (result) {
+            EXPECT_EQ(world.state(), world.new_state);
+        }
+        auto settled = next_start(world);
+        EXPECT_TRUE(settled) << (settled ? "" : to_text(settled.error()));
+        EXPECT_TRUE(world.settled_old_or_new()) << world.state();
+        EXPECT_FALSE(fs::exists(world.marker()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, RestoreFaults, ::testing::Values(Live::healthy, Live::damaged, Live::missing),
+                         [](const auto& info) {
+                             return std::string(info.param == Live::healthy   ? "Healthy"
+                                                : info.param == Live::damaged ? "Damaged"
+                                                                              : "Missing");
+                         });
+
+// The states an interrupted restore leaves, set up directly.
+enum class Interrupted { copy_verified, live_removed, damaged_moved_aside, only_safety_copy };
+
+struct InterruptedWorld : World {
+    explicit InterruptedWorld(Interrupted at)
+        : World(at == Interrupted::damaged_moved_aside ? Live::damaged : Live::healthy) {
+        fs::path copy = with_suffix(home.live(), ".restore-tmp");
+        std::string safety = at == Interrupted::damaged_moved_aside ? "" : kSafety;
+        if (!safety.empty()) {
+            fs::copy_file(home.live(), home.backups() / safety);
+            fs::copy_file(with_suffix(home.live(), "-wal"), with_suffix(home.backups() / safety, "-wal"));
+        }
+        if (at != Interrupted::only_safety_copy) fs::copy_file(home.backups() / kSource, copy);
+        switch (at) {
+            case Interrupted::copy_verified: break;
+            case Interrupted::live_removed:
+            case Interrupted::only_safety_copy:
+                // A healthy live file is removed only after its log was checkpointed.
+                fingerprint(home.live());
+                fs::remove(home.live());
+                break;
+            case Interrupted::damaged_moved_aside:
+                damaged_bytes();
+                fs::rename(home.live(), with_suffix(home.live(), ".damaged"));
+                break;
+        }
+        write_bytes(marker(), restoring_marker_text(safety, kDbName, 1767355200));
+    }
+    // The old data may come back from the safety copy or from the ".damaged" file.
+    bool old_or_new() {
+        std::string now = state();
+        if (now == new_state || now == old_state) return true;
+        return live == Live::damaged && fs::exists(home.live()) && read_bytes(home.live()) == damaged_bytes();
+    }
+};
+
+class ResumeFaults : public ::testing::TestWithParam<Interrupted> {};
+
+TEST_P(ResumeFaults, EachStepFailingOnceThenFromOneOn) {
+    int steps = 0;
+    {
+        InterruptedWorld world(GetParam());
+        steps = count_steps([&](const Seams& s) {
+            auto resumed = resume_interrupted_restore(world.home.candidates(), kDbName, s);
+            ASSERT_TRUE(resumed) << to_text(resumed.error());
+        });
+    }
+    ASSERT_GT(steps, 5);
+    for (auto mode : {FaultPlan::Mode::fail_once, FaultPlan::Mode::fail_from}) {
+        for (int k = 1; k <= steps; ++k) {
+            InterruptedWorld world(GetParam());
+            auto plan = std::make_shared<FaultPlan>(FaultPlan{mode, k});
+            auto result = resume_interrupted_restore(world.home.candidates(), kDbName, faulty_seams(plan));
+            SCOPED_TRACE(std::string(mode == FaultPlan::Mode::fail_once ? "failing step " : "failing from step ") +
+                         std::to_string(k) + ": " + describe(*plan));
+            if (result) {
+                EXPECT_TRUE(world.old_or_new()) << world.state();
+            }
+            auto settled = next_start(world);
+            EXPECT_TRUE(settled) << (settled ? "" : to_text(settled.error()));
+            EXPECT_TRUE(world.old_or_new()) << world.state();
+            EXPECT_FALSE(fs::exists(world.marker()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(State, ResumeFaults,
+                         ::testing::Values(Interrupted::copy_verified, Interrupted::live_removed,
+                                           Interrupted::damaged_moved_aside, Interrupted::only_safety_copy),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Interrupted::copy_verified: return std::string("CopyVerified");
+                                 case Interrupted::live_removed: return std::string("LiveRemoved");
+                                 case Interrupted::damaged_moved_aside: return std::string("DamagedMovedAside");
+                                 case Interrupted::only_safety_copy: return std::string("OnlySafetyCopy");
+                             }
+                             return std::string();
+                         });
+
+TEST(StartFreshFaults, EachStepFailingOnce) {
+    auto run = [](World& world, const Seams& seams) {
+        ConfirmationState confirmations;
+        return start_fresh(confirmations, *issue_confirmation(confirmations, "start_fresh"), world.home.candidates(),
+                           kDbName, seams);
+    };
+    int steps = 0;
+    {
+        World world(Live::healthy);
+        steps = count_steps([&](const Seams& s) { ASSERT_TRUE(run(world, s)); });
+    }
+    ASSERT_GT(steps, 3);
+    for (int k = 1; k <= steps; ++k) {
+        World world(Live::healthy);
+        auto plan = std::make_shared<FaultPlan>(FaultPlan{FaultPlan::Mode::fail_once, k});
+        auto result = run(world, faulty_seams(plan));
+        SCOPED_TRACE("failing step " + std::to_string(k) + ": " + describe(*plan));
+        if (result) {
+            EXPECT_EQ(fingerprint_of_copy(fs::path(result->preserved_path), world.home.root() / "scratch"), world.old_state);
+            EXPECT_FALSE(fs::exists(world.home.live()));
+            // No old log is left to pair with the new, empty file.
+            EXPECT_FALSE(fs::exists(with_suffix(world.home.live(), "-wal")));
+        } else {
+            EXPECT_EQ(world.state(), world.old_state);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace backup_test
