@@ -243,6 +243,19 @@ describe('platform facts', () => {
     ]);
   });
 
+  it('reads the shell\'s OS information service once, before the first event', async () => {
+    s.consent(true);
+    host.answer('plugin:os|platform', () => 'linux');
+    host.answer('plugin:os|version', () => '6.1.0-18-amd64');
+    host.answer('plugin:os|arch', () => 'x86_64');
+    await s.analytics.captureAnalyticsEvent('task_created');
+    s.telemetry.recordUpdateEvent('update_check_started');
+    await settle();
+    expect(queued()[0]?.payload.properties).toMatchObject({ platform: 'linux', os_version: 'Ubuntu 6', architecture: 'x86_64' });
+    expect(host.callsOf('send_analytics_event')[0]?.args).toMatchObject({ args: { properties: { architecture: 'x86_64' } } });
+    expect(host.callsOf('plugin:os|version')).toHaveLength(1);
+  });
+
   it('falls back when the OS service cannot be read, and calls phones mobile', () => {
     expect(s.facts.getPlatformEnrichment()).toEqual({
       platform: 'linux',

@@ -1,4 +1,4 @@
-import { getPlatformEnrichment } from './build-facts';
+import { getPlatformEnrichment, loadOsInfo } from './build-facts';
 import { getNow } from './clock';
 import { enqueueOutbox } from './outbox';
 import { usePreferencesStore } from './preferences-store';
@@ -75,6 +75,7 @@ export function captureAnalyticsEvent(name: AnalyticsEventName, properties: Reco
     for (const key of allowed) {
       if (ownsMember(given, key)) kept[key] = given[key];
     }
+    await loadOsInfo();
     let enrichment;
     try {
       enrichment = getPlatformEnrichment();

@@ -1,4 +1,5 @@
 import { RELEASE_CHANNEL } from '../data';
+import { invoke } from '../shell/bridge/invoke';
 
 export const APP_VERSION = '0.3.1';
 export const WINDOWS_11_MIN_BUILD = 22000;
@@ -16,10 +17,37 @@ const unavailable = (): never => {
   throw new Error('OS information service not available');
 };
 let osInfo: OsInfoReader = { platform: unavailable, version: unavailable, arch: unavailable };
+let osInfoLoad: Promise<void> | null = null;
 
-/** The shell hands over its OS information service once it has it. */
+/** Puts an OS information source in place of the shell's. */
 export function provideOsInfo(reader: OsInfoReader): void {
   osInfo = reader;
+  osInfoLoad = Promise.resolve();
+}
+
+async function osPart(name: 'platform' | 'version' | 'arch'): Promise<string | null> {
+  try {
+    const value = await invoke(`plugin:os|${name}`);
+    return typeof value === 'string' ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Reads the shell's OS information once per page, so that the immediate enrichment can use it.
+ * Parts the service cannot answer keep their fallbacks.
+ */
+export function loadOsInfo(): Promise<void> {
+  osInfoLoad ??= (async () => {
+    const [platform, version, arch] = await Promise.all([osPart('platform'), osPart('version'), osPart('arch')]);
+    osInfo = {
+      platform: () => platform ?? unavailable(),
+      version: () => version ?? unavailable(),
+      arch: () => arch ?? unavailable(),
+    };
+  })();
+  return osInfoLoad;
 }
 
 const PLATFORMS: readonly string[] = ['windows', 'macos', 'linux', 'ios', 'android'];

@@ -109,6 +109,15 @@ describe('the preferences row', () => {
 });
 
 describe('writes', () => {
+  it('may write exactly the columns the two write operations accept', async () => {
+    const { REGISTRY } = await import('../data/generated/registry');
+    const writable = Object.keys(prefs.PREFERENCE_FIELD_SCHEMAS);
+    expect(writable).toHaveLength(36);
+    for (const operation of ['preferences.update_user_preferences', 'preferences.update_user_preferences_2']) {
+      expect(REGISTRY[operation]?.identifierSlots[0]?.allowed).toEqual(writable);
+    }
+  });
+
   it.each([
     ['sidebar_width', 400, true],
     ['sidebar_width', 180, true],

@@ -1,5 +1,5 @@
 import { getAnalyticsInstallId, isAnalyticsEnabled } from './analytics';
-import { getPlatformEnrichment } from './build-facts';
+import { getPlatformEnrichment, loadOsInfo } from './build-facts';
 import { invoke } from '../shell/bridge/invoke';
 
 /** The update events with their own fields; `sent` marks those the native allow-list accepts. */
@@ -56,6 +56,7 @@ export async function postUpdateEvent(name: UpdateEventName, fields: UpdateEvent
   try {
     const installId = getAnalyticsInstallId();
     if (!installId) return;
+    await loadOsInfo();
     const properties = { ...fields, ...getPlatformEnrichment() };
     await invoke('send_analytics_event', { args: { event: name, distinctId: installId, properties } });
   } catch (error) {
