@@ -144,19 +144,24 @@ describe('report retries', () => {
     expect(host.callsOf('send_bug_report')).toHaveLength(1);
   });
 
-  it('keeps a report whose dead-lettering fails, and tries it again', async () => {
+  it('keeps a report whose dead-lettering fails, tries it again and counts it once', async () => {
+    s.consent(true);
     host.files.outbox = JSON.stringify([report('obx-1-1')]);
     failWith('send_bug_report', { kind: 'send_failed', reason: 'non-2xx status 400', permanent: true });
     failWith('write_diagnostic_log', { kind: 'io', reason: 'disk full' });
     await start();
-    expect(storedIds()).toEqual(['obx-1-1']);
-    expect(stored()[0]?.lastAttemptAt).toBe(START);
+    expect(stored().filter((entry) => entry.kind === 'bug_report_submitted')).toMatchObject([
+      { id: 'obx-1-1', lastAttemptAt: START },
+    ]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(host.callsOf('send_bug_report')).toHaveLength(2);
     host.answer('write_diagnostic_log', (args) => {
       host.files.log = String(args.bytes);
       return null;
     });
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(storedIds()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(stored().map((entry) => entry.kind)).toEqual(['analytics_event']);
+    expect(logEntries().filter((entry) => entry.error_type === 'report_dead_lettered')).toHaveLength(3);
   });
 
   it('starts again at once, and from 1 s, when the machine comes back online', async () => {
@@ -370,6 +375,15 @@ describe('the stored list', () => {
       queuedCount: 1,
       entries: [{ id: entry?.id, queuedAt: START, lastAttemptAt: undefined }],
     });
+  });
+
+  it('keeps entries in memory only outside the desktop shell', async () => {
+    s = await loadServices(host, { desktop: false });
+    await s.outbox.hydrateOutbox();
+    expect(await s.outbox.enqueueOutbox({ kind: 'bug_report_submitted', payload: {} }, { scheduleFlush: false })).toBe('not-stored');
+    expect((await s.outbox.getOutboxSummary()).queuedCount).toBe(1);
+    expect(host.callsOf('read_outbox')).toEqual([]);
+    expect(host.callsOf('write_outbox')).toEqual([]);
   });
 
   it('refuses a kind outside its vocabulary at once', async () => {

@@ -123,6 +123,8 @@ export async function readOutboxFile(): Promise<Record<string, unknown>[]> {
  */
 async function ensureLoaded(): Promise<boolean> {
   if (loaded) return true;
+  // Outside the desktop shell there is no file to lose and no command to read it with.
+  if (!isDesktopShell()) return false;
   let stored: StoredOutbox;
   try {
     stored = parseStoredOutbox(await invoke('read_outbox'));
@@ -233,10 +235,14 @@ function hasExpired(entry: OutboxEntry): boolean {
   return Number.isFinite(queuedAt) && getNow().getTime() - queuedAt > OUTBOX_TTL_MS;
 }
 
+// Reports whose dead letter has already been counted as an analytics event in this page.
+const counted = new WeakSet<object>();
+
 /**
  * Gives up on an entry: records it and removes it. A dead analytics event is logged without an
  * analytics event of its own; otherwise a service that refuses every event would be sent a
- * new one for each refusal, for ever.
+ * new one for each refusal, for ever. A report is counted once, however often recording its
+ * dead letter has to be retried.
  */
 async function deadLetterEntry(entry: OutboxEntry, reason: 'permanent' | 'ttl', statusCode?: number): Promise<void> {
   const payload = entry.payload;
@@ -248,8 +254,12 @@ async function deadLetterEntry(entry: OutboxEntry, reason: 'permanent' | 'ttl', 
       state: { reason, submission_id: submissionId, ...(statusCode !== undefined ? { status_code: statusCode } : {}) },
     },
   } as const;
-  if (entry.kind === 'analytics_event') await captureErrorLogOnly(report);
-  else await captureError(report);
+  if (entry.kind === 'analytics_event' || counted.has(entry)) {
+    await captureErrorLogOnly(report);
+  } else {
+    counted.add(entry);
+    await captureError(report);
+  }
   removeItem(entry as unknown as Record<string, unknown>);
   await persistOutbox();
 }
