@@ -14,3 +14,9 @@ gtest_discover_tests(backup_tests TEST_PREFIX "backup." DISCOVERY_TIMEOUT 30)
 add_executable(backup_fault_tests ${CMAKE_CURRENT_LIST_DIR}/backup_fault_test.cpp)
 target_link_libraries(backup_fault_tests PRIVATE kestrow_backup kestrow_sql_commands kestrow_warnings GTest::gtest_main)
 gtest_discover_tests(backup_fault_tests TEST_PREFIX "backup." DISCOVERY_TIMEOUT 30)
+
+# The kill suite: a restore killed at each step in a child process, then resumed.
+add_executable(backup_kill_tests ${CMAKE_CURRENT_LIST_DIR}/backup_kill_test.cpp)
+target_link_libraries(backup_kill_tests PRIVATE kestrow_backup kestrow_sql_commands kestrow_warnings GTest::gtest_main)
+target_compile_definitions(backup_kill_tests PRIVATE KESTROW_TEST_SUMMARY_DIR="${CMAKE_BINARY_DIR}/test-summaries")
+gtest_discover_tests(backup_kill_tests TEST_PREFIX "backup." DISCOVERY_TIMEOUT 30)

@@ -7,69 +7,13 @@
 #include "backup/restore.h"
 #include "backup/start_fresh.h"
 #include "backup_support.h"
+#include "backup_worlds.h"
 
 namespace backup_test {
 namespace {
 
-MigrationNames known() { return kestrow::sql_commands::KNOWN_MIGRATION_NAMES; }
-constexpr const char* kSource = "kestrow-manual-2026-01-02-120000.db";
-constexpr const char* kSafety = "kestrow-pre-restore-2026-01-02-110000-000.db";
-
-enum class Live { healthy, damaged, missing };
-
-// One restore's world: the backup to restore, the live file as the scenario has it, and how to tell
-// the old and the new content apart.
-struct World {
-    TempHome home;
-    Live live;
-    std::string old_state;
-    std::string new_state;
-
-    explicit World(Live kind) : live(kind) {
-        fs::create_directories(home.backups());
-        make_database(home.backups() / kSource, {.label = "new", .rows = 30});
-        new_state = fingerprint_of_copy(home.backups() / kSource, home.root() / "scratch");
-        switch (kind) {
-            case Live::healthy:
-                make_database(home.live(), {.label = "old", .rows = 50, .wal_only_rows = 4});
-                break;
-            case Live::damaged: make_damaged_database(home.live()); break;
-            case Live::missing: break;
-        }
-        old_state = state();
-    }
-    // What the live file holds now, read without changing it.
-    std::string state() {
-        if (!fs::exists(home.live())) return "absent";
-        if (live == Live::damaged && read_bytes(home.live()) == damaged_bytes()) return "damaged-original";
-        return fingerprint_of_copy(home.live(), home.root() / "scratch");
-    }
-    std::string damaged_bytes() {
-        if (damaged_.empty() && live == Live::damaged && fs::exists(home.live())) damaged_ = read_bytes(home.live());
-        return damaged_;
-    }
-    bool settled_old_or_new() {
-        std::string now = state();
-        return now == old_state || now == new_state;
-    }
-    fs::path marker() const { return home.data() / ".restoring"; }
-
-private:
-    std::string damaged_;
-};
-
 std::string describe(const FaultPlan& plan) {
     return plan.target > 0 && plan.target <= static_cast<int>(plan.log.size()) ? plan.log[plan.target - 1] : "?";
-}
-
-std::expected<PathOutcome, BackupError> run_restore(World& world, const Seams& seams) {
-    ConfirmationState confirmations;
-    return restore_backup(confirmations, *issue_confirmation(confirmations, "restore_backup"), world.home.candidates(),
-                          kSource, kDbName, false, known(), seams);
-}
-
-std::expected<PathOutcome, BackupError> next_start(World& world) {
-    return resume_interrupted_restore(world.home.candidates(), kDbName, test_seams());
 }
 
 int count_steps(const std::function<void(const Seams&)>& run) {
