@@ -11,3 +11,9 @@ add_executable(diagnostics_tests
 target_include_directories(diagnostics_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(diagnostics_tests PRIVATE kestrow_diagnostics kestrow_warnings PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto GTest::gtest_main)
 gtest_discover_tests(diagnostics_tests TEST_PREFIX diagnostics. DISCOVERY_TIMEOUT 30)
+
+# The same commands through the real dispatcher and the window-close hook.
+add_executable(diagnostics_dispatch_tests ${CMAKE_CURRENT_LIST_DIR}/diagnostics_dispatch_test.cpp)
+target_include_directories(diagnostics_dispatch_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(diagnostics_dispatch_tests PRIVATE kestrow_app_core kestrow_warnings GTest::gtest_main)
+gtest_discover_tests(diagnostics_dispatch_tests TEST_PREFIX diagnostics.dispatch. DISCOVERY_TIMEOUT 30)
