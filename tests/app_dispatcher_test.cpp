@@ -1,5 +1,6 @@
 // The command table and the dispatcher's argument handling, as tables of cases.
 
+#include <filesystem>
 #include <future>
 #include <set>
 #include <thread>
@@ -20,10 +21,26 @@ using nlohmann::json;
 
 namespace {
 
+// Bodies get a context whose data folder does not exist, so nothing they do lands anywhere.
+kestrow::CommandContext test_context() {
+    static kestrow::AppHandle app = [] {
+        kestrow::AppHandle a;
+        a.data_folder = []() -> std::expected<std::filesystem::path, std::string> {
+            return std::filesystem::path("/nonexistent-kestrow-dispatcher-test");
+        };
+        return a;
+    }();
+    kestrow::CommandContext c;
+    c.app = &app;
+    c.window_label = "main";
+    return c;
+}
+
 Invocation invocation_from(const std::string& command, const std::string& args_json) {
     auto read = kestrow::read_json_tracking_duplicates(args_json);
     EXPECT_TRUE(read.has_value()) << args_json;
     Invocation inv;
+    inv.context = test_context();
     inv.command = command;
     inv.args = read->value;
     inv.duplicates = read->duplicates;
@@ -309,7 +326,8 @@ TEST(Dispatcher, TaskCommandsReplyFromTheRuntime) {
 }
 
 TEST(Dispatcher, SyncCommandsReplyBeforeReturningOnTheCallingThread) {
-    for (const char* cmd : {"get_compiled_channel", "list_backups", "clear_crash_marker"}) {
+    // Argument errors and the channel: no body touches the machine.
+    for (const char* cmd : {"get_compiled_channel", "list_backups", "create_backup", "write_outbox"}) {
         Invocation inv = invocation_from(cmd, "{}");
         bool replied = false;
         std::thread::id where;
@@ -339,7 +357,7 @@ TEST(JsonReader, TracksDuplicatesByObjectPointer) {
 
 TEST(WindowEventHook, ActsOnCloseRequestsOfMainOnly) {
     // The body is another module's; here only that the hook never throws or blocks for any event.
-    kestrow::CommandContext context;
+    kestrow::CommandContext context = test_context();
     for (auto label : {"main", "other", "Main", ""}) {
         for (auto e : {kestrow::WindowEventKind::CloseRequested, kestrow::WindowEventKind::Destroyed,
                        kestrow::WindowEventKind::Focused}) {

@@ -124,6 +124,41 @@ TEST(ReleaseProgram, StartsPlacesShowsAndRemovesTheCrashMarkerOnClose) {
     if (!crash_marker_body_available()) GTEST_SKIP() << "clear_crash_marker is not wired yet: .running not checked";
 }
 
+// Starts the release binary with a remembered state and returns its standard error once shown.
+std::string start_with_state(const std::string& state_json) {
+    Sandbox box;
+    std::ofstream(box.data() / ".window-state.json") << state_json;
+    auto program = ChildProcess::start({KESTROW_PROGRAM}, box.env(display()->display()), box.root / "out.log",
+                                       box.root / "err.log");
+    EXPECT_TRUE(program);
+    kestrow::testing::wait_until(
+        [&] { return kestrow::testing::read_text(box.root / "err.log").find("[WSP post-show]") != std::string::npos; },
+        std::chrono::seconds(20));
+    std::string err = kestrow::testing::read_text(box.root / "err.log");
+    program->kill_now();
+    return err;
+}
+
+TEST(ReleaseProgram, RestoresTheRememberedRectangleFittedIntoTheWorkArea) {
+    ASSERT_NE(display(), nullptr);
+    std::string err = start_with_state(R"({"main":{"width":900,"height":700,"x":1000,"y":600,"maximized":false}})");
+    auto startup = lines_starting(err, "[WSP startup] saved_bounds");
+    ASSERT_EQ(startup.size(), 1u) << err;
+    EXPECT_EQ(startup[0], "[WSP startup] saved_bounds=Some(Rect { x: 1000, y: 600, width: 900, height: 700 }) | "
+                          "has_saved_geometry=true | maximized=false | FINAL applied_bounds=(380, 324) 900x700");
+    auto post = lines_starting(err, "[WSP post-show]");
+    ASSERT_EQ(post.size(), 1u);
+    EXPECT_TRUE(post[0].starts_with("[WSP post-show] outer_position=(380, 324) outer_size=900x700 ")) << post[0];
+}
+
+TEST(ReleaseProgram, NeverSmallerThanTheMinimumSize) {
+    ASSERT_NE(display(), nullptr);
+    std::string err = start_with_state(R"({"main":{"width":300,"height":200,"x":10,"y":10,"maximized":false}})");
+    auto post = lines_starting(err, "[WSP post-show]");
+    ASSERT_EQ(post.size(), 1u) << err;
+    EXPECT_TRUE(post[0].starts_with("[WSP post-show] outer_position=(10, 10) outer_size=400x600 ")) << post[0];
+}
+
 class Bridge : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

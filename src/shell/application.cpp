@@ -128,8 +128,24 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// Moves and resizes come in bursts; the file is written once the burst is over.
+void schedule_state_save(Application& app) {
+    static guint pending = 0;
+    if (pending != 0) return;
+    pending = g_timeout_add(
+        500,
+        [](gpointer data) -> gboolean {
+            pending = 0;
+            save_window_states(*static_cast<Application*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        &app);
+}
+
 gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
-    remember_geometry(*static_cast<WebWindow*>(data));
+    auto* w = static_cast<WebWindow*>(data);
+    remember_geometry(*w);
+    if (gtk_widget_get_visible(GTK_WIDGET(w->window))) schedule_state_save(*w->app);
     return FALSE;
 }
 
