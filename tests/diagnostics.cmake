@@ -16,4 +16,6 @@ gtest_discover_tests(diagnostics_tests TEST_PREFIX diagnostics. DISCOVERY_TIMEOU
 add_executable(diagnostics_dispatch_tests ${CMAKE_CURRENT_LIST_DIR}/diagnostics_dispatch_test.cpp)
 target_include_directories(diagnostics_dispatch_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(diagnostics_dispatch_tests PRIVATE kestrow_app_core kestrow_warnings GTest::gtest_main)
+# A folder of its own: the start command looks beside the running program.
+set_target_properties(diagnostics_dispatch_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-programs/diagnostics)
 gtest_discover_tests(diagnostics_dispatch_tests TEST_PREFIX diagnostics.dispatch. DISCOVERY_TIMEOUT 30)

@@ -404,13 +404,28 @@ TEST(StartCommandTest, TheCommandBody) {
     auto reserved = call("con.db");
     EXPECT_EQ(reserved.json, R"("get_mcp_start_command: resolve_db failed: SourceUnreadable { reason: \"reserved filename\" }")");
 
-    // The test program's folder holds neither the runtime nor the script.
+    // This test program has a folder of its own, which holds neither the runtime nor the script yet.
     auto exe = mcp::executable_folder();
     ASSERT_TRUE(exe.has_value());
     ASSERT_FALSE(fs::exists(*exe / "node-runtime"));
     auto missing = call("kestrow-beta.db");
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.json, R"("get_mcp_start_command: could not resolve: node-runtime sidecar, index.js resource")");
+
+    struct Installed {
+        fs::path folder;
+        ~Installed() {
+            fs::remove(folder / "node-runtime");
+            fs::remove_all(folder / "mcp-server");
+        }
+    } installed{*exe};
+    test::write_file(*exe / "node-runtime", "");
+    test::write_file(*exe / "mcp-server" / "index.js", "");
+    auto found = call("kestrow-beta.db");
+    EXPECT_TRUE(found.ok) << found.json;
+    EXPECT_EQ(json::parse(found.json), "\"" + (*exe / "node-runtime").string() + "\" \"" + exe->string() +
+                                           "/mcp-server/index.js\" \"" + (dir.path() / "kestrow-beta.db").string() + "\"")
+        << "the database need not exist yet";
 
     app.data_folder = []() -> std::expected<fs::path, std::string> { return std::unexpected("unknown path"); };
     EXPECT_EQ(call("kestrow-beta.db").json,
