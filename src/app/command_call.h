@@ -33,7 +33,10 @@ std::string dump_json(const nlohmann::ordered_json& value);
 std::string dump_json(const nlohmann::json& value);
 
 // An argument after the dispatcher converted it to its declared kind.
-// Records, value lists and identifier maps stay JSON (already shape-checked).
+// Records, value lists and identifier maps stay JSON (already shape-checked). A record arrives in its
+// object form with exactly its declared members, whether the caller sent an object or the array
+// form; a list of ExportDialogFilter is an array of such objects; an absent or null identifier map
+// is an empty object.
 using ArgValue = std::variant<std::string, bool, std::uint64_t, std::vector<std::string>, nlohmann::json>;
 
 struct CommandArgs {
