@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -167,7 +168,8 @@ TEST(ChildProcessTest, AClosedPipeDoesNotEndTheProgram) {
     // The same through a child that has already gone.
     auto child = platform::ChildProcess::spawn("/bin/sh", {"sh", "-c", "exec 0<&-; exit 0"});
     ASSERT_TRUE(child.has_value());
-    ::waitpid(child->pid(), nullptr, WNOWAIT | WEXITED);
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(child->pid()), &info, WEXITED | WNOWAIT);  // gone, not yet reaped
     EXPECT_FALSE(child->write_stdin(std::string(1 << 17, 'x'), std::chrono::steady_clock::now() + 5s));
 }
 
