@@ -310,6 +310,20 @@ TEST_F(Bridge, AppSchemeAnswers404ForUnknownPaths) {
     EXPECT_TRUE(csp.get<std::string>().starts_with("default-src 'self'; script-src 'self' 'sha256-")) << csp;
 }
 
+TEST_F(Bridge, OpenerTakesOverNewWindowLinksAndRefusesForeignAddressesQuietly) {
+    json r = run(R"(const done = arguments[arguments.length - 1];
+        const a = document.createElement("a");
+        a.href = "https://evil.test/"; a.target = "_blank"; a.textContent = "x";
+        document.body.appendChild(a);
+        let prevented = null;
+        addEventListener("click", (e) => { prevented = e.defaultPrevented; e.preventDefault(); }, { once: true });
+        const before = location.href;
+        a.click();
+        a.remove();
+        setTimeout(() => done({ prevented, same: location.href === before }), 100);)");
+    EXPECT_EQ(r, json({{"prevented", true}, {"same", true}}));
+}
+
 // Last: it ends the program. The page holds the close with a listener, then destroys the window.
 TEST_F(Bridge, ZzCloseRequestIsOfferedToThePageWhichDestroysTheWindow) {
     std::ofstream(box_->data() / ".running") << "";
