@@ -66,7 +66,7 @@ TEST_F(MigrationsTest, EachMigrationSplitsIntoItsRegisteredStatements) {
         {"030_tags_updated_at", 2}, {"031_routine_sessions_deleted_at", 1}, {"032_default_date_type", 1},
         {"033_stretch_deprecation_and_position_refactor", 5}, {"034_recreate_tasks_visible_after_stretch_drop", 2},
         {"035_backfill_flat_position", 1}, {"036_is_below_fold", 1}, {"037_tdm_renames", 14},
-        {"038_tdm_drops_and_tasktype_cleanup", 10}, {"039_tdm_task_blockers_deleted_at_drop", 3},
+        {"038_tdm_drops_and_tasktype_cleanup", 10}, {"039_tdm_task_blockers_deleted_at_drop", 4},
         {"040_tdm_projects_project_type", 1}, {"041_tdm_fts_search_tasks_expansion", 3}, {"042_f122_f120_retire", 12},
         {"043_f122_adds", 2}, {"044_f122_unaddressed_safety", 4}, {"045_f122_routine_task_state_v2", 5},
         {"046_f122_rule_shape_consolidate", 1}, {"047_f122_routine_group_parent", 1},
