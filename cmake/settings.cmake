@@ -2,7 +2,8 @@
 
 # Diagnostics and analytics: where reports and events go, and the product's addresses.
 # Release builds set these with -D; every value is checked here so a bad one fails at configure time.
-set(KESTROW_ANALYTICS_HOST "us.i.posthog.com" CACHE STRING "Ingestion host of the analytics service (HTTPS, default port)")
+# The default host is a reserved name: a build that nobody configured sends nothing anywhere.
+set(KESTROW_ANALYTICS_HOST "ingest.kestrow.example" CACHE STRING "Ingestion host of the analytics service (HTTPS, default port)")
 set(KESTROW_ANALYTICS_PROJECT_KEY "phc_00000000000000000000000000000000000000000000" CACHE STRING "48-character project key, sent only in request bodies")
 set(KESTROW_BUG_REPORT_NAMESPACE "kestrow-bugs-v01" CACHE STRING "16 ASCII characters: the namespace of bug-report event ids; never change it")
 set(KESTROW_WEBSITE_URL "https://kestrow.example" CACHE STRING "The product website")
