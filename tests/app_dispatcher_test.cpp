@@ -48,9 +48,9 @@ Invocation invocation_from(const std::string& command, const std::string& args_j
 }
 
 std::expected<CommandArgs, std::string> read_args(const std::string& command, const std::string& args_json) {
-    const auto* spec = kestrow::find_command(command);
-    EXPECT_NE(spec, nullptr) << command;
-    return kestrow::read_command_args(*spec, invocation_from(command, args_json));
+    const auto* entry = kestrow::find_command(command);
+    EXPECT_NE(entry, nullptr) << command;
+    return kestrow::read_command_args(*entry, invocation_from(command, args_json));
 }
 
 // Runs a command through invoke_handler and waits for its one reply.
@@ -116,12 +116,12 @@ TEST(CommandTable, ArgumentsInReadingOrder) {
         {"clear_crash_marker", {}},
     };
     for (const auto& c : cases) {
-        const auto* spec = kestrow::find_command(c.command);
-        ASSERT_NE(spec, nullptr) << c.command;
-        ASSERT_EQ(spec->args.size(), c.args.size()) << c.command;
+        const auto* entry = kestrow::find_command(c.command);
+        ASSERT_NE(entry, nullptr) << c.command;
+        ASSERT_EQ(entry->args.size(), c.args.size()) << c.command;
         for (std::size_t i = 0; i < c.args.size(); ++i) {
-            EXPECT_EQ(spec->args[i].key, c.args[i].first) << c.command;
-            EXPECT_EQ(spec->args[i].kind, c.args[i].second) << c.command;
+            EXPECT_EQ(entry->args[i].key, c.args[i].first) << c.command;
+            EXPECT_EQ(entry->args[i].kind, c.args[i].second) << c.command;
         }
     }
 }

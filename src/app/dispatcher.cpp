@@ -23,27 +23,27 @@ std::string pointer_token(std::string_view key) {
     return out;
 }
 
-JsonReply run_body(const CommandSpec& spec, const Invocation& invocation) {
-    auto args = read_command_args(spec, invocation);
+JsonReply run_body(const CommandSpec& entry, const Invocation& invocation) {
+    auto args = read_command_args(entry, invocation);
     if (!args) {
         return reject_text(args.error());
     }
-    return spec.body(invocation.context, *args);
+    return entry.body(invocation.context, *args);
 }
 
 }  // namespace
 
-std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& spec, const Invocation& invocation) {
+std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& entry, const Invocation& invocation) {
     CommandArgs out;
-    for (const ArgSpec& arg : spec.args) {
+    for (const ArgSpec& arg : entry.args) {
         if (invocation.raw_payload) {
             return std::unexpected(argument_error(
-                spec.name, arg.key,
+                entry.name, arg.key,
                 "the invocation carried a raw byte payload, but the command expects a JSON object of arguments"));
         }
         if (!invocation.args.is_object()) {
             return std::unexpected(argument_error(
-                spec.name, arg.key,
+                entry.name, arg.key,
                 "invalid type: " + describe_unexpected(invocation.args) + ", expected a map of arguments"));
         }
         auto it = invocation.args.find(arg.key);
@@ -52,11 +52,11 @@ std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& spe
         if (it != invocation.args.end()) {
             value = &*it;
         } else if (arg.kind != ArgKind::IdentifierMap) {
-            return std::unexpected(missing_key_error(spec.name, arg.key));
+            return std::unexpected(missing_key_error(entry.name, arg.key));
         }
         auto read = read_argument(arg.kind, *value, duplicates_below(invocation.duplicates, pointer_token(arg.key)));
         if (!read) {
-            return std::unexpected(argument_error(spec.name, arg.key, read.error()));
+            return std::unexpected(argument_error(entry.name, arg.key, read.error()));
         }
         out.values.emplace(std::string(arg.key), std::move(*read));
     }
@@ -64,18 +64,18 @@ std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& spe
 }
 
 bool invoke_handler(Invocation invocation) {
-    const CommandSpec* spec = find_command(invocation.command);
-    if (spec == nullptr) {
+    const CommandSpec* entry = find_command(invocation.command);
+    if (entry == nullptr) {
         return false;
     }
-    if (spec->mode == RunMode::Sync) {
-        JsonReply reply = run_body(*spec, invocation);
+    if (entry->mode == RunMode::Sync) {
+        JsonReply reply = run_body(*entry, invocation);
         invocation.reply(std::move(reply));
         return true;
     }
     auto shared = std::make_shared<Invocation>(std::move(invocation));
-    spawn_task([spec, shared] {
-        JsonReply reply = run_body(*spec, *shared);
+    spawn_task([entry, shared] {
+        JsonReply reply = run_body(*entry, *shared);
         shared->reply(std::move(reply));
     });
     return true;

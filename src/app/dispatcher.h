@@ -33,6 +33,6 @@ struct Invocation {
 bool invoke_handler(Invocation invocation);
 
 // Reads the command's arguments in table order; the first failure is the argument error text.
-std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& spec, const Invocation& invocation);
+std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& entry, const Invocation& invocation);
 
 }  // namespace kestrow

@@ -33,7 +33,7 @@ std::string expand_scope_variables(std::string_view glob, const ScopeFolders& fo
         std::string_view name;
         const fs::path& folder;
     };
-    // Longest names first, so "$APPLOCALDATA" is not read as "$APPLOG"-like prefixes of another.
+    // A variable is the whole first element, so no name can be taken for another one's prefix.
     const Var vars[] = {{"$APPLOCALDATA", folders.app_local_data},
                         {"$APPCONFIG", folders.app_config},
                         {"$APPCACHE", folders.app_cache},
