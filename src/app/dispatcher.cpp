@@ -9,20 +9,6 @@ namespace kestrow {
 
 namespace {
 
-std::string pointer_token(std::string_view key) {
-    std::string out = "/";
-    for (char c : key) {
-        if (c == '~') {
-            out += "~0";
-        } else if (c == '/') {
-            out += "~1";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 JsonReply run_body(const CommandSpec& entry, const Invocation& invocation) {
     auto args = read_command_args(entry, invocation);
     if (!args) {
@@ -54,7 +40,7 @@ std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& ent
         } else if (arg.kind != ArgKind::IdentifierMap) {
             return std::unexpected(missing_key_error(entry.name, arg.key));
         }
-        auto read = read_argument(arg.kind, *value, duplicates_below(invocation.duplicates, pointer_token(arg.key)));
+        auto read = read_argument(arg.kind, *value, duplicates_below(invocation.duplicates, "/" + escape_pointer_token(arg.key)));
         if (!read) {
             return std::unexpected(argument_error(entry.name, arg.key, read.error()));
         }

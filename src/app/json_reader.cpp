@@ -4,8 +4,6 @@
 
 namespace kestrow {
 
-namespace {
-
 std::string escape_pointer_token(std::string_view token) {
     std::string out;
     for (char c : token) {
@@ -19,6 +17,8 @@ std::string escape_pointer_token(std::string_view token) {
     }
     return out;
 }
+
+namespace {
 
 // Builds the DOM like nlohmann's own parser (last duplicate wins) while recording duplicates.
 class TrackingSax : public nlohmann::json_sax<nlohmann::json> {

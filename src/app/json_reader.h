@@ -26,6 +26,9 @@ struct ReadJson {
 // The whole text must be one JSON value (white space around it is allowed).
 std::expected<ReadJson, std::string> read_json_tracking_duplicates(std::string_view text);
 
+// One key as a JSON pointer token ("~" and "/" escaped), without the leading "/".
+std::string escape_pointer_token(std::string_view key);
+
 // The duplicates below `prefix` (a JSON pointer), re-rooted so that `prefix` becomes "".
 std::vector<DuplicateMember> duplicates_below(const std::vector<DuplicateMember>& all, std::string_view prefix);
 

@@ -7,8 +7,7 @@ namespace kestrow {
 
 namespace fs = std::filesystem;
 
-bool glob_matches(std::string_view glob, std::string_view path) {
-    // Iterative wildcard match where "*" may not cross "/".
+bool wildcard_matches(std::string_view glob, std::string_view path, bool star_stops_at_slash) {
     std::size_t g = 0, p = 0, star_g = std::string_view::npos, star_p = 0;
     while (p < path.size()) {
         if (g < glob.size() && glob[g] == '*') {
@@ -17,7 +16,7 @@ bool glob_matches(std::string_view glob, std::string_view path) {
         } else if (g < glob.size() && glob[g] == path[p]) {
             ++g;
             ++p;
-        } else if (star_g != std::string_view::npos && path[star_p] != '/') {
+        } else if (star_g != std::string_view::npos && !(star_stops_at_slash && path[star_p] == '/')) {
             g = star_g + 1;
             p = ++star_p;
         } else {

@@ -23,8 +23,12 @@ struct ScopeFolders {
     std::filesystem::path app_log;
 };
 
-// "*" matches any run of characters within one path element (never "/"); everything else is literal.
-bool glob_matches(std::string_view glob, std::string_view path);
+// "*" matches any run of characters, within one path element when `star_stops_at_slash`;
+// everything else is literal.
+bool wildcard_matches(std::string_view glob, std::string_view text, bool star_stops_at_slash);
+
+// Scope globs: "*" never crosses "/".
+inline bool glob_matches(std::string_view glob, std::string_view path) { return wildcard_matches(glob, path, true); }
 
 // Replaces a leading "$APPDATA" (and the other variables) with its folder. Unknown variables stay,
 // so they never match a real path.

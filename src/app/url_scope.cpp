@@ -21,27 +21,6 @@ std::string default_port(std::string_view scheme) {
     return "";
 }
 
-// "*" in a URL pattern's path matches any run of characters, "/" included ("any path below it").
-bool url_glob_matches(std::string_view glob, std::string_view text) {
-    std::size_t g = 0, t = 0, star_g = std::string_view::npos, star_t = 0;
-    while (t < text.size()) {
-        if (g < glob.size() && glob[g] == '*') {
-            star_g = g++;
-            star_t = t;
-        } else if (g < glob.size() && glob[g] == text[t]) {
-            ++g;
-            ++t;
-        } else if (star_g != std::string_view::npos) {
-            g = star_g + 1;
-            t = ++star_t;
-        } else {
-            return false;
-        }
-    }
-    while (g < glob.size() && glob[g] == '*') ++g;
-    return g == glob.size();
-}
-
 }  // namespace
 
 std::optional<ParsedUrl> parse_url_strict(std::string_view url) {
@@ -87,8 +66,9 @@ bool url_allowed(const std::vector<std::string>& patterns, std::string_view url)
     for (const auto& pattern : patterns) {
         auto p = parse_url_strict(pattern);
         if (!p) continue;
+        // "*" in a pattern's path stands for any path below it, "/" included.
         if (p->scheme == target->scheme && p->host == target->host && p->port == target->port &&
-            url_glob_matches(p->path, target->path)) {
+            wildcard_matches(p->path, target->path, false)) {
             return true;
         }
     }

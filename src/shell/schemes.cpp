@@ -1,14 +1,11 @@
 #include "shell/schemes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <brotli/decode.h>
 
 #include "app/path_scope.h"
 #include "platform/known_folders.h"
 #include "shell/embedded_files.h"
+#include "shell/file_io.h"
 #include "shell/gobject_ptr.h"
 
 namespace kestrow::shell {
@@ -94,26 +91,6 @@ const char* image_mime(const std::string& path) {
     return "application/octet-stream";
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& p) {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return std::nullopt;
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string out(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < out.size()) {
-        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    out.resize(got);
-    return out;
-}
-
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* context = static_cast<const AppContext*>(data);
     const std::vector<std::pair<std::string, std::string>> cors = {{"Access-Control-Allow-Origin", kAppOrigin}};
@@ -137,7 +114,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
         finish(request, 403, "Forbidden", checked.error(), "text/plain", cors);
         return;
     }
-    auto body = read_whole_file(*checked);
+    auto body = read_regular_file(*checked);
     if (!body) {
         finish(request, 404, "Not Found", "Not Found", "text/plain", cors);
         return;

@@ -19,6 +19,7 @@
 #include "platform/os_info.h"
 #include "platform/process_control.h"
 #include "shell/application.h"
+#include "shell/file_io.h"
 #include "shell/web_window.h"
 
 namespace kestrow::shell {
@@ -144,14 +145,6 @@ bool write_atomically(const fs::path& target, const std::string& bytes, std::str
     return true;
 }
 
-std::optional<std::string> read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void fs_command(ServiceCall& c, std::string_view command) {
     auto path = scoped_path(c);
     if (!path) return;
@@ -159,7 +152,7 @@ void fs_command(ServiceCall& c, std::string_view command) {
     json options = options_of(c.args);
     if (command == "exists") return ok(c, fs::exists(fs::symlink_status(*path, ec)));
     if (command == "read_file" || command == "read_text_file") {
-        auto bytes = read_bytes(*path);
+        auto bytes = read_regular_file(*path);
         if (!bytes) return fail(c, "failed to open file at path: " + path->string());
         if (command == "read_text_file") return ok(c, *bytes);
         json out = json::array();
