@@ -151,6 +151,18 @@ TEST(ReleaseProgram, RestoresTheRememberedRectangleFittedIntoTheWorkArea) {
     EXPECT_TRUE(post[0].starts_with("[WSP post-show] outer_position=(380, 324) outer_size=900x700 ")) << post[0];
 }
 
+TEST(ReleaseProgram, AMaximizedStateIsNeitherMovedNorResized) {
+    ASSERT_NE(display(), nullptr);
+    std::string err = start_with_state(R"({"main":{"width":900,"height":700,"x":5000,"y":600,"maximized":true}})");
+    auto startup = lines_starting(err, "[WSP startup] saved_bounds");
+    ASSERT_EQ(startup.size(), 1u) << err;
+    EXPECT_NE(startup[0].find("| maximized=true |"), std::string::npos) << startup[0];
+    auto post = lines_starting(err, "[WSP post-show]");
+    ASSERT_EQ(post.size(), 1u);
+    // Not moved into the work area: a maximized window is left where the window manager puts it.
+    EXPECT_EQ(post[0].find("outer_position=(380, "), std::string::npos) << post[0];
+}
+
 TEST(ReleaseProgram, NeverSmallerThanTheMinimumSize) {
     ASSERT_NE(display(), nullptr);
     std::string err = start_with_state(R"({"main":{"width":300,"height":200,"x":10,"y":10,"maximized":false}})");

@@ -13,6 +13,7 @@
 #include "shell/gobject_ptr.h"
 #include "shell/schemes.h"
 #include "shell/web_window.h"
+#include "shell/window_geometry.h"
 #include "shell/windows.h"
 
 namespace kestrow::shell {
@@ -276,7 +277,11 @@ bool restore_window_state(Application& app, const std::string& label, unsigned f
     if ((flags & platform::kStateSize) != 0 && s.width > 0 && s.height > 0) {
         gtk_window_resize(w->window, s.width / scale, s.height / scale);
     }
-    if ((flags & platform::kStateMaximized) != 0 && s.maximized) gtk_window_maximize(w->window);
+    if ((flags & platform::kStateMaximized) != 0 && s.maximized) {
+        gtk_window_maximize(w->window);
+        // GTK reports the state only once the window is mapped; setup must know it before.
+        g_object_set_data(G_OBJECT(w->window), kMaximizeRequested, GINT_TO_POINTER(1));
+    }
     return true;
 }
 

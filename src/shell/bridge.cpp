@@ -65,6 +65,12 @@ constexpr const char* kPageScript = R"JS((() => {
       invoke("plugin:event|unlisten", { event: String(event), eventId: id }).catch(() => {});
     };
   }
+  // A page kept in the back-forward cache would never see the replies of calls made before it was
+  // left: fail them, so no promise waits for ever.
+  addEventListener("pagehide", () => {
+    for (const call of pending.values()) call.reject("the page was left before the host replied");
+    pending.clear();
+  });
   Object.defineProperty(window, "__KESTROW_IPC__", {
     value: Object.freeze({ invoke, listen }), writable: false, configurable: false, enumerable: false,
   });

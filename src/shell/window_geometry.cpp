@@ -106,7 +106,8 @@ std::optional<Size> inner_size(const std::string& label) {
 std::optional<bool> is_maximized(const std::string& label) {
     GtkWindow* w = window_by_label(label);
     if (w == nullptr) return std::nullopt;
-    return static_cast<bool>(gtk_window_is_maximized(w));
+    if (gtk_window_is_maximized(w)) return true;
+    return !gtk_widget_get_mapped(GTK_WIDGET(w)) && g_object_get_data(G_OBJECT(w), kMaximizeRequested) != nullptr;
 }
 
 bool set_outer_position(const std::string& label, std::int32_t x, std::int32_t y) {

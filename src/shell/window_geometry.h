@@ -14,6 +14,9 @@ namespace kestrow::shell {
 
 using Size = std::pair<std::int32_t, std::int32_t>;
 
+// Object data set on a window whose remembered state asked for maximizing before it was shown.
+inline constexpr const char* kMaximizeRequested = "kestrow-maximize-requested";
+
 std::vector<MonitorInfo> list_monitors();
 // The work area of the monitor nearest to the physical point, as the windowing system reports it.
 std::optional<Rect> work_area_near(std::int32_t x, std::int32_t y);
