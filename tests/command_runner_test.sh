@@ -38,12 +38,18 @@ if [[ "$lines" != 7 ]]; then
   echo "expected 7 reply lines, got $lines"; failures=$((failures + 1))
 fi
 
-# The application data folder follows XDG_DATA_HOME exactly as the program's does.
+# The application data folder follows XDG_DATA_HOME exactly as the program's does, and a task
+# command still answers when input ends right after it.
 out="$(XDG_DATA_HOME="$tmp/elsewhere" "$runner" <<'IN'
-{"id": 7, "command": "get_compiled_channel", "args": {}}
+{"id": 7, "command": "set_crash_marker", "args": {}}
+{"id": 8, "command": "load_database", "args": {"connectionTarget": "sqlite:kestrow-beta.db"}}
 IN
 )"
-expect_line "$out" '{"id":7,"ok":"beta"}'
+expect_line "$out" '{"id":7,"ok":null}'
+expect_line "$out" '{"id":8,"ok":"sqlite:kestrow-beta.db"}'
+if [[ ! -e "$tmp/elsewhere/kestrow.morvane.beta/.running" ]]; then
+  echo "set_crash_marker did not write into \$XDG_DATA_HOME/kestrow.morvane.beta"; failures=$((failures + 1))
+fi
 
 if ((failures)); then
   echo "$failures failed"
