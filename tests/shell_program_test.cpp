@@ -230,6 +230,13 @@ TEST_F(Bridge, InvokeRoundTrip) {
     EXPECT_EQ(invoke("plugin:path|resolve_directory", "{directory: 14}"), json({{"ok", box_->data().string()}}));
 }
 
+TEST_F(Bridge, ErrorObjectsArriveAsTheHostSentThem) {
+    json r = invoke("list_backups", "{dbName: 'a/b'}");
+    ASSERT_TRUE(r.contains("err")) << r.dump();
+    ASSERT_TRUE(r["err"].is_object()) << r.dump();
+    EXPECT_TRUE(r["err"]["kind"].is_string()) << r.dump();
+}
+
 TEST_F(Bridge, RefusedCommandsCarryTheExactText) {
     EXPECT_EQ(invoke("request_confirmation", "{action: 'start_fresh'}"),
               json({{"err", "Command request_confirmation not allowed by ACL"}}));

@@ -1,6 +1,8 @@
 #include "shell/application.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -290,11 +292,32 @@ void save_window_states(Application& app) {
     platform::save_window_states(app.window_state.file, app.window_state.states);
 }
 
+// The window's default icon, 32 by 32 RGBA (4096 bytes), drawn at start: a teal disc with a
+// lighter ring, the product's mark until a designed icon exists.
+static void set_default_icon() {
+    static std::array<guchar, 32 * 32 * 4> pixels{};
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            double dx = x - 15.5, dy = y - 15.5, r = std::sqrt(dx * dx + dy * dy);
+            guchar* p = &pixels[static_cast<std::size_t>((y * 32 + x) * 4)];
+            bool ring = r >= 11.0 && r < 14.0;
+            p[0] = ring ? 0x7f : 0x1f;
+            p[1] = ring ? 0xd1 : 0x7a;
+            p[2] = ring ? 0xc2 : 0x74;
+            p[3] = r < 15.0 ? 0xff : 0x00;
+        }
+    }
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+}
+
 void run_application(Application& app) {
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "running the application failed: no display could be opened\n");
         std::exit(1);
     }
+    set_default_icon();
     if (auto data = platform::application_data_folder()) {
         app.window_state.file = *data / platform::kWindowStateFileName;
         app.window_state.states = platform::load_window_states(app.window_state.file);
