@@ -36,8 +36,7 @@ std::expected<T, DialogFailure> await_answer(std::future<T>& future) {
     }
 }
 
-// Owned by the signal connection: dropped with the dialog, which breaks the channel if no answer
-// was sent.
+// Owned by the "response" connection and dropped with the dialog.
 template <typename Channel>
 struct Answer {
     std::shared_ptr<Channel> channel;
@@ -61,6 +60,13 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
+// A dialog destroyed before it answered (its owner closed, the program ending) breaks the channel,
+// so the waiting thread learns that no answer will come.
+void on_message_destroy(GtkWidget*, gpointer data) {
+    auto* answer = static_cast<Answer<ChoiceChannel>*>(data);
+    if (!answer->sent) answer->channel.reset();
+}
+
 void show_message_dialog(const MessageDialogRequest& request, std::shared_ptr<ChoiceChannel> channel) {
     GtkWindow* owner = window_by_label(request.owner_window_label);
     GtkDialogFlags flags = owner != nullptr ? GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT)
@@ -77,8 +83,10 @@ void show_message_dialog(const MessageDialogRequest& request, std::shared_ptr<Ch
         gtk_dialog_add_action_widget(GTK_DIALOG(dialog), button, responses[i]);
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kFirstButtonResponse);
-    g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response),
-                          new Answer<ChoiceChannel>{std::move(channel)}, free_answer<ChoiceChannel>, GConnectFlags(0));
+    auto* answer = new Answer<ChoiceChannel>{std::move(channel)};
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response), answer, free_answer<ChoiceChannel>,
+                          GConnectFlags(0));
+    g_signal_connect(dialog, "destroy", G_CALLBACK(on_message_destroy), answer);
     gtk_widget_show(dialog);
 }
 
@@ -127,7 +135,8 @@ std::expected<DialogChoice, DialogFailure> ask_confirmation(const MessageDialogR
     if (on_gtk_thread()) return std::unexpected(cannot_wait());
     auto channel = std::make_shared<ChoiceChannel>();
     auto future = channel->get_future();
-    post_to_main([request, channel]() mutable { show_message_dialog(request, std::move(channel)); });
+    // The channel moves to the GTK thread: only the dialog may keep it alive.
+    post_to_main([request, channel = std::move(channel)]() mutable { show_message_dialog(request, std::move(channel)); });
     return await_answer(future);
 }
 
@@ -136,7 +145,7 @@ PathAnswer choose_path(GtkFileChooserAction action, const std::string& default_n
     if (on_gtk_thread()) return std::unexpected(cannot_wait());
     auto channel = std::make_shared<PathChannel>();
     auto future = channel->get_future();
-    post_to_main([action, default_name, filters, channel]() mutable {
+    post_to_main([action, default_name, filters, channel = std::move(channel)]() mutable {
         show_file_dialog(action, default_name, filters, std::move(channel));
     });
     auto answer = await_answer(future);
