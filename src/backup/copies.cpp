@@ -33,12 +33,15 @@ void discard_copy(const fs::path& path, const Seams& seams) {
     for (std::string_view suffix : {"-journal", "-wal", "-shm"}) remove_if_present(with_suffix(path, suffix), seams);
 }
 
-std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& seams, OpenMode mode) {
+std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& seams, OpenMode mode,
+                                             bool private_copy) {
     auto failed = [&](const std::string& reason) {
         return std::unexpected(BackupError(VerificationFailed{display_text(path), reason}));
     };
     auto db = open_database(path, mode, seams);
     if (!db) return failed(db.error().message);
+    // Mapped reads are unsafe only for a file that another process may truncate meanwhile.
+    if (private_copy) sqlite3_exec(db->get(), "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
     auto statement = prepare(db->get(), "PRAGMA quick_check", path, seams);
     if (!statement) return failed(statement.error().message);
     auto rc = step(statement->get(), db->get(), path, seams);
@@ -114,7 +117,7 @@ std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live, 
 
     if (auto copied = copy_database_online(live, temporary, seams); !copied) return std::unexpected(copied.error());
 
-    auto healthy = quick_check(temporary, seams);
+    auto healthy = quick_check(temporary, seams, OpenMode::read_write_create, true);
     if (!healthy || !*healthy) {
         discard_copy(temporary, seams);
         return std::unexpected(

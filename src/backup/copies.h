@@ -16,8 +16,9 @@ namespace kestrow::backup {
 
 // SQLite's quick check: healthy, not healthy, or `verification_failed` when it cannot run.
 // Files that may be damaged or are not ours are checked read-only, so the check cannot change them.
+// A copy that only this call can reach is read through a memory map, which is faster.
 std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& seams,
-                                             OpenMode mode = OpenMode::read_write_create);
+                                             OpenMode mode = OpenMode::read_write_create, bool private_copy = false);
 
 // A page-by-page copy through SQLite's online backup. A missing destination is created readable by
 // the user only.

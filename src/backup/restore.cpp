@@ -246,7 +246,7 @@ std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRe
     };
     discard_copy(copy, seams);
     if (auto copied = copy_database_online(request.source, copy, seams); !copied) return abandon(copied.error());
-    auto healthy = quick_check(copy, seams);
+    auto healthy = quick_check(copy, seams, OpenMode::read_write_create, true);
     if (!healthy || !*healthy) {
         return abandon(VerificationFailed{display_text(request.source), "restored copy failed verification"});
     }
