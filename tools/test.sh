@@ -8,6 +8,8 @@ status=0
 
 echo "== native tests (ctest)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
+# Summaries that passing tests leave behind (ctest shows their output only on failure).
+cat "$build"/test-summaries/*.txt 2>/dev/null || true
 
 if [[ -f web/package.json ]]; then
   echo "== interface tests (vitest)"
