@@ -16,22 +16,32 @@ struct Tally {
     int survived = 0;
 };
 
+fs::path summary_file(const std::string& scenario) {
+#ifdef KESTROW_TEST_SUMMARY_DIR
+    return fs::path(KESTROW_TEST_SUMMARY_DIR) / ("backup-kill-" + scenario + ".txt");
+#else
+    return {};
+#endif
+}
+
 void report(const std::string& scenario, const Tally& t) {
     std::string line = "kill points tried: " + std::to_string(t.tried) + ", survived: " + std::to_string(t.survived) +
                        " (restore, " + scenario + " live file)";
     std::cout << line << std::endl;
     ::testing::Test::RecordProperty("kill_points", line);
-#ifdef KESTROW_TEST_SUMMARY_DIR
-    std::error_code ignored;
-    fs::create_directories(KESTROW_TEST_SUMMARY_DIR, ignored);
-    std::ofstream(fs::path(KESTROW_TEST_SUMMARY_DIR) / ("backup-kill-" + scenario + ".txt")) << line << "\n";
-#endif
+    if (fs::path file = summary_file(scenario); !file.empty()) {
+        std::error_code ignored;
+        fs::create_directories(file.parent_path(), ignored);
+        std::ofstream(file) << line << "\n";
+    }
 }
 
 class RestoreKills : public ::testing::TestWithParam<Live> {};
 
 TEST_P(RestoreKills, EveryKillPointResumesToTheOldOrTheNewDatabase) {
     const std::string scenario = GetParam() == Live::healthy ? "healthy" : GetParam() == Live::damaged ? "damaged" : "missing";
+    // A run that stops early leaves no summary of an earlier run behind.
+    if (fs::path file = summary_file(scenario); !file.empty()) fs::remove(file);
     int points = 0;
     {
         World world(GetParam());
