@@ -1,6 +1,7 @@
 // A verified backup of a 200 MB database against `cp` of the same file, in the same run.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "backup/copies.h"
 
@@ -39,11 +38,13 @@ void make_database(const fs::path& path, std::uint64_t target_bytes) {
     exec(db, "CREATE INDEX items_title ON items(title)");
     exec(db, "CREATE TABLE _migrations(name TEXT PRIMARY KEY)");
     exec(db, "INSERT INTO _migrations VALUES('001_user_preferences')");
-    while (fs::file_size(path) + (fs::exists(path.string() + "-wal") ? fs::file_size(path.string() + "-wal") : 0) <
+    while (fs::file_size(path) +
+               (fs::exists(path.string() + "-wal") ? fs::file_size(path.string() + "-wal") : 0) <
            target_bytes) {
         exec(db, "BEGIN");
-        exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                 "INSERT INTO items(title, body) SELECT hex(randomblob(16)), hex(randomblob(500)) FROM n");
+        exec(db,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+             "INSERT INTO items(title, body) SELECT hex(randomblob(16)), hex(randomblob(500)) FROM n");
         exec(db, "COMMIT");
         exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     }
@@ -119,8 +120,10 @@ int main() {
     double cp = median(cp_runs), synced = median(synced_runs), backup = median(backup_runs);
     std::printf("cp:              %7.1f ms (median of 3)\n", cp * 1000);
     std::printf("cp + fsync:      %7.1f ms (median of 3, for context)\n", synced * 1000);
-    std::printf("verified backup: %7.1f ms (median of 3: online copy, quick check, rename, checkpoint)\n", backup * 1000);
-    std::printf("ratio backup/cp: %.2fx (goal: at most 3x); against cp + fsync: %.2fx\n", backup / cp, backup / synced);
+    std::printf("verified backup: %7.1f ms (median of 3: online copy, quick check, rename, checkpoint)\n",
+                backup * 1000);
+    std::printf("ratio backup/cp: %.2fx (goal: at most 3x); against cp + fsync: %.2fx\n", backup / cp,
+                backup / synced);
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return 0;

@@ -68,8 +68,9 @@ protected:
     }
     std::string db() const { return std::string("\"dbName\":\"") + kDbName + "\""; }
     std::string token_for(const std::string& action) {
-        std::string reply = call("show_confirmation_dialog", R"({"action":")" + action +
-                                                                 R"(","title":"T","body":"B","affirmativeLabel":"Go"})");
+        std::string reply =
+            call("show_confirmation_dialog",
+                 R"({"action":")" + action + R"(","title":"T","body":"B","affirmativeLabel":"Go"})");
         auto parsed = nlohmann::json::parse(reply.substr(3));
         return parsed.value("token", "");
     }
@@ -86,7 +87,8 @@ TEST_F(BackupCommands, BackupsListingAndSweep) {
     std::string backups = home.backups().string();
     const std::vector<Case> cases = {
         {"list_backups", "{" + db() + "}", "ok []"},
-        {"list_backups", R"({"dbName":"a\\b"})", R"(err {"kind":"source_unreadable","reason":"invalid backup filename"})"},
+        {"list_backups", R"({"dbName":"a\\b"})",
+         R"(err {"kind":"source_unreadable","reason":"invalid backup filename"})"},
         {"create_backup", R"({"filename":"kestrow-auto-2026-01-02.db",)" + db() + "}",
          R"(ok {"success":true,"path":")" + backups + R"(/kestrow-auto-2026-01-02.db"})"},
         {"create_backup", R"({"filename":"kestrow-manual-2026-01-02-120000-trip.db",)" + db() + "}",
@@ -95,14 +97,17 @@ TEST_F(BackupCommands, BackupsListingAndSweep) {
          R"(err {"kind":"source_unreadable","reason":"invalid backup filename"})"},
         {"create_backup", R"({"filename":"kestrow-auto-2026-01-03.db","dbName":"other.db"})",
          R"(err {"kind":"source_unreadable","reason":"live database not found"})"},
-        {"cleanup_old_backups", R"({"backupType":"auto","keepCount":7,)" + db() + "}", R"(ok {"deleted":[]})"},
+        {"cleanup_old_backups", R"({"backupType":"auto","keepCount":7,)" + db() + "}",
+         R"(ok {"deleted":[]})"},
         {"cleanup_old_backups", R"({"backupType":"auto","keepCount":6,)" + db() + "}",
          R"(err {"kind":"source_unreadable","reason":"keep_count 6 is below the retention floor for backup_type \"auto\""})"},
         {"check_database_integrity", "{" + db() + R"(,"mode":"full"})", R"(ok {"ok":true,"errors":[]})"},
-        {"inspect_backup", R"({"sourcePath":"kestrow-auto-2026-01-02.db","allowExternal":false,)" + db() + "}",
+        {"inspect_backup",
+         R"({"sourcePath":"kestrow-auto-2026-01-02.db","allowExternal":false,)" + db() + "}",
          R"(ok {"sqliteValid":true,"migrations":["001_user_preferences","002_projects_and_domains","003_tasks"]})"},
         {"verify_restore_source",
-         R"({"sourcePath":"kestrow-auto-2026-01-02.db","knownMigrations":["anything"],"allowExternal":false,)" + db() + "}",
+         R"({"sourcePath":"kestrow-auto-2026-01-02.db","knownMigrations":["anything"],"allowExternal":false,)" +
+             db() + "}",
          "ok null"},
         {"open_backup_folder", "{" + db() + "}", "ok null"},
     };
@@ -119,7 +124,8 @@ TEST_F(BackupCommands, BackupsListingAndSweep) {
 TEST_F(BackupCommands, TheDialogIssuesATokenOnlyForTheAffirmativeButton) {
     // The page may name its affirmative button like the other one; the position decides.
     answer = kestrow::DialogChoice::first_button;
-    std::string args = R"({"action":"start_fresh","title":"Start over?","body":"All of it","affirmativeLabel":"Keep it"})";
+    std::string args =
+        R"({"action":"start_fresh","title":"Start over?","body":"All of it","affirmativeLabel":"Keep it"})";
     EXPECT_EQ(call("show_confirmation_dialog", args), R"(ok {"kind":"declined"})");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Start over?");
@@ -149,7 +155,8 @@ TEST_F(BackupCommands, TokensAreSingleUsePerActionAndSpentWhenTheCommandFails) {
     make_database(home.live());
     std::string fresh = token_for("start_fresh");
     std::string purge = token_for("purge_all_backups");
-    const std::string refused = R"(err {"kind":"permission_denied","path":"confirmation missing or invalid"})";
+    const std::string refused =
+        R"(err {"kind":"permission_denied","path":"confirmation missing or invalid"})";
     // Refused for another action.
     EXPECT_EQ(call("purge_all_backups", "{" + db() + R"(,"confirmationToken":")" + fresh + "\"}"), refused);
     // An argument error comes before the token, so it is not spent by it.
@@ -164,7 +171,8 @@ TEST_F(BackupCommands, TokensAreSingleUsePerActionAndSpentWhenTheCommandFails) {
     EXPECT_EQ(call("start_fresh", "{" + db() + R"(,"confirmationToken":")" + again + "\"}"),
               R"(ok {"preservedPath":")" + live() + R"(.damaged"})");
     EXPECT_EQ(call("start_fresh", "{" + db() + R"(,"confirmationToken":")" + again + "\"}"), refused);
-    EXPECT_EQ(call("purge_all_backups", "{" + db() + R"(,"confirmationToken":")" + purge + "\"}"), R"(ok {"deleted":[]})");
+    EXPECT_EQ(call("purge_all_backups", "{" + db() + R"(,"confirmationToken":")" + purge + "\"}"),
+              R"(ok {"deleted":[]})");
 
     // request_confirmation behaves the same wherever it is granted; the page is refused it by the
     // capability set before the dispatcher (the shell's tests cover that refusal).
@@ -184,10 +192,12 @@ TEST_F(BackupCommands, RestoreAndResume) {
                                          R"(,"allowExternal":false,"confirmationToken":")" + token + "\"}")
                   .substr(0, 4),
               "err ");
-    EXPECT_EQ(call("restore_backup", args + token + "\"}"), R"(ok {"success":true,"path":")" + live() + "\"}");
+    EXPECT_EQ(call("restore_backup", args + token + "\"}"),
+              R"(ok {"success":true,"path":")" + live() + "\"}");
     EXPECT_EQ(fingerprint(home.live()).substr(0, 4), "new/");
     EXPECT_EQ(call("get_restoring_marker", "{" + db() + "}"), "ok null");
-    EXPECT_EQ(call("resume_interrupted_restore", "{" + db() + "}"), R"(ok {"success":true,"path":")" + live() + "\"}");
+    EXPECT_EQ(call("resume_interrupted_restore", "{" + db() + "}"),
+              R"(ok {"success":true,"path":")" + live() + "\"}");
 
     write_bytes(home.data() / ".restoring", "{broken");
     EXPECT_EQ(call("get_restoring_marker", "{" + db() + "}"), R"(ok "{broken")");
@@ -197,9 +207,12 @@ TEST_F(BackupCommands, RestoreAndResume) {
 
 TEST_F(BackupCommands, PendingMarker) {
     make_database(home.backups() / "kestrow-pre-update-v0.3.2-2026-01-02.db");
-    std::string marker = R"({"marker_version":1,"backup_filename":"kestrow-pre-update-v0.3.2-2026-01-02.db","update_version":"0.3.2","created_at":"2026-01-02T10:00:00Z"})";
+    std::string marker =
+        R"({"marker_version":1,"backup_filename":"kestrow-pre-update-v0.3.2-2026-01-02.db","update_version":"0.3.2","created_at":"2026-01-02T10:00:00Z"})";
     EXPECT_EQ(call("get_pending_marker", "{" + db() + "}"), "ok null");
-    EXPECT_EQ(call("write_pending_marker", "{" + db() + R"(,"markerJson":)" + nlohmann::json(marker).dump() + "}"), "ok null");
+    EXPECT_EQ(
+        call("write_pending_marker", "{" + db() + R"(,"markerJson":)" + nlohmann::json(marker).dump() + "}"),
+        "ok null");
     EXPECT_EQ(call("get_pending_marker", "{" + db() + "}"), "ok " + nlohmann::json(marker).dump());
     EXPECT_EQ(call("write_pending_marker", "{" + db() + R"(,"markerJson":"[]"})"),
               R"(err {"kind":"marker_corrupted","raw_content_truncated":false})");
@@ -218,14 +231,17 @@ TEST_F(BackupCommands, ExportsNeedAFreshPickFromTheSaveDialog) {
     save_answer = std::nullopt;
     EXPECT_EQ(call("authorize_export_destination", R"({"defaultName":"notes.md","filters":[]})"), "ok null");
     save_answer = dest;
-    EXPECT_EQ(call("authorize_export_destination",
-                   R"({"defaultName":"notes.md","filters":[{"name":"Markdown","extensions":["md","markdown"]},["Text",["txt"]]]})"),
-              "ok " + nlohmann::json(dest.string()).dump());
+    EXPECT_EQ(
+        call(
+            "authorize_export_destination",
+            R"({"defaultName":"notes.md","filters":[{"name":"Markdown","extensions":["md","markdown"]},["Text",["txt"]]]})"),
+        "ok " + nlohmann::json(dest.string()).dump());
     ASSERT_EQ(filters_seen.size(), 2u);
     EXPECT_EQ(filters_seen[0].name, "Markdown");
     EXPECT_EQ(filters_seen[0].extensions, (std::vector<std::string>{"md", "markdown"}));
     EXPECT_EQ(filters_seen[1].name, "Text");
-    EXPECT_EQ(call("export_text_file", export_args), R"(ok {"success":true,"path":")" + dest.string() + "\"}");
+    EXPECT_EQ(call("export_text_file", export_args),
+              R"(ok {"success":true,"path":")" + dest.string() + "\"}");
     EXPECT_EQ(read_bytes(dest), "# Notes");
     EXPECT_EQ(call("export_text_file", export_args), refused);
 
@@ -235,7 +251,8 @@ TEST_F(BackupCommands, ExportsNeedAFreshPickFromTheSaveDialog) {
     call("authorize_export_destination", R"({"defaultName":"rescue.db","filters":[]})");
     EXPECT_EQ(call("export_damaged_file", "{" + db() + R"(,"destPath":")" + rescue.string() + "\"}"),
               R"(err {"kind":"permission_denied","path":"export refused: source database is not damaged"})");
-    EXPECT_EQ(call("export_damaged_file", "{" + db() + R"(,"destPath":")" + rescue.string() + "\"}"), refused);
+    EXPECT_EQ(call("export_damaged_file", "{" + db() + R"(,"destPath":")" + rescue.string() + "\"}"),
+              refused);
 
     app.choose_save_path = nullptr;
     EXPECT_EQ(call("authorize_export_destination", R"({"defaultName":"x","filters":[]})"),

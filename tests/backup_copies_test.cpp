@@ -27,7 +27,10 @@ TEST_F(BackupCopies, CreateBackupWritesAVerifiedCopyUserReadableOnly) {
     EXPECT_EQ(fingerprint(copy), before);
     EXPECT_FALSE(fs::exists(with_suffix(copy, ".tmp")));
     std::error_code ignored;
-    EXPECT_EQ(fs::exists(with_suffix(home.live(), "-wal")) ? fs::file_size(with_suffix(home.live(), "-wal"), ignored) : 0u, 0u);
+    EXPECT_EQ(fs::exists(with_suffix(home.live(), "-wal"))
+                  ? fs::file_size(with_suffix(home.live(), "-wal"), ignored)
+                  : 0u,
+              0u);
     struct stat st {};
     ASSERT_EQ(::stat(copy.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -46,7 +49,8 @@ TEST_F(BackupCopies, CreateBackupErrors) {
          R"({"kind":"source_unreadable","reason":"live database not found"})"},
         {"a/b.db", "present.db", true, R"({"kind":"source_unreadable","reason":"invalid backup filename"})"},
         {"NUL.db", "present.db", true, R"({"kind":"source_unreadable","reason":"reserved filename"})"},
-        {"kestrow-auto-2026-01-02.db", "..", true, R"({"kind":"source_unreadable","reason":"invalid backup filename"})"},
+        {"kestrow-auto-2026-01-02.db", "..", true,
+         R"({"kind":"source_unreadable","reason":"invalid backup filename"})"},
     };
     for (const auto& c : cases) {
         auto made = create_backup(home.candidates(), c.filename, c.db_name, seams);
@@ -103,7 +107,8 @@ TEST_F(BackupCopies, ALockedSourceGivesUpAfterTheBusyLimit) {
     exec(holder, "ROLLBACK");
     sqlite3_close(holder);
     ASSERT_FALSE(copied);
-    EXPECT_EQ(copied.error().as<Unknown>()->underlying, "backup could not acquire the database (busy/locked)");
+    EXPECT_EQ(copied.error().as<Unknown>()->underlying,
+              "backup could not acquire the database (busy/locked)");
     EXPECT_EQ(pauses, 100);
 }
 

@@ -1,14 +1,14 @@
 // The dialog service under Xvfb: a worker thread asks, the test answers the real GTK dialog by its
 // response id, and the answer crosses back through the one-shot channel.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
-
-#include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include "shell/dialogs.h"
 #include "shell/windows.h"
@@ -63,8 +63,8 @@ protected:
     void SetUp() override { kestrow::shell::attach_dialog_services(app); }
 
     // Asks on a worker thread; `answer` runs on the GTK thread once the dialog is up.
-    std::expected<kestrow::DialogChoice, kestrow::DialogFailure> ask(const kestrow::MessageDialogRequest& request,
-                                                                     const std::function<void(GtkDialog*)>& answer) {
+    std::expected<kestrow::DialogChoice, kestrow::DialogFailure> ask(
+        const kestrow::MessageDialogRequest& request, const std::function<void(GtkDialog*)>& answer) {
         auto result = std::async(std::launch::async, [&] { return app.ask_confirmation(request); });
         GtkWidget* dialog = nullptr;
         EXPECT_TRUE(pump_until([&] { return (dialog = find_toplevel<MessageDialogType>()) != nullptr; }));
@@ -77,7 +77,8 @@ protected:
 TEST_F(DialogService, MessageDialogShowsThePagesTextsAndKnowsButtonsByResponseId) {
     GtkWidget* main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     kestrow::shell::register_window("main", GTK_WINDOW(main_window));
-    kestrow::MessageDialogRequest request{"Start fresh?", "Your <b>data</b> moves aside.", {"Keep it", "Keep it"}, "main"};
+    kestrow::MessageDialogRequest request{
+        "Start fresh?", "Your <b>data</b> moves aside.", {"Keep it", "Keep it"}, "main"};
     auto pressed = ask(request, [&](GtkDialog* dialog) {
         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Start fresh?");
         gchar* text = nullptr;
@@ -100,7 +101,8 @@ TEST_F(DialogService, MessageDialogShowsThePagesTextsAndKnowsButtonsByResponseId
 }
 
 TEST_F(DialogService, EnterChoosesTheFirstButtonAndDismissalIsNoButton) {
-    kestrow::MessageDialogRequest request{"Restore?", "Replace your data.", {"Keep it", "Restore"}, "no-such-window"};
+    kestrow::MessageDialogRequest request{
+        "Restore?", "Replace your data.", {"Keep it", "Restore"}, "no-such-window"};
     auto enter = ask(request, [](GtkDialog* dialog) {
         EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), nullptr);
         EXPECT_EQ(button_label(dialog, 2), "Restore");
@@ -109,7 +111,8 @@ TEST_F(DialogService, EnterChoosesTheFirstButtonAndDismissalIsNoButton) {
     ASSERT_TRUE(enter);
     EXPECT_EQ(*enter, kestrow::DialogChoice::first_button);
 
-    auto escape = ask(request, [](GtkDialog* dialog) { gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT); });
+    auto escape =
+        ask(request, [](GtkDialog* dialog) { gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT); });
     ASSERT_TRUE(escape);
     EXPECT_EQ(*escape, kestrow::DialogChoice::dismissed);
 }
@@ -130,7 +133,8 @@ TEST_F(DialogService, WaitingOnTheGtkThreadIsRefused) {
 TEST_F(DialogService, SaveDialogProposesTheNameAndFilters) {
     std::vector<kestrow::DialogFilter> filters{{"Markdown", {"md"}}, {"Text", {"txt", "text"}}};
     for (bool accept : {true, false}) {
-        auto result = std::async(std::launch::async, [&] { return app.choose_save_path("notes.md", filters); });
+        auto result =
+            std::async(std::launch::async, [&] { return app.choose_save_path("notes.md", filters); });
         GtkWidget* dialog = nullptr;
         ASSERT_TRUE(pump_until([&] { return (dialog = find_toplevel<FileDialogType>()) != nullptr; }));
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -140,7 +144,8 @@ TEST_F(DialogService, SaveDialogProposesTheNameAndFilters) {
         g_free(name);
         GSList* listed = gtk_file_chooser_list_filters(chooser);
         std::vector<std::string> names;
-        for (GSList* it = listed; it != nullptr; it = it->next) names.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(it->data)));
+        for (GSList* it = listed; it != nullptr; it = it->next)
+            names.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(it->data)));
         g_slist_free(listed);
         EXPECT_EQ(names, (std::vector<std::string>{"Markdown", "Text"}));
         if (accept) {
@@ -166,7 +171,11 @@ TEST_F(DialogService, SaveDialogProposesTheNameAndFilters) {
 
 TEST_F(DialogService, OpenDialogReturnsTheChosenFile) {
     fs::path existing = g_scratch / "backup.db";
-    { std::FILE* f = std::fopen(existing.c_str(), "w"); std::fputs("x", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(existing.c_str(), "w");
+        std::fputs("x", f);
+        std::fclose(f);
+    }
     auto result = std::async(std::launch::async, [&] { return app.choose_open_path({{"Backups", {"db"}}}); });
     GtkWidget* dialog = nullptr;
     ASSERT_TRUE(pump_until([&] { return (dialog = find_toplevel<FileDialogType>()) != nullptr; }));

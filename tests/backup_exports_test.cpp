@@ -21,11 +21,14 @@ protected:
         EXPECT_TRUE(chosen && *chosen);
         return **chosen;
     }
-    static std::string refusal() { return "export destination not authorized by a completed save-dialog interaction"; }
+    static std::string refusal() {
+        return "export destination not authorized by a completed save-dialog interaction";
+    }
     std::string text_export(const std::string& dest, MonotonicClock::time_point at) {
         auto exported = export_text_file(registry, dest, "# notes\r\nline", at, seams);
-        return exported ? "ok" : exported.error().as<PermissionDenied>() ? exported.error().as<PermissionDenied>()->path
-                                                                          : to_text(exported.error());
+        return exported                                  ? "ok"
+               : exported.error().as<PermissionDenied>() ? exported.error().as<PermissionDenied>()->path
+                                                         : to_text(exported.error());
     }
 };
 
@@ -76,8 +79,10 @@ TEST_F(BackupExports, ARepeatedPickRestartsTheWindowAndPathsCompareByElement) {
 TEST_F(BackupExports, DialogFailures) {
     auto lost = authorize_export_destination(registry, std::unexpected(SaveDialogFailure{true, ""}), t0);
     ASSERT_FALSE(lost);
-    EXPECT_EQ(to_json(lost.error()).dump(), R"({"kind":"unknown","underlying":"save-dialog callback channel closed unexpectedly"})");
-    auto remote = authorize_export_destination(registry, std::unexpected(SaveDialogFailure{false, "not a local file"}), t0);
+    EXPECT_EQ(to_json(lost.error()).dump(),
+              R"({"kind":"unknown","underlying":"save-dialog callback channel closed unexpectedly"})");
+    auto remote = authorize_export_destination(
+        registry, std::unexpected(SaveDialogFailure{false, "not a local file"}), t0);
     EXPECT_EQ(remote.error().as<Unknown>()->underlying, "not a local file");
 }
 
@@ -164,22 +169,29 @@ TEST_F(BackupExports, DamagedFileExport) {
     // No database file at all.
     fs::remove(home.live());
     pick(home.root() / "fourth.db", t0);
-    auto missing = export_damaged_file(registry, home.candidates(), kDbName, (home.root() / "fourth.db").string(), t0, seams);
+    auto missing = export_damaged_file(registry, home.candidates(), kDbName,
+                                       (home.root() / "fourth.db").string(), t0, seams);
     EXPECT_EQ(missing.error().as<PermissionDenied>()->path, "No such file or directory (os error 2)");
 }
 
 TEST_F(BackupExports, OpenBackupFolderCreatesItFirst) {
     fs::path opened;
-    auto result = open_backup_folder(home.candidates(), kDbName, [&](const fs::path& path) -> std::expected<void, std::string> {
-        opened = path;
-        return {};
-    }, seams);
+    auto result = open_backup_folder(
+        home.candidates(), kDbName,
+        [&](const fs::path& path) -> std::expected<void, std::string> {
+            opened = path;
+            return {};
+        },
+        seams);
     ASSERT_TRUE(result);
     EXPECT_EQ(opened, home.backups());
     EXPECT_TRUE(fs::is_directory(home.backups()));
-    auto failed = open_backup_folder(home.candidates(), kDbName, [](const fs::path&) -> std::expected<void, std::string> {
-        return std::unexpected(std::string("no handler"));
-    }, seams);
+    auto failed = open_backup_folder(
+        home.candidates(), kDbName,
+        [](const fs::path&) -> std::expected<void, std::string> {
+            return std::unexpected(std::string("no handler"));
+        },
+        seams);
     EXPECT_EQ(to_json(failed.error()).dump(), R"({"kind":"unknown","underlying":"no handler"})");
 }
 

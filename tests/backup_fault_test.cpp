@@ -13,7 +13,8 @@ namespace backup_test {
 namespace {
 
 std::string describe(const FaultPlan& plan) {
-    return plan.target > 0 && plan.target <= static_cast<int>(plan.log.size()) ? plan.log[plan.target - 1] : "?";
+    return plan.target > 0 && plan.target <= static_cast<int>(plan.log.size()) ? plan.log[plan.target - 1]
+                                                                               : "?";
 }
 
 int count_steps(const std::function<void(const Seams&)>& run) {
@@ -96,7 +97,8 @@ struct InterruptedWorld : World {
         }
         if (at != Interrupted::only_safety_copy) fs::copy_file(home.backups() / kSource, copy);
         switch (at) {
-            case Interrupted::copy_verified: break;
+            case Interrupted::copy_verified:
+                break;
             case Interrupted::live_removed:
             case Interrupted::only_safety_copy:
                 // A healthy live file is removed only after its log was checkpointed.
@@ -135,8 +137,9 @@ TEST_P(ResumeFaults, EachStepFailingOnceThenFromOneOn) {
             InterruptedWorld world(GetParam());
             auto plan = std::make_shared<FaultPlan>(FaultPlan{mode, k});
             auto result = resume_interrupted_restore(world.home.candidates(), kDbName, faulty_seams(plan));
-            SCOPED_TRACE(std::string(mode == FaultPlan::Mode::fail_once ? "failing step " : "failing from step ") +
-                         std::to_string(k) + ": " + describe(*plan));
+            SCOPED_TRACE(
+                std::string(mode == FaultPlan::Mode::fail_once ? "failing step " : "failing from step ") +
+                std::to_string(k) + ": " + describe(*plan));
             if (result) {
                 EXPECT_TRUE(world.old_or_new()) << world.state();
             }
@@ -153,10 +156,14 @@ INSTANTIATE_TEST_SUITE_P(State, ResumeFaults,
                                            Interrupted::damaged_moved_aside, Interrupted::only_safety_copy),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case Interrupted::copy_verified: return std::string("CopyVerified");
-                                 case Interrupted::live_removed: return std::string("LiveRemoved");
-                                 case Interrupted::damaged_moved_aside: return std::string("DamagedMovedAside");
-                                 case Interrupted::only_safety_copy: return std::string("OnlySafetyCopy");
+                                 case Interrupted::copy_verified:
+                                     return std::string("CopyVerified");
+                                 case Interrupted::live_removed:
+                                     return std::string("LiveRemoved");
+                                 case Interrupted::damaged_moved_aside:
+                                     return std::string("DamagedMovedAside");
+                                 case Interrupted::only_safety_copy:
+                                     return std::string("OnlySafetyCopy");
                              }
                              return std::string();
                          });
@@ -164,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(State, ResumeFaults,
 TEST(StartFreshFaults, EachStepFailingOnce) {
     auto run = [](World& world, const Seams& seams) {
         ConfirmationState confirmations;
-        return start_fresh(confirmations, *issue_confirmation(confirmations, "start_fresh"), world.home.candidates(),
-                           kDbName, seams);
+        return start_fresh(confirmations, *issue_confirmation(confirmations, "start_fresh"),
+                           world.home.candidates(), kDbName, seams);
     };
     int steps = 0;
     {
@@ -179,7 +186,8 @@ TEST(StartFreshFaults, EachStepFailingOnce) {
         auto result = run(world, faulty_seams(plan));
         SCOPED_TRACE("failing step " + std::to_string(k) + ": " + describe(*plan));
         if (result) {
-            EXPECT_EQ(fingerprint_of_copy(fs::path(result->preserved_path), world.home.root() / "scratch"), world.old_state);
+            EXPECT_EQ(fingerprint_of_copy(fs::path(result->preserved_path), world.home.root() / "scratch"),
+                      world.old_state);
             EXPECT_FALSE(fs::exists(world.home.live()));
             // No old log is left to pair with the new, empty file.
             EXPECT_FALSE(fs::exists(with_suffix(world.home.live(), "-wal")));

@@ -1,6 +1,6 @@
 // The backups folder (listing, retention sweep, purge), start fresh and the two markers.
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "backup/confirmation.h"
 #include "backup/markers.h"
@@ -57,11 +57,10 @@ TEST_F(BackupFolder, ListingNewestFirst) {
     put("notes.txt");
     put("kestrow-pre-update-v0.9.0-2026-01-02.db", 1000);
     put("kestrow-pre-update-v0.10.0-2026-01-02.db", 2000);
-    EXPECT_EQ(listed_names(), (std::vector<std::string>{"kestrow-manual-2026-01-02-120000.db",
-                                                         "kestrow-auto-2026-01-02.db",
-                                                         "kestrow-pre-update-v0.10.0-2026-01-02.db",
-                                                         "kestrow-pre-update-v0.9.0-2026-01-02.db",
-                                                         "kestrow-auto-2026-01-01.db"}));
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{
+                                  "kestrow-manual-2026-01-02-120000.db", "kestrow-auto-2026-01-02.db",
+                                  "kestrow-pre-update-v0.10.0-2026-01-02.db",
+                                  "kestrow-pre-update-v0.9.0-2026-01-02.db", "kestrow-auto-2026-01-01.db"}));
     auto listed = list_backups(home.candidates(), kDbName, seams);
     const auto& first = listed->front();
     EXPECT_EQ(first.path, (home.backups() / "kestrow-manual-2026-01-02-120000.db").string());
@@ -77,8 +76,9 @@ TEST_F(BackupFolder, SweepKeepsTheNewestOfOneKind) {
     put("kestrow-pre-restore-2026-01-01-000000-000.db");
     auto swept = cleanup_old_backups(home.candidates(), "auto", 7, kDbName, seams);
     ASSERT_TRUE(swept);
-    EXPECT_EQ(to_json(*swept).dump(),
-              R"({"deleted":["kestrow-auto-2026-01-10.db.tmp","kestrow-auto-2026-01-02.db","kestrow-auto-2026-01-01.db"]})");
+    EXPECT_EQ(
+        to_json(*swept).dump(),
+        R"({"deleted":["kestrow-auto-2026-01-10.db.tmp","kestrow-auto-2026-01-02.db","kestrow-auto-2026-01-01.db"]})");
     EXPECT_TRUE(fs::exists(home.backups() / "kestrow-manual-2026-01-01-000000.db"));
     EXPECT_TRUE(fs::exists(home.backups() / "kestrow-pre-restore-2026-01-01-000000-000.db"));
     EXPECT_TRUE(fs::exists(home.backups() / fmt_auto(3)));
@@ -107,7 +107,8 @@ TEST_F(BackupFolder, SweepRefusalsTouchNothing) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind(), "source_unreadable");
     // The arguments are checked before the database is looked for.
-    EXPECT_FALSE(cleanup_old_backups({}, "manual", 50, "a/b", seams).error().as<SourceUnreadable>()->reason.empty());
+    EXPECT_FALSE(
+        cleanup_old_backups({}, "manual", 50, "a/b", seams).error().as<SourceUnreadable>()->reason.empty());
     EXPECT_TRUE(fs::exists(home.backups() / "stray.tmp"));
 }
 
@@ -115,8 +116,8 @@ TEST_F(BackupFolder, PurgeRemovesEverythingWithAToken) {
     put("kestrow-auto-2026-01-02.db");
     put("foreign.txt");
     put("kestrow-auto-2026-01-03.db.tmp");
-    auto other = purge_all_backups(confirmations, *issue_confirmation(confirmations, "start_fresh"), home.candidates(),
-                                   kDbName, seams);
+    auto other = purge_all_backups(confirmations, *issue_confirmation(confirmations, "start_fresh"),
+                                   home.candidates(), kDbName, seams);
     ASSERT_FALSE(other);
     EXPECT_EQ(other.error().kind(), "permission_denied");
     EXPECT_EQ(listed_names().size(), 1u);
@@ -126,7 +127,8 @@ TEST_F(BackupFolder, PurgeRemovesEverythingWithAToken) {
     ASSERT_TRUE(purged);
     auto deleted = purged->deleted;
     std::sort(deleted.begin(), deleted.end());
-    EXPECT_EQ(deleted, (std::vector<std::string>{"foreign.txt", "kestrow-auto-2026-01-02.db", "kestrow-auto-2026-01-03.db.tmp"}));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"foreign.txt", "kestrow-auto-2026-01-02.db",
+                                                 "kestrow-auto-2026-01-03.db.tmp"}));
     EXPECT_TRUE(fs::is_empty(home.backups()));
     EXPECT_FALSE(purge_all_backups(confirmations, token, home.candidates(), kDbName, seams));
 
@@ -141,7 +143,8 @@ TEST_F(BackupFolder, PurgeRemovesEverythingWithAToken) {
 class BackupStartFresh : public BackupFolder {
 protected:
     std::expected<StartFreshResult, BackupError> start(const Seams& with) {
-        return start_fresh(confirmations, *issue_confirmation(confirmations, "start_fresh"), home.candidates(), kDbName, with);
+        return start_fresh(confirmations, *issue_confirmation(confirmations, "start_fresh"),
+                           home.candidates(), kDbName, with);
     }
     fs::path preserved() const { return with_suffix(home.live(), ".damaged"); }
 };
@@ -195,7 +198,8 @@ TEST_F(BackupStartFresh, NeverLeavesTheOldLogBehind) {
 
     // The log cannot move: nothing moves.
     failing.files.rename = [&](const fs::path& from, const fs::path& to) {
-        return from == with_suffix(home.live(), "-wal") ? std::error_code(EIO, std::system_category()) : real(from, to);
+        return from == with_suffix(home.live(), "-wal") ? std::error_code(EIO, std::system_category())
+                                                        : real(from, to);
     };
     ASSERT_FALSE(start(failing));
     EXPECT_EQ(fingerprint_of_copy(home.live(), home.root() / "scratch"), print);
@@ -203,8 +207,8 @@ TEST_F(BackupStartFresh, NeverLeavesTheOldLogBehind) {
 
 TEST_F(BackupStartFresh, TheTokenIsCheckedFirstAndSpentAlways) {
     make_database(home.live());
-    auto wrong = start_fresh(confirmations, *issue_confirmation(confirmations, "restore_backup"), home.candidates(),
-                             kDbName, seams);
+    auto wrong = start_fresh(confirmations, *issue_confirmation(confirmations, "restore_backup"),
+                             home.candidates(), kDbName, seams);
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().kind(), "permission_denied");
     EXPECT_TRUE(fs::exists(home.live()));
@@ -224,7 +228,8 @@ TEST(BackupMarkerReader, ReadsOneStringMember) {
     std::string deep = std::string(127, '[') + "1" + std::string(127, ']');
     std::string too_deep = std::string(128, '[') + "1" + std::string(128, ']');
     const std::vector<Case> cases = {
-        {R"({"backup_filename":"kestrow-pre-update-v1.0.0-2026-01-02.db"})", "kestrow-pre-update-v1.0.0-2026-01-02.db"},
+        {R"({"backup_filename":"kestrow-pre-update-v1.0.0-2026-01-02.db"})",
+         "kestrow-pre-update-v1.0.0-2026-01-02.db"},
         {" \t\r\n{\"x\": [1, {\"y\": null}], \"backup_filename\": \"a\", \"z\": 2.5e3} \n", "a"},
         {R"(["a"])", "a"},
         {R"({"backup_filename":"a\u00e9"})", "a\xC3\xA9"},
@@ -252,8 +257,10 @@ class BackupMarkers : public BackupFolder {};
 
 TEST_F(BackupMarkers, PendingMarkerIsCheckedThenStoredByteForByte) {
     put("kestrow-pre-update-v1.0.0-2026-01-02.db");
-    std::string text = "{ \"marker_version\": 1,\n  \"backup_filename\": \"/any/folder/kestrow-pre-update-v1.0.0-2026-01-02.db\", "
-                       "\"update_version\": \"1.0.0\", \"extra\": [1,2] }";
+    std::string text =
+        "{ \"marker_version\": 1,\n  \"backup_filename\": "
+        "\"/any/folder/kestrow-pre-update-v1.0.0-2026-01-02.db\", "
+        "\"update_version\": \"1.0.0\", \"extra\": [1,2] }";
     ASSERT_TRUE(write_pending_marker(home.candidates(), kDbName, text, seams));
     EXPECT_EQ(read_bytes(home.data() / ".pending-restore-on-failure"), text);
     EXPECT_FALSE(fs::exists(home.data() / ".pending-restore-on-failure.tmp"));
@@ -270,7 +277,8 @@ TEST_F(BackupMarkers, PendingMarkerIsCheckedThenStoredByteForByte) {
         {"", R"({"kind":"marker_corrupted","raw_content_truncated":false})"},
         {R"({"backup_filename":"kestrow-pre-update-v9.0.0-2026-01-02.db"})",
          R"({"kind":"source_unreadable","reason":"restore source not found"})"},
-        {R"({"backup_filename":"notes.txt"})", R"({"kind":"source_unreadable","reason":"not a managed backup filename"})"},
+        {R"({"backup_filename":"notes.txt"})",
+         R"({"kind":"source_unreadable","reason":"not a managed backup filename"})"},
     };
     for (const auto& c : cases) {
         auto written = write_pending_marker(home.candidates(), kDbName, c.marker, seams);

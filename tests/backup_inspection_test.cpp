@@ -20,7 +20,8 @@ TEST_F(BackupInspection_, SourceValidation) {
     fs::create_directories(home.root() / "elsewhere");
     make_database(home.root() / "elsewhere" / "anything.bin");
     make_database(home.root() / "elsewhere" / "kestrow-auto-2026-01-03.db");
-    fs::create_symlink(home.root() / "elsewhere" / "anything.bin", home.backups() / "kestrow-auto-2026-01-04.db");
+    fs::create_symlink(home.root() / "elsewhere" / "anything.bin",
+                       home.backups() / "kestrow-auto-2026-01-04.db");
     fs::create_directories(home.data() / "backups-old");
     make_database(home.data() / "backups-old" / "kestrow-auto-2026-01-05.db");
     fs::create_symlink(home.data() / "backups-old", home.backups() / "kestrow-manual");
@@ -35,7 +36,8 @@ TEST_F(BackupInspection_, SourceValidation) {
         {"kestrow-auto-2026-01-02.db", false, inside},
         // Only the last element counts: a path into another folder names the backup of that name.
         {(home.root() / "elsewhere" / "kestrow-auto-2026-01-02.db").string(), false, inside},
-        {(home.root() / "elsewhere" / "kestrow-auto-2026-01-03.db").string(), false, "restore source not found"},
+        {(home.root() / "elsewhere" / "kestrow-auto-2026-01-03.db").string(), false,
+         "restore source not found"},
         {(home.root() / "elsewhere" / "anything.bin").string(), true,
          (home.root() / "elsewhere" / "anything.bin").string()},
         {(home.root() / "elsewhere" / "nothing.bin").string(), true, "restore source not found"},
@@ -73,7 +75,8 @@ TEST_F(BackupInspection_, MigrationsOfAFile) {
     auto all = first_known(70);
     auto path = [&](const char* name) { return home.backups() / name; };
     make_database(path("kestrow-auto-2026-01-01.db"), {.migrations = all});
-    make_database(path("kestrow-auto-2026-01-02.db"), {.migrations = {"001_user_preferences", "999_from_the_future", "998_also"}});
+    make_database(path("kestrow-auto-2026-01-02.db"),
+                  {.migrations = {"001_user_preferences", "999_from_the_future", "998_also"}});
     make_database(path("kestrow-auto-2026-01-03.db"), {.with_migrations_table = false});
     make_database(path("kestrow-auto-2026-01-04.db"), {.migrations = {}});
     write_bytes(path("kestrow-auto-2026-01-05.db"), std::string(5000, 't'));
@@ -90,13 +93,15 @@ TEST_F(BackupInspection_, MigrationsOfAFile) {
 
     auto newer = inspect_backup_file(path("kestrow-auto-2026-01-02.db"), known(), seams);
     ASSERT_FALSE(newer);
-    EXPECT_EQ(to_json(newer.error()).dump(),
-              R"({"backup_version":"998_also,999_from_the_future","binary_version":"070_026_1_tutorial_seeded","kind":"newer_backup_refused"})");
+    EXPECT_EQ(
+        to_json(newer.error()).dump(),
+        R"({"backup_version":"998_also,999_from_the_future","binary_version":"070_026_1_tutorial_seeded","kind":"newer_backup_refused"})");
 
     for (const char* name : {"kestrow-auto-2026-01-03.db", "kestrow-auto-2026-01-04.db"}) {
         auto mismatch = inspect_backup_file(path(name), known(), seams);
         ASSERT_FALSE(mismatch);
-        EXPECT_EQ(to_json(mismatch.error()).dump(), R"({"backup_migrations":[],"kind":"schema_mismatch","missing":[]})");
+        EXPECT_EQ(to_json(mismatch.error()).dump(),
+                  R"({"backup_migrations":[],"kind":"schema_mismatch","missing":[]})");
     }
     auto text = inspect_backup_file(path("kestrow-auto-2026-01-05.db"), known(), seams);
     ASSERT_FALSE(text);
@@ -124,8 +129,9 @@ TEST_F(BackupInspection_, InspectionOpensTheFileReadOnly) {
 }
 
 TEST_F(BackupInspection_, UnknownNamesKeepOrderAndDuplicates) {
-    EXPECT_EQ(unknown_migration_names({"zz", "001_user_preferences", "aa", "zz", "001_USER_PREFERENCES"}, known()),
-              (std::vector<std::string>{"zz", "aa", "zz", "001_USER_PREFERENCES"}));
+    EXPECT_EQ(
+        unknown_migration_names({"zz", "001_user_preferences", "aa", "zz", "001_USER_PREFERENCES"}, known()),
+        (std::vector<std::string>{"zz", "aa", "zz", "001_USER_PREFERENCES"}));
 }
 
 TEST_F(BackupInspection_, InspectAndVerifyCommands) {

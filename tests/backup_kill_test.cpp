@@ -25,8 +25,8 @@ fs::path summary_file(const std::string& scenario) {
 }
 
 void report(const std::string& scenario, const Tally& t) {
-    std::string line = "kill points tried: " + std::to_string(t.tried) + ", survived: " + std::to_string(t.survived) +
-                       " (restore, " + scenario + " live file)";
+    std::string line = "kill points tried: " + std::to_string(t.tried) +
+                       ", survived: " + std::to_string(t.survived) + " (restore, " + scenario + " live file)";
     std::cout << line << std::endl;
     ::testing::Test::RecordProperty("kill_points", line);
     if (fs::path file = summary_file(scenario); !file.empty()) {
@@ -39,7 +39,9 @@ void report(const std::string& scenario, const Tally& t) {
 class RestoreKills : public ::testing::TestWithParam<Live> {};
 
 TEST_P(RestoreKills, EveryKillPointResumesToTheOldOrTheNewDatabase) {
-    const std::string scenario = GetParam() == Live::healthy ? "healthy" : GetParam() == Live::damaged ? "damaged" : "missing";
+    const std::string scenario = GetParam() == Live::healthy   ? "healthy"
+                                 : GetParam() == Live::damaged ? "damaged"
+                                                               : "missing";
     // A run that stops early leaves no summary of an earlier run behind.
     if (fs::path file = summary_file(scenario); !file.empty()) fs::remove(file);
     int points = 0;

@@ -24,12 +24,14 @@ protected:
     }
     std::string token() { return *issue_confirmation(confirmations, "restore_backup"); }
     std::expected<PathOutcome, BackupError> restore(const Seams& with, std::string source = kSource) {
-        return restore_backup(confirmations, token(), home.candidates(), source, kDbName, false, known(), with);
+        return restore_backup(confirmations, token(), home.candidates(), source, kDbName, false, known(),
+                              with);
     }
     std::vector<std::string> pre_restore_copies() {
         std::vector<std::string> out;
         for (const auto& entry : fs::directory_iterator(home.backups())) {
-            if (entry.path().filename().string().starts_with("kestrow-pre-restore-")) out.push_back(entry.path().string());
+            if (entry.path().filename().string().starts_with("kestrow-pre-restore-"))
+                out.push_back(entry.path().string());
         }
         return out;
     }
@@ -100,9 +102,11 @@ TEST_F(BackupRestore, AFailureBeforeTheLiveFileIsTouchedDoesNotRollBackOverIt) {
     };
     auto restored = restore(failing);
     ASSERT_FALSE(restored);
-    EXPECT_EQ(to_json(restored.error()).dump(),
-              R"({"kind":"restore_attempt_failed","original":{"backup_path":")" + (home.backups() / kSource).string() +
-                  R"(","kind":"verification_failed","reason":"restored copy failed verification"},"rollback_failed":false})");
+    EXPECT_EQ(
+        to_json(restored.error()).dump(),
+        R"({"kind":"restore_attempt_failed","original":{"backup_path":")" +
+            (home.backups() / kSource).string() +
+            R"(","kind":"verification_failed","reason":"restored copy failed verification"},"rollback_failed":false})");
     EXPECT_EQ(read_bytes(home.live()), bytes);
     // One safety copy: no roll-back copied anything over the live file.
     EXPECT_EQ(pre_restore_copies().size(), 1u);
@@ -147,7 +151,8 @@ TEST_F(BackupRestore, AFailedPostRestoreCheckRollsBackToTheSafetyCopy) {
     };
     // The check of the restored live file fails; the roll-back's own check passes.
     failing.sqlite_fault = [&](SqliteStep step, const fs::path& path) {
-        if (step != SqliteStep::prepare || path != home.live() || placed != 1 || failed_once) return SQLITE_OK;
+        if (step != SqliteStep::prepare || path != home.live() || placed != 1 || failed_once)
+            return SQLITE_OK;
         failed_once = true;
         return SQLITE_CORRUPT;
     };
@@ -164,23 +169,26 @@ TEST_F(BackupRestore, AFailedPostRestoreCheckRollsBackToTheSafetyCopy) {
 TEST_F(BackupRestore, TokenAndSourceChecksComeFirst) {
     make_database(home.live(), {.label = "old"});
     std::string bytes = read_bytes(home.live());
-    auto wrong = restore_backup(confirmations, "0000000000000000", home.candidates(), kSource, kDbName, false, known(), seams);
+    auto wrong = restore_backup(confirmations, "0000000000000000", home.candidates(), kSource, kDbName, false,
+                                known(), seams);
     ASSERT_FALSE(wrong);
-    EXPECT_EQ(to_json(wrong.error()).dump(), R"({"kind":"permission_denied","path":"confirmation missing or invalid"})");
+    EXPECT_EQ(to_json(wrong.error()).dump(),
+              R"({"kind":"permission_denied","path":"confirmation missing or invalid"})");
 
     // The token is spent by a restore that then fails on its source, and a second try needs a new one.
     std::string spent = token();
-    auto missing = restore_backup(confirmations, spent, home.candidates(), "kestrow-auto-2030-01-01.db", kDbName, false,
-                                  known(), seams);
+    auto missing = restore_backup(confirmations, spent, home.candidates(), "kestrow-auto-2030-01-01.db",
+                                  kDbName, false, known(), seams);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().as<SourceUnreadable>()->reason, "restore source not found");
-    auto again = restore_backup(confirmations, spent, home.candidates(), kSource, kDbName, false, known(), seams);
+    auto again =
+        restore_backup(confirmations, spent, home.candidates(), kSource, kDbName, false, known(), seams);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().kind(), "permission_denied");
 
     // Another action's token is refused here.
-    auto other = restore_backup(confirmations, *issue_confirmation(confirmations, "start_fresh"), home.candidates(),
-                                kSource, kDbName, false, known(), seams);
+    auto other = restore_backup(confirmations, *issue_confirmation(confirmations, "start_fresh"),
+                                home.candidates(), kSource, kDbName, false, known(), seams);
     ASSERT_FALSE(other);
     EXPECT_EQ(other.error().kind(), "permission_denied");
 
@@ -219,7 +227,7 @@ TEST_F(BackupResume, SettlesFromWhatIsOnDisk) {
         bool verified_copy;       // a finished copy of the source lies beside it
         bool safety_copy_exists;  // the marker's safety copy is in the backups folder
         bool safety_named;
-        std::string expected;     // "old", "new", or an error kind
+        std::string expected;  // "old", "new", or an error kind
         bool marker_stays;
     };
     const std::vector<Case> cases = {
@@ -267,7 +275,8 @@ TEST_F(BackupResume, AMarkerThatDoesNotReadStays) {
         write_bytes(marker(), text);
         auto resumed = resume(seams);
         ASSERT_FALSE(resumed) << text;
-        EXPECT_EQ(to_json(resumed.error()).dump(), R"({"kind":"marker_corrupted","raw_content_truncated":false})");
+        EXPECT_EQ(to_json(resumed.error()).dump(),
+                  R"({"kind":"marker_corrupted","raw_content_truncated":false})");
         EXPECT_TRUE(fs::exists(marker()));
     }
 }

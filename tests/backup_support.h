@@ -2,6 +2,9 @@
 // Shared helpers of the backup tests: a private data folder per test, small databases with a
 // recognisable content, and seams that fail or kill at a chosen step.
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -10,9 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "backup/seams.h"
 #include "sql_commands/known_migrations.h"
@@ -94,8 +94,11 @@ inline void make_database(const fs::path& path, const DbSpec& spec = {}) {
     }
     exec(db, "COMMIT");
     if (spec.with_migrations_table) {
-        exec(db, "CREATE TABLE _migrations(name TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT (datetime('now')))");
-        for (const auto& name : spec.migrations) exec(db, "INSERT INTO _migrations(name) VALUES('" + name + "')");
+        exec(db,
+             "CREATE TABLE _migrations(name TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT "
+             "(datetime('now')))");
+        for (const auto& name : spec.migrations)
+            exec(db, "INSERT INTO _migrations(name) VALUES('" + name + "')");
     }
     if (spec.wal_only_rows > 0) {
         exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
@@ -119,7 +122,8 @@ inline std::string fingerprint(const fs::path& path) {
     std::string out;
     sqlite3_stmt* statement = nullptr;
     const char* sql = "SELECT (SELECT label FROM ident), count(*), total(n) FROM items";
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
         const auto* label = sqlite3_column_text(statement, 0);
         out = std::string(label ? reinterpret_cast<const char*>(label) : "?") + "/" +
               std::to_string(sqlite3_column_int64(statement, 1)) + "/" +
@@ -140,7 +144,8 @@ inline std::string fingerprint_of_copy(const fs::path& path, const fs::path& scr
     fs::path target = scratch / path.filename();
     for (const char* suffix : {"", "-wal", "-shm"}) {
         fs::path from = path.string() + suffix;
-        if (fs::exists(from)) fs::copy_file(from, target.string() + suffix, fs::copy_options::overwrite_existing);
+        if (fs::exists(from))
+            fs::copy_file(from, target.string() + suffix, fs::copy_options::overwrite_existing);
     }
     std::string print = fingerprint(target);
     fs::remove_all(scratch);
@@ -185,9 +190,12 @@ struct FaultPlan {
         if (changes_disk) ++mutating;
         log.push_back(what);
         switch (mode) {
-            case Mode::count_only: return false;
-            case Mode::fail_once: return count == target;
-            case Mode::fail_from: return count >= target;
+            case Mode::count_only:
+                return false;
+            case Mode::fail_once:
+                return count == target;
+            case Mode::fail_from:
+                return count >= target;
             case Mode::kill_at:
                 if (changes_disk && mutating == target) ::raise(SIGKILL);
                 return false;
@@ -206,11 +214,17 @@ inline Seams faulty_seams(const std::shared_ptr<FaultPlan>& plan, int pages_per_
     Seams seams = test_seams();
     FileOps real = system_file_ops();
     std::error_code eio(EIO, std::system_category());
-    auto name = [](const char* op, const fs::path& path) { return std::string(op) + " " + path.filename().string(); };
-    seams.files.rename = [=](const fs::path& from, const fs::path& to) {
-        return plan->fails(name("rename", from) + " -> " + to.filename().string(), true) ? eio : real.rename(from, to);
+    auto name = [](const char* op, const fs::path& path) {
+        return std::string(op) + " " + path.filename().string();
     };
-    seams.files.remove = [=](const fs::path& path) { return plan->fails(name("remove", path), true) ? eio : real.remove(path); };
+    seams.files.rename = [=](const fs::path& from, const fs::path& to) {
+        return plan->fails(name("rename", from) + " -> " + to.filename().string(), true)
+                   ? eio
+                   : real.rename(from, to);
+    };
+    seams.files.remove = [=](const fs::path& path) {
+        return plan->fails(name("remove", path), true) ? eio : real.remove(path);
+    };
     seams.files.stat = [=](const fs::path& path) -> std::expected<FileInfo, std::error_code> {
         if (plan->fails(name("stat", path), false)) return std::unexpected(eio);
         return real.stat(path);
@@ -229,7 +243,8 @@ inline Seams faulty_seams(const std::shared_ptr<FaultPlan>& plan, int pages_per_
         return plan->fails(name("mkdir", path), true) ? eio : real.create_folders(path);
     };
     seams.sqlite_fault = [=](SqliteStep step, const fs::path& path) {
-        static const char* names[] = {"sqlite open", "sqlite prepare", "sqlite step", "backup init", "backup step"};
+        static const char* names[] = {"sqlite open", "sqlite prepare", "sqlite step", "backup init",
+                                      "backup step"};
         return plan->fails(name(names[static_cast<int>(step)], path), true) ? SQLITE_IOERR : SQLITE_OK;
     };
     seams.limits.pages_per_step = pages_per_step;

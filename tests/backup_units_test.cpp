@@ -27,14 +27,16 @@ TEST(BackupErrorForm, JsonHasSortedMembersAndNestsTheOriginal) {
         {PermissionDenied{"confirmation missing or invalid"},
          R"({"kind":"permission_denied","path":"confirmation missing or invalid"})",
          R"(PermissionDenied { path: "confirmation missing or invalid" })"},
-        {VerificationFailed{"/b/x.db", "r"}, R"({"backup_path":"/b/x.db","kind":"verification_failed","reason":"r"})",
+        {VerificationFailed{"/b/x.db", "r"},
+         R"({"backup_path":"/b/x.db","kind":"verification_failed","reason":"r"})",
          R"(VerificationFailed { backup_path: "/b/x.db", reason: "r" })"},
         {NewerBackupRefused{"a,b", "070_026_1_tutorial_seeded"},
          R"({"backup_version":"a,b","binary_version":"070_026_1_tutorial_seeded","kind":"newer_backup_refused"})",
          R"(NewerBackupRefused { backup_version: "a,b", binary_version: "070_026_1_tutorial_seeded" })"},
         {SchemaMismatch{}, R"({"backup_migrations":[],"kind":"schema_mismatch","missing":[]})",
          "SchemaMismatch { backup_migrations: [], missing: [] }"},
-        {SchemaMismatch{{"a", "b"}, {}}, R"({"backup_migrations":["a","b"],"kind":"schema_mismatch","missing":[]})",
+        {SchemaMismatch{{"a", "b"}, {}},
+         R"({"backup_migrations":["a","b"],"kind":"schema_mismatch","missing":[]})",
          R"(SchemaMismatch { backup_migrations: ["a", "b"], missing: [] })"},
         {MarkerCorrupted{false}, R"({"kind":"marker_corrupted","raw_content_truncated":false})",
          "MarkerCorrupted { raw_content_truncated: false }"},
@@ -64,14 +66,16 @@ TEST(BackupErrorForm, CopiesOwnTheirNestedError) {
 TEST(BackupErrorForm, ConversionsKeepTheLowerLevelText) {
     auto io = backup_error_from_io(std::error_code(ENOENT, std::system_category()));
     EXPECT_EQ(io.as<Unknown>()->underlying, "No such file or directory (os error 2)");
-    EXPECT_EQ(backup_error_from_sqlite(SQLITE_BUSY, "database is locked").as<Unknown>()->underlying, "database is locked");
+    EXPECT_EQ(backup_error_from_sqlite(SQLITE_BUSY, "database is locked").as<Unknown>()->underlying,
+              "database is locked");
     EXPECT_EQ(backup_error_from_sqlite(SQLITE_CORRUPT, nullptr).as<Unknown>()->underlying,
               "database disk image is malformed");
 }
 
 TEST(BackupRecords, KeysInDeclaredOrder) {
-    EXPECT_EQ(dump(to_json(BackupInfo{"/b/kestrow-auto-2026-01-02.db", "auto", "2026-01-02", 0})),
-              R"({"path":"/b/kestrow-auto-2026-01-02.db","type":"auto","createdAt":"2026-01-02","sizeBytes":0})");
+    EXPECT_EQ(
+        dump(to_json(BackupInfo{"/b/kestrow-auto-2026-01-02.db", "auto", "2026-01-02", 0})),
+        R"({"path":"/b/kestrow-auto-2026-01-02.db","type":"auto","createdAt":"2026-01-02","sizeBytes":0})");
     EXPECT_EQ(dump(to_json(BackupInfo{"p", "manual", "", 5'000'000'000ULL})),
               R"({"path":"p","type":"manual","createdAt":"","sizeBytes":5000000000})");
     EXPECT_EQ(dump(to_json(BackupInspection{true, {"001_user_preferences"}})),
@@ -164,7 +168,8 @@ TEST(BackupNames, SafetyCopyNameIsUtcWithMilliseconds) {
     EXPECT_EQ(safety_copy_name(at(1772712000007LL)), "kestrow-pre-restore-2026-03-05-120000-007.db");
     EXPECT_EQ(safety_copy_name(at(0)), "kestrow-pre-restore-1970-01-01-000000-000.db");
     EXPECT_EQ(safety_copy_name(at(-5000)), "kestrow-pre-restore-1970-01-01-000000-000.db");
-    EXPECT_EQ(safety_copy_name(at(951782400000LL + 86399999LL)), "kestrow-pre-restore-2000-02-29-235959-999.db");
+    EXPECT_EQ(safety_copy_name(at(951782400000LL + 86399999LL)),
+              "kestrow-pre-restore-2000-02-29-235959-999.db");
     auto parsed = parse_managed_backup_name(safety_copy_name(at(1772712000007LL)));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->kind, "pre-restore");
@@ -180,7 +185,10 @@ TEST(BackupNames, LastElementAndDisplayText) {
     EXPECT_EQ(last_element(""), std::nullopt);
     EXPECT_EQ(with_suffix("/d/kestrow-beta.db", ".damaged").string(), "/d/kestrow-beta.db.damaged");
     EXPECT_EQ(display_text(fs::path("/d/caf\xC3\xA9.db")), "/d/caf\xC3\xA9.db");
-    EXPECT_EQ(display_text(fs::path("/d/a\xFF" "b\xE2\x82.db")), "/d/a\xEF\xBF\xBD" "b\xEF\xBF\xBD.db");
+    EXPECT_EQ(display_text(fs::path("/d/a\xFF"
+                                    "b\xE2\x82.db")),
+              "/d/a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD.db");
 }
 
 TEST(BackupRetention, NewestFirstOrdering) {
@@ -304,7 +312,8 @@ TEST(ConfirmationTokens, DistinctAcrossThreads) {
     EXPECT_EQ(std::set<std::string>(tokens.begin(), tokens.end()).size(), tokens.size());
     // Exactly one of them, the last issued, is valid.
     int accepted = 0;
-    for (const auto& token : tokens) accepted += consume_confirmation(state, "restore_backup", token).has_value();
+    for (const auto& token : tokens)
+        accepted += consume_confirmation(state, "restore_backup", token).has_value();
     EXPECT_EQ(accepted, 1);
 }
 

@@ -30,8 +30,11 @@ struct World {
             case Live::healthy:
                 make_database(home.live(), {.label = "old", .rows = 50, .wal_only_rows = 4});
                 break;
-            case Live::damaged: make_damaged_database(home.live()); break;
-            case Live::missing: break;
+            case Live::damaged:
+                make_damaged_database(home.live());
+                break;
+            case Live::missing:
+                break;
         }
         old_state = state();
     }
@@ -42,7 +45,8 @@ struct World {
         return fingerprint_of_copy(home.live(), home.root() / "scratch");
     }
     std::string damaged_bytes() {
-        if (damaged_.empty() && live == Live::damaged && fs::exists(home.live())) damaged_ = read_bytes(home.live());
+        if (damaged_.empty() && live == Live::damaged && fs::exists(home.live()))
+            damaged_ = read_bytes(home.live());
         return damaged_;
     }
     bool settled_old_or_new() {
@@ -57,8 +61,8 @@ private:
 
 inline std::expected<PathOutcome, BackupError> run_restore(World& world, const Seams& seams) {
     ConfirmationState confirmations;
-    return restore_backup(confirmations, *issue_confirmation(confirmations, "restore_backup"), world.home.candidates(),
-                          kSource, kDbName, false, known(), seams);
+    return restore_backup(confirmations, *issue_confirmation(confirmations, "restore_backup"),
+                          world.home.candidates(), kSource, kDbName, false, known(), seams);
 }
 
 inline std::expected<PathOutcome, BackupError> next_start(World& world) {

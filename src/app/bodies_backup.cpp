@@ -33,7 +33,9 @@ std::vector<fs::path> candidates(const CommandContext& context) {
     return backup::candidate_data_dirs(folders);
 }
 
-JsonReply reject_error(const BackupError& error) { return reject(nlohmann::ordered_json(backup::to_json(error))); }
+JsonReply reject_error(const BackupError& error) {
+    return reject(nlohmann::ordered_json(backup::to_json(error)));
+}
 
 template <typename T>
 JsonReply reply_record(const std::expected<T, BackupError>& result) {
@@ -55,7 +57,8 @@ JsonReply reply_text(const std::expected<std::optional<std::string>, BackupError
 }  // namespace
 
 JsonReply create_backup(const CommandContext& context, const CommandArgs& args) {
-    return reply_record(backup::create_backup(candidates(context), args.text("filename"), args.text("dbName"), seams()));
+    return reply_record(
+        backup::create_backup(candidates(context), args.text("filename"), args.text("dbName"), seams()));
 }
 
 JsonReply list_backups(const CommandContext& context, const CommandArgs& args) {
@@ -63,23 +66,26 @@ JsonReply list_backups(const CommandContext& context, const CommandArgs& args) {
 }
 
 JsonReply inspect_backup(const CommandContext& context, const CommandArgs& args) {
-    return reply_record(backup::inspect_backup(candidates(context), args.text("sourcePath"), args.text("dbName"),
-                                               args.flag("allowExternal"), known_migrations(), seams()));
+    return reply_record(backup::inspect_backup(candidates(context), args.text("sourcePath"),
+                                               args.text("dbName"), args.flag("allowExternal"),
+                                               known_migrations(), seams()));
 }
 
 JsonReply verify_restore_source(const CommandContext& context, const CommandArgs& args) {
     // knownMigrations is read by the dispatcher and not consulted: the build's own list decides.
-    return reply_null(backup::verify_restore_source(candidates(context), args.text("sourcePath"), args.text("dbName"),
-                                                    args.flag("allowExternal"), known_migrations(), seams()));
+    return reply_null(backup::verify_restore_source(candidates(context), args.text("sourcePath"),
+                                                    args.text("dbName"), args.flag("allowExternal"),
+                                                    known_migrations(), seams()));
 }
 
 JsonReply check_database_integrity(const CommandContext& context, const CommandArgs& args) {
-    return reply_record(backup::check_database_integrity(candidates(context), args.text("dbName"), args.text("mode"), seams()));
+    return reply_record(backup::check_database_integrity(candidates(context), args.text("dbName"),
+                                                         args.text("mode"), seams()));
 }
 
 JsonReply cleanup_old_backups(const CommandContext& context, const CommandArgs& args) {
-    return reply_record(backup::cleanup_old_backups(candidates(context), args.text("backupType"), args.count("keepCount"),
-                                                    args.text("dbName"), seams()));
+    return reply_record(backup::cleanup_old_backups(candidates(context), args.text("backupType"),
+                                                    args.count("keepCount"), args.text("dbName"), seams()));
 }
 
 JsonReply open_backup_folder(const CommandContext& context, const CommandArgs& args) {
@@ -90,9 +96,9 @@ JsonReply open_backup_folder(const CommandContext& context, const CommandArgs& a
 
 JsonReply restore_backup(const CommandContext& context, const CommandArgs& args) {
     // safetyBackup is read by the dispatcher and not consulted: a roll-back uses this restore's own copy.
-    return reply_record(backup::restore_backup(*context.confirmations, args.text("confirmationToken"), candidates(context),
-                                               args.text("sourcePath"), args.text("dbName"), args.flag("allowExternal"),
-                                               known_migrations(), seams()));
+    return reply_record(backup::restore_backup(
+        *context.confirmations, args.text("confirmationToken"), candidates(context), args.text("sourcePath"),
+        args.text("dbName"), args.flag("allowExternal"), known_migrations(), seams()));
 }
 
 JsonReply purge_all_backups(const CommandContext& context, const CommandArgs& args) {
@@ -101,8 +107,8 @@ JsonReply purge_all_backups(const CommandContext& context, const CommandArgs& ar
 }
 
 JsonReply start_fresh(const CommandContext& context, const CommandArgs& args) {
-    return reply_record(backup::start_fresh(*context.confirmations, args.text("confirmationToken"), candidates(context),
-                                            args.text("dbName"), seams()));
+    return reply_record(backup::start_fresh(*context.confirmations, args.text("confirmationToken"),
+                                            candidates(context), args.text("dbName"), seams()));
 }
 
 JsonReply request_confirmation(const CommandContext& context, const CommandArgs& args) {
@@ -112,20 +118,26 @@ JsonReply request_confirmation(const CommandContext& context, const CommandArgs&
 }
 
 JsonReply show_confirmation_dialog(const CommandContext& context, const CommandArgs& args) {
-    std::expected<bool, backup::DialogAnswerFailed> affirmative = std::unexpected(backup::DialogAnswerFailed{});
+    std::expected<bool, backup::DialogAnswerFailed> affirmative =
+        std::unexpected(backup::DialogAnswerFailed{});
     if (context.app != nullptr && context.app->ask_confirmation) {
-        MessageDialogRequest request{args.text("title"), args.text("body"), {"Keep it", args.text("affirmativeLabel")},
+        MessageDialogRequest request{args.text("title"),
+                                     args.text("body"),
+                                     {"Keep it", args.text("affirmativeLabel")},
                                      context.window_label};
         // The affirmative button is known by its position; the page chooses the labels.
-        if (auto pressed = context.app->ask_confirmation(request)) affirmative = *pressed == DialogChoice::second_button;
+        if (auto pressed = context.app->ask_confirmation(request))
+            affirmative = *pressed == DialogChoice::second_button;
     }
-    return reply_record(backup::confirmation_from_dialog(*context.confirmations, args.text("action"), affirmative));
+    return reply_record(
+        backup::confirmation_from_dialog(*context.confirmations, args.text("action"), affirmative));
 }
 
 JsonReply authorize_export_destination(const CommandContext& context, const CommandArgs& args) {
     std::vector<DialogFilter> filters;
     for (const auto& filter : args.json("filters")) {
-        filters.push_back({filter.at("name").get<std::string>(), filter.at("extensions").get<std::vector<std::string>>()});
+        filters.push_back(
+            {filter.at("name").get<std::string>(), filter.at("extensions").get<std::vector<std::string>>()});
     }
     std::expected<std::optional<fs::path>, backup::SaveDialogFailure> chosen =
         std::unexpected(backup::SaveDialogFailure{true, {}});
@@ -134,7 +146,8 @@ JsonReply authorize_export_destination(const CommandContext& context, const Comm
         if (answer) {
             chosen = *answer;
         } else {
-            chosen = std::unexpected(backup::SaveDialogFailure{answer.error().answer_lost, answer.error().text});
+            chosen =
+                std::unexpected(backup::SaveDialogFailure{answer.error().answer_lost, answer.error().text});
         }
     }
     return reply_text(backup::authorize_export_destination(*context.export_destinations, chosen,
@@ -142,17 +155,20 @@ JsonReply authorize_export_destination(const CommandContext& context, const Comm
 }
 
 JsonReply export_text_file(const CommandContext& context, const CommandArgs& args) {
-    return reply_record(backup::export_text_file(*context.export_destinations, args.text("destPath"), args.text("contents"),
-                                                 backup::MonotonicClock::now(), seams()));
+    return reply_record(backup::export_text_file(*context.export_destinations, args.text("destPath"),
+                                                 args.text("contents"), backup::MonotonicClock::now(),
+                                                 seams()));
 }
 
 JsonReply export_damaged_file(const CommandContext& context, const CommandArgs& args) {
-    return reply_record(backup::export_damaged_file(*context.export_destinations, candidates(context), args.text("dbName"),
-                                                    args.text("destPath"), backup::MonotonicClock::now(), seams()));
+    return reply_record(backup::export_damaged_file(*context.export_destinations, candidates(context),
+                                                    args.text("dbName"), args.text("destPath"),
+                                                    backup::MonotonicClock::now(), seams()));
 }
 
 JsonReply write_pending_marker(const CommandContext& context, const CommandArgs& args) {
-    return reply_null(backup::write_pending_marker(candidates(context), args.text("dbName"), args.text("markerJson"), seams()));
+    return reply_null(backup::write_pending_marker(candidates(context), args.text("dbName"),
+                                                   args.text("markerJson"), seams()));
 }
 
 JsonReply get_pending_marker(const CommandContext& context, const CommandArgs& args) {
@@ -168,7 +184,8 @@ JsonReply get_restoring_marker(const CommandContext& context, const CommandArgs&
 }
 
 JsonReply resume_interrupted_restore(const CommandContext& context, const CommandArgs& args) {
-    return reply_record(backup::resume_interrupted_restore(candidates(context), args.text("dbName"), seams()));
+    return reply_record(
+        backup::resume_interrupted_restore(candidates(context), args.text("dbName"), seams()));
 }
 
 }  // namespace kestrow::commands

@@ -1,9 +1,9 @@
 #include "backup/backup_error.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <cstdio>
-
-#include <sqlite3.h>
 
 namespace kestrow::backup {
 
@@ -95,12 +95,24 @@ void append_quoted(std::string& out, const std::string& text) {
     out += '"';
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default:
                 if (c < 0x20 || c == 0x7f) {
                     char buf[12];
@@ -145,8 +157,11 @@ std::string_view BackupError::name() const { return kKinds[value.index()].name; 
 nlohmann::json to_json(const BackupError& error) {
     nlohmann::json out = nlohmann::json::object();
     out["kind"] = std::string(error.kind());
-    std::visit([&](const auto& variant) { each_field(variant, [&](const char* key, const auto& v) { out[key] = field_json(v); }); },
-               error.value);
+    std::visit(
+        [&](const auto& variant) {
+            each_field(variant, [&](const char* key, const auto& v) { out[key] = field_json(v); });
+        },
+        error.value);
     return out;
 }
 

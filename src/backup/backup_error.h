@@ -3,13 +3,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kestrow::backup {
 
@@ -87,8 +86,8 @@ struct BackupError {
     BackupErrorVariant value;
 
     template <typename T>
-        requires(!std::is_same_v<std::decay_t<T>, BackupError>)
-    BackupError(T&& variant) : value(std::forward<T>(variant)) {}
+    requires(!std::is_same_v<std::decay_t<T>, BackupError>) BackupError(T&& variant)
+        : value(std::forward<T>(variant)) {}
 
     // The snake_case `kind` of the variant.
     std::string_view kind() const;

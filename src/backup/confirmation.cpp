@@ -44,10 +44,20 @@ std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, std::span<const std:
     std::uint64_t v2 = k0 ^ 0x6c7967656e657261ULL;
     std::uint64_t v3 = k1 ^ 0x7465646279746573ULL;
     auto round = [&] {
-        v0 += v1; v1 = std::rotl(v1, 13); v1 ^= v0; v0 = std::rotl(v0, 32);
-        v2 += v3; v3 = std::rotl(v3, 16); v3 ^= v2;
-        v0 += v3; v3 = std::rotl(v3, 21); v3 ^= v0;
-        v2 += v1; v1 = std::rotl(v1, 17); v1 ^= v2; v2 = std::rotl(v2, 32);
+        v0 += v1;
+        v1 = std::rotl(v1, 13);
+        v1 ^= v0;
+        v0 = std::rotl(v0, 32);
+        v2 += v3;
+        v3 = std::rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = std::rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = std::rotl(v1, 17);
+        v1 ^= v2;
+        v2 = std::rotl(v2, 32);
     };
     auto compress = [&](std::uint64_t m) {
         v3 ^= m;
@@ -57,7 +67,8 @@ std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, std::span<const std:
     std::size_t full = message.size() / 8 * 8;
     for (std::size_t i = 0; i < full; i += 8) compress(read_le64(message.data() + i));
     std::uint64_t last = static_cast<std::uint64_t>(message.size() & 0xff) << 56;
-    for (std::size_t i = full; i < message.size(); ++i) last |= static_cast<std::uint64_t>(message[i]) << (8 * (i - full));
+    for (std::size_t i = full; i < message.size(); ++i)
+        last |= static_cast<std::uint64_t>(message[i]) << (8 * (i - full));
     compress(last);
     v2 ^= 0xff;
     round();
@@ -76,17 +87,20 @@ std::string format_token(std::uint64_t value) {
     return out;
 }
 
-std::expected<std::string, BackupError> issue_confirmation(ConfirmationState& state, std::string_view action) {
+std::expected<std::string, BackupError> issue_confirmation(ConfirmationState& state,
+                                                           std::string_view action) {
     if (!is_action(action)) return std::unexpected(permission_denied(std::string(kRefusal)));
     std::uint64_t n = token_counter.fetch_add(1);
     if (!thread_key.ready) {
         std::array<std::byte, 16> bytes{};
-        if (auto drawn = platform::fill_random(bytes); !drawn) return std::unexpected(unknown_error(drawn.error()));
+        if (auto drawn = platform::fill_random(bytes); !drawn)
+            return std::unexpected(unknown_error(drawn.error()));
         auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.data());
         thread_key = {true, read_le64(raw), read_le64(raw + 8)};
     }
     std::array<std::uint8_t, 8> message{};
-    for (int i = 0; i < 8; ++i) message[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        message[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
     std::string token = format_token(siphash13(thread_key.k0, thread_key.k1, message));
     ++thread_key.k0;
     {
@@ -100,13 +114,15 @@ std::expected<void, BackupError> consume_confirmation(ConfirmationState& state, 
                                                       std::string_view token) {
     std::lock_guard lock(state.mutex);
     auto it = state.tokens.find(std::string(action));
-    if (it == state.tokens.end() || it->second != token) return std::unexpected(permission_denied(std::string(kRefusal)));
+    if (it == state.tokens.end() || it->second != token)
+        return std::unexpected(permission_denied(std::string(kRefusal)));
     state.tokens.erase(it);
     return {};
 }
 
 std::expected<ConfirmationOutcome, BackupError> confirmation_from_dialog(
-    ConfirmationState& state, std::string_view action, std::expected<bool, DialogAnswerFailed> affirmative_pressed) {
+    ConfirmationState& state, std::string_view action,
+    std::expected<bool, DialogAnswerFailed> affirmative_pressed) {
     if (!affirmative_pressed) return std::unexpected(BackupError(ConfirmationDialogFailed{}));
     if (!*affirmative_pressed) return ConfirmationOutcome{false, {}};
     auto token = issue_confirmation(state, action);

@@ -24,7 +24,8 @@ std::expected<void, BackupError> consume_confirmation(ConfirmationState& state, 
 // the dialog could not be shown or its answer never arrived.
 struct DialogAnswerFailed {};
 std::expected<ConfirmationOutcome, BackupError> confirmation_from_dialog(
-    ConfirmationState& state, std::string_view action, std::expected<bool, DialogAnswerFailed> affirmative_pressed);
+    ConfirmationState& state, std::string_view action,
+    std::expected<bool, DialogAnswerFailed> affirmative_pressed);
 
 // SipHash-1-3 with 64-bit output.
 std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, std::span<const std::uint8_t> message);

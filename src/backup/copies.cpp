@@ -7,7 +7,9 @@ namespace kestrow::backup {
 
 namespace {
 
-BackupError from_failure(const SqliteFailure& failure) { return backup_error_from_sqlite(failure.code, failure.message.c_str()); }
+BackupError from_failure(const SqliteFailure& failure) {
+    return backup_error_from_sqlite(failure.code, failure.message.c_str());
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ std::error_code remove_if_present(const fs::path& path, const Seams& seams) {
 
 void discard_copy(const fs::path& path, const Seams& seams) {
     remove_if_present(path, seams);
-    for (std::string_view suffix : {"-journal", "-wal", "-shm"}) remove_if_present(with_suffix(path, suffix), seams);
+    for (std::string_view suffix : {"-journal", "-wal", "-shm"})
+        remove_if_present(with_suffix(path, suffix), seams);
 }
 
 std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& seams, OpenMode mode,
@@ -47,7 +50,8 @@ std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& 
     auto rc = step(statement->get(), db->get(), path, seams);
     if (!rc) return failed(rc.error().message);
     if (*rc != SQLITE_ROW) return failed("quick_check returned no rows");
-    if (sqlite3_column_type(statement->get(), 0) != SQLITE_TEXT) return failed("quick_check returned no text");
+    if (sqlite3_column_type(statement->get(), 0) != SQLITE_TEXT)
+        return failed("quick_check returned no text");
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement->get(), 0));
     return text != nullptr && std::string_view(text) == "ok";
 }
@@ -103,11 +107,13 @@ std::expected<CheckpointResult, BackupError> checkpoint_truncate(const fs::path&
     auto rc = step(statement->get(), db->get(), path, seams);
     if (!rc) return std::unexpected(from_failure(rc.error()));
     if (*rc != SQLITE_ROW) return std::unexpected(unknown_error("wal_checkpoint returned no rows"));
-    return CheckpointResult{sqlite3_column_int64(statement->get(), 0), sqlite3_column_int64(statement->get(), 1),
+    return CheckpointResult{sqlite3_column_int64(statement->get(), 0),
+                            sqlite3_column_int64(statement->get(), 1),
                             sqlite3_column_int64(statement->get(), 2)};
 }
 
-std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live, const fs::path& backups_folder,
+std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live,
+                                                          const fs::path& backups_folder,
                                                           std::string_view file_name, const Seams& seams) {
     fs::path destination = backups_folder / std::string(file_name);
     fs::path temporary = with_suffix(destination, ".tmp");
@@ -115,16 +121,19 @@ std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live, 
     // rolled back into the new copy.
     discard_copy(temporary, seams);
 
-    if (auto copied = copy_database_online(live, temporary, seams); !copied) return std::unexpected(copied.error());
+    if (auto copied = copy_database_online(live, temporary, seams); !copied)
+        return std::unexpected(copied.error());
 
     auto healthy = quick_check(temporary, seams, OpenMode::read_write_create, true);
     if (!healthy || !*healthy) {
         discard_copy(temporary, seams);
-        return std::unexpected(
-            BackupError(VerificationFailed{display_text(destination), "quick_check failed on the new backup"}));
+        return std::unexpected(BackupError(
+            VerificationFailed{display_text(destination), "quick_check failed on the new backup"}));
     }
-    if (auto error = seams.files.rename(temporary, destination)) return std::unexpected(backup_error_from_io(error));
-    if (auto error = seams.files.sync_folder(backups_folder)) return std::unexpected(backup_error_from_io(error));
+    if (auto error = seams.files.rename(temporary, destination))
+        return std::unexpected(backup_error_from_io(error));
+    if (auto error = seams.files.sync_folder(backups_folder))
+        return std::unexpected(backup_error_from_io(error));
 
     // Keeps the live log short; a reader that holds it open only delays this, so failures are ignored.
     (void)checkpoint_truncate(live, seams);
@@ -146,7 +155,8 @@ std::expected<PathOutcome, BackupError> create_backup(const std::vector<fs::path
     if (auto valid = validate_backup_filename(file_name); !valid) return std::unexpected(valid.error());
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
-    if (!entry_exists(location->path, seams)) return std::unexpected(source_unreadable("live database not found"));
+    if (!entry_exists(location->path, seams))
+        return std::unexpected(source_unreadable("live database not found"));
     auto backups = ensure_backups_dir(location->folder, seams);
     if (!backups) return std::unexpected(backups.error());
     return write_backup_copy(location->path, *backups, file_name, seams);

@@ -18,7 +18,8 @@ namespace kestrow::backup {
 // Files that may be damaged or are not ours are checked read-only, so the check cannot change them.
 // A copy that only this call can reach is read through a memory map, which is faster.
 std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& seams,
-                                             OpenMode mode = OpenMode::read_write_create, bool private_copy = false);
+                                             OpenMode mode = OpenMode::read_write_create,
+                                             bool private_copy = false);
 
 // A page-by-page copy through SQLite's online backup. A missing destination is created readable by
 // the user only.
@@ -26,7 +27,8 @@ std::expected<void, BackupError> copy_database_online(const fs::path& source, co
                                                       const Seams& seams);
 
 // Copies the live database to "<name>.tmp" in the backups folder, checks it, renames it into place.
-std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live, const fs::path& backups_folder,
+std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live,
+                                                          const fs::path& backups_folder,
                                                           std::string_view file_name, const Seams& seams);
 
 // Up to 1 + rename_retries attempts, retry_pause apart; the last error when all fail.

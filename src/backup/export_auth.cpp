@@ -22,7 +22,8 @@ std::string destination_key(std::string_view path_text) {
     return out;
 }
 
-void prune_export_destinations(std::map<std::string, MonotonicClock::time_point>& chosen, MonotonicClock::time_point now) {
+void prune_export_destinations(std::map<std::string, MonotonicClock::time_point>& chosen,
+                               MonotonicClock::time_point now) {
     for (auto it = chosen.begin(); it != chosen.end();) {
         if (now - it->second >= kExportAuthorizationWindow) {
             it = chosen.erase(it);
@@ -32,7 +33,8 @@ void prune_export_destinations(std::map<std::string, MonotonicClock::time_point>
     }
 }
 
-void record_export_destination(PendingExportDestinations& registry, const fs::path& path, MonotonicClock::time_point now) {
+void record_export_destination(PendingExportDestinations& registry, const fs::path& path,
+                               MonotonicClock::time_point now) {
     std::string key = destination_key(path.native());
     std::lock_guard lock(registry.mutex);
     prune_export_destinations(registry.chosen, now);
@@ -40,7 +42,8 @@ void record_export_destination(PendingExportDestinations& registry, const fs::pa
 }
 
 std::expected<void, BackupError> consume_export_destination(PendingExportDestinations& registry,
-                                                            std::string_view destination, MonotonicClock::time_point now) {
+                                                            std::string_view destination,
+                                                            MonotonicClock::time_point now) {
     std::string key = destination_key(destination);
     std::optional<MonotonicClock::time_point> recorded;
     {
@@ -51,16 +54,18 @@ std::expected<void, BackupError> consume_export_destination(PendingExportDestina
         }
     }
     if (!recorded || now - *recorded >= kExportAuthorizationWindow) {
-        return std::unexpected(permission_denied("export destination not authorized by a completed save-dialog interaction"));
+        return std::unexpected(
+            permission_denied("export destination not authorized by a completed save-dialog interaction"));
     }
     return {};
 }
 
 std::expected<std::optional<std::string>, BackupError> authorize_export_destination(
-    PendingExportDestinations& registry, const std::expected<std::optional<fs::path>, SaveDialogFailure>& chosen,
-    MonotonicClock::time_point now) {
+    PendingExportDestinations& registry,
+    const std::expected<std::optional<fs::path>, SaveDialogFailure>& chosen, MonotonicClock::time_point now) {
     if (!chosen) {
-        if (chosen.error().channel_closed) return std::unexpected(unknown_error("save-dialog callback channel closed unexpectedly"));
+        if (chosen.error().channel_closed)
+            return std::unexpected(unknown_error("save-dialog callback channel closed unexpectedly"));
         return std::unexpected(unknown_error(chosen.error().text));
     }
     if (!*chosen) return std::optional<std::string>();

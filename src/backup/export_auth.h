@@ -23,13 +23,16 @@ inline constexpr std::chrono::seconds kExportAuthorizationWindow{300};
 std::string destination_key(std::string_view path_text);
 
 // Drops every entry recorded `kExportAuthorizationWindow` or longer before `now`.
-void prune_export_destinations(std::map<std::string, MonotonicClock::time_point>& chosen, MonotonicClock::time_point now);
+void prune_export_destinations(std::map<std::string, MonotonicClock::time_point>& chosen,
+                               MonotonicClock::time_point now);
 
-void record_export_destination(PendingExportDestinations& registry, const fs::path& path, MonotonicClock::time_point now);
+void record_export_destination(PendingExportDestinations& registry, const fs::path& path,
+                               MonotonicClock::time_point now);
 
 // Removes the destination's entry whatever its age; accepts it only when it is younger than the window.
 std::expected<void, BackupError> consume_export_destination(PendingExportDestinations& registry,
-                                                            std::string_view destination, MonotonicClock::time_point now);
+                                                            std::string_view destination,
+                                                            MonotonicClock::time_point now);
 
 // What the save dialog answered: a path, nothing when cancelled, or a failure.
 struct SaveDialogFailure {
@@ -40,7 +43,7 @@ struct SaveDialogFailure {
 
 // Records a chosen path and returns it as text; null when the user cancelled.
 std::expected<std::optional<std::string>, BackupError> authorize_export_destination(
-    PendingExportDestinations& registry, const std::expected<std::optional<fs::path>, SaveDialogFailure>& chosen,
-    MonotonicClock::time_point now);
+    PendingExportDestinations& registry,
+    const std::expected<std::optional<fs::path>, SaveDialogFailure>& chosen, MonotonicClock::time_point now);
 
 }  // namespace kestrow::backup

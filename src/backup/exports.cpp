@@ -22,23 +22,24 @@ std::expected<void, BackupError> check_destination_name(std::string_view destina
 
 }  // namespace
 
-std::expected<PathOutcome, BackupError> export_text_file(PendingExportDestinations& registry, std::string_view destination,
-                                                         std::string_view contents, MonotonicClock::time_point now,
-                                                         const Seams& seams) {
+std::expected<PathOutcome, BackupError> export_text_file(PendingExportDestinations& registry,
+                                                         std::string_view destination,
+                                                         std::string_view contents,
+                                                         MonotonicClock::time_point now, const Seams& seams) {
     if (auto consumed = consume_export_destination(registry, destination, now); !consumed) {
         return std::unexpected(consumed.error());
     }
     if (auto valid = check_destination_name(destination); !valid) return std::unexpected(valid.error());
     fs::path path{std::string(destination)};
     if (entry_exists(path, seams)) return std::unexpected(permission_denied("destination already exists"));
-    if (auto error = seams.files.write(path, contents, {.exclusive = true})) return std::unexpected(refused_io(error));
+    if (auto error = seams.files.write(path, contents, {.exclusive = true}))
+        return std::unexpected(refused_io(error));
     return PathOutcome{true, std::string(destination)};
 }
 
-std::expected<PathOutcome, BackupError> export_damaged_file(PendingExportDestinations& registry,
-                                                            const std::vector<fs::path>& candidates,
-                                                            std::string_view db_name, std::string_view destination,
-                                                            MonotonicClock::time_point now, const Seams& seams) {
+std::expected<PathOutcome, BackupError> export_damaged_file(
+    PendingExportDestinations& registry, const std::vector<fs::path>& candidates, std::string_view db_name,
+    std::string_view destination, MonotonicClock::time_point now, const Seams& seams) {
     if (auto consumed = consume_export_destination(registry, destination, now); !consumed) {
         return std::unexpected(consumed.error());
     }
@@ -48,7 +49,8 @@ std::expected<PathOutcome, BackupError> export_damaged_file(PendingExportDestina
     if (!database) return std::unexpected(refused_io(database.error()));
     std::vector<std::pair<std::string_view, std::string>> sides;
     for (std::string_view suffix : kSideSuffixes) {
-        if (auto bytes = seams.files.read(with_suffix(location->path, suffix))) sides.emplace_back(suffix, std::move(*bytes));
+        if (auto bytes = seams.files.read(with_suffix(location->path, suffix)))
+            sides.emplace_back(suffix, std::move(*bytes));
     }
     if (auto healthy = quick_check(location->path, seams, OpenMode::read_only); healthy && *healthy) {
         return std::unexpected(permission_denied("export refused: source database is not damaged"));
@@ -57,10 +59,13 @@ std::expected<PathOutcome, BackupError> export_damaged_file(PendingExportDestina
     fs::path path{std::string(destination)};
     if (entry_exists(path, seams)) return std::unexpected(permission_denied("destination already exists"));
     for (const auto& [suffix, bytes] : sides) {
-        if (entry_exists(with_suffix(path, suffix), seams)) return std::unexpected(permission_denied("destination already exists"));
+        if (entry_exists(with_suffix(path, suffix), seams))
+            return std::unexpected(permission_denied("destination already exists"));
     }
-    if (auto error = seams.files.write(path, *database, {.exclusive = true})) return std::unexpected(refused_io(error));
-    // Committed transactions may live in the log alone, so a side file that cannot be written fails the export.
+    if (auto error = seams.files.write(path, *database, {.exclusive = true}))
+        return std::unexpected(refused_io(error));
+    // Committed transactions may live in the log alone, so a side file that cannot be written fails the
+    // export.
     for (const auto& [suffix, bytes] : sides) {
         if (auto error = seams.files.write(with_suffix(path, suffix), bytes, {.exclusive = true})) {
             return std::unexpected(refused_io(error));
@@ -69,8 +74,9 @@ std::expected<PathOutcome, BackupError> export_damaged_file(PendingExportDestina
     return PathOutcome{true, std::string(destination)};
 }
 
-std::expected<void, BackupError> open_backup_folder(const std::vector<fs::path>& candidates, std::string_view db_name,
-                                                    const FolderOpener& opener, const Seams& seams) {
+std::expected<void, BackupError> open_backup_folder(const std::vector<fs::path>& candidates,
+                                                    std::string_view db_name, const FolderOpener& opener,
+                                                    const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     auto backups = ensure_backups_dir(location->folder, seams);

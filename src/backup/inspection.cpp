@@ -11,7 +11,9 @@ namespace kestrow::backup {
 
 namespace {
 
-BackupError from_failure(const SqliteFailure& failure) { return backup_error_from_sqlite(failure.code, failure.message.c_str()); }
+BackupError from_failure(const SqliteFailure& failure) {
+    return backup_error_from_sqlite(failure.code, failure.message.c_str());
+}
 
 bool starts_with_elements(const fs::path& path, const fs::path& prefix) {
     auto p = path.begin();
@@ -50,7 +52,8 @@ private:
 
 }  // namespace
 
-std::expected<fs::path, BackupError> check_inside_backups_dir(const fs::path& backups_folder, const fs::path& candidate) {
+std::expected<fs::path, BackupError> check_inside_backups_dir(const fs::path& backups_folder,
+                                                              const fs::path& candidate) {
     std::error_code error;
     fs::path folder = fs::canonical(backups_folder, error);
     if (error) return std::unexpected(backup_error_from_io(error));
@@ -62,8 +65,9 @@ std::expected<fs::path, BackupError> check_inside_backups_dir(const fs::path& ba
     return resolved;
 }
 
-std::expected<fs::path, BackupError> validate_restore_source(const fs::path& database_folder, std::string_view source,
-                                                             bool allow_external, const Seams& seams) {
+std::expected<fs::path, BackupError> validate_restore_source(const fs::path& database_folder,
+                                                             std::string_view source, bool allow_external,
+                                                             const Seams& seams) {
     if (allow_external) {
         std::error_code error;
         fs::path resolved = fs::canonical(fs::path(std::string(source)), error);
@@ -75,7 +79,8 @@ std::expected<fs::path, BackupError> validate_restore_source(const fs::path& dat
     auto name = last_element(source);
     if (!name || !is_valid_utf8(*name)) return std::unexpected(source_unreadable("invalid restore source"));
     if (auto valid = validate_backup_filename(*name); !valid) return std::unexpected(valid.error());
-    if (!parse_managed_backup_name(*name)) return std::unexpected(source_unreadable("not a managed backup filename"));
+    if (!parse_managed_backup_name(*name))
+        return std::unexpected(source_unreadable("not a managed backup filename"));
     fs::path candidate = *backups / *name;
     if (auto info = seams.files.stat(candidate); info && info->is_symlink) {
         return std::unexpected(source_unreadable("restore source is a symlink"));
@@ -83,7 +88,8 @@ std::expected<fs::path, BackupError> validate_restore_source(const fs::path& dat
     return check_inside_backups_dir(*backups, candidate);
 }
 
-std::vector<std::string> unknown_migration_names(const std::vector<std::string>& names, MigrationNames known) {
+std::vector<std::string> unknown_migration_names(const std::vector<std::string>& names,
+                                                 MigrationNames known) {
     std::vector<std::string> out;
     for (const auto& name : names) {
         if (std::find(known.begin(), known.end(), std::string_view(name)) == known.end()) out.push_back(name);
@@ -91,7 +97,8 @@ std::vector<std::string> unknown_migration_names(const std::vector<std::string>&
     return out;
 }
 
-std::expected<std::vector<std::string>, BackupError> inspect_backup_file(const fs::path& path, MigrationNames known,
+std::expected<std::vector<std::string>, BackupError> inspect_backup_file(const fs::path& path,
+                                                                         MigrationNames known,
                                                                          const Seams& seams) {
     SideFileTidy tidy(path, seams);
     auto healthy = quick_check(path, seams, OpenMode::read_only);
@@ -112,7 +119,8 @@ std::expected<std::vector<std::string>, BackupError> inspect_backup_file(const f
             }
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement->get(), 0));
             std::string name(text, static_cast<std::size_t>(sqlite3_column_bytes(statement->get(), 0)));
-            if (!is_valid_utf8(name)) return std::unexpected(unknown_error("a migration name is not valid UTF-8"));
+            if (!is_valid_utf8(name))
+                return std::unexpected(unknown_error("a migration name is not valid UTF-8"));
             names.push_back(std::move(name));
         }
     }
@@ -138,13 +146,15 @@ std::expected<BackupInspection, BackupError> inspect_backup(const std::vector<fs
     if (!path) return BackupInspection{false, {}};
     auto names = inspect_backup_file(*path, known, seams);
     if (names) return BackupInspection{true, std::move(*names)};
-    if (names.error().as<NewerBackupRefused>() || names.error().as<SchemaMismatch>()) return BackupInspection{true, {}};
+    if (names.error().as<NewerBackupRefused>() || names.error().as<SchemaMismatch>())
+        return BackupInspection{true, {}};
     return BackupInspection{false, {}};
 }
 
 std::expected<void, BackupError> verify_restore_source(const std::vector<fs::path>& candidates,
                                                        std::string_view source, std::string_view db_name,
-                                                       bool allow_external, MigrationNames known, const Seams& seams) {
+                                                       bool allow_external, MigrationNames known,
+                                                       const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     auto path = validate_restore_source(location->folder, source, allow_external, seams);
@@ -155,7 +165,8 @@ std::expected<void, BackupError> verify_restore_source(const std::vector<fs::pat
 }
 
 std::expected<IntegrityReport, BackupError> check_database_integrity(const std::vector<fs::path>& candidates,
-                                                                     std::string_view db_name, std::string_view mode,
+                                                                     std::string_view db_name,
+                                                                     std::string_view mode,
                                                                      const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());

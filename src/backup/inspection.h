@@ -18,14 +18,17 @@ using MigrationNames = std::span<const std::string_view>;
 
 // The path to restore from. Without `allow_external` only the last element counts, looked up in the
 // backups folder as a managed backup that is no link and resolves inside the folder.
-std::expected<fs::path, BackupError> validate_restore_source(const fs::path& database_folder, std::string_view source,
-                                                             bool allow_external, const Seams& seams);
+std::expected<fs::path, BackupError> validate_restore_source(const fs::path& database_folder,
+                                                             std::string_view source, bool allow_external,
+                                                             const Seams& seams);
 
-std::expected<fs::path, BackupError> check_inside_backups_dir(const fs::path& backups_folder, const fs::path& candidate);
+std::expected<fs::path, BackupError> check_inside_backups_dir(const fs::path& backups_folder,
+                                                              const fs::path& candidate);
 
 // The names in `_migrations`, ascending; refused when any is not among `known` (the last of which is
 // this build's schema version).
-std::expected<std::vector<std::string>, BackupError> inspect_backup_file(const fs::path& path, MigrationNames known,
+std::expected<std::vector<std::string>, BackupError> inspect_backup_file(const fs::path& path,
+                                                                         MigrationNames known,
                                                                          const Seams& seams);
 
 // The given names that `known` does not hold, in input order.
@@ -38,10 +41,12 @@ std::expected<BackupInspection, BackupError> inspect_backup(const std::vector<fs
 
 std::expected<void, BackupError> verify_restore_source(const std::vector<fs::path>& candidates,
                                                        std::string_view source, std::string_view db_name,
-                                                       bool allow_external, MigrationNames known, const Seams& seams);
+                                                       bool allow_external, MigrationNames known,
+                                                       const Seams& seams);
 
 std::expected<IntegrityReport, BackupError> check_database_integrity(const std::vector<fs::path>& candidates,
-                                                                     std::string_view db_name, std::string_view mode,
+                                                                     std::string_view db_name,
+                                                                     std::string_view mode,
                                                                      const Seams& seams);
 
 }  // namespace kestrow::backup

@@ -38,7 +38,9 @@ public:
         expecting_ = true;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
 
 private:
     enum class Container { object, array };
@@ -79,7 +81,8 @@ private:
     int array_items_ = 0;
 };
 
-std::expected<std::optional<std::string>, BackupError> read_marker_file(const fs::path& path, const Seams& seams) {
+std::expected<std::optional<std::string>, BackupError> read_marker_file(const fs::path& path,
+                                                                        const Seams& seams) {
     if (!entry_exists(path, seams)) return std::optional<std::string>();
     auto text = seams.files.read(path);
     if (!text) return std::unexpected(backup_error_from_io(text.error()));
@@ -98,8 +101,9 @@ std::optional<std::string> read_marker_member(std::string_view text, std::string
     return reader.value;
 }
 
-std::expected<void, BackupError> write_pending_marker(const std::vector<fs::path>& candidates, std::string_view db_name,
-                                                      std::string_view marker_json, const Seams& seams) {
+std::expected<void, BackupError> write_pending_marker(const std::vector<fs::path>& candidates,
+                                                      std::string_view db_name, std::string_view marker_json,
+                                                      const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     auto backup = read_marker_member(marker_json, "backup_filename");
@@ -110,15 +114,15 @@ std::expected<void, BackupError> write_pending_marker(const std::vector<fs::path
     return write_marker_atomic(location->folder / std::string(kPendingMarkerName), marker_json, seams);
 }
 
-std::expected<std::optional<std::string>, BackupError> get_pending_marker(const std::vector<fs::path>& candidates,
-                                                                          std::string_view db_name, const Seams& seams) {
+std::expected<std::optional<std::string>, BackupError> get_pending_marker(
+    const std::vector<fs::path>& candidates, std::string_view db_name, const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     return read_marker_file(location->folder / std::string(kPendingMarkerName), seams);
 }
 
-std::expected<void, BackupError> delete_pending_marker(const std::vector<fs::path>& candidates, std::string_view db_name,
-                                                       const Seams& seams) {
+std::expected<void, BackupError> delete_pending_marker(const std::vector<fs::path>& candidates,
+                                                       std::string_view db_name, const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     fs::path marker = location->folder / std::string(kPendingMarkerName);
@@ -127,9 +131,8 @@ std::expected<void, BackupError> delete_pending_marker(const std::vector<fs::pat
     return {};
 }
 
-std::expected<std::optional<std::string>, BackupError> get_restoring_marker(const std::vector<fs::path>& candidates,
-                                                                            std::string_view db_name,
-                                                                            const Seams& seams) {
+std::expected<std::optional<std::string>, BackupError> get_restoring_marker(
+    const std::vector<fs::path>& candidates, std::string_view db_name, const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     return read_marker_file(location->folder / std::string(kRestoringMarkerName), seams);

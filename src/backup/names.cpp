@@ -8,7 +8,8 @@ namespace kestrow::backup {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kKinds{"pre-migrate", "pre-update", "pre-restore", "auto", "manual"};
+constexpr std::array<std::string_view, 5> kKinds{"pre-migrate", "pre-update", "pre-restore", "auto",
+                                                 "manual"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -103,8 +104,8 @@ std::optional<ParsedBackupName> parse_managed_backup_name(std::string_view name)
         while (digit < rest.size() && !is_digit(rest[digit])) ++digit;
         if (digit == rest.size()) return parsed;
         std::string_view from = rest.substr(digit);
-        if (from.size() < 10 || !all_digits(from.substr(0, 4)) || from[4] != '-' || !all_digits(from.substr(5, 2)) ||
-            from[7] != '-' || !all_digits(from.substr(8, 2))) {
+        if (from.size() < 10 || !all_digits(from.substr(0, 4)) || from[4] != '-' ||
+            !all_digits(from.substr(5, 2)) || from[7] != '-' || !all_digits(from.substr(8, 2))) {
             return parsed;
         }
         std::string created(from.substr(0, 10));
@@ -199,7 +200,8 @@ std::string safety_copy_name(std::chrono::system_clock::time_point now) {
                   static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day),
                   static_cast<unsigned long long>(second_of_day / 3600),
                   static_cast<unsigned long long>(second_of_day / 60 % 60),
-                  static_cast<unsigned long long>(second_of_day % 60), static_cast<unsigned long long>(ms % 1000));
+                  static_cast<unsigned long long>(second_of_day % 60),
+                  static_cast<unsigned long long>(ms % 1000));
     return buf;
 }
 

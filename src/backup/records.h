@@ -2,10 +2,9 @@
 // The result records of the backup commands. Each is written with its keys in declared order.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kestrow::backup {
 

@@ -29,7 +29,8 @@ std::expected<void, BackupError> clear_side_files(const fs::path& live, const Se
     fs::path wal = with_suffix(live, "-wal");
     if (entry_exists(wal, seams)) {
         auto incomplete = [] {
-            return std::unexpected(unknown_error("the live database's write-ahead log could not be checkpointed completely"));
+            return std::unexpected(
+                unknown_error("the live database's write-ahead log could not be checkpointed completely"));
         };
         auto result = checkpoint_truncate(live, seams);
         if (!result) return std::unexpected(result.error());
@@ -62,7 +63,8 @@ struct MoveFailure {
 
 // Moves the live file and its side files to their ".damaged" names as one set, replacing an earlier
 // set. On failure, whatever had moved is moved back.
-std::expected<bool, MoveFailure> move_aside(const fs::path& live, const fs::path& folder, const Seams& seams) {
+std::expected<bool, MoveFailure> move_aside(const fs::path& live, const fs::path& folder,
+                                            const Seams& seams) {
     fs::path aside = aside_path_of(live);
     std::vector<std::pair<fs::path, fs::path>> moved;
     auto undo = [&](std::error_code error) {
@@ -74,7 +76,8 @@ std::expected<bool, MoveFailure> move_aside(const fs::path& live, const fs::path
     };
     bool database_exists = entry_exists(live, seams);
     if (database_exists) {
-        if (auto error = rename_with_retry(live, aside, seams)) return std::unexpected(MoveFailure{backup_error_from_io(error)});
+        if (auto error = rename_with_retry(live, aside, seams))
+            return std::unexpected(MoveFailure{backup_error_from_io(error)});
         moved.emplace_back(live, aside);
     }
     for (std::string_view suffix : kSideSuffixes) {
@@ -124,11 +127,13 @@ std::expected<void, RestoreFailure> put_copy_in_place(const RestoreRequest& requ
     if (request.live_is_ours && entry_exists(request.live, seams)) {
         for (std::string_view suffix : kSideSuffixes) {
             if (auto error = remove_if_present(with_suffix(request.live, suffix), seams)) {
-                return std::unexpected(RestoreFailure{safety, backup_error_from_io(error), LiveChange::removed, settled});
+                return std::unexpected(
+                    RestoreFailure{safety, backup_error_from_io(error), LiveChange::removed, settled});
             }
         }
         if (auto error = remove_with_retry(request.live, seams)) {
-            return std::unexpected(RestoreFailure{safety, backup_error_from_io(error), LiveChange::removed, settled});
+            return std::unexpected(
+                RestoreFailure{safety, backup_error_from_io(error), LiveChange::removed, settled});
         }
         change = LiveChange::removed;
     } else if (live_removable && entry_exists(request.live, seams)) {
@@ -139,7 +144,8 @@ std::expected<void, RestoreFailure> put_copy_in_place(const RestoreRequest& requ
         auto moved = move_aside(request.live, request.folder, seams);
         if (!moved) {
             if (moved.error().undone) return abandon(moved.error().error);
-            return std::unexpected(RestoreFailure{safety, moved.error().error, LiveChange::moved_aside, settled});
+            return std::unexpected(
+                RestoreFailure{safety, moved.error().error, LiveChange::moved_aside, settled});
         }
         if (*moved) change = LiveChange::moved_aside;
     }
@@ -168,7 +174,9 @@ enum class CopyState { absent, finished, unfinished };
 // journal is left), it is sound and it carries migration rows. An empty or half-written copy is
 // unfinished; a check that cannot run is an error, so a sound copy is never thrown away on doubt.
 std::expected<CopyState, BackupError> finished_copy(const fs::path& copy, const Seams& seams) {
-    auto doubt = [&] { return std::unexpected(unknown_error("cannot read the metadata of " + display_text(copy))); };
+    auto doubt = [&] {
+        return std::unexpected(unknown_error("cannot read the metadata of " + display_text(copy)));
+    };
     Presence presence = probe(copy, seams);
     if (presence == Presence::unknown) return doubt();
     if (presence == Presence::absent) return CopyState::absent;
@@ -186,34 +194,43 @@ std::expected<CopyState, BackupError> finished_copy(const fs::path& copy, const 
         bool no_table = (statement.error().code & 0xff) == SQLITE_ERROR &&
                         statement.error().message.starts_with("no such table");
         if (no_table) return CopyState::unfinished;
-        return std::unexpected(backup_error_from_sqlite(statement.error().code, statement.error().message.c_str()));
+        return std::unexpected(
+            backup_error_from_sqlite(statement.error().code, statement.error().message.c_str()));
     }
     auto rc = step(statement->get(), db->get(), copy, seams);
     if (!rc) return std::unexpected(backup_error_from_sqlite(rc.error().code, rc.error().message.c_str()));
     if (*rc != SQLITE_ROW) return std::unexpected(unknown_error("count returned no rows"));
-    return sqlite3_column_int64(statement->get(), 0) > 0 ? CopyState::finished : CopyState::unfinished;}
+    return sqlite3_column_int64(statement->get(), 0) > 0 ? CopyState::finished : CopyState::unfinished;
+}
 
 }  // namespace
 
-std::expected<void, BackupError> write_marker_atomic(const fs::path& path, std::string_view bytes, const Seams& seams) {
+std::expected<void, BackupError> write_marker_atomic(const fs::path& path, std::string_view bytes,
+                                                     const Seams& seams) {
     fs::path temporary = with_suffix(path, ".tmp");
-    if (auto error = seams.files.write(temporary, bytes, {.durable = true})) return std::unexpected(backup_error_from_io(error));
+    if (auto error = seams.files.write(temporary, bytes, {.durable = true}))
+        return std::unexpected(backup_error_from_io(error));
     if (auto error = seams.files.rename(temporary, path)) return std::unexpected(backup_error_from_io(error));
-    if (auto error = seams.files.sync_folder(path.parent_path())) return std::unexpected(backup_error_from_io(error));
+    if (auto error = seams.files.sync_folder(path.parent_path()))
+        return std::unexpected(backup_error_from_io(error));
     return {};
 }
 
-std::string restoring_marker_text(std::string_view safety_backup, std::string_view target, std::uint64_t created_at) {
+std::string restoring_marker_text(std::string_view safety_backup, std::string_view target,
+                                  std::uint64_t created_at) {
     auto quoted = [](std::string_view text) {
-        return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return nlohmann::json(std::string(text))
+            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
-    return "{\"marker_version\":1,\"safety_backup\":" + quoted(safety_backup) + ",\"target\":" + quoted(target) +
-           ",\"created_at\":" + std::to_string(created_at) + "}";
+    return "{\"marker_version\":1,\"safety_backup\":" + quoted(safety_backup) +
+           ",\"target\":" + quoted(target) + ",\"created_at\":" + std::to_string(created_at) + "}";
 }
 
-std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRequest& request, const Seams& seams) {
+std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRequest& request,
+                                                                 const Seams& seams) {
     auto backups = ensure_backups_dir(request.folder, seams);
-    if (!backups) return std::unexpected(RestoreFailure{"", backups.error(), LiveChange::none, request.live_settled});
+    if (!backups)
+        return std::unexpected(RestoreFailure{"", backups.error(), LiveChange::none, request.live_settled});
 
     bool live_healthy = false;
     if (entry_exists(request.live, seams)) {
@@ -224,7 +241,8 @@ std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRe
     if (live_healthy) {
         std::string name = safety_copy_name(seams.now());
         if (auto written = write_backup_copy(request.live, *backups, name, seams); !written) {
-            return std::unexpected(RestoreFailure{"", written.error(), LiveChange::none, request.live_settled});
+            return std::unexpected(
+                RestoreFailure{"", written.error(), LiveChange::none, request.live_settled});
         }
         safety = name;
     }
@@ -232,9 +250,11 @@ std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRe
     std::string named = safety.empty() ? request.fallback_safety : safety;
 
     fs::path marker = marker_path_in(request.folder);
-    if (auto written = write_marker_atomic(marker, restoring_marker_text(named, request.db_name, created_at), seams);
+    if (auto written =
+            write_marker_atomic(marker, restoring_marker_text(named, request.db_name, created_at), seams);
         !written) {
-        return std::unexpected(RestoreFailure{safety, written.error(), LiveChange::none, request.live_settled});
+        return std::unexpected(
+            RestoreFailure{safety, written.error(), LiveChange::none, request.live_settled});
     }
 
     fs::path copy = copy_path_of(request.live);
@@ -242,10 +262,12 @@ std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRe
     auto abandon = [&](BackupError error) {
         discard_copy(copy, seams);
         if (request.live_settled) remove_marker(request.folder, seams);
-        return std::unexpected(RestoreFailure{safety, std::move(error), LiveChange::none, request.live_settled});
+        return std::unexpected(
+            RestoreFailure{safety, std::move(error), LiveChange::none, request.live_settled});
     };
     discard_copy(copy, seams);
-    if (auto copied = copy_database_online(request.source, copy, seams); !copied) return abandon(copied.error());
+    if (auto copied = copy_database_online(request.source, copy, seams); !copied)
+        return abandon(copied.error());
     auto healthy = quick_check(copy, seams, OpenMode::read_write_create, true);
     if (!healthy || !*healthy) {
         return abandon(VerificationFailed{display_text(request.source), "restored copy failed verification"});
@@ -258,8 +280,8 @@ std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRe
     return safety;
 }
 
-BackupError roll_back_failed_restore(const RestoreFailure& failure, const fs::path& live, const fs::path& folder,
-                                     std::string_view db_name, const Seams& seams) {
+BackupError roll_back_failed_restore(const RestoreFailure& failure, const fs::path& live,
+                                     const fs::path& folder, std::string_view db_name, const Seams& seams) {
     auto result = [&](bool rollback_failed) {
         return BackupError(RestoreAttemptFailed{NestedError(failure.error), rollback_failed});
     };
@@ -289,18 +311,25 @@ BackupError roll_back_failed_restore(const RestoreFailure& failure, const fs::pa
             if (failure.safety_name.empty()) return result(true);
             auto backups = ensure_backups_dir(folder, seams);
             if (!backups) return result(true);
-            RestoreRequest back{*backups / failure.safety_name, live, folder, std::string(db_name), false,
-                                failure.safety_name, true};
+            RestoreRequest back{*backups / failure.safety_name,
+                                live,
+                                folder,
+                                std::string(db_name),
+                                false,
+                                failure.safety_name,
+                                true};
             return result(!restore_database_file(back, seams).has_value());
         }
     }
     return result(true);
 }
 
-std::expected<PathOutcome, BackupError> restore_backup(ConfirmationState& confirmations, std::string_view token,
-                                                       const std::vector<fs::path>& candidates, std::string_view source,
-                                                       std::string_view db_name, bool allow_external,
-                                                       MigrationNames known, const Seams& seams) {
+std::expected<PathOutcome, BackupError> restore_backup(ConfirmationState& confirmations,
+                                                       std::string_view token,
+                                                       const std::vector<fs::path>& candidates,
+                                                       std::string_view source, std::string_view db_name,
+                                                       bool allow_external, MigrationNames known,
+                                                       const Seams& seams) {
     if (auto consumed = consume_confirmation(confirmations, "restore_backup", token); !consumed) {
         return std::unexpected(consumed.error());
     }
@@ -308,18 +337,21 @@ std::expected<PathOutcome, BackupError> restore_backup(ConfirmationState& confir
     if (!location) return std::unexpected(location.error());
     auto validated = validate_restore_source(location->folder, source, allow_external, seams);
     if (!validated) return std::unexpected(validated.error());
-    if (auto names = inspect_backup_file(*validated, known, seams); !names) return std::unexpected(names.error());
+    if (auto names = inspect_backup_file(*validated, known, seams); !names)
+        return std::unexpected(names.error());
 
     RestoreRequest request{*validated, location->path, location->folder, std::string(db_name)};
     auto restored = restore_database_file(request, seams);
     if (!restored) {
-        return std::unexpected(roll_back_failed_restore(restored.error(), location->path, location->folder, db_name, seams));
+        return std::unexpected(
+            roll_back_failed_restore(restored.error(), location->path, location->folder, db_name, seams));
     }
     return PathOutcome{true, display_text(location->path)};
 }
 
 std::expected<PathOutcome, BackupError> resume_interrupted_restore(const std::vector<fs::path>& candidates,
-                                                                   std::string_view db_name, const Seams& seams) {
+                                                                   std::string_view db_name,
+                                                                   const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     const fs::path& live = location->path;
@@ -350,7 +382,8 @@ std::expected<PathOutcome, BackupError> resume_interrupted_restore(const std::ve
         auto healthy = quick_check(live, seams, OpenMode::read_only);
         live_healthy = healthy && *healthy;
     }
-    bool safety_present = !safety->empty() && validate_restore_source(folder, *safety, false, seams).has_value();
+    bool safety_present =
+        !safety->empty() && validate_restore_source(folder, *safety, false, seams).has_value();
 
     if (*copy_state == CopyState::finished && (!live_healthy || safety_present)) {
         // The copy passed its check before the interruption: finish the restore with it.

@@ -50,24 +50,30 @@ struct RestoreRequest {
 };
 
 // Writes "<path>.tmp" durably and renames it over the path; the folder is flushed too.
-std::expected<void, BackupError> write_marker_atomic(const fs::path& path, std::string_view bytes, const Seams& seams);
+std::expected<void, BackupError> write_marker_atomic(const fs::path& path, std::string_view bytes,
+                                                     const Seams& seams);
 
-std::string restoring_marker_text(std::string_view safety_backup, std::string_view target, std::uint64_t created_at);
+std::string restoring_marker_text(std::string_view safety_backup, std::string_view target,
+                                  std::uint64_t created_at);
 
 // Replaces the live file with a verified copy of `source`; the safety copy's name (possibly empty).
-std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRequest& request, const Seams& seams);
+std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRequest& request,
+                                                                 const Seams& seams);
 
 // Always `restore_attempt_failed`, carrying the failure's error and whether going back failed.
-BackupError roll_back_failed_restore(const RestoreFailure& failure, const fs::path& live, const fs::path& folder,
-                                     std::string_view db_name, const Seams& seams);
+BackupError roll_back_failed_restore(const RestoreFailure& failure, const fs::path& live,
+                                     const fs::path& folder, std::string_view db_name, const Seams& seams);
 
-std::expected<PathOutcome, BackupError> restore_backup(ConfirmationState& confirmations, std::string_view token,
-                                                       const std::vector<fs::path>& candidates, std::string_view source,
-                                                       std::string_view db_name, bool allow_external,
-                                                       MigrationNames known, const Seams& seams);
+std::expected<PathOutcome, BackupError> restore_backup(ConfirmationState& confirmations,
+                                                       std::string_view token,
+                                                       const std::vector<fs::path>& candidates,
+                                                       std::string_view source, std::string_view db_name,
+                                                       bool allow_external, MigrationNames known,
+                                                       const Seams& seams);
 
 // Settles a restore that a ".restoring" marker shows unfinished, from what is on disk.
 std::expected<PathOutcome, BackupError> resume_interrupted_restore(const std::vector<fs::path>& candidates,
-                                                                   std::string_view db_name, const Seams& seams);
+                                                                   std::string_view db_name,
+                                                                   const Seams& seams);
 
 }  // namespace kestrow::backup

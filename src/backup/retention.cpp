@@ -50,7 +50,8 @@ OrderItem order_item(const ParsedBackupName& parsed, std::int64_t write_time_ns)
     if (parsed.kind == "pre-update") {
         item.by_write_time = true;
         std::string_view text = parsed.created_at;
-        if (text.size() >= 11 && text[text.size() - 11] == '-' && looks_like_date(text.substr(text.size() - 10))) {
+        if (text.size() >= 11 && text[text.size() - 11] == '-' &&
+            looks_like_date(text.substr(text.size() - 10))) {
             item.key = std::string(text.substr(text.size() - 10));
         }
     }
@@ -60,7 +61,8 @@ OrderItem order_item(const ParsedBackupName& parsed, std::int64_t write_time_ns)
 std::vector<std::size_t> newest_first(const std::vector<OrderItem>& items) {
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return items[a].key > items[b].key; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].key > items[b].key; });
     for (std::size_t run = 0; run < order.size();) {
         std::size_t end = run;
         while (end < order.size() && items[order[end]].key == items[order[run]].key) ++end;
@@ -71,18 +73,21 @@ std::vector<std::size_t> newest_first(const std::vector<OrderItem>& items) {
                 timed.push_back(order[i]);
             }
         }
-        std::stable_sort(timed.begin(), timed.end(),
-                         [&](std::size_t a, std::size_t b) { return items[a].write_time_ns > items[b].write_time_ns; });
+        std::stable_sort(timed.begin(), timed.end(), [&](std::size_t a, std::size_t b) {
+            return items[a].write_time_ns > items[b].write_time_ns;
+        });
         for (std::size_t i = 0; i < slots.size(); ++i) order[slots[i]] = timed[i];
         run = end;
     }
     return order;
 }
 
-std::expected<void, BackupError> check_sweep_arguments(std::string_view backup_type, std::uint64_t keep_count) {
+std::expected<void, BackupError> check_sweep_arguments(std::string_view backup_type,
+                                                       std::uint64_t keep_count) {
     std::uint64_t floor = 0;
     if (backup_type == "manual") {
-        return std::unexpected(source_unreadable("backup_type \"manual\" has no legitimate retention-sweep caller"));
+        return std::unexpected(
+            source_unreadable("backup_type \"manual\" has no legitimate retention-sweep caller"));
     } else if (backup_type == "auto") {
         floor = 7;
     } else if (backup_type == "pre-update" || backup_type == "pre-migrate") {
@@ -90,7 +95,8 @@ std::expected<void, BackupError> check_sweep_arguments(std::string_view backup_t
     } else if (backup_type == "pre-restore") {
         floor = 10;
     } else {
-        return std::unexpected(source_unreadable("unrecognized backup_type \"" + std::string(backup_type) + "\""));
+        return std::unexpected(
+            source_unreadable("unrecognized backup_type \"" + std::string(backup_type) + "\""));
     }
     if (keep_count < floor) {
         return std::unexpected(source_unreadable("keep_count " + std::to_string(keep_count) +
@@ -101,7 +107,8 @@ std::expected<void, BackupError> check_sweep_arguments(std::string_view backup_t
 }
 
 std::expected<std::vector<BackupInfo>, BackupError> list_backups(const std::vector<fs::path>& candidates,
-                                                                 std::string_view db_name, const Seams& seams) {
+                                                                 std::string_view db_name,
+                                                                 const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     auto folder = ensure_backups_dir(location->folder, seams);
@@ -124,9 +131,11 @@ std::expected<std::vector<BackupInfo>, BackupError> list_backups(const std::vect
 }
 
 std::expected<DeletedBackups, BackupError> cleanup_old_backups(const std::vector<fs::path>& candidates,
-                                                               std::string_view backup_type, std::uint64_t keep_count,
+                                                               std::string_view backup_type,
+                                                               std::uint64_t keep_count,
                                                                std::string_view db_name, const Seams& seams) {
-    if (auto valid = check_sweep_arguments(backup_type, keep_count); !valid) return std::unexpected(valid.error());
+    if (auto valid = check_sweep_arguments(backup_type, keep_count); !valid)
+        return std::unexpected(valid.error());
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     auto folder = ensure_backups_dir(location->folder, seams);
@@ -157,7 +166,8 @@ std::expected<DeletedBackups, BackupError> cleanup_old_backups(const std::vector
     return result;
 }
 
-std::expected<DeletedBackups, BackupError> purge_all_backups(ConfirmationState& confirmations, std::string_view token,
+std::expected<DeletedBackups, BackupError> purge_all_backups(ConfirmationState& confirmations,
+                                                             std::string_view token,
                                                              const std::vector<fs::path>& candidates,
                                                              std::string_view db_name, const Seams& seams) {
     if (auto consumed = consume_confirmation(confirmations, "purge_all_backups", token); !consumed) {

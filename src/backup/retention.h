@@ -32,16 +32,20 @@ OrderItem order_item(const ParsedBackupName& parsed, std::int64_t write_time_ns)
 std::vector<std::size_t> newest_first(const std::vector<OrderItem>& items);
 
 // The smallest keepCount a sweep accepts for the kind; refusals name the argument.
-std::expected<void, BackupError> check_sweep_arguments(std::string_view backup_type, std::uint64_t keep_count);
+std::expected<void, BackupError> check_sweep_arguments(std::string_view backup_type,
+                                                       std::uint64_t keep_count);
 
 std::expected<std::vector<BackupInfo>, BackupError> list_backups(const std::vector<fs::path>& candidates,
-                                                                 std::string_view db_name, const Seams& seams);
+                                                                 std::string_view db_name,
+                                                                 const Seams& seams);
 
 std::expected<DeletedBackups, BackupError> cleanup_old_backups(const std::vector<fs::path>& candidates,
-                                                               std::string_view backup_type, std::uint64_t keep_count,
+                                                               std::string_view backup_type,
+                                                               std::uint64_t keep_count,
                                                                std::string_view db_name, const Seams& seams);
 
-std::expected<DeletedBackups, BackupError> purge_all_backups(ConfirmationState& confirmations, std::string_view token,
+std::expected<DeletedBackups, BackupError> purge_all_backups(ConfirmationState& confirmations,
+                                                             std::string_view token,
                                                              const std::vector<fs::path>& candidates,
                                                              std::string_view db_name, const Seams& seams);
 

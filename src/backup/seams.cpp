@@ -1,11 +1,11 @@
 #include "backup/seams.h"
 
-#include <cerrno>
-#include <thread>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 
 namespace kestrow::backup {
 
@@ -98,7 +98,8 @@ FileOps system_file_ops() {
         fs::create_directories(path, error);
         if (error) return error;
         // An existing entry of that name that is not a folder is an error.
-        if (!fs::is_directory(path, error)) return error ? error : std::make_error_code(std::errc::not_a_directory);
+        if (!fs::is_directory(path, error))
+            return error ? error : std::make_error_code(std::errc::not_a_directory);
         return {};
     };
     return ops;

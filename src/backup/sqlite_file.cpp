@@ -17,15 +17,22 @@ SqliteFailure failure_of(sqlite3* db, int code) {
     return {code, message};
 }
 
-std::expected<Database, SqliteFailure> open_database(const fs::path& path, OpenMode mode, const Seams& seams) {
+std::expected<Database, SqliteFailure> open_database(const fs::path& path, OpenMode mode,
+                                                     const Seams& seams) {
     if (int rc = injected(seams, SqliteStep::open, path); rc != SQLITE_OK) {
         return std::unexpected(SqliteFailure{rc, sqlite3_errstr(rc)});
     }
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
-        case OpenMode::read_write_create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-        case OpenMode::read_write: flags |= SQLITE_OPEN_READWRITE; break;
-        case OpenMode::read_only: flags |= SQLITE_OPEN_READONLY; break;
+        case OpenMode::read_write_create:
+            flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+            break;
+        case OpenMode::read_write:
+            flags |= SQLITE_OPEN_READWRITE;
+            break;
+        case OpenMode::read_only:
+            flags |= SQLITE_OPEN_READONLY;
+            break;
     }
     // This SQLite reads "file:" names as URIs whatever the flags say; an absolute path never is one.
     std::error_code ignored;
@@ -41,7 +48,8 @@ std::expected<Database, SqliteFailure> open_database(const fs::path& path, OpenM
     return db;
 }
 
-std::expected<Statement, SqliteFailure> prepare(sqlite3* db, const char* sql, const fs::path& path, const Seams& seams) {
+std::expected<Statement, SqliteFailure> prepare(sqlite3* db, const char* sql, const fs::path& path,
+                                                const Seams& seams) {
     if (int rc = injected(seams, SqliteStep::prepare, path); rc != SQLITE_OK) {
         return std::unexpected(SqliteFailure{rc, sqlite3_errstr(rc)});
     }
@@ -52,7 +60,8 @@ std::expected<Statement, SqliteFailure> prepare(sqlite3* db, const char* sql, co
     return statement;
 }
 
-std::expected<int, SqliteFailure> step(sqlite3_stmt* statement, sqlite3* db, const fs::path& path, const Seams& seams) {
+std::expected<int, SqliteFailure> step(sqlite3_stmt* statement, sqlite3* db, const fs::path& path,
+                                       const Seams& seams) {
     if (int rc = injected(seams, SqliteStep::step, path); rc != SQLITE_OK) {
         return std::unexpected(SqliteFailure{rc, sqlite3_errstr(rc)});
     }

@@ -2,12 +2,12 @@
 // SQLite connections of this module: owned handles, opened by plain path, with every step routed
 // through the SQLite seam.
 
+#include <sqlite3.h>
+
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <sqlite3.h>
 
 #include "backup/seams.h"
 
@@ -42,9 +42,11 @@ enum class OpenMode {
 };
 
 std::expected<Database, SqliteFailure> open_database(const fs::path& path, OpenMode mode, const Seams& seams);
-std::expected<Statement, SqliteFailure> prepare(sqlite3* db, const char* sql, const fs::path& path, const Seams& seams);
+std::expected<Statement, SqliteFailure> prepare(sqlite3* db, const char* sql, const fs::path& path,
+                                                const Seams& seams);
 // SQLITE_ROW, SQLITE_DONE or the failure.
-std::expected<int, SqliteFailure> step(sqlite3_stmt* statement, sqlite3* db, const fs::path& path, const Seams& seams);
+std::expected<int, SqliteFailure> step(sqlite3_stmt* statement, sqlite3* db, const fs::path& path,
+                                       const Seams& seams);
 
 // The connection's last error text for that code.
 SqliteFailure failure_of(sqlite3* db, int code);

@@ -7,7 +7,8 @@
 
 namespace kestrow::backup {
 
-std::expected<StartFreshResult, BackupError> start_fresh(ConfirmationState& confirmations, std::string_view token,
+std::expected<StartFreshResult, BackupError> start_fresh(ConfirmationState& confirmations,
+                                                         std::string_view token,
                                                          const std::vector<fs::path>& candidates,
                                                          std::string_view db_name, const Seams& seams) {
     if (auto consumed = consume_confirmation(confirmations, "start_fresh", token); !consumed) {
@@ -25,11 +26,13 @@ std::expected<StartFreshResult, BackupError> start_fresh(ConfirmationState& conf
     // committed frames), so the log moves first and the file follows it, or nothing moves at all.
     bool moved_wal = false;
     if (entry_exists(wal, seams)) {
-        if (auto error = seams.files.rename(wal, preserved_wal)) return std::unexpected(backup_error_from_io(error));
+        if (auto error = seams.files.rename(wal, preserved_wal))
+            return std::unexpected(backup_error_from_io(error));
         moved_wal = true;
     } else if (database_exists) {
         // The earlier set's log would be read as belonging to the file preserved now.
-        if (auto error = remove_if_present(preserved_wal, seams)) return std::unexpected(backup_error_from_io(error));
+        if (auto error = remove_if_present(preserved_wal, seams))
+            return std::unexpected(backup_error_from_io(error));
     }
     if (database_exists) {
         if (auto error = rename_with_retry(live, preserved, seams)) {
@@ -39,7 +42,8 @@ std::expected<StartFreshResult, BackupError> start_fresh(ConfirmationState& conf
     }
     fs::path shm = with_suffix(live, "-shm");
     if (entry_exists(shm, seams)) {
-        // The first connection to the new file rebuilds the shared-memory index, so one left here is harmless.
+        // The first connection to the new file rebuilds the shared-memory index, so one left here is
+        // harmless.
         seams.files.rename(shm, with_suffix(preserved, "-shm"));
     }
     seams.files.sync_folder(location->folder);

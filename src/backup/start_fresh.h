@@ -14,7 +14,8 @@
 
 namespace kestrow::backup {
 
-std::expected<StartFreshResult, BackupError> start_fresh(ConfirmationState& confirmations, std::string_view token,
+std::expected<StartFreshResult, BackupError> start_fresh(ConfirmationState& confirmations,
+                                                         std::string_view token,
                                                          const std::vector<fs::path>& candidates,
                                                          std::string_view db_name, const Seams& seams);
 

@@ -1,9 +1,9 @@
 #include "platform/random.h"
 
+#include <sys/random.h>
+
 #include <cerrno>
 #include <cstring>
-
-#include <sys/random.h>
 
 namespace kestrow::platform {
 

@@ -1,9 +1,9 @@
 #include "shell/dialogs.h"
 
+#include <gtk/gtk.h>
+
 #include <future>
 #include <memory>
-
-#include <gtk/gtk.h>
 
 #include "shell/main_thread.h"
 #include "shell/windows.h"
@@ -69,10 +69,12 @@ void on_message_destroy(GtkWidget*, gpointer data) {
 
 void show_message_dialog(const MessageDialogRequest& request, std::shared_ptr<ChoiceChannel> channel) {
     GtkWindow* owner = window_by_label(request.owner_window_label);
-    GtkDialogFlags flags = owner != nullptr ? GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT)
-                                            : GtkDialogFlags(0);
+    GtkDialogFlags flags = owner != nullptr
+                               ? GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT)
+                               : GtkDialogFlags(0);
     // "%s" keeps page text from being read as a format; the message is plain text, not markup.
-    GtkWidget* dialog = gtk_message_dialog_new(owner, flags, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", request.body.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(owner, flags, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", request.body.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
     // Buttons made from plain labels: an underscore in a page's label is not a mnemonic.
     const int responses[] = {kFirstButtonResponse, kSecondButtonResponse};
@@ -84,8 +86,8 @@ void show_message_dialog(const MessageDialogRequest& request, std::shared_ptr<Ch
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kFirstButtonResponse);
     auto* answer = new Answer<ChoiceChannel>{std::move(channel)};
-    g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response), answer, free_answer<ChoiceChannel>,
-                          GConnectFlags(0));
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response), answer,
+                          free_answer<ChoiceChannel>, GConnectFlags(0));
     g_signal_connect(dialog, "destroy", G_CALLBACK(on_message_destroy), answer);
     gtk_widget_show(dialog);
 }
@@ -126,8 +128,9 @@ void show_file_dialog(GtkFileChooserAction action, const std::string& default_na
         }
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), gtk_filter);
     }
-    g_signal_connect_data(chooser, "response", G_CALLBACK(on_file_response), new Answer<PathChannel>{std::move(channel)},
-                          free_answer<PathChannel>, GConnectFlags(0));
+    g_signal_connect_data(chooser, "response", G_CALLBACK(on_file_response),
+                          new Answer<PathChannel>{std::move(channel)}, free_answer<PathChannel>,
+                          GConnectFlags(0));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
@@ -136,7 +139,9 @@ std::expected<DialogChoice, DialogFailure> ask_confirmation(const MessageDialogR
     auto channel = std::make_shared<ChoiceChannel>();
     auto future = channel->get_future();
     // The channel moves to the GTK thread: only the dialog may keep it alive.
-    post_to_main([request, channel = std::move(channel)]() mutable { show_message_dialog(request, std::move(channel)); });
+    post_to_main([request, channel = std::move(channel)]() mutable {
+        show_message_dialog(request, std::move(channel));
+    });
     return await_answer(future);
 }
 
