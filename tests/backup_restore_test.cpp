@@ -247,10 +247,10 @@ TEST_F(BackupResume, SettlesFromWhatIsOnDisk) {
         TearDown();
         for (const auto& entry : fs::directory_iterator(home.data())) fs::remove_all(entry.path());
         SetUp();
-        DbSpec old_spec{.label = "old"};
+        DbRecipe old_recipe{.label = "old"};
         std::string safety = c.safety_named ? "kestrow-pre-restore-2026-01-02-120000-000.db" : "";
-        if (c.safety_copy_exists) make_database(home.backups() / safety, old_spec);
-        if (c.live_old) make_database(home.live(), old_spec);
+        if (c.safety_copy_exists) make_database(home.backups() / safety, old_recipe);
+        if (c.live_old) make_database(home.live(), old_recipe);
         if (c.live_new) fs::copy_file(home.backups() / kSource, home.live());
         if (c.verified_copy) fs::copy_file(home.backups() / kSource, copy());
         write_marker(safety);

@@ -72,7 +72,7 @@ inline std::vector<std::string> first_known(std::size_t n) {
     return out;
 }
 
-struct DbSpec {
+struct DbRecipe {
     std::string label = "old";
     int rows = 40;
     bool wal = true;
@@ -82,29 +82,29 @@ struct DbSpec {
     bool with_migrations_table = true;
 };
 
-inline void make_database(const fs::path& path, const DbSpec& spec = {}) {
+inline void make_database(const fs::path& path, const DbRecipe& recipe = {}) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    exec(db, spec.wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
+    exec(db, recipe.wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
     exec(db, "CREATE TABLE ident(label TEXT); CREATE TABLE items(n INTEGER, body TEXT)");
-    exec(db, "INSERT INTO ident VALUES('" + spec.label + "')");
+    exec(db, "INSERT INTO ident VALUES('" + recipe.label + "')");
     exec(db, "BEGIN");
-    for (int i = 0; i < spec.rows; ++i) {
+    for (int i = 0; i < recipe.rows; ++i) {
         exec(db, "INSERT INTO items VALUES(" + std::to_string(i) + ", hex(randomblob(200)))");
     }
     exec(db, "COMMIT");
-    if (spec.with_migrations_table) {
+    if (recipe.with_migrations_table) {
         exec(db,
              "CREATE TABLE _migrations(name TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT "
              "(datetime('now')))");
-        for (const auto& name : spec.migrations)
+        for (const auto& name : recipe.migrations)
             exec(db, "INSERT INTO _migrations(name) VALUES('" + name + "')");
     }
-    if (spec.wal_only_rows > 0) {
+    if (recipe.wal_only_rows > 0) {
         exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         exec(db, "PRAGMA wal_autocheckpoint=0");
-        for (int i = 0; i < spec.wal_only_rows; ++i) {
+        for (int i = 0; i < recipe.wal_only_rows; ++i) {
             exec(db, "INSERT INTO items VALUES(" + std::to_string(100000 + i) + ", 'in the log')");
         }
     }
