@@ -2,6 +2,8 @@
 // start fresh fails in turn (once, or from that step on). After each, the user's data is intact in
 // the live file or in the file the reply names, and the next start settles on the old or the new
 // database.
+#include <algorithm>
+
 #include "backup/confirmation.h"
 #include "backup/names.h"
 #include "backup/restore.h"
@@ -21,6 +23,28 @@ int count_steps(const std::function<void(const Seams&)>& run) {
     auto plan = std::make_shared<FaultPlan>();
     run(faulty_seams(plan));
     return plan->count;
+}
+
+// A power cut must not leave a replaced live file without its marker: the marker reaches the disk,
+// file and folder, before the live file goes, and the new file's name before the marker goes.
+TEST(RestoreOrdering, TheMarkerAndTheRenamesAreFlushedInOrder) {
+    World world(Live::healthy);
+    auto plan = std::make_shared<FaultPlan>();
+    ASSERT_TRUE(run_restore(world, faulty_seams(plan)));
+    const auto& log = plan->log;
+    auto at = [&](const std::string& entry, std::size_t from = 0) {
+        auto it = std::find(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(), entry);
+        EXPECT_NE(it, log.end()) << entry;
+        return static_cast<std::size_t>(it - log.begin());
+    };
+    std::size_t marker_written = at("write+flush .restoring.tmp");
+    std::size_t marker_renamed = at("rename .restoring.tmp -> .restoring", marker_written);
+    std::size_t marker_flushed = at("sync kestrow.morvane.beta", marker_renamed);
+    std::size_t live_removed = at("remove kestrow-beta.db", marker_flushed);
+    std::size_t placed = at("rename kestrow-beta.db.restore-tmp -> kestrow-beta.db", live_removed);
+    std::size_t placed_flushed = at("sync kestrow.morvane.beta", placed);
+    std::size_t marker_removed = at("remove .restoring", placed_flushed);
+    EXPECT_LT(placed_flushed, marker_removed);
 }
 
 class RestoreFaults : public ::testing::TestWithParam<Live> {};
