@@ -6,8 +6,10 @@ namespace kestrow::shell {
 
 void post_to_main(std::function<void()> work) {
     auto* boxed = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    // An idle source rather than g_main_context_invoke: invoke runs the work on the calling thread
+    // whenever no thread owns the context, which would put GTK calls on a worker thread.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
