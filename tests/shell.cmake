@@ -2,6 +2,7 @@
 # WebKitWebDriver drives.
 find_package(X11 REQUIRED)
 pkg_check_modules(SHELL_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(SHELL_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 
 add_executable(kestrow-automation ${CMAKE_CURRENT_LIST_DIR}/shell_test_program.cpp)
 target_link_libraries(kestrow-automation PRIVATE kestrow_host)
@@ -9,7 +10,8 @@ set_target_properties(kestrow-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 
 add_library(kestrow_shell_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/shell_harness.cpp)
 target_include_directories(kestrow_shell_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(kestrow_shell_harness PUBLIC kestrow_warnings nlohmann_json::nlohmann_json X11::X11 Threads::Threads PkgConfig::SHELL_HTTPLIB)
+target_link_libraries(kestrow_shell_harness PUBLIC kestrow_warnings nlohmann_json::nlohmann_json X11::X11 Threads::Threads
+  PkgConfig::SHELL_HTTPLIB PkgConfig::SHELL_PIXBUF)
 
 add_executable(shell_program_tests ${CMAKE_CURRENT_LIST_DIR}/shell_program_test.cpp)
 target_link_libraries(shell_program_tests PRIVATE kestrow_shell_harness kestrow_app_core GTest::gtest_main)
@@ -20,3 +22,16 @@ set_target_properties(shell_program_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
 # One process for the whole suite: the WebDriver session is shared by the bridge tests.
 add_test(NAME shell_program COMMAND shell_program_tests)
 set_tests_properties(shell_program PROPERTIES TIMEOUT 300)
+
+# The desktop program end to end: each test starts the test program afresh through the driver. The
+# layout screenshot is kept in the build folder.
+add_executable(shell_desktop_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/shell_desktop_e2e_test.cpp)
+target_link_libraries(shell_desktop_e2e_tests PRIVATE kestrow_shell_harness SQLite::SQLite3 GTest::gtest_main)
+target_compile_definitions(shell_desktop_e2e_tests PRIVATE
+  KESTROW_TEST_PROGRAM="$<TARGET_FILE:kestrow-automation>"
+  KESTROW_TEST_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts"
+  KESTROW_TEST_SUMMARY_DIR="${CMAKE_BINARY_DIR}/test-summaries")
+add_dependencies(shell_desktop_e2e_tests kestrow-automation)
+set_target_properties(shell_desktop_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME shell_desktop_e2e COMMAND shell_desktop_e2e_tests)
+set_tests_properties(shell_desktop_e2e PROPERTIES TIMEOUT 300)

@@ -5,7 +5,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,10 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 extern char** environ;
@@ -39,6 +44,28 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
+}
+
+Sandbox::Sandbox() {
+    char tmpl[] = "/tmp/kestrow-shell-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("no temporary folder: " + std::string(strerror(errno)));
+    root = tmpl;
+    fs::create_directories(data());
+}
+
+Sandbox::~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+std::map<std::string, std::optional<std::string>> Sandbox::env(const std::string& display) const {
+    return {{"DISPLAY", display},
+            {"XDG_DATA_HOME", (root / "data").string()},
+            {"XDG_CACHE_HOME", (root / "cache").string()},
+            {"XDG_CONFIG_HOME", (root / "config").string()},
+            {"GSETTINGS_BACKEND", "memory"},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"NO_AT_BRIDGE", "1"}};
 }
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
@@ -191,6 +218,99 @@ bool send_close_request(const std::string& display, const std::string& title) {
     XFlush(dpy);
     XCloseDisplay(dpy);
     return true;
+}
+
+std::array<std::uint8_t, 3> Screenshot::pixel(int x, int y) const {
+    const auto at = static_cast<std::size_t>(y * width + x) * 3;
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+}
+
+std::size_t Screenshot::distinct_colours() const {
+    std::set<std::uint32_t> seen;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        seen.insert(std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+    return seen.size();
+}
+
+namespace {
+
+// Xlib's default handler ends the process; a window unmapped between finding and reading it is a
+// failed capture, not a crash.
+int capture_error = 0;
+int note_capture_error(Display*, XErrorEvent* e) {
+    capture_error = e->error_code;
+    return 0;
+}
+
+// The position of the lowest set bit of a colour mask and its width, to read any visual's pixels.
+std::pair<int, int> mask_shift(unsigned long mask) {
+    int shift = 0, bits = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    while ((mask & 1) != 0) {
+        mask >>= 1;
+        ++bits;
+    }
+    return {shift, bits};
+}
+
+std::uint8_t channel(unsigned long pixel, std::pair<int, int> shift_bits) {
+    auto [shift, bits] = shift_bits;
+    if (bits == 0) return 0;
+    unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
+    return static_cast<std::uint8_t>(value * 255 / ((1ul << bits) - 1));
+}
+
+}  // namespace
+
+std::optional<Screenshot> capture_window(const std::string& display, const std::string& title) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) return std::nullopt;
+    std::optional<Screenshot> out;
+    Window w = find_window(dpy, DefaultRootWindow(dpy), title);
+    XWindowAttributes attrs;
+    if (w != 0 && XGetWindowAttributes(dpy, w, &attrs)) {
+        capture_error = 0;
+        auto previous = XSetErrorHandler(note_capture_error);
+        XImage* image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
+                                  AllPlanes, ZPixmap);
+        XSync(dpy, False);
+        XSetErrorHandler(previous);
+        if (image != nullptr && capture_error == 0) {
+            Screenshot shot;
+            shot.width = image->width;
+            shot.height = image->height;
+            shot.rgb.reserve(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height) * 3);
+            auto r = mask_shift(image->red_mask), g = mask_shift(image->green_mask), b = mask_shift(image->blue_mask);
+            for (int y = 0; y < shot.height; ++y) {
+                for (int x = 0; x < shot.width; ++x) {
+                    unsigned long p = XGetPixel(image, x, y);
+                    shot.rgb.push_back(channel(p, r));
+                    shot.rgb.push_back(channel(p, g));
+                    shot.rgb.push_back(channel(p, b));
+                }
+            }
+            out = std::move(shot);
+        }
+        if (image != nullptr) XDestroyImage(image);
+    }
+    XCloseDisplay(dpy);
+    return out;
+}
+
+bool write_png(const Screenshot& shot, const fs::path& file) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(shot.rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, shot.width, shot.height,
+                                                 shot.width * 3, nullptr, nullptr);
+    if (pixbuf == nullptr) return false;
+    GError* error = nullptr;
+    bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr);
+    g_clear_error(&error);
+    g_object_unref(pixbuf);
+    return saved;
 }
 
 namespace {

@@ -1,12 +1,15 @@
 #pragma once
 // Test harness for the real program under Xvfb: a private X server, child processes with their
-// own environment, a small WebDriver client for WebKitWebDriver, and a window-manager-style
-// close request.
+// own environment, a small WebDriver client for WebKitWebDriver, a window-manager-style close
+// request and a capture of a window as the X server shows it.
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +43,19 @@ private:
     bool reaped_ = false;
 };
 
+// A temporary folder of its own with the data, cache and configuration homes inside it; removed
+// at the end.
+struct Sandbox {
+    std::filesystem::path root;
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+    std::filesystem::path data() const { return root / "data" / "kestrow.morvane.beta"; }
+    // The environment of a program run in this folder on `display`.
+    std::map<std::string, std::optional<std::string>> env(const std::string& display) const;
+};
+
 class Xvfb {
 public:
     static std::unique_ptr<Xvfb> start(const std::filesystem::path& log);
@@ -54,6 +70,20 @@ private:
 // the user closes a window. False when no such window exists.
 bool send_close_request(const std::string& display, const std::string& title);
 bool window_with_title_exists(const std::string& display, const std::string& title);
+
+// Pixels as 8-bit RGB, row by row.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::array<std::uint8_t, 3> pixel(int x, int y) const;
+    std::size_t distinct_colours() const;
+};
+
+// The viewable top-level window with that title as the X server shows it; nullopt when there is
+// no such window or it cannot be read.
+std::optional<Screenshot> capture_window(const std::string& display, const std::string& title);
+bool write_png(const Screenshot& shot, const std::filesystem::path& file);
 
 class WebDriver {
 public:

@@ -21,34 +21,12 @@
 
 namespace fs = std::filesystem;
 using kestrow::testing::ChildProcess;
+using kestrow::testing::Sandbox;
 using kestrow::testing::WebDriver;
 using kestrow::testing::Xvfb;
 using nlohmann::json;
 
 namespace {
-
-struct Sandbox {
-    fs::path root;
-    Sandbox() {
-        char tmpl[] = "/tmp/kestrow-shell-XXXXXX";
-        root = mkdtemp(tmpl);
-        fs::create_directories(data());
-    }
-    ~Sandbox() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    fs::path data() const { return root / "data" / "kestrow.morvane.beta"; }
-    std::map<std::string, std::optional<std::string>> env(const std::string& display) const {
-        return {{"DISPLAY", display},
-                {"XDG_DATA_HOME", (root / "data").string()},
-                {"XDG_CACHE_HOME", (root / "cache").string()},
-                {"XDG_CONFIG_HOME", (root / "config").string()},
-                {"GSETTINGS_BACKEND", "memory"},
-                {"WAYLAND_DISPLAY", std::nullopt},
-                {"NO_AT_BRIDGE", "1"}};
-    }
-};
 
 Xvfb* display() {
     static std::unique_ptr<Xvfb> x = Xvfb::start("/tmp/kestrow-shell-xvfb.log");

@@ -28,6 +28,9 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, std
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
     webkit_uri_scheme_response_set_content_type(response.get(), mime);
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Headers set here replace the response's own, content type included; without it a stylesheet
+    // sent with nosniff is refused.
+    soup_message_headers_set_content_type(h, mime, nullptr);
     for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), h);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());
