@@ -11,10 +11,7 @@
 #include "backup/export_destinations.h"
 #include "database/pool_map.h"
 #include "platform/known_folders.h"
-#if __has_include("shell/dialogs.h")
 #include "shell/dialogs.h"
-#define KESTROW_HAS_DIALOG_SERVICES 1
-#endif
 
 namespace kestrow {
 
@@ -66,9 +63,7 @@ void run(const shell::ShellOptions& options) {
     app.app.data_folder = [] { return platform::application_data_folder(); };
     app.app.open_folder = open_folder_in_file_browser;
     app.services = {"opener", "fs", "dialog", "os", "updater", "process", "sql", "window-state"};
-#ifdef KESTROW_HAS_DIALOG_SERVICES
     shell::attach_dialog_services(app.app);
-#endif
     app.pools = database::create_database_pools();
     app.window_state.flags = platform::kRememberedState;
     app.window_state.skip_initial_restore = {"main"};
