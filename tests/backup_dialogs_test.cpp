@@ -10,7 +10,10 @@
 #include <future>
 #include <thread>
 
+#include "shell/application.h"
 #include "shell/dialogs.h"
+#include "shell/services.h"
+#include "shell/web_window.h"
 #include "shell/windows.h"
 
 namespace {
@@ -190,6 +193,41 @@ TEST_F(DialogService, OpenDialogReturnsTheChosenFile) {
     auto chosen = result.get();
     ASSERT_TRUE(chosen && chosen->has_value());
     EXPECT_EQ(**chosen, existing);
+}
+
+// The page reaches the open dialog through the shell's "plugin:dialog|open" command.
+TEST_F(DialogService, ThePagesOpenCommandPassesItsFiltersAndAnswersNullWhenCancelled) {
+    kestrow::shell::Application application;
+    application.app = app;
+    kestrow::shell::WebWindow window;
+    auto call = [&](nlohmann::json args) {
+        auto reply = std::make_shared<std::promise<kestrow::JsonReply>>();
+        auto answered = reply->get_future();
+        kestrow::shell::dispatch_service({application, window, "plugin:dialog|open", std::move(args), {},
+                                          [reply](kestrow::JsonReply r) { reply->set_value(std::move(r)); }});
+        return answered;
+    };
+
+    auto refused = call({{"multiple", true}});
+    ASSERT_TRUE(pump_until([&] { return refused.wait_for(0s) == std::future_status::ready; }));
+    kestrow::JsonReply multiple = refused.get();
+    EXPECT_FALSE(multiple.ok);
+    EXPECT_EQ(multiple.json, "\"plugin:dialog|open opens one file only\"");
+
+    auto cancelled = call({{"multiple", false},
+                           {"filters", {{{"name", "SQLite database"}, {"extensions", {"db", "sqlite", "sqlite3"}}}}}});
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (dialog = find_toplevel<FileDialogType>()) != nullptr; }));
+    GSList* listed = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(listed->data)), "SQLite database");
+    g_slist_free(listed);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(pump_until([&] { return cancelled.wait_for(0s) == std::future_status::ready; }));
+    kestrow::JsonReply answer = cancelled.get();
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.json, "null");
+    pump_until([&] { return find_toplevel<FileDialogType>() == nullptr; });
 }
 
 }  // namespace

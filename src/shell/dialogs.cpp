@@ -5,7 +5,10 @@
 #include <future>
 #include <memory>
 
+#include "app/task_runtime.h"
+#include "shell/application.h"
 #include "shell/main_thread.h"
+#include "shell/services.h"
 #include "shell/windows.h"
 
 namespace kestrow::shell {
@@ -158,9 +161,61 @@ PathAnswer choose_path(GtkFileChooserAction action, const std::string& default_n
     return *answer;
 }
 
+std::expected<std::vector<DialogFilter>, std::string> read_open_filters(const nlohmann::json& filters) {
+    std::vector<DialogFilter> result;
+    if (filters.is_null()) return result;
+    if (!filters.is_array()) return std::unexpected(std::string("filters must be a list"));
+    for (const auto& filter : filters) {
+        if (!filter.is_object() || !filter.contains("name") || !filter["name"].is_string() ||
+            !filter.contains("extensions") || !filter["extensions"].is_array()) {
+            return std::unexpected(std::string("each filter needs a name and a list of extensions"));
+        }
+        DialogFilter read{filter["name"].get<std::string>(), {}};
+        for (const auto& extension : filter["extensions"]) {
+            if (!extension.is_string()) return std::unexpected(std::string("extensions must be texts"));
+            read.extensions.push_back(extension.get<std::string>());
+        }
+        result.push_back(std::move(read));
+    }
+    return result;
+}
+
+// "plugin:dialog|open" {multiple, directory, filters} (also accepted under "options"): the path of one
+// existing file, or null when cancelled. The dialog blocks its caller, so it waits on a worker.
+void open_dialog_command(ServiceCall&& call) {
+    const nlohmann::json& options =
+        call.args.contains("options") && call.args["options"].is_object() ? call.args["options"] : call.args;
+    auto flag_set = [&](const char* key) { return options.contains(key) && options[key] == true; };
+    if (flag_set("multiple") || flag_set("directory")) {
+        call.reply(reject_text(call.key + " opens one file only"));
+        return;
+    }
+    auto filters = read_open_filters(options.contains("filters") ? options["filters"] : nlohmann::json());
+    if (!filters) {
+        call.reply(reject_text(call.key + ": " + filters.error()));
+        return;
+    }
+    auto choose = call.app.app.choose_open_path;
+    if (!choose) {
+        call.reply(reject_text(not_available_text(call.key)));
+        return;
+    }
+    spawn_task([choose, filters = std::move(*filters), reply = std::move(call.reply)] {
+        auto answer = choose(filters);
+        if (!answer) {
+            reply(reject_text(answer.error().text));
+        } else if (!answer->has_value()) {
+            reply(resolve(nullptr));
+        } else {
+            reply(resolve(answer->value().string()));
+        }
+    });
+}
+
 }  // namespace
 
 void attach_dialog_services(kestrow::AppHandle& app) {
+    register_service_command("plugin:dialog|open", open_dialog_command);
     app.ask_confirmation = ask_confirmation;
     app.choose_save_path = [](const std::string& default_name, const std::vector<DialogFilter>& filters) {
         return choose_path(GTK_FILE_CHOOSER_ACTION_SAVE, default_name, filters);
