@@ -29,19 +29,9 @@ using nlohmann::json;
 namespace {
 
 Xvfb* display() {
-    static std::unique_ptr<Xvfb> x = Xvfb::start("/tmp/kestrow-shell-xvfb.log");
+    static Sandbox logs;
+    static std::unique_ptr<Xvfb> x = Xvfb::start(logs.root / "xvfb.log");
     return x.get();
-}
-
-// The crash-marker body belongs to the diagnostics module; until it is wired, the close test can
-// only show that the hook ran without blocking the close.
-bool crash_marker_body_available() {
-    kestrow::AppHandle app;
-    app.data_folder = []() -> std::expected<fs::path, std::string> { return fs::path("/nonexistent-kestrow-check"); };
-    kestrow::CommandContext context;
-    context.app = &app;
-    auto reply = kestrow::commands::clear_crash_marker(context, {});
-    return reply.json.find("not available yet") == std::string::npos;
 }
 
 std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
@@ -88,18 +78,14 @@ TEST(ReleaseProgram, StartsPlacesShowsAndRemovesTheCrashMarkerOnClose) {
     ASSERT_TRUE(kestrow::testing::wait_until([&] { return kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"); },
                                              std::chrono::seconds(10)));
     ASSERT_TRUE(kestrow::testing::send_close_request(display()->display(), "Kestrow"));
-    if (crash_marker_body_available()) {
-        EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box.data() / ".running"); }, std::chrono::seconds(10)))
-            << "the close request did not remove .running";
-    }
+    EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box.data() / ".running"); }, std::chrono::seconds(10)))
+        << "the close request did not remove .running";
     // Without a close listener in the page the window closes and the program ends; an interface
     // that holds the close keeps it open, which is not this test's subject.
     auto code = program->wait(std::chrono::seconds(10));
-    if (code) {
-        EXPECT_EQ(*code, 0);
-        EXPECT_TRUE(fs::exists(box.data() / ".window-state.json"));
-    }
-    if (!crash_marker_body_available()) GTEST_SKIP() << "clear_crash_marker is not wired yet: .running not checked";
+    ASSERT_TRUE(code) << "the program did not end after its window closed";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(fs::exists(box.data() / ".window-state.json"));
 }
 
 // Starts the release binary with a remembered state and returns its standard error once shown.
@@ -335,9 +321,7 @@ TEST_F(Bridge, ZzCloseRequestIsOfferedToThePageWhichDestroysTheWindow) {
         check();)");
     EXPECT_EQ(seen, json(1));
     EXPECT_TRUE(kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"));
-    if (crash_marker_body_available()) {
-        EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box_->data() / ".running"); }, std::chrono::seconds(5)));
-    }
+    EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box_->data() / ".running"); }, std::chrono::seconds(5)));
     // Destroy after the script returned, so the driver is not left waiting on a vanished page.
     run("const done = arguments[arguments.length - 1]; done(true);"
         "setTimeout(() => window.__KESTROW_IPC__.invoke('plugin:window|destroy', {}), 100);");
