@@ -88,6 +88,33 @@ TEST(WindowStateFile, RoundTripAndAtomicReplace) {
     fs::remove_all(dir);
 }
 
+TEST(WindowStateFile, EntriesOfTheWrongShapeAreSkippedWithoutThrowing) {
+    char tmpl[] = "/tmp/kestrow-state-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    fs::path dir = tmpl;
+    fs::path file = dir / platform::kWindowStateFileName;
+    const std::string good = R"("good": {"x": 1, "y": 2, "width": 300, "height": 200})";
+    struct Case {
+        const char* name;
+        std::string bad_entry;
+    };
+    const Case cases[] = {
+        {"maximized as text", R"("bad": {"x": 1, "y": 2, "width": 3, "height": 4, "maximized": "yes"})"},
+        {"maximized as number", R"("bad": {"x": 1, "y": 2, "width": 3, "height": 4, "maximized": 1})"},
+        {"width above every signed integer", R"("bad": {"x": 1, "y": 2, "width": 18446744073709551615, "height": 4})"},
+        {"x above int32", R"("bad": {"x": 2147483648, "y": 2, "width": 3, "height": 4})"},
+        {"height as text", R"("bad": {"x": 1, "y": 2, "width": 3, "height": "4"})"},
+        {"entry not an object", R"("bad": [1, 2, 3, 4])"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::trunc) << "{" << c.bad_entry << ", " << good << "}";
+        platform::WindowStates loaded;
+        EXPECT_NO_THROW(loaded = platform::load_window_states(file)) << c.name;
+        EXPECT_EQ(loaded, (platform::WindowStates{{"good", {1, 2, 300, 200, false}}})) << c.name;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Logging, InfoAndAboveToAFileCappedAt40000Bytes) {
     char tmpl[] = "/tmp/kestrow-log-XXXXXX";
     fs::path dir = mkdtemp(tmpl);

@@ -22,13 +22,18 @@ WindowStates load_window_states(const std::filesystem::path& file) {
         if (!v.is_object()) continue;
         auto num = [&](const char* k) -> std::optional<std::int32_t> {
             if (!v.contains(k) || !v[k].is_number_integer()) return std::nullopt;
+            // An unsigned value above INT64_MAX would wrap into range as a negative number.
+            if (v[k].is_number_unsigned() && v[k].get<std::uint64_t>() > INT32_MAX) return std::nullopt;
             auto n = v[k].get<std::int64_t>();
             if (n < INT32_MIN || n > INT32_MAX) return std::nullopt;
             return static_cast<std::int32_t>(n);
         };
         auto x = num("x"), y = num("y"), w = num("width"), h = num("height");
         if (!x || !y || !w || !h) continue;
-        out[label] = {*x, *y, *w, *h, v.value("maximized", false)};
+        // json::value would throw on a maximized that is not a boolean.
+        auto maximized = v.find("maximized");
+        if (maximized != v.end() && !maximized->is_boolean()) continue;
+        out[label] = {*x, *y, *w, *h, maximized != v.end() && maximized->get<bool>()};
     }
     return out;
 }
