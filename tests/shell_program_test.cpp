@@ -243,6 +243,17 @@ TEST_F(Bridge, FileServiceScope) {
               json({{"err", "Not allowed to open url https://kestrow.example@evil.test/"}}));
 }
 
+TEST_F(Bridge, OptionsOfTheWrongTypeAreRefusedAndTheHostLivesOn) {
+    for (const char* command : {"plugin:fs|mkdir", "plugin:fs|remove"}) {
+        EXPECT_EQ(invoke(command, "{path: 'entity-images/sub', options: {baseDir: 14, recursive: 'yes'}}"),
+                  json({{"err", std::string("invalid args `options` for command `") + command +
+                                    "`: `recursive` expected a boolean"}}));
+    }
+    EXPECT_FALSE(fs::exists(box_->data() / "entity-images" / "sub"));
+    EXPECT_EQ(invoke("plugin:event|emit_to", "{event: 'x', target: {label: 7}}"), json({{"ok", nullptr}}));
+    EXPECT_EQ(invoke("plugin:os|platform", "{}"), json({{"ok", "linux"}}));
+}
+
 TEST_F(Bridge, PolicyRunsTheListedInlineScriptAndBlocksAnother) {
     // The index page's start-time script is listed by hash, so it ran.
     EXPECT_EQ(run("arguments[arguments.length - 1](typeof window.__appStartT0);"), json("number"));

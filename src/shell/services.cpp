@@ -178,8 +178,12 @@ void fs_command(ServiceCall& c, std::string_view command) {
         if (!write_atomically(*path, bytes, error)) return fail(c, error);
         return ok(c, nullptr);
     }
+    // json::value would throw on a "recursive" that is not a boolean.
+    if (options.contains("recursive") && !options["recursive"].is_boolean()) {
+        return fail(c, fmt::format("invalid args `options` for command `{}`: `recursive` expected a boolean", c.key));
+    }
+    const bool recursive = options.contains("recursive") && options["recursive"].get<bool>();
     if (command == "remove") {
-        bool recursive = options.value("recursive", false);
         if (recursive) {
             fs::remove_all(*path, ec);
         } else {
@@ -189,7 +193,7 @@ void fs_command(ServiceCall& c, std::string_view command) {
         return ok(c, nullptr);
     }
     if (command == "mkdir") {
-        if (options.value("recursive", false)) {
+        if (recursive) {
             fs::create_directories(*path, ec);
         } else {
             fs::create_directory(*path, ec);
@@ -296,7 +300,10 @@ void event_command(ServiceCall& c, std::string_view command) {
     if (command == "emit_to") {
         std::string target;
         if (c.args.contains("target") && c.args["target"].is_string()) target = c.args["target"].get<std::string>();
-        if (c.args.contains("target") && c.args["target"].is_object()) target = c.args["target"].value("label", "");
+        if (c.args.contains("target") && c.args["target"].is_object() && c.args["target"].contains("label") &&
+            c.args["target"]["label"].is_string()) {
+            target = c.args["target"]["label"].get<std::string>();
+        }
         if (WebWindow* w = web_window_by_label(target)) emit_to_page(*w, *event, payload);
         return ok(c, nullptr);
     }
