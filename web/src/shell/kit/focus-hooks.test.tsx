@@ -71,7 +71,9 @@ describe('useEditFocusReturn', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Today' }));
     fireEvent.blur(screen.getByRole('textbox'));
     unmount();
-    expect(() => act(() => vi.advanceTimersByTime(0))).not.toThrow();
+    act(() => vi.advanceTimersByTime(100));
+    // A leave that still ran would announce its message.
+    expect(announced()).toEqual(['Editing due date']);
   });
 });
 
