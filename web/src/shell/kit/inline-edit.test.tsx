@@ -119,6 +119,27 @@ describe('inline editing', () => {
     expect(screen.queryByRole('textbox')).toBeNull();
   });
 
+  it('does not save an edit cancelled while its collision check was pending', async () => {
+    const onSave = vi.fn();
+    let answer: (match: { id: string } | null) => void = () => {};
+    render(
+      <Editable
+        onSave={onSave}
+        onCollision={vi.fn()}
+        collisionCheck={() => new Promise((resolve) => (answer = resolve))}
+      />,
+    );
+    fireEvent.click(display());
+    fireEvent.change(box(), { target: { value: 'Errands' } });
+    fireEvent.keyDown(box(), { key: 'Enter' });
+    fireEvent.keyDown(box(), { key: 'Escape' });
+    await act(async () => answer(null));
+    expect(onSave).not.toHaveBeenCalled();
+    expect(display()).toHaveTextContent('Groceries');
+    act(() => vi.advanceTimersByTime(100));
+    expect(announced()).not.toContain('Project name updated');
+  });
+
   it('answers a read-only field with a toast and an announcement instead of an editor', () => {
     render(<InlineEditCell cell="domain" value="Work" ariaLabel="Domain name" readOnly onSave={() => {}} />);
     const cell = screen.getByTestId('domain-cell');

@@ -135,6 +135,8 @@ export function useInlineEdit<M = unknown>(options: InlineEditOptions<M>) {
         } finally {
           committing.current = false;
         }
+        // Escape while the check ran has already ended the edit.
+        if (!editingRef.current) return;
         if (match !== null && match !== undefined) {
           opts.onCollision(match, trimmed);
           leave(refocus);
