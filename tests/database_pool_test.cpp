@@ -172,10 +172,11 @@ TEST_F(PoolTest, IdleConnectionsCloseAfterTenMinutes) {
 
 TEST_F(PoolTest, AnIdleConnectionPastItsIdleTimeIsNotHandedOut) {
     auto pool = open();
-    sqlite3* old = nullptr;
     {
+        // A switch that only the old connection carries tells it apart from a fresh one.
         auto a = pool->acquire();
-        old = (*a)->handle();
+        ASSERT_TRUE(a.has_value());
+        ASSERT_TRUE((*a)->run("PRAGMA foreign_keys = OFF").has_value());
     }
     advance(601s);
     auto fresh = pool->acquire();
@@ -183,7 +184,6 @@ TEST_F(PoolTest, AnIdleConnectionPastItsIdleTimeIsNotHandedOut) {
     EXPECT_EQ(pool->size(), 1u);
     EXPECT_EQ(pool->idle_count(), 0u);
     EXPECT_EQ(pragma(**fresh, "PRAGMA foreign_keys"), 1);
-    (void)old;
 }
 
 TEST_F(PoolTest, AConnectionIsReplacedOnceItIsHalfAnHourOld) {
