@@ -1,5 +1,7 @@
 #include "shell/file_io.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +20,13 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& p) {
     std::size_t got = 0;
     while (got < out.size()) {
         ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // A failed read must not pass for a shorter file.
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;  // the file shrank while it was read
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
