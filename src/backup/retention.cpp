@@ -106,14 +106,25 @@ std::expected<void, BackupError> check_sweep_arguments(std::string_view backup_t
     return {};
 }
 
-std::expected<std::vector<BackupInfo>, BackupError> list_backups(const std::vector<fs::path>& candidates,
-                                                                 std::string_view db_name,
-                                                                 const Seams& seams) {
+namespace {
+
+// The entries of the backups folder beside the named database, the folder created when missing.
+std::expected<std::vector<FolderEntry>, BackupError> backups_folder_entries(const std::vector<fs::path>& candidates,
+                                                                          std::string_view db_name,
+                                                                          const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     auto folder = ensure_backups_dir(location->folder, seams);
     if (!folder) return std::unexpected(folder.error());
-    auto entries = read_folder(*folder);
+    return read_folder(*folder);
+}
+
+}  // namespace
+
+std::expected<std::vector<BackupInfo>, BackupError> list_backups(const std::vector<fs::path>& candidates,
+                                                                 std::string_view db_name,
+                                                                 const Seams& seams) {
+    auto entries = backups_folder_entries(candidates, db_name, seams);
     if (!entries) return std::unexpected(entries.error());
 
     std::vector<BackupInfo> found;
@@ -136,11 +147,7 @@ std::expected<DeletedBackups, BackupError> cleanup_old_backups(const std::vector
                                                                std::string_view db_name, const Seams& seams) {
     if (auto valid = check_sweep_arguments(backup_type, keep_count); !valid)
         return std::unexpected(valid.error());
-    auto location = locate_database(candidates, db_name, seams);
-    if (!location) return std::unexpected(location.error());
-    auto folder = ensure_backups_dir(location->folder, seams);
-    if (!folder) return std::unexpected(folder.error());
-    auto entries = read_folder(*folder);
+    auto entries = backups_folder_entries(candidates, db_name, seams);
     if (!entries) return std::unexpected(entries.error());
 
     DeletedBackups result;
@@ -173,11 +180,7 @@ std::expected<DeletedBackups, BackupError> purge_all_backups(ConfirmationState& 
     if (auto consumed = consume_confirmation(confirmations, "purge_all_backups", token); !consumed) {
         return std::unexpected(consumed.error());
     }
-    auto location = locate_database(candidates, db_name, seams);
-    if (!location) return std::unexpected(location.error());
-    auto folder = ensure_backups_dir(location->folder, seams);
-    if (!folder) return std::unexpected(folder.error());
-    auto entries = read_folder(*folder);
+    auto entries = backups_folder_entries(candidates, db_name, seams);
     if (!entries) return std::unexpected(entries.error());
     DeletedBackups result;
     for (const auto& entry : *entries) {
