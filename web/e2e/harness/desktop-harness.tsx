@@ -5,13 +5,6 @@
  * before the layout is first drawn. It also offers the settings sections on a test card.
  */
 import { createRoot } from 'react-dom/client';
-import { AiAccessSection } from '../../src/ai-access';
-import { initDatabase } from '../../src/data';
-import { runMigrations } from '../../src/data/migrations';
-import { setMigrationBackupHook } from '../../src/data/migrations/backup';
-import { DiagnosticsPanel, initDiagnostics } from '../../src/diagnostics';
-import { captureError } from '../../src/diagnostics/error-capture';
-import { usePreferencesStore } from '../../src/diagnostics/preferences-store';
 import { isDesktopShell } from '../../src/shell/bridge/invoke';
 
 export interface DesktopTestHooks {
@@ -27,41 +20,19 @@ declare global {
   }
 }
 
-function SettingsSections() {
-  return (
-    <div
-      data-testid="settings-sections"
-      style={{
-        position: 'fixed',
-        top: 24,
-        left: 280,
-        width: 560,
-        maxHeight: 'calc(100vh - 48px)',
-        overflow: 'auto',
-        padding: 24,
-        background: 'var(--card)',
-        border: '1px solid var(--border)',
-        borderRadius: 12,
-        zIndex: 30,
-        display: 'flex',
-        flexDirection: 'column',
-        gap: 24,
-      }}
-    >
-      <section aria-labelledby="e2e-diagnostics-title">
-        <h2 id="e2e-diagnostics-title">Diagnostics</h2>
-        <p>Errors captured this session, and an export of the full diagnostic log.</p>
-        <DiagnosticsPanel />
-      </section>
-      <section aria-labelledby="e2e-ai-title">
-        <h2 id="e2e-ai-title">AI access</h2>
-        <AiAccessSection />
-      </section>
-    </div>
-  );
-}
-
-async function startLikeTheBoot(): Promise<void> {
+// Loaded only in the desktop runs: the preferences store, once loaded, takes over the shell's
+// preferences, which the browser-only tests set without a database.
+async function startLikeTheBoot(): Promise<DesktopTestHooks> {
+  const [{ AiAccessSection }, { initDatabase }, { runMigrations }, { setMigrationBackupHook }, diagnostics, errors, store] =
+    await Promise.all([
+      import('../../src/ai-access'),
+      import('../../src/data'),
+      import('../../src/data/migrations'),
+      import('../../src/data/migrations/backup'),
+      import('../../src/diagnostics'),
+      import('../../src/diagnostics/error-capture'),
+      import('../../src/diagnostics/preferences-store'),
+    ]);
   // The runner's fresh folder has no database to copy; the real backup platform is not under test.
   setMigrationBackupHook(() => ({
     createBackup: () => Promise.resolve({ success: true, path: '' }),
@@ -70,14 +41,46 @@ async function startLikeTheBoot(): Promise<void> {
   }));
   await initDatabase();
   await runMigrations();
-  await usePreferencesStore.getState().hydrate();
-  await initDiagnostics();
-}
+  await store.usePreferencesStore.getState().hydrate();
+  await diagnostics.initDiagnostics();
 
-if (isDesktopShell()) {
-  await startLikeTheBoot();
-  window.__kestrowDesktopTest = {
-    captureError: (message) => captureError({ type: 'database', featureContext: 'task_grid', detail: { message } }),
+  function SettingsSections() {
+    return (
+      <div
+        data-testid="settings-sections"
+        style={{
+          position: 'fixed',
+          top: 24,
+          left: 280,
+          width: 560,
+          maxHeight: 'calc(100vh - 48px)',
+          overflow: 'auto',
+          padding: 24,
+          background: 'var(--card)',
+          border: '1px solid var(--border)',
+          borderRadius: 12,
+          zIndex: 30,
+          display: 'flex',
+          flexDirection: 'column',
+          gap: 24,
+        }}
+      >
+        <section aria-labelledby="e2e-diagnostics-title">
+          <h2 id="e2e-diagnostics-title">Diagnostics</h2>
+          <p>Errors captured this session, and an export of the full diagnostic log.</p>
+          <diagnostics.DiagnosticsPanel />
+        </section>
+        <section aria-labelledby="e2e-ai-title">
+          <h2 id="e2e-ai-title">AI access</h2>
+          <AiAccessSection />
+        </section>
+      </div>
+    );
+  }
+
+  return {
+    captureError: (message) =>
+      errors.captureError({ type: 'database', featureContext: 'task_grid', detail: { message } }),
     showSettingsSections() {
       if (document.querySelector('[data-testid="settings-sections-root"]')) return;
       const host = document.createElement('div');
@@ -87,3 +90,5 @@ if (isDesktopShell()) {
     },
   };
 }
+
+if (isDesktopShell()) window.__kestrowDesktopTest = await startLikeTheBoot();
