@@ -54,5 +54,8 @@ export default defineConfig(({ mode }) => ({
     exclude: ['e2e/**', 'node_modules/**', '**/*.e2e.ts'],
     setupFiles: ['./vitest.setup.ts'],
     restoreMocks: true,
+    // A guard against hangs only: on a machine busy with other builds, tests that load the
+    // services afresh or drive the command runner take several seconds each.
+    testTimeout: 20000,
   },
 }));

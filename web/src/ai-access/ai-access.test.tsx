@@ -4,8 +4,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeHost, type FakeHost } from '../diagnostics/testing/fake-host';
 import { loadServices, type Services } from '../diagnostics/testing/services';
 
-// Each test loads the services afresh, which takes seconds on a busy machine.
-vi.setConfig({ testTimeout: 20000 });
 
 let host: FakeHost;
 let s: Services;

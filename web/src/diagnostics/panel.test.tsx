@@ -1,11 +1,9 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { createFakeHost, type FakeHost } from './testing/fake-host';
 import { loadServices } from './testing/services';
 
-// Each test loads the services afresh, which takes seconds on a busy machine.
-vi.setConfig({ testTimeout: 20000 });
 
 let host: FakeHost;
 let ui: typeof import('./index');

@@ -9,8 +9,6 @@ import type { BugReportPayload } from './report-payload';
 import { createFakeHost, settle, type FakeHost } from './testing/fake-host';
 import { loadServices } from './testing/services';
 
-// Each test loads the services afresh, which takes seconds on a busy machine.
-vi.setConfig({ testTimeout: 20000 });
 
 interface FilterCase {
   name: string;

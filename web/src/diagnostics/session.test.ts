@@ -2,8 +2,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeHost, settle, type FakeHost } from './testing/fake-host';
 import { loadServices, type Services } from './testing/services';
 
-// Each test loads the services afresh, which takes seconds on a busy machine.
-vi.setConfig({ testTimeout: 20000 });
 
 let host: FakeHost;
 let s: Services;

@@ -67,7 +67,6 @@ export function BugComposer({ open, onOpenChange, crashRecovery }: BugComposerPr
   const currentMode = mode ?? defaultScopeMode(kind);
   const scope: ReportScope = reportScopeFor({
     mode: currentMode,
-    chosenByUser: mode !== null,
     picked,
     kind,
     selectedEntityId,

@@ -168,7 +168,6 @@ export interface ReportScope {
 
 export function reportScopeFor(args: {
   mode: ScopeMode;
-  chosenByUser: boolean;
   picked: PickedEntity | null;
   kind: ContextKind;
   selectedEntityId: string | null;

@@ -6,8 +6,6 @@ import { createFakeHost, type FakeHost } from '../testing/fake-host';
 import { loadServices } from '../testing/services';
 import type { BugReportPayload } from '../report-payload';
 
-// Each test loads the services afresh, which takes seconds on a busy machine.
-vi.setConfig({ testTimeout: 20000 });
 
 let host: FakeHost;
 let ui: typeof import('../index');
