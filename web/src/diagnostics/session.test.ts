@@ -111,7 +111,8 @@ describe('session analytics', () => {
     await session.startSessionAnalytics();
     const destroy = vi.fn();
     await session.endSession({ intercepted: false, sessionStartedAtMs: Date.now() - 5000, destroy });
-    expect(queuedEvents()).toEqual(['session_started']);
+    // Switching analytics off also drops what was waiting.
+    expect(queuedEvents()).toEqual([]);
     expect(destroy).toHaveBeenCalledOnce();
   });
 

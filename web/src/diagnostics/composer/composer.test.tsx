@@ -121,7 +121,7 @@ describe('the bug composer', () => {
     const dialog = openFromStore();
     await user.click(within(dialog).getByRole('switch', { name: 'Attach Data' }));
     expect(await within(dialog).findByText('Task details')).toBeInTheDocument();
-    await user.click(within(dialog).getByRole('button', { name: 'Report is about: This task' }));
+    await user.click(within(dialog).getByRole('combobox', { name: 'Report is about: This task' }));
     await user.click(within(dialog).getByRole('option', { name: choice }));
     await waitFor(() => expect(within(dialog).queryByText('Task details')).toBeNull());
     if (choice === 'This project') expect(await within(dialog).findByText('Project details')).toBeInTheDocument();
