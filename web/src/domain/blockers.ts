@@ -3,7 +3,7 @@
  * and the next-action flag that follows them unless the user set it by hand.
  */
 import { z } from 'zod';
-import { mutate, query, uuidv7, type Database, type MutateResult, type Operation, type UndoEntry } from '../data';
+import { mutate, query, uuidv7, type Database, type MutateResult, type Operation, type Schema, type UndoEntry } from '../data';
 import { blockerCount, isWaiting, planNextActionUpdate, storedWaitingFor } from './next-action';
 import { recurrenceServices } from './recurrence-services';
 import { reindexTaskFromBlockerWrite } from './search';
@@ -68,11 +68,11 @@ function reinsert(row: BlockerRow): Operation {
  */
 async function insertBlocker(db: Database, insert: Operation, blockedId: string, waitingFor: string | null) {
   const nextAction = await planNextActionUpdate(blockedId, { hasBlocker: true, waiting: isWaiting(waitingFor) });
+  const id = String(insert.params[0]);
   await db.execute(insert.operationId, insert.params);
-  const [made] = await db.select<BlockerRow>('tasks.select_task_blockers_5', [insert.params[0] ?? null]);
+  const [made] = await db.select<BlockerRow>('tasks.select_task_blockers_5', [id]);
   await db.execute('tasks.update_tasks', [blockedId]);
   for (const op of nextAction.forwardOps) await db.execute(op.operationId, op.params);
-  const id = String(insert.params[0]);
   return {
     result: made as BlockerRow,
     reverseOps: [...nextAction.reverseOps, { operationId: 'tasks.delete_from_task_blockers', params: [id] }, touch(blockedId)],
@@ -80,38 +80,44 @@ async function insertBlocker(db: Database, insert: Operation, blockedId: string,
   };
 }
 
+async function addBlocker<I extends { id: string; taskId: string }>(
+  schema: Schema<I>,
+  data: I,
+  label: string,
+  insertOf: (input: I) => Operation,
+): Promise<MutateResult<BlockerRow>> {
+  const waitingFor = await storedWaitingFor(data.taskId);
+  return mutate({
+    schema,
+    data,
+    label,
+    entityType: 'task',
+    entityId: data.taskId,
+    toastClass: 'add',
+    perform: (input, db) => insertBlocker(db, insertOf(input), input.taskId, waitingFor),
+  });
+}
+
 export async function addTaskBlocker(taskId: string, blockerTaskId: string): Promise<MutateResult<BlockerRow>> {
   if (taskId === blockerTaskId) throw new Error(SELF_BLOCK);
   if ((await getCircularBlockerIds(taskId)).has(blockerTaskId)) throw new Error(CIRCULAR_BLOCK);
-  const id = uuidv7();
-  const waitingFor = await storedWaitingFor(taskId);
-  return mutate({
-    schema: z.object({ id: z.string(), taskId: z.string(), blockerTaskId: z.string() }),
-    data: { id, taskId, blockerTaskId },
-    label: 'Added task blocker',
-    entityType: 'task',
-    entityId: taskId,
-    toastClass: 'add',
-    perform: (input, db) =>
-      insertBlocker(db, { operationId: 'tasks.insert_into_task_blockers_2', params: [input.id, input.taskId, input.blockerTaskId] }, input.taskId, waitingFor),
-  });
+  return addBlocker(
+    z.object({ id: z.string(), taskId: z.string(), blockerTaskId: z.string() }),
+    { id: uuidv7(), taskId, blockerTaskId },
+    'Added task blocker',
+    (input) => ({ operationId: 'tasks.insert_into_task_blockers_2', params: [input.id, input.taskId, input.blockerTaskId] }),
+  );
 }
 
 const blockerText = z.string().max(500);
 
 export async function addTextBlocker(taskId: string, text: string): Promise<MutateResult<BlockerRow>> {
-  const id = uuidv7();
-  const waitingFor = await storedWaitingFor(taskId);
-  const result = await mutate({
-    schema: z.object({ id: z.string(), taskId: z.string(), text: blockerText }),
-    data: { id, taskId, text },
-    label: 'Added text blocker',
-    entityType: 'task',
-    entityId: taskId,
-    toastClass: 'add',
-    perform: (input, db) =>
-      insertBlocker(db, { operationId: 'tasks.insert_into_task_blockers_3', params: [input.id, input.taskId, input.text] }, input.taskId, waitingFor),
-  });
+  const result = await addBlocker(
+    z.object({ id: z.string(), taskId: z.string(), text: blockerText }),
+    { id: uuidv7(), taskId, text },
+    'Added text blocker',
+    (input) => ({ operationId: 'tasks.insert_into_task_blockers_3', params: [input.id, input.taskId, input.text] }),
+  );
   await reindexTaskFromBlockerWrite(taskId).catch(() => {});
   return result;
 }
