@@ -21,7 +21,7 @@ import {
 import { provideRecurrenceServices } from './recurrence-services';
 import { rebuildSearchIndex, searchFTS } from './search';
 import type { Task } from './task-record';
-import { scenarioEngines } from './testing/engines';
+import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, taskRows } from './testing/scenario';
 
 const ALL = ['a', 'b', 'c', 'd', 'e', 'f', 'p', 'q', 's', 'r', 'x', 'y', 'h1', 'l1'];
@@ -33,13 +33,13 @@ async function flag(id: string): Promise<number | undefined> {
 }
 
 for (const engine of scenarioEngines()) {
-  describe(`blockers and next actions on the ${engine.name} database`, () => {
-    beforeAll(() => engine.start());
+  describe(`blockers and next actions on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
+    beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
     afterAll(() => engine.stop());
     let restoreServices: () => void = () => {};
     beforeEach(async () => {
       await engine.open('lifecycle');
-    });
+    }, SCENARIO_TIMEOUT);
     afterEach(() => restoreServices());
 
     it('adds a task blocker, which takes the next-action flag away', async () => {

@@ -26,7 +26,7 @@ import {
   updateTask,
   updateTaskDescription,
 } from './tasks';
-import { scenarioEngines } from './testing/engines';
+import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, idSet, taskRows } from './testing/scenario';
 
 describe('workflow state', () => {
@@ -65,8 +65,8 @@ async function stored(id: string): Promise<Task> {
 }
 
 for (const engine of scenarioEngines()) {
-  describe(`tasks on the ${engine.name} database`, () => {
-    beforeAll(() => engine.start());
+  describe(`tasks on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
+    beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
     afterAll(() => engine.stop());
     let restoreServices: () => void = () => {};
     afterEach(() => restoreServices());
@@ -76,7 +76,7 @@ for (const engine of scenarioEngines()) {
       const rows = taskRows(() => ids.list());
       beforeEach(async () => {
         await engine.open('base');
-      });
+      }, SCENARIO_TIMEOUT);
 
       async function create(input: Parameters<typeof createTask>[0]) {
         const made = await createTask(input);
@@ -168,7 +168,7 @@ for (const engine of scenarioEngines()) {
       const rows = taskRows(() => ['r1', 'c1', 'g1', 'c2', 'r2', 'd1', 'e1', 'x1', 'h1', 'm1', 'm2']);
       beforeEach(async () => {
         await engine.open('tree');
-      });
+      }, SCENARIO_TIMEOUT);
 
       it('writes the given columns and undoes them to the old values', async () => {
         const { entry } = await checkUndoRedo(rows, () =>

@@ -137,3 +137,6 @@ export function scenarioEngines(options: { needsSearch?: boolean } = {}): Scenar
   if (!options.needsSearch) engines.push(browserEngine());
   return engines;
 }
+
+/** Scenario suites start processes and build databases; a loaded machine needs more than the default. */
+export const SCENARIO_TIMEOUT = 60_000;
