@@ -10,6 +10,7 @@ import {
   countNextActionsForProject,
   countTaskDescendants,
   createTask,
+  createTaskSchema,
   CROSS_KIND_MOVE,
   CROSS_PROJECT_PARENT,
   getDailyMembershipCount,
@@ -25,6 +26,7 @@ import {
   projectTypeForTask,
   updateTask,
   updateTaskDescription,
+  updateTaskSchema,
 } from './tasks';
 import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, idSet, taskRows } from './testing/scenario';
@@ -55,6 +57,35 @@ describe('workflow state', () => {
   it('tells routine items by their routine state', () => {
     expect(projectTypeForTask({ routine_task_state: 'pending' })).toBe('routine');
     expect(projectTypeForTask({ routine_task_state: null })).toBe('standard');
+  });
+});
+
+describe('the task schemas', () => {
+  it.each([
+    [{ start_time: '00:00:00' }, true],
+    [{ start_time: '23:59:59' }, true],
+    [{ start_time: '24:00:00' }, false],
+    [{ start_time: '12:60:00' }, false],
+    [{ start_time: '9:00:00' }, false],
+    [{ start_time: null }, true],
+    [{ state: 'forgot' }, true],
+    [{ state: 'missed' }, false],
+    [{ routine_task_state: 'missed' }, true],
+    [{ routine_task_state: null }, true],
+    [{ is_next_action: 2 }, false],
+    [{ needs_breakdown: 1 }, true],
+    [{ time_estimate: 1.5 }, false],
+    [{ title: '' }, false],
+    [{ recurrence_rule: 'r'.repeat(500) }, true],
+    [{ recurrence_rule: 'r'.repeat(501) }, false],
+    [{ next_action_set_by: 'robot' }, false],
+  ])('edit %j is valid: %s', (changes, valid) => {
+    expect(updateTaskSchema.safeParse(changes).success).toBe(valid);
+  });
+
+  it('needs a title and a project to create, and drops keys it does not know', () => {
+    expect(createTaskSchema.safeParse({ title: 'x' }).success).toBe(false);
+    expect(createTaskSchema.parse({ title: 'x', project_id: 'p', owner: 'me' })).toEqual({ title: 'x', project_id: 'p' });
   });
 });
 
