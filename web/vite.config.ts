@@ -57,5 +57,6 @@ export default defineConfig(({ mode }) => ({
     // Tests that run real SQL through the command runner take seconds on a busy or small machine;
     // a time limit is no speed goal here, only a guard against a hang.
     testTimeout: 30000,
+    hookTimeout: 30000,
   },
 }));
