@@ -15,4 +15,4 @@ export {
   getNextRecurrenceDate,
   isTodayRecurrenceDay,
 } from './next-dates';
-export { dayAtNoon } from './calendar';
+export { dayAtNoon } from '../calendar';

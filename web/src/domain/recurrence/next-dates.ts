@@ -10,7 +10,7 @@ import {
   localDayNumber,
   weekdayOf,
   type CalendarDay,
-} from './calendar';
+} from '../calendar';
 import type { CompletionRule, DayPreference, Ordinal, RecurrenceRule } from './rules';
 
 /**
