@@ -33,8 +33,15 @@ export function weekdayOf(dayNumber: number): number {
   return (((dayNumber + 4) % 7) + 7) % 7;
 }
 
+const MONTH_LENGTHS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
+function isLeapYear(year: number): boolean {
+  return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+}
+
+/** For a month 0 to 11. */
 export function daysInMonth(year: number, month: number): number {
-  return dayNumberOf(year, month + 1, 1) - dayNumberOf(year, month, 1);
+  return month === 1 && isLeapYear(year) ? 29 : (MONTH_LENGTHS[month] ?? Number.NaN);
 }
 
 /** The smaller of a day number and the length of the month (31 in February gives 28 or 29). */
