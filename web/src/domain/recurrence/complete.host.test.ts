@@ -1,7 +1,7 @@
 // Completing recurring tasks on the real host through the command runner, with undo and redo
 // compared row by row. The clock is pinned to Wednesday 2024-03-06 09:00.
 import { describe, expect, it, vi } from 'vitest';
-import { query } from '../../data';
+import { query, systemMutate } from '../../data';
 import '../recurrence-module';
 import { hostEngine, hostEngineReady } from '../testing/engines';
 import { columnsOf, taskRowOf, useFixtureDatabase } from '../testing/pinned-scenario';
@@ -65,7 +65,7 @@ describe.skipIf(!hostEngineReady)('recurring completion on the host', () => {
     expect(columnsOf(taskRowOf(after, 't-blocked'), 'is_next_action', 'is_below_fold')).toEqual({ is_next_action: 1, is_below_fold: 1 });
   });
 
-  it('undo removes subtasks made under the successor at any depth, their tags and the successor', async () => {
+  it('undo removes the successor with its whole subtree and every row that names any of it', async () => {
     const completed = await completeTask('t-rec');
     const entry = completed.undoEntry;
     if (!entry) throw new Error('no entry');
@@ -77,9 +77,18 @@ describe.skipIf(!hostEngineReady)('recurring completion on the host', () => {
     store.push(child.undoEntry, { suppressToast: true });
     const grandchild = await createTask({ title: 'Grandchild', project_id: 'p-home', parent_task_id: child.data.id });
     store.push(grandchild.undoEntry, { suppressToast: true });
+    // Rows that name the subtree without an entry on the stack: a blocker either way and a capture.
+    await systemMutate('tasks.insert_into_task_blockers_2', ['b-child', grandchild.data.id, 't-blocked']);
+    await systemMutate('tasks.insert_into_task_blockers_2', ['b-other', 't-blocked', child.data.id]);
+    await systemMutate('tasks.insert_into_blocker_removal_captures', [
+      'c-1', successorId, 'b-gone', 't-blocked', 'local-user', 'task', successorId, null, '2024-03-06 08:00:00', '2024-03-06T08:00:00.000Z',
+    ]);
     for (let i = 0; i < 3; i += 1) await useUndoStore.getState().undo();
-    const left = await query<{ id: string }>('task_row_restore.select_tasks_by_ids', ['local-user', successorId, child.data.id, grandchild.data.id]);
-    expect(left).toEqual([]);
+    const subtree = [successorId, child.data.id, grandchild.data.id];
+    expect(await query('task_row_restore.select_tasks_by_ids', ['local-user', ...subtree])).toEqual([]);
+    expect(await query('task_row_restore.select_task_tags_by_ids', subtree)).toEqual([]);
+    expect(await query('task_row_restore.select_task_blockers_by_ids', [...subtree, ...subtree])).toEqual([]);
+    expect(await query('task_row_restore.select_blocker_removal_captures_by_ids', [...subtree, ...subtree, ...subtree])).toEqual([]);
     expect((await read())['tasks']?.find((row) => row['id'] === 't-rec')?.['state']).toBe('active');
   });
 

@@ -10,7 +10,7 @@ import { applyUnstallTransition } from '../routines/unstall';
 import { advanceRoutineChain, type AdvanceResult, type RoutineOutcome } from '../routines/resolve';
 import { getRoutineChain } from '../routines/chain';
 import { indexTask } from '../search';
-import { buildBlockerClearOp, buildTaskRowRestoreOp, captureCascadeBlockerOps, captureTaskRows, unblockedNextActions } from '../task-lifecycle';
+import { buildTaskRowRestoreOp, captureCascadeBlockerOps, captureTaskRows, unblockedNextActions } from '../task-lifecycle';
 import { isTaskResolved, TASK_NOT_FOUND, type Task } from '../task-record';
 import { getNextCompletionDate, getNextRecurrenceDate } from './next-dates';
 import { safeParseRule, validateAndStampRecurrenceRule, type RecurrenceRule } from './rules';
@@ -30,6 +30,7 @@ async function successorWrites(
   successorId: string,
   nextDate: string,
   chainId: string,
+  createdAt: string,
 ): Promise<{ forwardOps: Operation[]; reverseOps: Operation[] }> {
   const siblings = await query<{ max_position: string | null }>('recurrence.select_tasks_2', [task.project_id, task.parent_task_id]);
   const treeKey = keyAfter(siblings[0]?.max_position ?? null);
@@ -50,11 +51,12 @@ async function successorWrites(
       treeKey,
       nextDate,
       chainId,
+      createdAt,
     ],
     identifiers: { date_column: dateColumn },
   };
   const tags = await query<{ tag_id: string }>('recurrence.select_task_tags', [task.id]);
-  const tagInserts: Operation[] = tags.map((tag) => ({ operationId: 'recurrence.insert_into_task_tags', params: [successorId, tag.tag_id] }));
+  const tagInserts: Operation[] = tags.map((tag) => ({ operationId: 'recurrence.insert_into_task_tags', params: [successorId, tag.tag_id, createdAt] }));
   const searchEntry: Operation = {
     operationId: 'recurrence.insert_into_search_tasks',
     params: [successorId, task.title ?? '', task.description ?? '', successorId],
@@ -62,7 +64,8 @@ async function successorWrites(
   return {
     forwardOps: [spawn, ...tagInserts, searchEntry],
     reverseOps: [
-      buildBlockerClearOp(successorId),
+      { operationId: 'recurrence.delete_from_blocker_removal_captures', params: [successorId] },
+      { operationId: 'recurrence.delete_from_task_blockers', params: [successorId] },
       { operationId: 'recurrence.delete_from_task_tags', params: [successorId] },
       { operationId: 'recurrence.delete_from_tasks', params: [successorId] },
       { operationId: 'recurrence.delete_from_task_tags_2', params: [successorId] },
@@ -94,7 +97,6 @@ export async function completeRecurringTask(
   const nextActions = await unblockedNextActions(cascade.blockerEntries);
   const successorId = nextDate ? uuidv7() : null;
   const chainId = task.chain_id ?? task.id;
-  const successor = successorId && nextDate ? await successorWrites(task, successorId, nextDate, chainId) : null;
 
   const result = await mutate({
     schema: idSchema,
@@ -113,7 +115,8 @@ export async function completeRecurringTask(
       for (const op of nextActions.forwardOps) await db.execute(op.operationId, op.params, op.identifiers);
       const forwardOps: Operation[] = [completion, ...cascade.forwardOps, ...nextActions.forwardOps];
       const reverseOps: Operation[] = [...cascade.reverseOps, ...nextActions.reverseOps, buildTaskRowRestoreOp(task)];
-      if (successor) {
+      if (successorId && nextDate) {
+        const successor = await successorWrites(task, successorId, nextDate, chainId, time);
         // The search entry is written by the indexer after the write; redo writes it from its operation.
         for (const op of successor.forwardOps.slice(0, -1)) await db.execute(op.operationId, op.params, op.identifiers);
         forwardOps.push(...successor.forwardOps);
