@@ -21,5 +21,9 @@ export default defineConfig(({ mode }) => ({
     exclude: ['e2e/**', 'node_modules/**', '**/*.e2e.ts'],
     setupFiles: ['./vitest.setup.ts'],
     restoreMocks: true,
+    // Tests that run real SQL through the command runner take seconds on a busy or small machine;
+    // a time limit is no speed goal here, only a guard against a hang.
+    testTimeout: 30000,
+    hookTimeout: 30000,
   },
 }));
