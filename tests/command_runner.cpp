@@ -5,12 +5,22 @@
 // "args": {...}}; one line per reply on standard output, {"id": <same>, "ok": <reply>} or
 // {"id": <same>, "error": <error value>}, in completion order. At end of input it waits for the
 // outstanding task commands, then exits. It calls the dispatcher below the capability check.
+//
+// "--capture-endpoint <url>" sends bug reports and analytics events to that address instead of
+// the compiled-in one, so interface tests can answer them from a server on 127.0.0.1.
+// "--save-answer <path>", given once or more, answers the save dialogs in turn ("-" is a
+// cancelled dialog; the last answer repeats); each question is written to standard error.
+// Without it a save dialog fails, as the runner has no window.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/dispatcher.h"
 #include "app/task_runtime.h"
@@ -34,9 +44,34 @@ void write_line(const std::string& id_json, bool ok, const std::string& value_js
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     kestrow::AppHandle app;
     app.data_folder = [] { return kestrow::platform::application_data_folder(); };
+    std::vector<std::string> save_answers;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--capture-endpoint" && i + 1 < argc) {
+            app.capture_endpoint = argv[++i];
+        } else if (option == "--save-answer" && i + 1 < argc) {
+            save_answers.push_back(argv[++i]);
+        } else {
+            std::fprintf(stderr, "command runner: unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    if (!save_answers.empty()) {
+        app.choose_save_path = [answers = std::move(save_answers), next = std::size_t{0}](
+                                   const std::string& default_name, const std::vector<kestrow::DialogFilter>& filters) mutable
+            -> std::expected<std::optional<std::filesystem::path>, kestrow::DialogFailure> {
+            nlohmann::json asked = {{"defaultName", default_name}, {"filters", nlohmann::json::array()}};
+            for (const auto& filter : filters) asked["filters"].push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+            std::fprintf(stderr, "save dialog: %s\n", asked.dump().c_str());
+            const std::string& answer = answers[std::min(next, answers.size() - 1)];
+            ++next;
+            if (answer == "-") return std::nullopt;
+            return std::filesystem::path(answer);
+        };
+    }
     ConfirmationState confirmations;
     PendingExportDestinations export_destinations;
     auto pools = kestrow::database::create_database_pools();
