@@ -1,9 +1,9 @@
 // The daily plan on the real host through the command runner and on the browser-only engine:
 // applied, undone and redone with the touched rows compared. The clock is pinned to Wednesday 2024-03-06 09:00.
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { getDatabase, LOCAL_USER_ID, query, type Row } from '../../data';
 import { scenarioEngines } from '../testing/engines';
-import { columnsOf, taskRowOf, useFixtureDatabase } from '../testing/pinned-scenario';
+import { taskRowOf, useFixtureDatabase } from '../testing/pinned-scenario';
 import { checkUndoRedo, idSet, taskRows, type Snapshot } from '../testing/scenario';
 import { applyDailyPlan, getPlanningProjects, getPlanningTasksByIds, recomputeBelowFold, updatePlanningProject } from './index';
 

@@ -1,6 +1,6 @@
 // Completing recurring tasks on the real host through the command runner, with undo and redo
 // compared row by row. The clock is pinned to Wednesday 2024-03-06 09:00.
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { query, systemMutate } from '../../data';
 import '../recurrence-module';
 import { hostEngine, hostEngineReady } from '../testing/engines';
