@@ -158,6 +158,8 @@ export const test = base.extend<DesktopOptions & { desktop: DesktopApp }>({
         await page.waitForFunction(() => window.__kestrowDesktopTest !== undefined);
       },
     };
+    // Playwright's fixture callback, not a React hook.
+    // eslint-disable-next-line react-hooks/rules-of-hooks
     await use(app);
     await runner.stop();
     await capture.close();
