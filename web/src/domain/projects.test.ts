@@ -16,18 +16,23 @@ import {
   initializeInboxProject,
   loadProjectStatus,
   projectInitials,
+  reparentProjectWithToast,
+  reparentToastText,
   recallFromInvisible,
   setProjectStateUnrestricted,
   updateProject,
   updateProjectStatus,
   type Project,
 } from './projects';
+import { useToastStore } from '../shell/notices/toast-store';
+import { readTaskRow } from './tasks';
 import { scenarioEngines } from './testing/engines';
+import { useUndoStore } from './undo-store';
 import { organisationRows } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';
 
 const ALL_PROJECTS = ['p-inbox', 'p-work', 'p-home', 'p-routine', 'p-hidden', 'p-shelf', 'p-gone'];
-const ALL_TASKS = ['t-report', 't-slides', 't-call', 't-old', 't-dishes', 't-archived', 't-shelf-gone'];
+const ALL_TASKS = ['t-report', 't-outline', 't-draft', 't-figures', 't-slides', 't-call', 't-old', 't-dishes', 't-archived', 't-shelf-gone'];
 
 async function project(id: string): Promise<Project> {
   const row = await getProject(id);
@@ -41,6 +46,14 @@ function failureOf(promise: Promise<unknown>): Promise<string> {
     (error: unknown) => (error instanceof Error ? error.message : String(error)),
   );
 }
+
+it.each([
+  [0, 'Moved "Plan" to "Home"'],
+  [1, 'Moved "Plan" + 1 subtask to "Home"'],
+  [2, 'Moved "Plan" + 2 subtasks to "Home"'],
+])('the move toast for %i descendants reads %j', (count, text) => {
+  expect(reparentToastText('Plan', count, 'Home')).toBe(text);
+});
 
 it.each([
   ['Make it so now', 'MI'],
@@ -175,7 +188,7 @@ for (const engine of scenarioEngines()) {
       expect(entry).toMatchObject({ label: 'Removed Work', toastClass: 'remove' });
       const stamps = new Set([
         after['projects']?.find((p) => p['id'] === 'p-work')?.['deleted_at'],
-        ...(after['tasks'] ?? []).filter((t) => ['t-report', 't-slides', 't-call'].includes(String(t['id']))).map((t) => t['deleted_at']),
+        ...(after['tasks'] ?? []).filter((t) => t['id'] !== 't-old' && t['project_id'] === 'p-work').map((t) => t['deleted_at']),
       ]);
       expect(stamps.size).toBe(1);
       expect(after['tasks']?.find((t) => t['id'] === 't-old')?.['deleted_at']).toBe('2024-01-02 00:00:00');
@@ -196,6 +209,27 @@ for (const engine of scenarioEngines()) {
       vi.mocked(db.select).mockRestore();
       expect((await project('p-home')).deleted_at).toBeNull();
       expect((await project('p-work')).domain_id).toBe('d-career');
+    });
+
+    it('moves a task with its subtasks; the toast undoes that move even when another change came after', async () => {
+      const store = useUndoStore.getState();
+      store.clear();
+      await reparentProjectWithToast('t-report', 'Write report', 'p-home', { pushUndo: store.push });
+      const toast = useToastStore.getState().current;
+      expect(toast?.message).toBe('Moved "Write report" + 3 subtasks to "Home"');
+      expect((await readTaskRow('t-figures'))?.project_id).toBe('p-home');
+      const later = await updateProject('p-home', { name: 'House' });
+      if (later.undoEntry) store.push(later.undoEntry);
+      toast?.action?.onClick();
+      await vi.waitFor(async () => expect((await readTaskRow('t-figures'))?.project_id).toBe('p-work'));
+      expect((await readTaskRow('t-report'))?.project_id).toBe('p-work');
+      expect((await project('p-home')).name).toBe('House');
+      expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual(['Updated Home']);
+      // Once that move is gone, the button does nothing.
+      toast?.action?.onClick();
+      await useUndoStore.getState().undo();
+      expect((await project('p-home')).name).toBe('Home');
+      expect((await readTaskRow('t-report'))?.project_id).toBe('p-work');
     });
 
     it('creates, renames and removes domains; undoing a removal puts every project back in it', async () => {

@@ -21,6 +21,9 @@ import { getNow } from '../diagnostics/clock';
 import { normalizeHostError } from '../shell/bridge/host-error';
 import { positionAfterAll } from './positions';
 import { updateProjectIndex } from './search';
+import { countTaskDescendants, updateTask } from './tasks';
+import { useUndoStore } from './undo-store';
+import { showUndoToast } from '../shell/notices/toast-store';
 
 export type ProjectStatus = 'active' | 'shelved' | 'invisible' | 'completed';
 export type ProjectType = 'standard' | 'routine';
@@ -367,5 +370,28 @@ export async function deleteProject(id: string): Promise<MutateResult<void>> {
         forwardOps,
       };
     },
+  });
+}
+
+export function reparentToastText(title: string, descendants: number, projectName: string): string {
+  const subtasks = descendants > 0 ? ` + ${descendants} subtask${descendants === 1 ? '' : 's'}` : '';
+  return `Moved "${title}"${subtasks} to "${projectName}"`;
+}
+
+/** Moves a task with its subtasks to another project and offers an Undo for exactly that move. */
+export async function reparentProjectWithToast(
+  taskId: string,
+  taskTitle: string,
+  targetProjectId: string,
+  options: { pushUndo: (entry: UndoEntry, options?: { suppressToast?: boolean }) => void },
+): Promise<void> {
+  const descendants = await countTaskDescendants(taskId);
+  const target = await getProject(targetProjectId);
+  const { undoEntry } = await updateTask(taskId, { project_id: targetProjectId });
+  if (!undoEntry) return;
+  options.pushUndo(undoEntry, { suppressToast: true });
+  // Undoing whatever is on top by then could take back an unrelated change.
+  showUndoToast(reparentToastText(taskTitle, descendants, target?.name ?? 'project'), () => {
+    void useUndoStore.getState().undo(undoEntry.id);
   });
 }
