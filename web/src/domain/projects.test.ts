@@ -27,8 +27,8 @@ import {
 import { useToastStore } from '../shell/notices/toast-store';
 import { readTaskRow } from './tasks';
 import { scenarioEngines } from './testing/engines';
+import { failureOf, organisationRows, SCENARIO_HOOK_MS, SCENARIO_TEST_MS } from './testing/organisation-rows';
 import { useUndoStore } from './undo-store';
-import { organisationRows } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';
 
 const ALL_PROJECTS = ['p-inbox', 'p-work', 'p-home', 'p-routine', 'p-hidden', 'p-shelf', 'p-gone'];
@@ -38,13 +38,6 @@ async function project(id: string): Promise<Project> {
   const row = await getProject(id);
   if (!row) throw new Error(`no project ${id}`);
   return row;
-}
-
-function failureOf(promise: Promise<unknown>): Promise<string> {
-  return promise.then(
-    () => 'resolved',
-    (error: unknown) => (error instanceof Error ? error.message : String(error)),
-  );
 }
 
 it.each([
@@ -65,12 +58,12 @@ it.each([
 });
 
 for (const engine of scenarioEngines()) {
-  describe(`projects and domains on the ${engine.name} database`, () => {
+  describe(`projects and domains on the ${engine.name} database`, { timeout: SCENARIO_TEST_MS }, () => {
     beforeAll(() => engine.start());
     afterAll(() => engine.stop());
     beforeEach(async () => {
       await engine.open('organisation');
-    });
+    }, SCENARIO_HOOK_MS);
 
     it('makes the Inbox once', async () => {
       await engine.open('empty');
@@ -221,10 +214,10 @@ for (const engine of scenarioEngines()) {
       const later = await updateProject('p-home', { name: 'House' });
       if (later.undoEntry) store.push(later.undoEntry);
       toast?.action?.onClick();
-      await vi.waitFor(async () => expect((await readTaskRow('t-figures'))?.project_id).toBe('p-work'));
+      await vi.waitFor(() => expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual(['Updated Home']));
+      expect((await readTaskRow('t-figures'))?.project_id).toBe('p-work');
       expect((await readTaskRow('t-report'))?.project_id).toBe('p-work');
       expect((await project('p-home')).name).toBe('House');
-      expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual(['Updated Home']);
       // Once that move is gone, the button does nothing.
       toast?.action?.onClick();
       await useUndoStore.getState().undo();

@@ -17,7 +17,7 @@ import {
   type SavedView,
 } from './saved-views';
 import { scenarioEngines } from './testing/engines';
-import { organisationRows } from './testing/organisation-rows';
+import { failureOf, organisationRows, SCENARIO_HOOK_MS, SCENARIO_TEST_MS } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';
 import { getViewPreference, setViewPreference } from './view-preferences';
 
@@ -32,13 +32,6 @@ async function view(id: string): Promise<SavedView> {
   const [row] = await query<SavedView>('saved_views.select_saved_views', [id]);
   if (!row) throw new Error(`no view ${id}`);
   return row;
-}
-
-function failureOf(promise: Promise<unknown>): Promise<string> {
-  return promise.then(
-    () => 'resolved',
-    (error: unknown) => (error instanceof Error ? error.message : String(error)),
-  );
 }
 
 describe('filter texts', () => {
@@ -88,13 +81,13 @@ describe('filter texts', () => {
 });
 
 for (const engine of scenarioEngines()) {
-  describe(`saved views on the ${engine.name} database`, () => {
+  describe(`saved views on the ${engine.name} database`, { timeout: SCENARIO_TEST_MS }, () => {
     beforeAll(() => engine.start());
     afterAll(() => engine.stop());
     beforeEach(async () => {
       await engine.open('organisation');
       vi.spyOn(console, 'warn').mockImplementation(() => {});
-    });
+    }, SCENARIO_HOOK_MS);
 
     it('creates a trimmed view after every live one and keeps a version-1 text as it is', async () => {
       const made: string[] = [];

@@ -18,7 +18,7 @@ import {
   type Tag,
 } from './tags';
 import { scenarioEngines } from './testing/engines';
-import { organisationRows } from './testing/organisation-rows';
+import { failureOf, organisationRows, SCENARIO_HOOK_MS, SCENARIO_TEST_MS } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';
 
 const ALL_TAGS = ['tag-urgent', 'tag-mine', 'tag-old', 'tag-later'];
@@ -47,20 +47,13 @@ function recreatedRow(op: Operation): { table: string | undefined; row: Record<s
   return { table: op.identifiers?.['table'], row: Object.fromEntries(columns.map((column, i) => [column, op.params[i]])) };
 }
 
-function failureOf(promise: Promise<unknown>): Promise<string> {
-  return promise.then(
-    () => 'resolved',
-    (error: unknown) => (error instanceof Error ? error.message : String(error)),
-  );
-}
-
 for (const engine of scenarioEngines()) {
-  describe(`tags on the ${engine.name} database`, () => {
+  describe(`tags on the ${engine.name} database`, { timeout: SCENARIO_TEST_MS }, () => {
     beforeAll(() => engine.start());
     afterAll(() => engine.stop());
     beforeEach(async () => {
       await engine.open('organisation');
-    });
+    }, SCENARIO_HOOK_MS);
 
     it('creates a trimmed lower-case tag after every live one, hidden ones included, with exact undo', async () => {
       const made: string[] = [];
