@@ -8,7 +8,7 @@ import {
   unarchiveTask,
 } from './archive';
 import { scenarioEngines } from './testing/engines';
-import { failureOf, SCENARIO_HOOK_MS, SCENARIO_TEST_MS } from './testing/organisation-rows';
+import { failureOf } from './testing/organisation-rows';
 import { checkUndoRedo, snapshotDifferences, taskRows } from './testing/scenario';
 
 // Restores check that the id is a UUID, so this one task has a real one.
@@ -25,12 +25,12 @@ async function replay(ops: readonly Operation[]): Promise<void> {
 }
 
 for (const engine of scenarioEngines()) {
-  describe(`the archive on the ${engine.name} database`, { timeout: SCENARIO_TEST_MS }, () => {
+  describe(`the archive on the ${engine.name} database`, () => {
     beforeAll(() => engine.start());
     afterAll(() => engine.stop());
     beforeEach(async () => {
       await engine.open('archive');
-    }, SCENARIO_HOOK_MS);
+    });
 
     it('archives what was finished more than the set days ago, once per database day', async () => {
       expect(await runAutoArchive()).toBe(2);

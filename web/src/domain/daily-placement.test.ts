@@ -6,7 +6,6 @@ import { loadDailyPlanningData, saveDailyPlanning } from './planning-snapshot';
 import { supplyRoutineDailyEntries } from './routine-daily-supply';
 import { getTasksForDailyView } from './tasks';
 import { scenarioEngines } from './testing/engines';
-import { SCENARIO_HOOK_MS, SCENARIO_TEST_MS } from './testing/organisation-rows';
 import { localMoment } from './testing/time-zone';
 
 function pinClock(time: string): void {
@@ -27,14 +26,14 @@ function announcements(): string {
 }
 
 for (const engine of scenarioEngines()) {
-  describe(`the routines' daily supply and placement on the ${engine.name} database`, { timeout: SCENARIO_TEST_MS }, () => {
+  describe(`the routines' daily supply and placement on the ${engine.name} database`, () => {
     beforeAll(() => engine.start());
     afterAll(() => engine.stop());
     beforeEach(async () => {
       vi.useFakeTimers({ toFake: ['Date'] });
       pinClock('09:00');
       await engine.open('daily');
-    }, SCENARIO_HOOK_MS);
+    });
     afterEach(() => {
       vi.useRealTimers();
     });

@@ -25,9 +25,10 @@ import {
   type Project,
 } from './projects';
 import { useToastStore } from '../shell/notices/toast-store';
+import { searchFTS } from './search';
 import { readTaskRow } from './tasks';
 import { scenarioEngines } from './testing/engines';
-import { failureOf, organisationRows, SCENARIO_HOOK_MS, SCENARIO_TEST_MS } from './testing/organisation-rows';
+import { failureOf, organisationRows } from './testing/organisation-rows';
 import { useUndoStore } from './undo-store';
 import { checkUndoRedo } from './testing/scenario';
 
@@ -58,12 +59,12 @@ it.each([
 });
 
 for (const engine of scenarioEngines()) {
-  describe(`projects and domains on the ${engine.name} database`, { timeout: SCENARIO_TEST_MS }, () => {
+  describe(`projects and domains on the ${engine.name} database`, () => {
     beforeAll(() => engine.start());
     afterAll(() => engine.stop());
     beforeEach(async () => {
       await engine.open('organisation');
-    }, SCENARIO_HOOK_MS);
+    });
 
     it('makes the Inbox once', async () => {
       await engine.open('empty');
@@ -73,8 +74,7 @@ for (const engine of scenarioEngines()) {
       expect(await getVisibleProjects()).toEqual([
         expect.objectContaining({ name: 'Inbox', is_inbox: 1, status: 'active', position: 'a0', user_id: 'local-user' }),
       ]);
-      // A fixture's first open builds its migrated template.
-    }, 60_000);
+    });
 
     it('reads projects by kind, state and id', async () => {
       expect((await getVisibleProjects()).map((p) => p.id)).toEqual(['p-inbox', 'p-work', 'p-home', 'p-routine', 'p-shelf']);
@@ -172,6 +172,13 @@ for (const engine of scenarioEngines()) {
       expect((await updateProjectStatus('p-work', '# Plan 2', version)).rowsAffected).toBe(1);
       expect((await loadProjectStatus('p-work')).value).toBe('# Plan 2');
       expect(await failureOf(updateProjectStatus('p-none', 'x', null))).toBe('Project not found');
+    });
+
+    it.skipIf(!engine.hasSearch)('keeps the project findable by its new description and notes', async () => {
+      await updateProject('p-work', { description: 'Quarterly numbers' });
+      await updateProjectStatus('p-work', 'Ask about the zeppelin budget', null);
+      expect((await searchFTS('quarterly')).projects.map((p) => p.id)).toEqual(['p-work']);
+      expect((await searchFTS('zeppelin')).projects.map((p) => p.id)).toEqual(['p-work']);
     });
 
     it('removes a project with its live tasks at one time; undo clears exactly those', async () => {

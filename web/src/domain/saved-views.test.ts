@@ -17,7 +17,7 @@ import {
   type SavedView,
 } from './saved-views';
 import { scenarioEngines } from './testing/engines';
-import { failureOf, organisationRows, SCENARIO_HOOK_MS, SCENARIO_TEST_MS } from './testing/organisation-rows';
+import { failureOf, organisationRows } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';
 import { getViewPreference, setViewPreference } from './view-preferences';
 
@@ -81,13 +81,13 @@ describe('filter texts', () => {
 });
 
 for (const engine of scenarioEngines()) {
-  describe(`saved views on the ${engine.name} database`, { timeout: SCENARIO_TEST_MS }, () => {
+  describe(`saved views on the ${engine.name} database`, () => {
     beforeAll(() => engine.start());
     afterAll(() => engine.stop());
     beforeEach(async () => {
       await engine.open('organisation');
       vi.spyOn(console, 'warn').mockImplementation(() => {});
-    }, SCENARIO_HOOK_MS);
+    });
 
     it('creates a trimmed view after every live one and keeps a version-1 text as it is', async () => {
       const made: string[] = [];

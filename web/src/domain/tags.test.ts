@@ -20,7 +20,7 @@ import {
 } from './tags';
 import { createTask } from './tasks';
 import { scenarioEngines } from './testing/engines';
-import { failureOf, organisationRows, SCENARIO_HOOK_MS, SCENARIO_TEST_MS } from './testing/organisation-rows';
+import { failureOf, organisationRows } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';
 
 const ALL_TAGS = ['tag-urgent', 'tag-mine', 'tag-old', 'tag-later'];
@@ -50,12 +50,12 @@ function recreatedRow(op: Operation): { table: string | undefined; row: Record<s
 }
 
 for (const engine of scenarioEngines()) {
-  describe(`tags on the ${engine.name} database`, { timeout: SCENARIO_TEST_MS }, () => {
+  describe(`tags on the ${engine.name} database`, () => {
     beforeAll(() => engine.start());
     afterAll(() => engine.stop());
     beforeEach(async () => {
       await engine.open('organisation');
-    }, SCENARIO_HOOK_MS);
+    });
 
     it('creates a trimmed lower-case tag after every live one, hidden ones included, with exact undo', async () => {
       const made: string[] = [];

@@ -38,10 +38,6 @@ export function organisationRows(ids: () => OrganisationIds): SnapshotReader {
   };
 }
 
-/** The first open of a fixture migrates it, which takes seconds on a loaded machine. */
-export const SCENARIO_HOOK_MS = 60_000;
-export const SCENARIO_TEST_MS = 30_000;
-
 /** The message a call fails with, or "resolved". */
 export function failureOf(promise: Promise<unknown>): Promise<string> {
   return promise.then(
