@@ -21,9 +21,9 @@ export default defineConfig(({ mode }) => ({
     exclude: ['e2e/**', 'node_modules/**', '**/*.e2e.ts'],
     setupFiles: ['./vitest.setup.ts'],
     restoreMocks: true,
-    // Host scenarios start the command runner and migrate databases; on a busy machine that takes
-    // seconds. Speed goals live in the benchmarks, not here.
-    testTimeout: 30_000,
-    hookTimeout: 60_000,
+    // Tests that run real SQL through the command runner take seconds on a busy or small machine;
+    // a time limit is no speed goal here, only a guard against a hang.
+    testTimeout: 30000,
+    hookTimeout: 30000,
   },
 }));

@@ -15,6 +15,7 @@ import {
   AlertDialogTitle,
 } from '../../src/shell/kit/AlertDialog';
 import { useShortcutHelpStore } from '../../src/shell/layout/shortcut-help-store';
+import { Switch } from '../../src/shell/kit/Switch';
 import { ViewHeader } from '../../src/shell/layout/ViewHeader';
 import { navigateTo, useNavigationStore, type NavigateOptions } from '../../src/shell/navigation/navigation-store';
 import type { ViewId } from '../../src/shell/navigation/views';
@@ -64,6 +65,14 @@ function HeaderDemo({ width }: { width: number }) {
   );
 }
 
+function SwitchDemo() {
+  return (
+    <div data-testid="switch-demo" style={{ position: 'fixed', top: 400, left: 40, padding: 16, background: 'var(--card)' }}>
+      <Switch checked={false} onChange={() => {}} label="Show energy" />
+    </div>
+  );
+}
+
 let headerRoot: ReturnType<typeof createRoot> | null = null;
 
 export interface KestrowTestHooks {
@@ -74,6 +83,8 @@ export interface KestrowTestHooks {
   mountKitDemo(): void;
   /** Draws a view header with trailing actions in a box of the given width. */
   showHeaderDemo(width: number): void;
+  /** Draws an unchecked switch on a card. */
+  showSwitchDemo(): void;
 }
 
 declare global {
@@ -107,5 +118,10 @@ window.__kestrowTest = {
       headerRoot = createRoot(host);
     }
     headerRoot.render(<HeaderDemo width={width} />);
+  },
+  showSwitchDemo() {
+    const host = document.createElement('div');
+    document.body.appendChild(host);
+    createRoot(host).render(<SwitchDemo />);
   },
 };
