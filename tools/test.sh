@@ -17,7 +17,8 @@ if [[ -f web/package.json ]]; then
   echo "== interface tests (vitest)"
   (cd web && KESTROW_COMMAND_RUNNER="$root/$build/command-runner" npm run --silent test) || status=1
   echo "== interface in a browser (playwright)"
-  (cd web && npm run --silent e2e) || status=1
+  # The desktop flows drive the interface in Chromium over the command runner and the probe stubs.
+  (cd web && KESTROW_BUILD_DIR="$root/$build" KESTROW_COMMAND_RUNNER="$root/$build/command-runner" npm run --silent e2e) || status=1
 fi
 
 exit $status

@@ -7,6 +7,8 @@ import './shell/layout/layout.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ShellRoot } from './shell/ShellRoot';
+// The task modules reach recurrence, routines and the daily plan through the services it provides.
+import './domain/recurrence-module';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.

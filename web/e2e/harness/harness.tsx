@@ -21,6 +21,7 @@ import { navigateTo, useNavigationStore, type NavigateOptions } from '../../src/
 import type { ViewId } from '../../src/shell/navigation/views';
 import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
 import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
+import './desktop-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);

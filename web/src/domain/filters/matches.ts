@@ -47,9 +47,10 @@ export function loadFilterCatalogue(queryFunction: QueryFunction = query): Promi
   return catalogueOf('filters', queryFunction);
 }
 
+const EVALUATION_COLUMNS = new Set(['project_domain_id', 'tag_ids_csv', 'has_blocker_flag']);
+
 function withoutEvaluationColumns(row: FilterSourceRow & Row): FilterMatchRow {
-  const { project_domain_id: _domain, tag_ids_csv: _tags, has_blocker_flag: _blocker, ...task } = row;
-  return task;
+  return Object.fromEntries(Object.entries(row).filter(([column]) => !EVALUATION_COLUMNS.has(column))) as FilterMatchRow;
 }
 
 function matchingRows(
