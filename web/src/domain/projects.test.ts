@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getDatabase, query } from '../data';
+import { getDatabase } from '../data';
 import { createDomain, deleteDomain, getDomains, updateDomain } from './domains';
 import {
   changeProjectState,
