@@ -20,6 +20,8 @@ import { navigateTo, useNavigationStore, type NavigateOptions } from '../../src/
 import type { ViewId } from '../../src/shell/navigation/views';
 import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
 import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
+import { getTasksForDailyView } from '../../src/domain/tasks';
+import { query } from '../../src/data';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -74,6 +76,9 @@ export interface KestrowTestHooks {
   mountKitDemo(): void;
   /** Draws a view header with trailing actions in a box of the given width. */
   showHeaderDemo(width: number): void;
+  /** What the database holds for the daily list and the projects, for screens not built yet. */
+  dailyTitles(): Promise<string[]>;
+  projectNames(): Promise<string[]>;
 }
 
 declare global {
@@ -93,6 +98,8 @@ window.__kestrowTest = {
   setPreference: (key, value) => updatePreference(key, value),
   navigate: (view, entityId = null, options = {}) => navigateTo(view, entityId, options),
   currentView: () => useNavigationStore.getState().currentView,
+  dailyTitles: async () => (await getTasksForDailyView()).map((task) => task.title),
+  projectNames: async () => (await query<{ name: string }>('test_bridge.select_projects_all')).map((row) => row.name),
   mountKitDemo() {
     if (document.querySelector('[data-testid="kit-demo-root"]')) return;
     const host = document.createElement('div');
