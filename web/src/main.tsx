@@ -4,9 +4,10 @@ import './shell/appearance/fonts.css';
 import './shell/appearance/tokens.css';
 import './shell/kit/kit.css';
 import './shell/layout/layout.css';
+import './shell/boot/boot.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { ShellRoot } from './shell/ShellRoot';
+import { BootSequence } from './shell/boot/BootSequence';
 // The task modules reach recurrence, routines and the daily plan through the services it provides.
 import './domain/recurrence-module';
 
@@ -17,7 +18,7 @@ async function start(): Promise<void> {
   if (!root) throw new Error('missing #root element');
   createRoot(root).render(
     <StrictMode>
-      <ShellRoot />
+      <BootSequence />
     </StrictMode>,
   );
 }
