@@ -82,6 +82,7 @@ export function ImageNodeView({ node, updateAttributes, extension }: ReactNodeVi
       <input
         type="text"
         className="kit-input rte-image-alt"
+        data-print-omit=""
         placeholder="Describe this image (optional)"
         aria-label="Image alt text"
         value={alt}
