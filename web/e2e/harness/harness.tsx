@@ -20,6 +20,7 @@ import { navigateTo, useNavigationStore, type NavigateOptions } from '../../src/
 import type { ViewId } from '../../src/shell/navigation/views';
 import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
 import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
+import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -74,6 +75,8 @@ export interface KestrowTestHooks {
   mountKitDemo(): void;
   /** Draws a view header with trailing actions in a box of the given width. */
   showHeaderDemo(width: number): void;
+  /** The notes section on a stand-in detail page. */
+  notes: NotesTestHooks;
 }
 
 declare global {
@@ -108,4 +111,5 @@ window.__kestrowTest = {
     }
     headerRoot.render(<HeaderDemo width={width} />);
   },
+  notes: notesTestHooks,
 };
