@@ -44,6 +44,7 @@ const imageStore: NoteImageStore = {
     if (!url) throw new Error('missing image');
     return url;
   },
+  releaseImage: async () => {},
 };
 
 function DetailStandIn({ taskId, onClose }: { taskId: string; onClose(): void }) {

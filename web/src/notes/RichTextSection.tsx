@@ -15,6 +15,8 @@ import {
 } from './display-state';
 import type { RichTextFeatures } from './editor-extensions';
 import type { NoteImageStore } from './editor-runtime';
+import { createImageReleaser, type ImageReleaser } from './image-release';
+import { storedImageHashes } from './image-source';
 import { copyToClipboard, downloadMarkdown, noteFileName } from './note-export';
 import { ownerKey, type NoteOwner, type NoteOwnerRef } from './note-owner';
 import { printSection } from './note-print';
@@ -104,6 +106,41 @@ function useUnsavedChangesReport(active: boolean, primary: boolean): void {
   );
 }
 
+/**
+ * The image store as this section's editor uses it: images pasted here are remembered, and those the
+ * note no longer holds when it closes are released.
+ */
+function useReleasingImageStore(saver: NoteSaver | null, imageStore: NoteImageStore | undefined): NoteImageStore | undefined {
+  const [releaser] = useState<ImageReleaser>(() =>
+    createImageReleaser((hash, linkId) => imageStore?.releaseImage(hash, linkId) ?? Promise.resolve()),
+  );
+  useEffect(() => {
+    if (!saver) return;
+    return () => {
+      // After the editor's last report has reached the saver, which happens in the same unmount.
+      setTimeout(() => {
+        void saver.flush().then(() => {
+          const text = saver.lastSaved();
+          const { state, conflict } = saver.snapshot();
+          if (text !== null && state !== 'failed' && !conflict) void releaser.release(text);
+        });
+      }, 0);
+    };
+  }, [saver, releaser]);
+  return useMemo(() => {
+    if (!imageStore) return undefined;
+    return {
+      ...imageStore,
+      storeImage: async (entityType, entityId, file) => {
+        const stored = await imageStore.storeImage(entityType, entityId, file);
+        const [hash] = storedImageHashes(stored.path);
+        if (hash) releaser.pasted({ hash, linkId: stored.linkId });
+        return stored;
+      },
+    };
+  }, [imageStore, releaser]);
+}
+
 function OwnerSection(props: RichTextSectionProps) {
   const {
     label,
@@ -129,6 +166,7 @@ function OwnerSection(props: RichTextSectionProps) {
   const editorRef = useRef<RichTextEditorHandle>(null);
   const saver = useSaver(props);
   const snapshot = useSaverSnapshot(saver);
+  const editorImageStore = useReleasingImageStore(saver, imageStore);
   const [value, setValue] = useState('');
   const [loaded, setLoaded] = useState(false);
   const [display, setDisplay] = useState<DisplayState>(() => initialDisplayState(supportedStates));
@@ -369,7 +407,7 @@ function OwnerSection(props: RichTextSectionProps) {
               entityId={entityId}
               features={{ ...rteFeatures }}
               imageStorage={{ entityType, entityId }}
-              {...(imageStore ? { imageStore } : {})}
+              {...(editorImageStore ? { imageStore: editorImageStore } : {})}
               describedBy={describedById}
             />
           )}

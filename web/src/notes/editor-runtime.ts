@@ -15,6 +15,8 @@ export interface NoteImageStore {
   setImageAltText(linkId: string, altText: string): Promise<void>;
   /** The address the page loads a stored image file from. */
   imageUrl(fileName: string): Promise<string>;
+  /** Takes this note's link to an image away (and the file with the last link). */
+  releaseImage(hash: string, linkId: string): Promise<void>;
 }
 
 /** What the editor's extensions read from the component that owns them, at the moment they run. */

@@ -231,6 +231,7 @@ describe('image paste', () => {
       }),
       setImageAltText: vi.fn(async () => {}),
       imageUrl: async (name: string) => `data:,${name}`,
+      releaseImage: vi.fn(async () => {}),
     };
   }
 

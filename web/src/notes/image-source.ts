@@ -1,9 +1,9 @@
-/**
+import { IMAGE_URL_PREFIX } from '../domain/images';
+
+/*
  * Notes refer to stored images by their content-addressed name only, so a note can never make the
  * page load an address of someone else's choosing.
  */
-export const STORED_IMAGE_PREFIX = 'asset://image/';
-
 const STORED_IMAGE = /^asset:\/\/image\/([0-9a-f]{64})\.(?:png|jpg|webp|gif)$/;
 
 export function isStoredImageSource(src: string | null | undefined): src is string {
@@ -12,7 +12,7 @@ export function isStoredImageSource(src: string | null | undefined): src is stri
 
 /** The file name under the image folder, or null for any other source. */
 export function storedImageFileName(src: string | null | undefined): string | null {
-  return isStoredImageSource(src) ? src.slice(STORED_IMAGE_PREFIX.length) : null;
+  return isStoredImageSource(src) ? src.slice(IMAGE_URL_PREFIX.length) : null;
 }
 
 /** The content hashes of the stored images a Markdown text refers to. */

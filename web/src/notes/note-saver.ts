@@ -20,6 +20,8 @@ export interface NoteSaver {
   flush(): Promise<void>;
   /** True while text is waiting for or in a save. */
   busy(): boolean;
+  /** The text the last successful save stored (none stored as ""); null before the first. */
+  lastSaved(): string | null;
 }
 
 export interface NoteSaverOptions {
@@ -33,6 +35,7 @@ export interface NoteSaverOptions {
 export function createNoteSaver({ owner, ref, retries, onFailed }: NoteSaverOptions): NoteSaver {
   let version: string | null = null;
   let conflict = false;
+  let lastSaved: string | null = null;
   let snapshot: NoteSaverSnapshot = { state: 'idle', conflict };
   const listeners = new Set<() => void>();
 
@@ -46,6 +49,7 @@ export function createNoteSaver({ owner, ref, retries, onFailed }: NoteSaverOpti
     const result = await owner.save(value, version);
     if (result.rowsAffected > 0) {
       version = result.newVersion;
+      lastSaved = value ?? '';
       if (conflict) {
         conflict = false;
         emit();
@@ -85,6 +89,7 @@ export function createNoteSaver({ owner, ref, retries, onFailed }: NoteSaverOpti
     },
     dirty: (text) => controller.dirty(text),
     flush: () => controller.flush(),
+    lastSaved: () => lastSaved,
     busy: () => {
       const state = controller.state();
       return state === 'dirty' || state === 'saving' || state === 'retrying';

@@ -1,5 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { slugifyFileName } from './file-name';
+import { createImageReleaser } from './image-release';
 import { buildHeadingTree, parseMarkdownHeadings, type HeadingNode, type MarkdownHeading } from './headings';
 import { countWords, markdownToPlainText, wordCountLabel } from './plain-text';
 
@@ -75,5 +76,20 @@ describe('plain text and word count', () => {
   ])('%j has %i words', (md, count, label) => {
     expect(countWords(md)).toBe(count);
     expect(wordCountLabel(countWords(md))).toBe(label);
+  });
+});
+
+describe('image release', () => {
+  it('releases only the images pasted while open that the closing text no longer holds', async () => {
+    const unlink = vi.fn(async () => {});
+    const releaser = createImageReleaser(unlink);
+    const a = 'a'.repeat(64);
+    const b = 'b'.repeat(64);
+    releaser.pasted({ hash: a, linkId: 'link-a' });
+    releaser.pasted({ hash: b, linkId: 'link-b' });
+    await releaser.release(`kept ![](asset://image/${a}.png) and ![](asset://image/${'c'.repeat(64)}.png)`);
+    expect(unlink.mock.calls).toEqual([[b, 'link-b']]);
+    await releaser.release('');
+    expect(unlink).toHaveBeenCalledTimes(1);
   });
 });
