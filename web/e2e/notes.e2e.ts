@@ -149,3 +149,36 @@ test('the slash menu is used from the keyboard and follows its substring rule', 
   await expect.poll(() => page.evaluate(() => window.__kestrowTest?.notes.stored('slash'))).toBe('Plan\n\n## Steps');
   await expectClean(app);
 });
+
+test('the outline jumps to a heading and the note downloads, from the keyboard', async ({ app }) => {
+  const { page } = app;
+  await openNote(page, 'export', '# Trip\n\n## Packing\n\n- tent\n- stove\n\n## Route\n\nNorth first.');
+  await expect(editorOf(page)).toBeVisible();
+
+  await page.getByRole('button', { name: 'Outline' }).focus();
+  await page.keyboard.press('Enter');
+  const tree = page.getByRole('tree', { name: 'Outline' });
+  await expect(tree.getByRole('treeitem')).toHaveText(['Trip', 'Packing', 'Route']);
+  await expect(tree.getByRole('treeitem', { name: 'Trip' })).toBeFocused();
+  await page.keyboard.press('ArrowDown');
+  await page.screenshot({ path: artifactPath('notes-outline.png') });
+  await page.keyboard.press('Enter');
+  await expect(tree).toHaveCount(0);
+  await expect(editorOf(page)).toBeFocused();
+  expect(await page.evaluate(() => window.getSelection()?.anchorNode?.parentElement?.closest('h2')?.textContent)).toBe('Packing');
+
+  await page.getByRole('button', { name: 'More actions' }).focus();
+  await page.keyboard.press('Enter');
+  const menu = page.getByRole('menu', { name: 'More actions' });
+  await expect(menu.getByRole('menuitem')).toHaveText(['Copy markdown', 'Copy plain', 'Download .md', 'Print PDF']);
+  await expect(menu.getByRole('menuitem', { name: 'Copy markdown' })).toBeFocused();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await expect(menu.getByRole('menuitem', { name: 'Download .md' })).toBeFocused();
+  const download = page.waitForEvent('download');
+  await page.keyboard.press('Enter');
+  expect((await download).suggestedFilename()).toBe('task-export.md');
+  await expect(page.locator('[data-slot="toast"]')).toContainText('Markdown saved');
+  await expect(menu).toHaveCount(0);
+  await expectClean(app);
+});

@@ -53,7 +53,7 @@ export function NoteActionsMenu({ actions, beforeAction }: NoteActionsMenuProps)
       </Popover.Trigger>
       <Popover.Portal>
         <Popover.Content asChild align="end" sideOffset={4}>
-          <PopoverCard role="menu" aria-label="More actions" testId="note-actions-menu" onKeyDown={onKeyDown} onPointerLeave={() => setOpen(false)}>
+          <PopoverCard className="rts-popover" role="menu" aria-label="More actions" testId="note-actions-menu" onKeyDown={onKeyDown} onPointerLeave={() => setOpen(false)}>
             {actions.map((action, index) => (
               <DropdownItem
                 key={action.label}

@@ -1,5 +1,5 @@
 import * as Popover from '@radix-ui/react-popover';
-import { useState, type RefObject } from 'react';
+import { useRef, useState, type RefObject } from 'react';
 import { Button } from '../shell/kit/Button';
 import { PopoverCard } from '../shell/kit/PopoverCard';
 import { OutlineIcon } from '../shell/kit/icons';
@@ -14,6 +14,8 @@ export interface OutlineMenuProps {
 
 export function OutlineMenu({ editorRef, markdownValue, onHeadingClick }: OutlineMenuProps) {
   const [open, setOpen] = useState(false);
+  // After a jump the caret is in the note; focus must not go back to the button.
+  const jumped = useRef(false);
   return (
     <Popover.Root open={open} onOpenChange={setOpen}>
       <Popover.Trigger asChild>
@@ -22,13 +24,24 @@ export function OutlineMenu({ editorRef, markdownValue, onHeadingClick }: Outlin
         </Button>
       </Popover.Trigger>
       <Popover.Portal>
-        <Popover.Content asChild align="end" sideOffset={4}>
-          <PopoverCard className="rts-outline-popover" testId="outline-popover">
+        <Popover.Content
+          asChild
+          align="end"
+          sideOffset={4}
+          onCloseAutoFocus={(event) => {
+            if (jumped.current) event.preventDefault();
+            jumped.current = false;
+          }}
+        >
+          <PopoverCard className="rts-popover rts-outline-popover" testId="outline-popover">
             <OutlineRail
               editorRef={editorRef}
               markdownValue={markdownValue}
               onHeadingClick={onHeadingClick}
-              onAfterJump={() => setOpen(false)}
+              onAfterJump={() => {
+                jumped.current = true;
+                setOpen(false);
+              }}
             />
           </PopoverCard>
         </Popover.Content>

@@ -1,10 +1,9 @@
 import type { Editor } from '@tiptap/core';
 import { act, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../test/stores';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { useToastStore } from '../shell/notices/toast-store';
-import { provideShellServices } from '../shell/services';
 import { getMarkdown } from './markdown-dialect';
 import { conflictCopyKey, resetFirstViewMarkers } from './note-storage';
 import { flushPendingNotes, notesHavePendingSaves } from './open-notes';
@@ -19,8 +18,11 @@ for (const proto of [Element.prototype, Range.prototype] as { getClientRects?: u
   proto.getBoundingClientRect ??= () => ({ x: 0, y: 0, top: 0, left: 0, bottom: 0, right: 0, width: 0, height: 0 });
 }
 
-let restoreServices: () => void = () => {};
-let preferences: Map<string, string>;
+const preferences = new Map<string, string>();
+vi.mock('../domain/view-preferences', () => ({
+  getViewPreference: async (type: string, id: string, key: string) => preferences.get(`${type}/${id}/${key}`) ?? null,
+  setViewPreference: async (type: string, id: string, key: string, value: string) => void preferences.set(`${type}/${id}/${key}`, value),
+}));
 
 beforeEach(() => {
   window.localStorage.clear();
@@ -28,13 +30,8 @@ beforeEach(() => {
   resetFirstViewMarkers();
   resetShellStores();
   useToastStore.setState({ current: null, queue: [], announcement: null });
-  preferences = new Map();
-  restoreServices = provideShellServices({
-    getViewPreference: async (type, id, key) => preferences.get(`${type}/${id}/${key}`) ?? null,
-    setViewPreference: async (type, id, key, value) => void preferences.set(`${type}/${id}/${key}`, value),
-  });
+  preferences.clear();
 });
-afterEach(() => restoreServices());
 
 function sectionProps(owner: FakeOwner, entityId: string, extra: Partial<RichTextSectionProps> = {}): RichTextSectionProps {
   return {

@@ -4,7 +4,7 @@ import { InlineAlert } from '../shell/kit/InlineAlert';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { useRefreshStore } from '../shell/notices/refresh-store';
 import { showErrorToast, showInfoToast } from '../shell/notices/toast-store';
-import { shellServices } from '../shell/services';
+import { getViewPreference, setViewPreference } from '../domain/view-preferences';
 import {
   asSupportedState,
   DISPLAY_STATE_PREFERENCE_KEY,
@@ -151,7 +151,7 @@ function OwnerSection(props: RichTextSectionProps) {
     describedByText,
     conflictMessage,
     loadFailedMessage,
-    supportedStates,
+    supportedStates: givenStates,
     peekMaxHeight = '15rem',
     peekOverflow = 'auto',
     rteFeatures,
@@ -159,6 +159,9 @@ function OwnerSection(props: RichTextSectionProps) {
     sessionResetMarkerKey,
     isPrimaryNavigation = true,
   } = props;
+  // Compared by content, so a caller that passes a fresh list each render does not reset the display.
+  const statesKey = givenStates.join(',');
+  const supportedStates = useMemo(() => statesKey.split(',').filter(Boolean) as DisplayState[], [statesKey]);
   const ids = useId();
   const headingId = `${ids}-heading`;
   const describedById = `${ids}-described`;
@@ -178,9 +181,7 @@ function OwnerSection(props: RichTextSectionProps) {
   const storeDisplay = useCallback(
     (state: DisplayState) => {
       setDisplay(state);
-      shellServices()
-        .setViewPreference(entityType, entityId, DISPLAY_STATE_PREFERENCE_KEY, state)
-        .catch(() => {});
+      setViewPreference(entityType, entityId, DISPLAY_STATE_PREFERENCE_KEY, state).catch(() => {});
     },
     [entityType, entityId],
   );
@@ -195,9 +196,7 @@ function OwnerSection(props: RichTextSectionProps) {
         setDisplay('full');
         return;
       }
-      const stored = await shellServices()
-        .getViewPreference(entityType, entityId, DISPLAY_STATE_PREFERENCE_KEY)
-        .catch(() => null);
+      const stored = await getViewPreference(entityType, entityId, DISPLAY_STATE_PREFERENCE_KEY).catch(() => null);
       if (read !== openingRead.current) return;
       const state = asSupportedState(stored, supportedStates);
       if (state) setDisplay(state);
