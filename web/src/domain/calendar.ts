@@ -78,6 +78,17 @@ export function formatDay(dayNumber: number): string {
   return `${pad(year, 4)}-${pad(month + 1, 2)}-${pad(day, 2)}`;
 }
 
+/** The local calendar date of a moment as YYYY-MM-DD ("" for an invalid date). */
+export function localDateText(moment: Date): string {
+  const dayNumber = localDayNumber(moment);
+  return dayNumber === null ? '' : formatDay(dayNumber);
+}
+
+/** The local time of day of a moment as HH:MM:SS on the 24-hour clock. */
+export function localTimeText(moment: Date): string {
+  return `${pad(moment.getHours(), 2)}:${pad(moment.getMinutes(), 2)}:${pad(moment.getSeconds(), 2)}`;
+}
+
 /** A day as a local `Date` at 12:00, the form the rest of the interface passes around. */
 export function noonOf(dayNumber: number): Date {
   const { year, month, day } = calendarDayOf(dayNumber);
