@@ -1,18 +1,26 @@
 /**
- * The notes section on a stand-in detail page, for the end-to-end build only. Notes are kept by an
- * owner in page memory and images by a store that keeps their bytes, since the browser-only mode has
- * no file service.
+ * The task description on a stand-in detail page, for the end-to-end build only. Notes are kept by
+ * an owner in page memory (the in-page database cannot start under the page's policy, which admits
+ * no WebAssembly) and images by a store that keeps their bytes, since the browser-only mode has no
+ * file service. The real owners run against the real host in the notes' host tests.
  */
 import { useState } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import type { NoteImageStore } from '../../src/notes/editor-runtime';
+import { descriptionSectionProps } from '../../src/notes/NoteFields';
 import type { NoteOwner, StoredNote } from '../../src/notes/note-owner';
 import { RichTextSection } from '../../src/notes/RichTextSection';
+
+interface DemoTask {
+  id: string;
+  title: string;
+}
 
 const notes = new Map<string, StoredNote>();
 const images = new Map<string, string>();
 let stamp = 0;
 
+/** Keeps a note as the tasks module does: a save names the version it read. */
 function memoryOwner(id: string): NoteOwner {
   return {
     load: async () => notes.get(id) ?? { value: null, version: null },
@@ -47,8 +55,8 @@ const imageStore: NoteImageStore = {
   releaseImage: async () => {},
 };
 
-function DetailStandIn({ taskId, onClose }: { taskId: string; onClose(): void }) {
-  const [owner] = useState(() => memoryOwner(taskId));
+function DetailStandIn({ task, onClose }: { task: DemoTask; onClose(): void }) {
+  const [owner] = useState(() => memoryOwner(task.id));
   return (
     <div
       data-testid="notes-demo"
@@ -68,51 +76,38 @@ function DetailStandIn({ taskId, onClose }: { taskId: string; onClose(): void })
       }}
     >
       <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', marginBottom: 8 }}>
-        <h2 style={{ fontWeight: 600 }}>Task {taskId}</h2>
+        <h2 style={{ fontWeight: 600 }}>{task.title}</h2>
         <button type="button" className="kit-button" data-variant="outline" data-size="sm" onClick={onClose}>
           Close task
         </button>
       </div>
-      <RichTextSection
-        label="Description"
-        dalAdapter={owner}
-        entityType="task"
-        entityId={taskId}
-        printTitle={`Task ${taskId}`}
-        describedByText="Your changes save as you type. If a save doesn't go through, a message above the text tells you what to do."
-        conflictMessage="We couldn't save this — the stored version has changed. Copy anything you want to keep, then refresh."
-        loadFailedMessage="Couldn't load the description. Nothing here has changed — reopen the task to try again."
-        supportedStates={['full', 'peek', 'collapsed']}
-        rteFeatures={{ images: true }}
-        imageStore={imageStore}
-        sessionResetMarkerKey="task-description-first-view"
-      />
+      <RichTextSection {...descriptionSectionProps(task, owner)} imageStore={imageStore} />
     </div>
   );
 }
-
 let root: Root | null = null;
 
 export interface NotesTestHooks {
-  open(taskId: string, markdown?: string): void;
+  /** Opens the task of that key (made on first use, with that description). */
+  open(key: string, markdown?: string): Promise<void>;
   close(): void;
-  stored(taskId: string): string | null;
+  stored(key: string): Promise<string | null>;
 }
 
 export const notesTestHooks: NotesTestHooks = {
-  open(taskId, markdown) {
-    if (markdown !== undefined && !notes.has(taskId)) notes.set(taskId, { value: markdown, version: null });
+  async open(key, markdown) {
+    const task: DemoTask = { id: key, title: `Task ${key}` };
+    if (markdown !== undefined && !notes.has(key)) notes.set(key, { value: markdown, version: null });
     if (!root) {
       const host = document.createElement('div');
       host.dataset['testid'] = 'notes-demo-root';
       document.body.appendChild(host);
       root = createRoot(host);
     }
-    const close = (): void => notesTestHooks.close();
-    root.render(<DetailStandIn key={taskId} taskId={taskId} onClose={close} />);
+    root.render(<DetailStandIn key={task.id} task={task} onClose={() => notesTestHooks.close()} />);
   },
   close() {
     root?.render(null);
   },
-  stored: (taskId) => notes.get(taskId)?.value ?? null,
+  stored: async (key) => notes.get(key)?.value ?? null,
 };
