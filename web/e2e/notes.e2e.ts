@@ -147,6 +147,21 @@ test('the slash menu is used from the keyboard and follows its substring rule', 
   await page.keyboard.type('Steps');
   await page.keyboard.press('Tab');
   await expect.poll(() => page.evaluate(() => window.__kestrowTest?.notes.stored('slash'))).toBe('Plan\n\n## Steps');
+
+  // In the compact layout the menu is a sheet along the bottom of the window.
+  await page.setViewportSize({ width: 420, height: 800 });
+  await expect(page.locator('body')).toHaveAttribute('data-rte-compact', 'true');
+  await tabIntoEditor(page);
+  await page.keyboard.press('Control+End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('/li');
+  await expect(menu).toHaveAttribute('data-layout', 'sheet');
+  const sheet = await menu.boundingBox();
+  expect(sheet?.width).toBe(420);
+  expect((sheet?.y ?? 0) + (sheet?.height ?? 0)).toBe(800);
+  await page.screenshot({ path: artifactPath('notes-slash-sheet-compact.png') });
+  await page.keyboard.press('Escape');
+  await expect(menu).toHaveCount(0);
   await expectClean(app);
 });
 

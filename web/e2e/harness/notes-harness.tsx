@@ -63,8 +63,8 @@ function DetailStandIn({ task, onClose }: { task: DemoTask; onClose(): void }) {
       style={{
         position: 'fixed',
         top: 56,
-        right: 24,
-        width: 560,
+        right: 16,
+        width: 'min(560px, calc(100vw - 32px))',
         maxHeight: 'calc(100vh - 80px)',
         overflowY: 'auto',
         padding: 16,

@@ -9,14 +9,10 @@ import { conflictCopyKey, resetFirstViewMarkers } from './note-storage';
 import { flushPendingNotes, notesHavePendingSaves } from './open-notes';
 import { RichTextSection, type RichTextSectionProps } from './RichTextSection';
 import { fakeOwner, type FakeOwner } from './testing/fake-owner';
+import './testing/layout-stub';
 
 const CONFLICT = "We couldn't save this — the stored version has changed. Copy anything you want to keep, then refresh.";
 
-// jsdom lays nothing out; the editor scrolls the caret into view after commands.
-for (const proto of [Element.prototype, Range.prototype] as { getClientRects?: unknown; getBoundingClientRect?: unknown }[]) {
-  proto.getClientRects ??= () => [];
-  proto.getBoundingClientRect ??= () => ({ x: 0, y: 0, top: 0, left: 0, bottom: 0, right: 0, width: 0, height: 0 });
-}
 
 const preferences = new Map<string, string>();
 vi.mock('../domain/view-preferences', () => ({
