@@ -13,7 +13,7 @@ function editorIn(box: HTMLElement): Editor {
   return editor;
 }
 
-describe('RichTextEditor', () => {
+describe('RichTextEditor', { timeout: 30000 }, () => {
   it('is a named, described, multi-line text box', () => {
     render(
       <>

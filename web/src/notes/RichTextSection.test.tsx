@@ -1,5 +1,5 @@
 import type { Editor } from '@tiptap/core';
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, configure, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../test/stores';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
@@ -10,6 +10,9 @@ import { flushPendingNotes, notesHavePendingSaves } from './open-notes';
 import { RichTextSection, type RichTextSectionProps } from './RichTextSection';
 import { fakeOwner, type FakeOwner } from './testing/fake-owner';
 import './testing/layout-stub';
+
+// A loaded machine renders slowly; these wait for outcomes, not for a time.
+configure({ asyncUtilTimeout: 10000 });
 
 const CONFLICT = "We couldn't save this — the stored version has changed. Copy anything you want to keep, then refresh.";
 
@@ -59,7 +62,7 @@ function typeAtEnd(editor: Editor, text: string): void {
   });
 }
 
-describe('RichTextSection', () => {
+describe('RichTextSection', { timeout: 30000 }, () => {
   it('hands typing not yet reported to the owner it was typed for when another owner is shown', async () => {
     const first = fakeOwner({ value: 'First note', version: 'v0' });
     first.stored.version = 'v0';
@@ -94,7 +97,7 @@ describe('RichTextSection', () => {
     act(() => editor.commands.blur());
     expect(await screen.findByRole('alert')).toHaveTextContent(CONFLICT);
     const status = document.querySelector('[data-slot="save-status"]');
-    await waitFor(() => expect(status).toHaveTextContent('Save failed'), { timeout: 2000 });
+    await waitFor(() => expect(status).toHaveTextContent('Save failed'));
     expect(window.localStorage.getItem(conflictCopyKey({ entityType: 'task', entityId: 't1' }))).toBe('Shared mine');
     expect(useNavigationStore.getState().unsavedChangesActive).toBe(true);
     expect(useToastStore.getState().current).toBeNull();

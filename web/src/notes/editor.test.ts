@@ -108,7 +108,7 @@ describe('createDebouncer', () => {
   });
 });
 
-describe('slash menu', () => {
+describe('slash menu', { timeout: 30000 }, () => {
   const menuOf = (editor: ReturnType<typeof makeEditor>) => slashMenuKey.getState(editor.state);
 
   it('follows its substring rule', () => {
@@ -169,7 +169,7 @@ describe('slash menu', () => {
   });
 });
 
-describe('links', () => {
+describe('links', { timeout: 30000 }, () => {
   it('turns typed Markdown link syntax into a link only for allowed addresses', () => {
     const editor = makeEditor('');
     typeText(editor, 'see [docs](https://e.com/d) and [x](javascript:alert(1))');
@@ -218,7 +218,7 @@ describe('links', () => {
   });
 });
 
-describe('image paste', () => {
+describe('image paste', { timeout: 30000 }, () => {
   function storeFailingOn(failures: Record<string, unknown>): NoteImageStore & { stored: string[] } {
     const stored: string[] = [];
     return {

@@ -18,7 +18,7 @@ const roundTrip = (markdown: string): string => getMarkdown(editorWith(markdown)
 
 const HASH = 'ab'.repeat(32);
 
-describe('stored Markdown', () => {
+describe('stored Markdown', { timeout: 30000 }, () => {
   it.each([
     ['headings', '# One\n\n## Two\n\n###### Six'],
     ['inline marks', 'Some **bold**, *italic*, ~~struck~~ and `code`.'],

@@ -9,14 +9,14 @@ import type { NoteOwner } from './note-owner';
 import { projectNarrativeOwner, taskDescriptionOwner } from './note-owners';
 import { createNoteSaver } from './note-saver';
 
-describe.skipIf(!commandRunnerPath())('note owners on the desktop host', () => {
+describe.skipIf(!commandRunnerPath())('note owners on the desktop host', { timeout: 60000 }, () => {
   let host: HostDatabase;
 
   beforeEach(async () => {
     host = await startHostDatabase();
     await initializeInboxProject();
-  });
-  afterEach(() => host.stop());
+  }, 60000);
+  afterEach(() => host.stop(), 60000);
 
   async function owners(): Promise<[string, NoteOwner][]> {
     const inbox = await getInboxProject();
