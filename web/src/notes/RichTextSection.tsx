@@ -57,14 +57,18 @@ export function RichTextSection(props: RichTextSectionProps) {
   return <OwnerSection key={ownerKey(props)} {...props} />;
 }
 
-function useSaver(props: RichTextSectionProps): NoteSaver | null {
-  const { dalAdapter, entityType, entityId } = props;
+/** The owner as the section was opened for; a section never changes owner (see the key above). */
+interface SectionOwner extends NoteOwnerRef {
+  dalAdapter: NoteOwner;
+}
+
+function useSaver(owner: SectionOwner): NoteSaver | null {
   const [saver, setSaver] = useState<NoteSaver | null>(null);
   useEffect(() => {
-    const ref: NoteOwnerRef = { entityType, entityId };
+    const ref: NoteOwnerRef = { entityType: owner.entityType, entityId: owner.entityId };
     const acquired = acquireNoteSaver(ref, () =>
       createNoteSaver({
-        owner: dalAdapter,
+        owner: owner.dalAdapter,
         ref,
         onFailed: (reason) => {
           if (reason !== 'CONFLICT') showErrorToast('Save failed.');
@@ -73,8 +77,7 @@ function useSaver(props: RichTextSectionProps): NoteSaver | null {
     );
     setSaver(acquired);
     return () => releaseNoteSaver(acquired);
-    // The owner is fixed for this section's life (see the key above).
-  }, []);
+  }, [owner]);
   return saver;
 }
 
@@ -167,7 +170,8 @@ function OwnerSection(props: RichTextSectionProps) {
   const describedById = `${ids}-described`;
   const sectionRef = useRef<HTMLElement>(null);
   const editorRef = useRef<RichTextEditorHandle>(null);
-  const saver = useSaver(props);
+  const [owner] = useState<SectionOwner>(() => ({ dalAdapter, entityType, entityId }));
+  const saver = useSaver(owner);
   const snapshot = useSaverSnapshot(saver);
   const editorImageStore = useReleasingImageStore(saver, imageStore);
   const [value, setValue] = useState('');
@@ -208,6 +212,10 @@ function OwnerSection(props: RichTextSectionProps) {
     void applyOpeningState('');
   }, [applyOpeningState]);
 
+  // What the load reads at its end, without making the load run again when they change.
+  const afterLoad = useRef({ applyOpeningState, loadFailedMessage });
+  afterLoad.current = { applyOpeningState, loadFailedMessage };
+
   // Load once the saver exists; an earlier save of this owner settles first, so the version is current.
   useEffect(() => {
     if (!saver) return;
@@ -215,14 +223,14 @@ function OwnerSection(props: RichTextSectionProps) {
     void (async () => {
       await saver.flush().catch(() => {});
       try {
-        const note = await dalAdapter.load();
+        const note = await owner.dalAdapter.load();
         if (!live) return;
         const text = note.value ?? '';
         saver.loaded(note.version);
         setValue(text);
-        void applyOpeningState(text);
+        void afterLoad.current.applyOpeningState(text);
       } catch {
-        if (live) showErrorToast(loadFailedMessage);
+        if (live) showErrorToast(afterLoad.current.loadFailedMessage);
       } finally {
         if (live) setLoaded(true);
       }
@@ -230,8 +238,7 @@ function OwnerSection(props: RichTextSectionProps) {
     return () => {
       live = false;
     };
-    // Loading belongs to the owner, fixed for this section's life.
-  }, [saver]);
+  }, [saver, owner]);
 
   const onReport = useCallback(
     (text: string) => {
@@ -273,14 +280,14 @@ function OwnerSection(props: RichTextSectionProps) {
     if (refreshKey === firstRefreshKey.current || !saver) return;
     const { state, conflict } = saver.snapshot();
     if ((state !== 'idle' && state !== 'saved') || conflict || editorRef.current?.isPending()) return;
-    dalAdapter.load().then(
+    owner.dalAdapter.load().then(
       (note) => {
         saver.loaded(note.version);
         setValue(note.value ?? '');
       },
       () => {},
     );
-  }, [refreshKey, saver, dalAdapter]);
+  }, [refreshKey, saver, owner]);
 
   const unsaved = snapshot.conflict || snapshot.state === 'retrying' || snapshot.state === 'failed';
   useUnsavedChangesReport(unsaved, isPrimaryNavigation);
