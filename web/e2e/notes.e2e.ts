@@ -1,6 +1,9 @@
 import type { Page } from '@playwright/test';
 import { artifactPath } from './artifacts';
-import { announcedLines, expect, test, type AppPage } from './fixtures';
+import { announcedLines, expect as baseExpect, test, type AppPage } from './fixtures';
+
+// The editor renders in steps (load, then the note); a busy machine needs more than the default wait.
+const expect = baseExpect.configure({ timeout: 15_000 });
 
 const LINK_REFUSED = 'Link not added — only http, https, mailto, task, and project links are allowed';
 

@@ -7,7 +7,7 @@
 import { useState } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import type { NoteImageStore } from '../../src/notes/editor-runtime';
-import { descriptionSectionProps } from '../../src/notes/NoteFields';
+import { descriptionSectionProps } from '../../src/notes/note-field-props';
 import type { NoteOwner, StoredNote } from '../../src/notes/note-owner';
 import { RichTextSection } from '../../src/notes/RichTextSection';
 
