@@ -24,6 +24,7 @@ import { updatePreference, type ShellPreferenceKey } from '../../src/shell/prefe
 import './desktop-harness';
 import { getTasksForDailyView } from '../../src/domain/tasks';
 import { query } from '../../src/data';
+import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -91,6 +92,8 @@ export interface KestrowTestHooks {
   /** What the database holds for the daily list and the projects, for screens not built yet. */
   dailyTitles(): Promise<string[]>;
   projectNames(): Promise<string[]>;
+  /** The notes section on a stand-in detail page. */
+  notes: NotesTestHooks;
 }
 
 declare global {
@@ -132,4 +135,5 @@ window.__kestrowTest = {
     document.body.appendChild(host);
     createRoot(host).render(<SwitchDemo />);
   },
+  notes: notesTestHooks,
 };

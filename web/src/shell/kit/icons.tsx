@@ -92,3 +92,15 @@ export const BugIcon = (p: IconProps) => (
     <path d="M12 20v-9M6.5 13H3M21 13h-3.5M6 9.5 3.5 8M18 9.5 20.5 8M6.5 17 4 19M17.5 17l2.5 2" />
   </Svg>
 );
+export const OutlineIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M4 6h16M8 12h12M12 18h8" />
+  </Svg>
+);
+export const MoreIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <circle cx="5" cy="12" r="1" />
+    <circle cx="12" cy="12" r="1" />
+    <circle cx="19" cy="12" r="1" />
+  </Svg>
+);
