@@ -3,7 +3,7 @@
 // benchmark). Built under tests/ only; it never ships.
 #include <cstring>
 
-#include "app/host/run.h"
+#include "host/run.h"
 #include "platform/process_control.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "app/host/run.h"
+#include "host/run.h"
 
 #include <cstdio>
 #include <cstdlib>
