@@ -355,6 +355,66 @@ TEST(JsonReader, TracksDuplicatesByObjectPointer) {
     EXPECT_FALSE(kestrow::read_json_tracking_duplicates("").has_value());
 }
 
+// `depth` levels of "[" ... "]", or of {"a": ... } around a 1.
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested_objects(std::size_t depth) {
+    std::string out;
+    for (std::size_t i = 0; i < depth; ++i) out += R"({"a":)";
+    return out + "1" + std::string(depth, '}');
+}
+
+TEST(JsonReader, ValuesNestedBeyondTheLimitAreCutAndNamedByTheirMember) {
+    // 100,000 levels once took gigabytes and seconds; now each too-deep member is named once.
+    std::string text = R"({"args":{"params":)" + nested_arrays(100000) + R"(,"identifiers":)" + nested_objects(300) +
+                       R"(,"db":"x"},"id":1})";
+    auto r = kestrow::read_json_tracking_duplicates(text);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->too_deep, (std::vector<std::string>{"/args/identifiers", "/args/params"}));
+    EXPECT_EQ(r->value["args"]["db"], "x");
+
+    // Exactly at the limit nothing is cut.
+    auto at_limit = kestrow::read_json_tracking_duplicates(nested_arrays(kestrow::kMaxJsonDepth));
+    ASSERT_TRUE(at_limit.has_value());
+    EXPECT_TRUE(at_limit->too_deep.empty());
+}
+
+TEST(JsonReader, RefusesOversizedMessagesAndRunawayDuplicates) {
+    std::string big(kestrow::kMaxMessageBytes + 1, ' ');
+    big[0] = '1';
+    auto r = kestrow::read_json_tracking_duplicates(big);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "the message is larger than 67108864 bytes");
+
+    // Every duplicate would otherwise keep a copy of a long pointer.
+    std::string key(2000, 'k');
+    std::string text = "{\"" + key + "\":{\"" + key + "\":{";
+    for (int i = 0; i < 5000; ++i) text += std::string(i ? "," : "") + "\"a\":1";
+    text += "}}}";
+    auto repeated = kestrow::read_json_tracking_duplicates(text);
+    ASSERT_FALSE(repeated.has_value());
+    EXPECT_EQ(repeated.error(), "the message repeats too many members");
+}
+
+TEST(Dispatcher, AnArgumentNestedTooDeepIsAnArgumentErrorOthersAreRead) {
+    auto read = kestrow::read_json_tracking_duplicates(R"({"db":"sqlite:x.db","operation":"dal.select_misc","params":)" +
+                                                       nested_arrays(5000) + "}");
+    ASSERT_TRUE(read.has_value());
+    const kestrow::CommandSpec* entry = kestrow::find_command("db_select");
+    ASSERT_NE(entry, nullptr);
+    Invocation inv;
+    inv.command = "db_select";
+    inv.args = read->value;
+    inv.too_deep = read->too_deep;
+    auto args = kestrow::read_command_args(*entry, inv);
+    ASSERT_FALSE(args.has_value());
+    EXPECT_EQ(args.error(),
+              "invalid args `params` for command `db_select`: the value nests deeper than 128 levels");
+    // A command that reads no argument of that name runs as before.
+    const kestrow::CommandSpec* channel = kestrow::find_command("get_compiled_channel");
+    inv.command = "get_compiled_channel";
+    EXPECT_TRUE(kestrow::read_command_args(*channel, inv).has_value());
+}
+
 TEST(WindowEventHook, ActsOnCloseRequestsOfMainOnly) {
     // The body is another module's; here only that the hook never throws or blocks for any event.
     kestrow::CommandContext context = test_context();

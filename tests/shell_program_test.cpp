@@ -226,6 +226,31 @@ TEST_F(Bridge, ArgumentErrorNamesCommandAndKey) {
               json({{"err", "invalid args `params` for command `db_select`: command db_select missing required key params"}}));
 }
 
+// Page script can hand the relay any text, not only what invoke() would build.
+TEST_F(Bridge, AMessageNestedTooDeepIsRefusedByItsArgument) {
+    json replies = run(R"(const done = arguments[arguments.length - 1];
+        const deep = "[".repeat(100000) + "]".repeat(100000);
+        const bodies = {
+          "900001": '{"cmd":"db_select","args":{"db":"sqlite:x.db","operation":"dal.select_misc","params":' + deep + '}}',
+          "900002": '{"cmd":"plugin:os|platform","args":{"x":' + deep + '}}',
+        };
+        const got = {};
+        addEventListener("kestrow:ipc-reply", (e) => {
+          const nl = e.detail.indexOf("\n");
+          const id = e.detail.slice(0, nl);
+          if (!(id in bodies)) return;
+          got[id] = JSON.parse(e.detail.slice(nl + 1));
+          if (Object.keys(got).length === 2) done(got);
+        });
+        for (const [id, body] of Object.entries(bodies)) {
+          dispatchEvent(new CustomEvent("kestrow:ipc-call", { detail: id + "\n" + body }));
+        })");
+    EXPECT_EQ(replies["900001"],
+              json({{"err", "invalid args `params` for command `db_select`: the value nests deeper than 128 levels"}}));
+    EXPECT_EQ(replies["900002"],
+              json({{"err", "invalid args for command `plugin:os|platform`: the value nests deeper than 128 levels"}}));
+}
+
 TEST_F(Bridge, FileServiceScope) {
     EXPECT_EQ(invoke("plugin:fs|write_text_file", "{path: 'pending-diagnostic-report.json', data: '{}', options: {baseDir: 14}}"),
               json({{"ok", nullptr}}));

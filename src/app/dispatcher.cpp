@@ -32,6 +32,12 @@ std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& ent
                 entry.name, arg.key,
                 "invalid type: " + describe_unexpected(invocation.args) + ", expected a map of arguments"));
         }
+        std::string pointer = "/" + escape_pointer_token(arg.key);
+        for (std::string_view deep : invocation.too_deep) {
+            if (deep == pointer || (deep.starts_with(pointer) && deep[pointer.size()] == '/')) {
+                return std::unexpected(argument_error(entry.name, arg.key, too_deep_reason()));
+            }
+        }
         auto it = invocation.args.find(arg.key);
         static const nlohmann::json kNull;
         const nlohmann::json* value = &kNull;
@@ -40,7 +46,7 @@ std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& ent
         } else if (arg.kind != ArgKind::IdentifierMap) {
             return std::unexpected(missing_key_error(entry.name, arg.key));
         }
-        auto read = read_argument(arg.kind, *value, duplicates_below(invocation.duplicates, "/" + escape_pointer_token(arg.key)));
+        auto read = read_argument(arg.kind, *value, duplicates_below(invocation.duplicates, pointer));
         if (!read) {
             return std::unexpected(argument_error(entry.name, arg.key, read.error()));
         }

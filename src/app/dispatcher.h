@@ -21,6 +21,8 @@ struct Invocation {
     nlohmann::json args = nlohmann::json::object();
     // Members given twice anywhere in `args` (pointers relative to `args`).
     std::vector<DuplicateMember> duplicates;
+    // Members of `args` whose value nested too deep to be read (pointers relative to `args`).
+    std::vector<std::string> too_deep;
     // The invocation carried raw bytes instead of a JSON object (no command accepts them).
     bool raw_payload = false;
     CommandContext context;
