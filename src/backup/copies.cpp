@@ -1,5 +1,8 @@
 #include "backup/copies.h"
 
+#include <limits>
+#include <optional>
+
 #include "backup/location.h"
 #include "backup/names.h"
 
@@ -43,6 +46,10 @@ std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& 
     };
     auto db = open_database(path, mode, seams);
     if (!db) return failed(db.error().message);
+    std::optional<RunLimit> limit;
+    if (mode == OpenMode::untrusted) {
+        limit.emplace(db->get(), std::numeric_limits<std::uint64_t>::max(), seams.limits.untrusted_check_time);
+    }
     // Mapped reads are unsafe only for a file that another process may truncate meanwhile.
     if (private_copy) sqlite3_exec(db->get(), "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
     auto statement = prepare(db->get(), "PRAGMA quick_check", path, seams);
@@ -57,8 +64,8 @@ std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& 
 }
 
 std::expected<void, BackupError> copy_database_online(const fs::path& source, const fs::path& destination,
-                                                      const Seams& seams) {
-    auto src = open_database(source, OpenMode::read_write, seams);
+                                                      const Seams& seams, OpenMode source_mode) {
+    auto src = open_database(source, source_mode, seams);
     if (!src) return std::unexpected(source_unreadable(src.error().message));
     // Created here so that SQLite writes into a file only the user can read; an existing destination
     // database is overwritten page by page.

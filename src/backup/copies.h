@@ -22,9 +22,10 @@ std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& 
                                              bool private_copy = false);
 
 // A page-by-page copy through SQLite's online backup. A missing destination is created readable by
-// the user only.
+// the user only. A source that is not the live database is opened untrusted.
 std::expected<void, BackupError> copy_database_online(const fs::path& source, const fs::path& destination,
-                                                      const Seams& seams);
+                                                      const Seams& seams,
+                                                      OpenMode source_mode = OpenMode::read_write);
 
 // Copies the live database to "<name>.tmp" in the backups folder, checks it, renames it into place.
 std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live,

@@ -57,6 +57,10 @@ struct CopyLimits {
     int max_busy_steps = 100;
     int rename_retries = 130;
     std::chrono::milliseconds retry_pause{50};
+    // What a file this program may not have written gets: its quick check may run this long, and
+    // the small reads of its schema and migration names at most this many SQLite steps each.
+    std::chrono::milliseconds untrusted_check_time{30000};
+    std::uint64_t untrusted_read_steps = 1'000'000;
 };
 
 struct Seams {
