@@ -43,6 +43,8 @@ struct FileOps {
     std::function<std::error_code(const fs::path&, std::string_view bytes, const WriteOptions&)> write;
     // Flushes a folder's entries, so renames and removals in it survive a power cut.
     std::function<std::error_code(const fs::path&)> sync_folder;
+    // Flushes a file's content to stable storage.
+    std::function<std::error_code(const fs::path&)> sync_file;
     // Creates the folder with any missing parents; an existing folder is success.
     std::function<std::error_code(const fs::path&)> create_folders;
 };
