@@ -256,6 +256,14 @@ TEST_F(BackupInspection_, IntegrityCheck) {
     auto text = check_database_integrity(home.candidates(), kDbName, "quick", seams);
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().kind(), "unknown");
+
+    // A data folder replaced by a file once answered ok: a check that cannot run is never sound.
+    fs::remove_all(home.data());
+    write_bytes(home.data(), "not a folder");
+    auto blocked = check_database_integrity(home.candidates(), kDbName, "quick", seams);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().kind(), "unknown");
+    EXPECT_TRUE(to_text(blocked.error()).find("Not a directory") != std::string::npos) << to_text(blocked.error());
 }
 
 }  // namespace

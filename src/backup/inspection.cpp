@@ -219,13 +219,18 @@ std::expected<IntegrityReport, BackupError> check_database_integrity(const std::
                                                                      const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
-    if (!entry_exists(location->path, seams)) return IntegrityReport{true, {}};
+    // Only a database that is not there yet is sound without a check; any other doubt is an error.
+    if (auto info = seams.files.stat(location->path); !info) {
+        if (info.error() == std::errc::no_such_file_or_directory) return IntegrityReport{true, {}};
+        return std::unexpected(backup_error_from_io(info.error()));
+    }
     auto db = open_database(location->path, OpenMode::read_write, seams);
     if (!db) return std::unexpected(from_failure(db.error()));
     const char* sql = mode == "full" ? "PRAGMA integrity_check" : "PRAGMA quick_check";
     auto statement = prepare(db->get(), sql, location->path, seams);
     if (!statement) return std::unexpected(from_failure(statement.error()));
     IntegrityReport report;
+    std::size_t rows = 0;
     for (;;) {
         auto rc = step(statement->get(), db->get(), location->path, seams);
         if (!rc) return std::unexpected(from_failure(rc.error()));
@@ -234,7 +239,9 @@ std::expected<IntegrityReport, BackupError> check_database_integrity(const std::
         if (text == nullptr) return std::unexpected(unknown_error("an integrity check row is not text"));
         std::string row(text);
         if (row != "ok") report.errors.push_back(valid_utf8(row));
+        ++rows;
     }
+    if (rows == 0) return std::unexpected(unknown_error("the integrity check gave no answer"));
     report.ok = report.errors.empty();
     return report;
 }
