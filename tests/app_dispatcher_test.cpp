@@ -11,6 +11,7 @@
 #include "app/command_table.h"
 #include "app/dispatcher.h"
 #include "app/json_reader.h"
+#include "app/task_runtime.h"
 #include "app/window_events.h"
 
 using kestrow::ArgKind;
@@ -339,6 +340,58 @@ TEST(Dispatcher, SyncCommandsReplyBeforeReturningOnTheCallingThread) {
         EXPECT_TRUE(replied) << cmd;
         EXPECT_EQ(where, std::this_thread::get_id());
     }
+}
+
+// The desktop program hands sync commands over this way, so its window never waits for a body.
+TEST(Dispatcher, SyncCommandsOnTheOrderedWorkerLeaveTheCallerAndKeepTheirOrder) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    kestrow::spawn_in_order([released] { released.wait(); });  // a body that takes long
+
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::promise<void> both;
+    const std::vector<std::string> commands = {"get_compiled_channel", "list_backups"};
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const auto& command : commands) {
+        Invocation inv = invocation_from(command, "{}");
+        inv.reply = [&, command](JsonReply) {
+            std::lock_guard lock(mutex);
+            EXPECT_NE(std::this_thread::get_id(), caller) << command;
+            order.push_back(command);
+            if (order.size() == 2) both.set_value();
+        };
+        ASSERT_TRUE(kestrow::invoke_handler(std::move(inv), kestrow::SyncBodies::on_ordered_worker));
+    }
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(order.empty()) << "a sync body ran on the calling thread";
+    }
+    release.set_value();
+    both.get_future().wait();
+    EXPECT_EQ(order, commands);
+}
+
+// "plugin:process|exit" stops the runtime on the GTK thread while a worker may wait for that
+// thread (a dialog's answer): the stop gives up after its grace instead of waiting for ever.
+TEST(TaskRuntime, AStopGivesUpOnWorkThatDoesNotFinish) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    kestrow::spawn_task([released, &started] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+    EXPECT_FALSE(kestrow::stop_task_runtime(std::chrono::milliseconds(100)));
+    release.set_value();
+
+    // The runtime starts afresh, and a stop of finished work succeeds.
+    std::promise<int> answer;
+    kestrow::spawn_task([&] { answer.set_value(7); });
+    kestrow::spawn_in_order([] {});
+    EXPECT_EQ(answer.get_future().get(), 7);
+    EXPECT_TRUE(kestrow::stop_task_runtime(std::chrono::milliseconds(10000)));
 }
 
 TEST(JsonReader, TracksDuplicatesByObjectPointer) {

@@ -55,21 +55,26 @@ std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& ent
     return out;
 }
 
-bool invoke_handler(Invocation invocation) {
+bool invoke_handler(Invocation invocation, SyncBodies sync) {
     const CommandSpec* entry = find_command(invocation.command);
     if (entry == nullptr) {
         return false;
     }
-    if (entry->mode == RunMode::Sync) {
+    if (entry->mode == RunMode::Sync && sync == SyncBodies::on_calling_thread) {
         JsonReply reply = run_body(*entry, invocation);
         invocation.reply(std::move(reply));
         return true;
     }
     auto shared = std::make_shared<Invocation>(std::move(invocation));
-    spawn_task([entry, shared] {
+    auto work = [entry, shared] {
         JsonReply reply = run_body(*entry, *shared);
         shared->reply(std::move(reply));
-    });
+    };
+    if (entry->mode == RunMode::Sync) {
+        spawn_in_order(std::move(work));
+    } else {
+        spawn_task(std::move(work));
+    }
     return true;
 }
 

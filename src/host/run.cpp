@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include "app/dispatcher.h"
+#include "app/task_runtime.h"
 #include "app/window_events.h"
 #include "backup/confirmation_state.h"
 #include "backup/export_destinations.h"
@@ -73,7 +74,9 @@ void run(const shell::ShellOptions& options) {
     app.export_destinations = std::make_shared<PendingExportDestinations>();
 
     // 4. The hooks.
-    app.hooks.invoke_handler = invoke_handler;
+    app.hooks.invoke_handler = [](Invocation invocation) {
+        return invoke_handler(std::move(invocation), SyncBodies::on_ordered_worker);
+    };
     app.hooks.setup = setup_app;
     app.hooks.window_event = [](shell::Application& a, std::string_view label, WindowEventKind event) {
         on_main_window_event(a.command_context(std::string(label)), label, event);
@@ -84,6 +87,9 @@ void run(const shell::ShellOptions& options) {
 
     // 6 and 7. The application and its event loop.
     shell::run_application(app);
+    // A copy under way gets a moment to finish; a body that waits for the ended loop does not hold
+    // the exit.
+    stop_task_runtime(kExitGrace);
 }
 
 }  // namespace kestrow
