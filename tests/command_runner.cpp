@@ -2,7 +2,7 @@
 // for interface tests that must run on the host's own SQLite. Never shipped.
 //
 // Protocol: one JSON object per line on standard input, {"id": <number>, "command": <name>,
-// "args": {...}}; one line per reply on standard output, {"id": <same>, "ok": <reply>} or
+// "args": {...}} of at most 64 MiB, nested at most 128 levels; one line per reply on standard output, {"id": <same>, "ok": <reply>} or
 // {"id": <same>, "error": <error value>}, in completion order. At end of input it waits for the
 // outstanding task commands, then exits. It calls the dispatcher below the capability check.
 //
@@ -131,6 +131,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const nlohmann::json& request = parsed->value;
+        if (!kestrow::pointers_below(parsed->too_deep, "/id").empty()) {
+            write_line("null", false, kestrow::dump_json(nlohmann::json("command runner: \"id\": " + kestrow::too_deep_reason())));
+            continue;
+        }
         std::string id_json = request.contains("id") ? kestrow::dump_json(request["id"]) : "null";
         if (!request.contains("command") || !request["command"].is_string()) {
             write_line(id_json, false, kestrow::dump_json(nlohmann::json("command runner: \"command\" must be a string")));
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
             continue;
         }
         invocation.duplicates = kestrow::duplicates_below(parsed->duplicates, "/args");
+        invocation.too_deep = kestrow::pointers_below(parsed->too_deep, "/args");
         invocation.context = context;
         {
             std::lock_guard lock(output_mutex);

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "diagnostics/text.h"
+#include "text/text.h"
 #include "platform/process_identity.h"
 
 namespace kestrow::diagnostics {
