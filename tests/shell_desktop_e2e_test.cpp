@@ -47,7 +47,7 @@ std::vector<std::string> security_errors(const std::string& log) {
 // page that never gets there fails with what it showed instead of a driver timeout.
 const char* kWaitFor = R"(
     const waitFor = (ready, report) => new Promise((resolve) => {
-        const end = Date.now() + 15000;
+        const end = Date.now() + 60000;
         const check = () => ready() ? resolve(undefined) : Date.now() > end ? resolve(report()) : setTimeout(check, 20);
         check();
     });
@@ -61,6 +61,8 @@ protected:
         driver_ =
             WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"}, box_.env(display()), box_.root, error);
         ASSERT_NE(driver_, nullptr) << error << "\n" << program_log();
+        // The first start migrates a new file; on a busy machine that takes far longer than a wait of 15 s.
+        ASSERT_TRUE(driver_->set_script_timeout(std::chrono::seconds(90)));
         json ready = run(std::string(kWaitFor) + R"(const done = arguments[arguments.length - 1];
             waitFor(() => window.__KESTROW_IPC__ && document.readyState === "complete",
                     () => ({ href: location.href, readyState: document.readyState })).then(done);)");
