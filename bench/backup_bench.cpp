@@ -1,4 +1,5 @@
-// A verified backup of a 200 MB database against `cp` of the same file, in the same run.
+// A verified backup of a 200 MB database against `cp` of the same file and against its physical floor
+// (cp, one fsync of the copy and one full read of it), all in the same run.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -68,12 +69,16 @@ double time_cp(const fs::path& from, const fs::path& to) {
     return elapsed;
 }
 
-// cp followed by an fsync of the copy: the same durability the backup gives its file.
-double time_cp_synced(const fs::path& from, const fs::path& to) {
+// The least a verified copy needs: cp, an fsync of the copy (the backup's durability) and one full
+// read of it (what its check reads).
+double time_floor(const fs::path& from, const fs::path& to) {
     auto start = Clock::now();
     time_cp(from, to);
     int fd = ::open(to.c_str(), O_RDONLY);
     ::fsync(fd);
+    std::vector<char> buffer(1 << 20);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
     ::close(fd);
     return seconds_since(start);
 }
@@ -110,20 +115,20 @@ int main() {
     make_database(live, 200ull * 1024 * 1024);
     std::printf("database: %.1f MB\n", static_cast<double>(fs::file_size(live)) / (1024 * 1024));
 
-    std::vector<double> cp_runs, synced_runs, backup_runs;
-    time_cp(live, root / "warm.db");  // both start from a warm page cache
-    for (int i = 0; i < 3; ++i) {
+    std::vector<double> cp_runs, floor_runs, backup_runs;
+    time_cp(live, root / "warm.db");  // all start from a warm page cache
+    for (int i = 0; i < 5; ++i) {
         cp_runs.push_back(time_cp(live, root / "copy.db"));
-        synced_runs.push_back(time_cp_synced(live, root / "copy.db"));
+        floor_runs.push_back(time_floor(live, root / "copy.db"));
         backup_runs.push_back(time_backup(live, backups));
     }
-    double cp = median(cp_runs), synced = median(synced_runs), backup = median(backup_runs);
-    std::printf("cp:              %7.1f ms (median of 3)\n", cp * 1000);
-    std::printf("cp + fsync:      %7.1f ms (median of 3, for context)\n", synced * 1000);
-    std::printf("verified backup: %7.1f ms (median of 3: online copy, quick check, rename, checkpoint)\n",
+    double cp = median(cp_runs), floor = median(floor_runs), backup = median(backup_runs);
+    std::printf("cp:                      %7.1f ms (median of 5)\n", cp * 1000);
+    std::printf("floor (cp, fsync, read): %7.1f ms (median of 5)\n", floor * 1000);
+    std::printf("verified backup:         %7.1f ms (median of 5: online copy, flush beside the quick check, rename, checkpoint)\n",
                 backup * 1000);
-    std::printf("ratio backup/cp: %.2fx (goal: at most 3x); against cp + fsync: %.2fx\n", backup / cp,
-                backup / synced);
+    std::printf("ratio backup/cp: %.2fx; backup/floor: %.2fx (goal: at most 1.5x the floor)\n", backup / cp,
+                backup / floor);
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return 0;

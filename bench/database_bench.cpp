@@ -17,6 +17,7 @@
 #include "app/dispatcher.h"
 #include "app/json_reader.h"
 #include "app/task_runtime.h"
+#include "database/connection.h"
 #include "database/pool_map.h"
 #include "sql_commands/binding.h"
 
@@ -138,8 +139,13 @@ int main() {
         Host host(folder);
         check(host.call("load_database", R"({"connectionTarget":"sqlite:bench.db"})").ok, "load_database failed");
 
-        sqlite3* raw = nullptr;
-        check(sqlite3_open_v2((folder / "bench.db").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "open");
+        // The host's own flags: the default serialized mode would take a mutex on every column read
+        // and make the baseline slower than a pooled connection.
+        auto opened = kestrow::database::open_plain_path((folder / "bench.db").string(),
+                                                         kestrow::database::kConnectionOpenFlags);
+        check(opened.has_value(), "open");
+        kestrow::database::SqliteHandle owner = std::move(*opened);
+        sqlite3* raw = owner.get();
         sqlite3_busy_timeout(raw, 5000);
         exec(raw, "PRAGMA foreign_keys = ON");
         std::string create = "CREATE TABLE decode_probe (";
@@ -215,7 +221,6 @@ int main() {
         }
         sqlite3_finalize(select);
         sqlite3_finalize(insert);
-        sqlite3_close(raw);
         host.call("db_close", R"({"db":"sqlite:bench.db"})");
         kestrow::stop_task_runtime();
 

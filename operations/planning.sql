@@ -1,4 +1,5 @@
 -- The daily planning: thresholds, the projects offered, the tasks placed and the below-fold flags.
+-- A progress task is inserted with its creation time, so that a redo after the undo makes the same row.
 -- op: planning.select_user_preferences select
 SELECT stretch_count_threshold, stretch_time_threshold FROM user_preferences WHERE id = 1
 -- op: planning.select_projects select
@@ -32,7 +33,7 @@ UPDATE projects SET planning_enabled = 1 WHERE id = ?
 -- op: planning.update_projects_2 execute
 UPDATE projects SET planning_enabled = 0 WHERE id = ?
 -- op: planning.insert_into_tasks execute
-INSERT INTO tasks (id, user_id, project_id, title, is_progress, daily_position, tree_position, state) VALUES (?, ?, ?, ?, 1, ?, ?, 'active')
+INSERT INTO tasks (id, user_id, project_id, title, is_progress, daily_position, tree_position, state, created_at) VALUES (?, ?, ?, ?, 1, ?, ?, 'active', ?)
 -- op: planning.update_projects_3 execute
 -- slot: {"name": "set_clause", "kind": "columnSetClause", "allowed": ["planning_task_count", "planning_time_allocation", "planning_mode", "planning_enabled"]}
 UPDATE projects SET {set_clause}, updated_at = datetime('now') WHERE id = ?

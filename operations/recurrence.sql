@@ -1,6 +1,9 @@
 -- Recurring tasks and routine chains: resolution, the pointer, missed items, the wrap, the next
 -- generation of a recurring task and the rules applied to routine items. Undoing a completion removes
--- the successor's whole subtree, deleted rows included: its tags, then its rows in one statement.
+-- the successor's whole subtree, deleted rows included, in foreign-key order: the blocker captures and
+-- blockers that name any of it, the tags, then the rows in one statement. The last two operations are
+-- ours beyond the catalogue: the subtree can gain rows after the completion, so the undo cannot list them.
+-- The inserts carry their creation time, so that a redo after the undo makes the same rows.
 -- op: recurrence.select_tasks select
 SELECT id FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL AND archived = 0 ORDER BY tree_position
 -- op: recurrence.select_projects select
@@ -39,9 +42,9 @@ UPDATE tasks SET state = 'completed', completion_logged_at = ?, resolved_date = 
 UPDATE tasks SET state = 'completed', completion_logged_at = ?, task_type = 'one_off', chain_id = ?, updated_at = datetime('now') WHERE id = ?
 -- op: recurrence.insert_into_tasks_spawn execute
 -- slot: {"name": "date_column", "kind": "single", "allowed": ["due_date", "planned_date"]}
-INSERT OR IGNORE INTO tasks (id, user_id, project_id, parent_task_id, title, description, state, task_type, recurrence_rule, energy_level, time_estimate, is_next_action, needs_breakdown, tree_position, {date_column}, chain_id) VALUES (?, ?, ?, ?, ?, ?, 'active', 'recurring', ?, ?, ?, ?, 0, ?, ?, ?)
+INSERT OR IGNORE INTO tasks (id, user_id, project_id, parent_task_id, title, description, state, task_type, recurrence_rule, energy_level, time_estimate, is_next_action, needs_breakdown, tree_position, {date_column}, chain_id, created_at) VALUES (?, ?, ?, ?, ?, ?, 'active', 'recurring', ?, ?, ?, ?, 0, ?, ?, ?, ?)
 -- op: recurrence.insert_into_task_tags execute
-INSERT OR IGNORE INTO task_tags (task_id, tag_id) VALUES (?, ?)
+INSERT OR IGNORE INTO task_tags (task_id, tag_id, created_at) VALUES (?, ?, ?)
 -- op: recurrence.delete_from_task_tags execute
 DELETE FROM task_tags WHERE task_id IN (WITH RECURSIVE below(id) AS (SELECT id FROM tasks WHERE parent_task_id = ? UNION SELECT t.id FROM tasks t JOIN below b ON t.parent_task_id = b.id) SELECT id FROM below)
 -- op: recurrence.delete_from_tasks execute
@@ -58,3 +61,7 @@ INSERT INTO search_tasks (task_id, head_text, body_text) SELECT ?, ?, ? WHERE NO
 UPDATE tasks SET recurrence_rule = ?, task_type = 'recurring', updated_at = datetime('now') WHERE id = ?
 -- op: recurrence.update_tasks_apply_rule_reverse execute
 UPDATE tasks SET recurrence_rule = ?, task_type = ?, updated_at = datetime('now') WHERE id = ?
+-- op: recurrence.delete_from_blocker_removal_captures execute
+WITH RECURSIVE subtree(id) AS (SELECT ? UNION SELECT t.id FROM tasks t JOIN subtree s ON t.parent_task_id = s.id) DELETE FROM blocker_removal_captures WHERE resolving_task_id IN (SELECT id FROM subtree) OR task_id IN (SELECT id FROM subtree) OR blocker_task_id IN (SELECT id FROM subtree)
+-- op: recurrence.delete_from_task_blockers execute
+WITH RECURSIVE subtree(id) AS (SELECT ? UNION SELECT t.id FROM tasks t JOIN subtree s ON t.parent_task_id = s.id) DELETE FROM task_blockers WHERE task_id IN (SELECT id FROM subtree) OR blocker_task_id IN (SELECT id FROM subtree)

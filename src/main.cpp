@@ -1,5 +1,5 @@
 // The process entry of the desktop program.
-#include "app/host/run.h"
+#include "host/run.h"
 #include "platform/process_control.h"
 
 namespace {

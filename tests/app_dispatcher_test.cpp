@@ -11,6 +11,7 @@
 #include "app/command_table.h"
 #include "app/dispatcher.h"
 #include "app/json_reader.h"
+#include "app/task_runtime.h"
 #include "app/window_events.h"
 
 using kestrow::ArgKind;
@@ -341,6 +342,58 @@ TEST(Dispatcher, SyncCommandsReplyBeforeReturningOnTheCallingThread) {
     }
 }
 
+// The desktop program hands sync commands over this way, so its window never waits for a body.
+TEST(Dispatcher, SyncCommandsOnTheOrderedWorkerLeaveTheCallerAndKeepTheirOrder) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    kestrow::spawn_in_order([released] { released.wait(); });  // a body that takes long
+
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::promise<void> both;
+    const std::vector<std::string> commands = {"get_compiled_channel", "list_backups"};
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const auto& command : commands) {
+        Invocation inv = invocation_from(command, "{}");
+        inv.reply = [&, command](JsonReply) {
+            std::lock_guard lock(mutex);
+            EXPECT_NE(std::this_thread::get_id(), caller) << command;
+            order.push_back(command);
+            if (order.size() == 2) both.set_value();
+        };
+        ASSERT_TRUE(kestrow::invoke_handler(std::move(inv), kestrow::SyncBodies::on_ordered_worker));
+    }
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(order.empty()) << "a sync body ran on the calling thread";
+    }
+    release.set_value();
+    both.get_future().wait();
+    EXPECT_EQ(order, commands);
+}
+
+// "plugin:process|exit" stops the runtime on the GTK thread while a worker may wait for that
+// thread (a dialog's answer): the stop gives up after its grace instead of waiting for ever.
+TEST(TaskRuntime, AStopGivesUpOnWorkThatDoesNotFinish) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    kestrow::spawn_task([released, &started] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+    EXPECT_FALSE(kestrow::stop_task_runtime(std::chrono::milliseconds(100)));
+    release.set_value();
+
+    // The runtime starts afresh, and a stop of finished work succeeds.
+    std::promise<int> answer;
+    kestrow::spawn_task([&] { answer.set_value(7); });
+    kestrow::spawn_in_order([] {});
+    EXPECT_EQ(answer.get_future().get(), 7);
+    EXPECT_TRUE(kestrow::stop_task_runtime(std::chrono::milliseconds(10000)));
+}
+
 TEST(JsonReader, TracksDuplicatesByObjectPointer) {
     auto r = kestrow::read_json_tracking_duplicates(R"({"a":1,"a":2,"b":{"c":1,"c":2},"l":[{"x/y":1,"x/y":2}]})");
     ASSERT_TRUE(r.has_value());
@@ -353,6 +406,66 @@ TEST(JsonReader, TracksDuplicatesByObjectPointer) {
     EXPECT_EQ(r->duplicates[2].key, "x/y");
     EXPECT_FALSE(kestrow::read_json_tracking_duplicates("{\"a\":1} x").has_value());
     EXPECT_FALSE(kestrow::read_json_tracking_duplicates("").has_value());
+}
+
+// `depth` levels of "[" ... "]", or of {"a": ... } around a 1.
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested_objects(std::size_t depth) {
+    std::string out;
+    for (std::size_t i = 0; i < depth; ++i) out += R"({"a":)";
+    return out + "1" + std::string(depth, '}');
+}
+
+TEST(JsonReader, ValuesNestedBeyondTheLimitAreCutAndNamedByTheirMember) {
+    // 100,000 levels once took gigabytes and seconds; now each too-deep member is named once.
+    std::string text = R"({"args":{"params":)" + nested_arrays(100000) + R"(,"identifiers":)" + nested_objects(300) +
+                       R"(,"db":"x"},"id":1})";
+    auto r = kestrow::read_json_tracking_duplicates(text);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->too_deep, (std::vector<std::string>{"/args/identifiers", "/args/params"}));
+    EXPECT_EQ(r->value["args"]["db"], "x");
+
+    // Exactly at the limit nothing is cut.
+    auto at_limit = kestrow::read_json_tracking_duplicates(nested_arrays(kestrow::kMaxJsonDepth));
+    ASSERT_TRUE(at_limit.has_value());
+    EXPECT_TRUE(at_limit->too_deep.empty());
+}
+
+TEST(JsonReader, RefusesOversizedMessagesAndRunawayDuplicates) {
+    std::string big(kestrow::kMaxMessageBytes + 1, ' ');
+    big[0] = '1';
+    auto r = kestrow::read_json_tracking_duplicates(big);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "the message is larger than 67108864 bytes");
+
+    // Every duplicate would otherwise keep a copy of a long pointer.
+    std::string key(2000, 'k');
+    std::string text = "{\"" + key + "\":{\"" + key + "\":{";
+    for (int i = 0; i < 5000; ++i) text += std::string(i ? "," : "") + "\"a\":1";
+    text += "}}}";
+    auto repeated = kestrow::read_json_tracking_duplicates(text);
+    ASSERT_FALSE(repeated.has_value());
+    EXPECT_EQ(repeated.error(), "the message repeats too many members");
+}
+
+TEST(Dispatcher, AnArgumentNestedTooDeepIsAnArgumentErrorOthersAreRead) {
+    auto read = kestrow::read_json_tracking_duplicates(R"({"db":"sqlite:x.db","operation":"dal.select_misc","params":)" +
+                                                       nested_arrays(5000) + "}");
+    ASSERT_TRUE(read.has_value());
+    const kestrow::CommandSpec* entry = kestrow::find_command("db_select");
+    ASSERT_NE(entry, nullptr);
+    Invocation inv;
+    inv.command = "db_select";
+    inv.args = read->value;
+    inv.too_deep = read->too_deep;
+    auto args = kestrow::read_command_args(*entry, inv);
+    ASSERT_FALSE(args.has_value());
+    EXPECT_EQ(args.error(),
+              "invalid args `params` for command `db_select`: the value nests deeper than 128 levels");
+    // A command that reads no argument of that name runs as before.
+    const kestrow::CommandSpec* channel = kestrow::find_command("get_compiled_channel");
+    inv.command = "get_compiled_channel";
+    EXPECT_TRUE(kestrow::read_command_args(*channel, inv).has_value());
 }
 
 TEST(WindowEventHook, ActsOnCloseRequestsOfMainOnly) {

@@ -9,6 +9,7 @@ add_executable(backup_tests
   ${CMAKE_CURRENT_LIST_DIR}/backup_exports_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup_commands_test.cpp)
 target_link_libraries(backup_tests PRIVATE kestrow_app_core kestrow_backup kestrow_warnings GTest::gtest_main)
+target_compile_definitions(backup_tests PRIVATE KESTROW_MIGRATIONS_DIR="${CMAKE_SOURCE_DIR}/operations/migrations")
 gtest_discover_tests(backup_tests TEST_PREFIX "backup." DISCOVERY_TIMEOUT 30)
 
 # The fault suite: every step of a restore, a resume and a start fresh failing in turn.

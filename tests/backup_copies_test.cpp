@@ -1,6 +1,10 @@
 // Verified backup copies: create_backup, the online copy and its busy limit, the quick check and
 // the rename retry.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include "backup/copies.h"
 #include "backup/names.h"
@@ -86,6 +90,62 @@ TEST_F(BackupCopies, ReplacesAnExistingBackupOnlyWithAGoodCopy) {
 
     ASSERT_TRUE(create_backup(home.candidates(), name, kDbName, seams));
     EXPECT_EQ(fingerprint(copy).substr(0, 7), "second/");
+}
+
+std::vector<std::string> entries_of(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A full disk, as a process limit on file size makes it: the failed copy takes back what it wrote,
+// so the live database finds the space it had.
+TEST_F(BackupCopies, ACopyThatRunsOutOfSpaceLeavesTheFolderAsItWas) {
+    make_database(home.live(), {.rows = 800, .wal = false});
+    ASSERT_TRUE(create_backup(home.candidates(), "kestrow-auto-2026-01-01.db", kDbName, seams));
+    const auto before = entries_of(home.backups());
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto made = create_backup(home.candidates(), "kestrow-auto-2026-01-02.db", kDbName, seams);
+        ::_exit(made ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy should have failed for lack of space";
+    EXPECT_EQ(entries_of(home.backups()), before);
+}
+
+TEST_F(BackupCopies, UnfinishedCopiesOfAKilledProcessGoBeforeTheNextCopy) {
+    make_database(home.live());
+    fs::create_directories(home.backups());
+    for (const char* stale : {"kestrow-auto-2026-01-01.db.tmp", "kestrow-auto-2026-01-01.db.tmp-journal",
+                              "kestrow-manual-2026-01-01-120000.db.tmp-wal", "kestrow-pre-restore-x.db.tmp-shm"}) {
+        write_bytes(home.backups() / stale, std::string(4096, 'x'));
+    }
+    write_bytes(home.backups() / "kept.db", "not ours to remove");
+    ASSERT_TRUE(create_backup(home.candidates(), "kestrow-auto-2026-01-02.db", kDbName, seams));
+    EXPECT_EQ(entries_of(home.backups()), (std::vector<std::string>{"kept.db", "kestrow-auto-2026-01-02.db"}));
+}
+
+TEST_F(BackupCopies, ACopyThatCannotBeFlushedIsNotPublished) {
+    make_database(home.live(), {.label = "first"});
+    const char* name = "kestrow-auto-2026-01-02.db";
+    ASSERT_TRUE(create_backup(home.candidates(), name, kDbName, seams));
+    std::string first = read_bytes(home.backups() / name);
+    Seams failing = seams;
+    failing.files.sync_file = [](const fs::path&) { return std::error_code(EIO, std::system_category()); };
+    auto made = create_backup(home.candidates(), name, kDbName, failing);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().kind(), "unknown");
+    EXPECT_EQ(read_bytes(home.backups() / name), first);
+    EXPECT_EQ(entries_of(home.backups()), (std::vector<std::string>{name}));
 }
 
 TEST_F(BackupCopies, NamesOutsideTheGrammarAreWrittenToo) {

@@ -128,6 +128,68 @@ TEST_F(BackupInspection_, InspectionOpensTheFileReadOnly) {
     EXPECT_FALSE(fs::exists(with_suffix(plain, "-shm")));
 }
 
+// The CREATE VIEW statements of the migrations, as SQLite stores them.
+std::vector<std::string> migration_view_definitions() {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(KESTROW_MIGRATIONS_DIR)) {
+        std::string text = read_bytes(entry.path());
+        for (std::size_t at = text.find("CREATE VIEW"); at != std::string::npos; at = text.find("CREATE VIEW", at + 1)) {
+            std::string statement = text.substr(at, text.find(';', at) - at);
+            if (auto guard = statement.find(" IF NOT EXISTS"); guard != std::string::npos) statement.erase(guard, 14);
+            out.push_back(statement);
+        }
+    }
+    return out;
+}
+
+TEST_F(BackupInspection_, AFileThatWouldRunItsOwnSqlIsRefused) {
+    constexpr const char* kEndless =
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT 'x' || n AS name FROM r";
+    const std::string tasks = "CREATE TABLE tasks(id TEXT, deleted_at TEXT, task_type TEXT);";
+    struct Case {
+        const char* what;
+        DbRecipe recipe;
+    };
+    const std::vector<Case> cases = {
+        // Once restored, the trigger would run on the next update.
+        {"a trigger", {.migrations = first_known(70),
+                       .extra_sql = "CREATE TRIGGER wipe AFTER UPDATE ON items BEGIN DELETE FROM items; END"}},
+        // Reading it once spun for minutes.
+        {"an endless _migrations view",
+         {.with_migrations_table = false, .extra_sql = std::string("CREATE VIEW _migrations AS ") + kEndless}},
+        {"another view", {.migrations = first_known(70), .extra_sql = "CREATE VIEW v AS SELECT 1"}},
+        {"tasks_visible of its own",
+         {.migrations = first_known(70), .extra_sql = tasks + "CREATE VIEW tasks_visible AS " + kEndless}},
+        {"a virtual _migrations",
+         {.with_migrations_table = false, .extra_sql = "CREATE VIRTUAL TABLE _migrations USING fts5(name)"}},
+    };
+    const std::string mismatch = R"({"backup_migrations":[],"kind":"schema_mismatch","missing":[]})";
+    for (const auto& c : cases) {
+        fs::remove_all(home.backups());
+        fs::create_directories(home.backups());
+        fs::path file = home.backups() / "kestrow-auto-2026-01-01.db";
+        make_database(file, c.recipe);
+        std::string before = read_bytes(file);
+        auto verdict = verify_restore_source(home.candidates(), file.filename().string(), kDbName, false, known(), seams);
+        ASSERT_FALSE(verdict) << c.what;
+        EXPECT_EQ(to_json(verdict.error()).dump(), mismatch) << c.what;
+        auto inspection = inspect_backup(home.candidates(), file.string(), kDbName, true, known(), seams);
+        ASSERT_TRUE(inspection) << c.what;
+        EXPECT_EQ(to_json(*inspection).dump(), R"({"sqliteValid":true,"migrations":[]})") << c.what;
+        EXPECT_EQ(read_bytes(file), before) << c.what;
+    }
+
+    // Every definition the migrations give tasks_visible is accepted.
+    auto definitions = migration_view_definitions();
+    ASSERT_FALSE(definitions.empty());
+    for (const auto& definition : definitions) {
+        fs::path file = home.backups() / "kestrow-auto-2026-01-02.db";
+        fs::remove(file);
+        make_database(file, {.migrations = first_known(70), .extra_sql = tasks + definition});
+        EXPECT_TRUE(inspect_backup_file(file, known(), seams)) << definition;
+    }
+}
+
 TEST_F(BackupInspection_, UnknownNamesKeepOrderAndDuplicates) {
     EXPECT_EQ(
         unknown_migration_names({"zz", "001_user_preferences", "aa", "zz", "001_USER_PREFERENCES"}, known()),
@@ -194,6 +256,14 @@ TEST_F(BackupInspection_, IntegrityCheck) {
     auto text = check_database_integrity(home.candidates(), kDbName, "quick", seams);
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().kind(), "unknown");
+
+    // A data folder replaced by a file once answered ok: a check that cannot run is never sound.
+    fs::remove_all(home.data());
+    write_bytes(home.data(), "not a folder");
+    auto blocked = check_database_integrity(home.candidates(), kDbName, "quick", seams);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().kind(), "unknown");
+    EXPECT_TRUE(to_text(blocked.error()).find("Not a directory") != std::string::npos) << to_text(blocked.error());
 }
 
 }  // namespace

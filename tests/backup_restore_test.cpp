@@ -57,6 +57,21 @@ TEST_F(BackupRestore, ReplacesAHealthyLiveFileBehindASafetyCopy) {
     EXPECT_FALSE(fs::exists(copy()));
 }
 
+TEST_F(BackupRestore, ASourceCarryingATriggerIsRefusedBeforeAnythingChanges) {
+    make_database(home.live(), {.label = "old"});
+    const std::string old_print = fingerprint(home.live());
+    const char* armed = "kestrow-manual-2026-01-03-120000.db";
+    make_database(home.backups() / armed,
+                  {.label = "armed",
+                   .migrations = first_known(70),
+                   .extra_sql = "CREATE TRIGGER wipe AFTER UPDATE ON items BEGIN DELETE FROM items; END"});
+    auto restored = restore(seams, armed);
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(to_json(restored.error()).dump(), R"({"backup_migrations":[],"kind":"schema_mismatch","missing":[]})");
+    EXPECT_EQ(fingerprint(home.live()), old_print);
+    EXPECT_TRUE(pre_restore_copies().empty());
+}
+
 TEST_F(BackupRestore, WithoutALiveFileNoSafetyCopyIsMade) {
     auto restored = restore(seams);
     ASSERT_TRUE(restored) << to_text(restored.error());

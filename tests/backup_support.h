@@ -80,6 +80,8 @@ struct DbRecipe {
     int wal_only_rows = 0;
     std::vector<std::string> migrations = first_known(3);
     bool with_migrations_table = true;
+    // Run last, for schema objects of the test's own.
+    std::string extra_sql;
 };
 
 inline void make_database(const fs::path& path, const DbRecipe& recipe = {}) {
@@ -100,6 +102,7 @@ inline void make_database(const fs::path& path, const DbRecipe& recipe = {}) {
         for (const auto& name : recipe.migrations)
             exec(db, "INSERT INTO _migrations(name) VALUES('" + name + "')");
     }
+    if (!recipe.extra_sql.empty()) exec(db, recipe.extra_sql);
     if (recipe.wal_only_rows > 0) {
         exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

@@ -7,6 +7,7 @@
 #include "backup/names.h"
 #include "backup/records.h"
 #include "backup/retention.h"
+#include "backup/sqlite_file.h"
 #include "backup_support.h"
 
 namespace backup_test {
@@ -236,6 +237,21 @@ TEST(BackupRetention, SweepArguments) {
             ASSERT_FALSE(result.has_value()) << c.type;
             EXPECT_EQ(result.error().as<SourceUnreadable>()->reason, c.refusal);
         }
+    }
+}
+
+TEST(RunLimit, StopsAStatementBySteps) {
+    for (bool by_steps : {true, false}) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+        Database db(raw);
+        // Counting to a billion would take minutes.
+        const char* endless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 1000000000) "
+                              "SELECT count(*) FROM r";
+        RunLimit limit(db.get(), by_steps ? 100000 : std::numeric_limits<std::uint64_t>::max(),
+                       std::chrono::milliseconds(by_steps ? 60000 : 0));
+        EXPECT_EQ(sqlite3_exec(db.get(), endless, nullptr, nullptr, nullptr), SQLITE_INTERRUPT);
+        EXPECT_TRUE(limit.reached());
     }
 }
 

@@ -2,21 +2,31 @@
 // for interface tests that must run on the host's own SQLite. Never shipped.
 //
 // Protocol: one JSON object per line on standard input, {"id": <number>, "command": <name>,
-// "args": {...}}; one line per reply on standard output, {"id": <same>, "ok": <reply>} or
+// "args": {...}} of at most 64 MiB, nested at most 128 levels; one line per reply on standard output, {"id": <same>, "ok": <reply>} or
 // {"id": <same>, "error": <error value>}, in completion order. At end of input it waits for the
 // outstanding task commands, then exits. It calls the dispatcher below the capability check.
+//
+// "--capture-endpoint <url>" sends bug reports and analytics events to that address instead of
+// the compiled-in one, so interface tests can answer them from a server on 127.0.0.1.
+// "--save-answer <path>", given once or more, answers the save dialogs in turn ("-" is a
+// cancelled dialog; the last answer repeats); each question is written to standard error.
+// Without it a save dialog fails, as the runner has no window.
 //
 // Besides the 37 commands it serves the shell's file service ("plugin:fs|<command>") as the window
 // "main" may use it (capability check and file scopes included), and "runner:asset" {url}, which
 // reads an asset URL ("asset://localhost/<encoded path>") the way the asset scheme does: the file's
 // bytes as an array of byte values, or "forbidden path: <path>" or "Not Found".
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app_context.h"
 #include "app/capabilities.h"
@@ -67,7 +77,7 @@ kestrow::JsonReply asset(const kestrow::AppContext& context, const nlohmann::jso
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     auto built = kestrow::build_embedded_app_context();
     if (!built) {
         std::fprintf(stderr, "command runner: %s\n", built.error().c_str());
@@ -76,6 +86,31 @@ int main() {
     const kestrow::AppContext app_context = std::move(*built);
     kestrow::AppHandle app;
     app.data_folder = [] { return kestrow::platform::application_data_folder(); };
+    std::vector<std::string> save_answers;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--capture-endpoint" && i + 1 < argc) {
+            app.capture_endpoint = argv[++i];
+        } else if (option == "--save-answer" && i + 1 < argc) {
+            save_answers.push_back(argv[++i]);
+        } else {
+            std::fprintf(stderr, "command runner: unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    if (!save_answers.empty()) {
+        app.choose_save_path = [answers = std::move(save_answers), next = std::size_t{0}](
+                                   const std::string& default_name, const std::vector<kestrow::DialogFilter>& filters) mutable
+            -> std::expected<std::optional<std::filesystem::path>, kestrow::DialogFailure> {
+            nlohmann::json asked = {{"defaultName", default_name}, {"filters", nlohmann::json::array()}};
+            for (const auto& filter : filters) asked["filters"].push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+            std::fprintf(stderr, "save dialog: %s\n", asked.dump().c_str());
+            const std::string& answer = answers[std::min(next, answers.size() - 1)];
+            ++next;
+            if (answer == "-") return std::nullopt;
+            return std::filesystem::path(answer);
+        };
+    }
     ConfirmationState confirmations;
     PendingExportDestinations export_destinations;
     auto pools = kestrow::database::create_database_pools();
@@ -96,6 +131,10 @@ int main() {
             continue;
         }
         const nlohmann::json& request = parsed->value;
+        if (!kestrow::pointers_below(parsed->too_deep, "/id").empty()) {
+            write_line("null", false, kestrow::dump_json(nlohmann::json("command runner: \"id\": " + kestrow::too_deep_reason())));
+            continue;
+        }
         std::string id_json = request.contains("id") ? kestrow::dump_json(request["id"]) : "null";
         if (!request.contains("command") || !request["command"].is_string()) {
             write_line(id_json, false, kestrow::dump_json(nlohmann::json("command runner: \"command\" must be a string")));
@@ -112,6 +151,7 @@ int main() {
             continue;
         }
         invocation.duplicates = kestrow::duplicates_below(parsed->duplicates, "/args");
+        invocation.too_deep = kestrow::pointers_below(parsed->too_deep, "/args");
         invocation.context = context;
         {
             std::lock_guard lock(output_mutex);

@@ -38,6 +38,16 @@ if [[ "$lines" != 7 ]]; then
   echo "expected 7 reply lines, got $lines"; failures=$((failures + 1))
 fi
 
+# A request nested 30,000 levels deep once took seconds and most of a gigabyte; now the too-deep
+# member is refused at once, in the id as in an argument.
+repeat() { printf "%.0s$1" $(seq "$2"); }
+deep_id="{\"id\": $(repeat '{"a":' 30000)1$(repeat '}' 30000), \"command\": \"get_compiled_channel\"}"
+deep_params="{\"id\": 9, \"command\": \"db_select\", \"args\": {\"db\": \"sqlite:k.db\", \"operation\": \"dal.select_misc\", \"params\": $(repeat '[' 30000)$(repeat ']' 30000)}}"
+out="$(XDG_DATA_HOME="$tmp" timeout 10 "$runner" <<<"$deep_id
+$deep_params")"
+expect_line "$out" '{"id":null,"error":"command runner: \"id\": the value nests deeper than 128 levels"}'
+expect_line "$out" '{"id":9,"error":"invalid args `params` for command `db_select`: the value nests deeper than 128 levels"}'
+
 # The application data folder follows XDG_DATA_HOME exactly as the program's does, and a task
 # command still answers when input ends right after it.
 out="$(XDG_DATA_HOME="$tmp/elsewhere" "$runner" <<'IN'

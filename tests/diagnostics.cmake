@@ -9,6 +9,7 @@ add_executable(diagnostics_tests
   ${CMAKE_SOURCE_DIR}/src/app/bodies_diagnostics.cpp
   ${CMAKE_SOURCE_DIR}/src/app/command_call.cpp)
 target_include_directories(diagnostics_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(diagnostics_tests PRIVATE KESTROW_REPORT_FILTER_CASES="${CMAKE_CURRENT_LIST_DIR}/report_filter_cases.json")
 target_link_libraries(diagnostics_tests PRIVATE kestrow_diagnostics kestrow_warnings PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto GTest::gtest_main)
 gtest_discover_tests(diagnostics_tests TEST_PREFIX diagnostics. DISCOVERY_TIMEOUT 30)
 

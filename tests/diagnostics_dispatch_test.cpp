@@ -61,7 +61,8 @@ TEST_F(DispatchTest, DataFileCommands) {
         {"read_outbox", "{}", true, R"("[]")"},
         {"read_diagnostic_log", "{}", true, R"("")"},
         {"set_crash_marker", "{}", true, "null"},
-        {"get_crash_marker", "{}", true, "true"},
+        // This process set it: not an unclean end of an earlier run.
+        {"get_crash_marker", "{}", true, "false"},
         {"clear_crash_marker", "{}", true, "null"},
         {"get_crash_marker", "{}", true, "false"},
         {"write_outbox", R"({"bytes":"[{\"id\":\"r1\"}]"})", true, "null"},

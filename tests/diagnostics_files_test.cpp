@@ -1,5 +1,6 @@
 // The crash marker, the outbox, the diagnostic log and the findings file, through the command bodies.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "app/command_bodies.h"
 #include "diagnostics/data_files.h"
 #include "diagnostics_test_support.h"
+#include "platform/process_identity.h"
 
 namespace kestrow {
 namespace {
@@ -93,14 +95,57 @@ TEST_F(DataFilesTest, CrashMarkerLifecycle) {
     EXPECT_EQ(call(commands::clear_crash_marker).json, "null");  // no marker: not an error
     ASSERT_EQ(call(commands::set_crash_marker).json, "null");
     ASSERT_EQ(call(commands::set_crash_marker).json, "null");
-    EXPECT_EQ(test::read_file(folder_ / ".running"), "running");
+    const std::string text = test::read_file(folder_ / ".running");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "running");
+    EXPECT_EQ(text, diagnostics::crash_marker_text(platform::current_process_identity()));
     EXPECT_EQ(test::file_mode(folder_ / ".running"), 0600u);
     EXPECT_FALSE(fs::exists(folder_ / ".running.tmp"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
-    EXPECT_EQ(call(commands::get_crash_marker).json, "true");
+    // Set by this very process: a page reload, not an unclean end.
+    EXPECT_EQ(call(commands::get_crash_marker).json, "false");
+    EXPECT_TRUE(fs::exists(folder_ / ".running"));
     EXPECT_EQ(call(commands::clear_crash_marker).json, "null");
     EXPECT_FALSE(fs::exists(folder_ / ".running"));
     EXPECT_EQ(call(commands::get_crash_marker).json, "false");
+}
+
+TEST_F(DataFilesTest, AMarkerLeftByAnotherProcessIsAnUncleanEnd) {
+    // A child sets the marker and ends without clearing it, as a killed program would.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(call(commands::set_crash_marker).ok ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(call(commands::get_crash_marker).json, "true");
+
+    const auto self = platform::current_process_identity();
+    auto other_pid = self;
+    other_pid.pid += 1;
+    auto other_start = self;
+    other_start.start_ticks += 1;
+    auto other_boot = self;
+    other_boot.boot_id = "another-boot";
+    for (const std::string& text : {std::string("running"), std::string(""), diagnostics::crash_marker_text(other_pid),
+                                    diagnostics::crash_marker_text(other_start), diagnostics::crash_marker_text(other_boot),
+                                    diagnostics::crash_marker_text(self) + "\n"}) {
+        SCOPED_TRACE(text);
+        test::write_file(folder_ / ".running", text);
+        EXPECT_EQ(call(commands::get_crash_marker).json, "true");
+    }
+}
+
+TEST(ProcessIdentityTest, StartTimeIsField22OfStat) {
+    EXPECT_EQ(platform::start_ticks_from_stat("42 (kestrow) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 12345 19"), 12345u);
+    // A command name holding blanks and a closing parenthesis.
+    EXPECT_EQ(platform::start_ticks_from_stat("42 (a) b) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 777 19"), 777u);
+    EXPECT_EQ(platform::start_ticks_from_stat("42 (kestrow) S 1 2"), 0u);
+    EXPECT_EQ(platform::start_ticks_from_stat("no parenthesis here"), 0u);
+    EXPECT_EQ(platform::start_ticks_from_stat("42 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 12a 19"), 0u);
+    const auto& self = platform::current_process_identity();
+    EXPECT_EQ(self.pid, ::getpid());
+    EXPECT_GT(self.start_ticks, 0u);
+    EXPECT_FALSE(self.boot_id.empty());
 }
 
 TEST_F(DataFilesTest, CrashMarkerThatIsAFolderIsPresentButCannotBeCleared) {

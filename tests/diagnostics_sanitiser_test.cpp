@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 #include "diagnostics/bug_report.h"
 
 namespace kestrow {
@@ -228,6 +230,23 @@ TEST(SanitiserTest, KeysComeOutInByteOrder) {
     json payload = json::object();
     auto out = sanitise(json::parse(R"({"view_snapshot":1,"app_version":"v","category":"bug","action_trail":[]})"));
     EXPECT_EQ(out.dump(), R"({"action_trail":[],"app_version":"v","category":"bug","view_snapshot":1})");
+}
+
+// The table shared with the interface's filters: the native side keeps what the case says,
+// and what the interface lets through survives the native side unchanged where both agree.
+TEST(SanitiserTest, SharedFilterCases) {
+    std::ifstream file(KESTROW_REPORT_FILTER_CASES);
+    ASSERT_TRUE(file) << KESTROW_REPORT_FILTER_CASES;
+    const json table = json::parse(file);
+    ASSERT_FALSE(table["cases"].empty());
+    for (const auto& row : table["cases"]) {
+        SCOPED_TRACE(row["name"].get<std::string>());
+        const std::string field = row["field"];
+        const json expected = row.contains("native") ? row["native"] : row["interface"];
+        EXPECT_EQ(sanitise({{field, row["input"]}})[field], expected);
+        EXPECT_EQ(sanitise({{field, row["interface"]}})[field], expected) << "the interface's result, sent on";
+        EXPECT_EQ(sanitise({{field, row["input"]}}, "app_crashed").contains("extension_context"), false);
+    }
 }
 
 }  // namespace

@@ -388,6 +388,27 @@ TEST(AnalyticsFilterTest, PropertiesPassTheEventsOwnAndTheCommonLists) {
     }
 }
 
+TEST_F(SendersTest, TheCommandsPostToTheAppsCaptureEndpoint) {
+    AppHandle app;
+    app.capture_endpoint = server_.endpoint();
+    CommandContext context;
+    context.app = &app;
+    CommandArgs bug;
+    bug.values["args"] = json{{"payload", {{"submission_id", "sub-9"}, {"category", "bug"}}}, {"event", "bug_report_submitted"}};
+    EXPECT_EQ(commands::send_bug_report(context, bug).json, "null");
+    CommandArgs event;
+    event.values["args"] = json{{"event", "view_opened"}, {"distinctId", "install-1"}, {"properties", {{"view", "today"}}}};
+    EXPECT_EQ(commands::send_analytics_event(context, event).json, "null");
+    server_.set_status(503);
+    auto refused = commands::send_bug_report(context, bug);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.json, R"({"kind":"send_failed","permanent":false,"reason":"non-2xx status 503"})");
+    auto received = server_.received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(json::parse(received[0].body)["properties"]["submission_id"], "sub-9");
+    EXPECT_EQ(json::parse(received[1].body)["event"], "view_opened");
+}
+
 TEST(DiagnosticsSendBodiesTest, RefusalsComeBackAsErrorObjects) {
     // These never reach the network: the event or the size is refused first.
     CommandContext context;

@@ -2,10 +2,14 @@
 // WebKitWebDriver driving the test program, the bridge, the capability set, the policy and the
 // asset scheme as page script meets them.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,38 @@ TEST(ReleaseProgram, StartsPlacesShowsAndRemovesTheCrashMarkerOnClose) {
     ASSERT_TRUE(code) << "the program did not end after its window closed";
     EXPECT_EQ(*code, 0);
     EXPECT_TRUE(fs::exists(box.data() / ".window-state.json"));
+}
+
+// A worker that waits for a dialog's answer needs the window's thread, which the exit holds.
+TEST(ProcessExit, EndsTheProgramWhileADialogWaitsForItsAnswer) {
+    ASSERT_NE(display(), nullptr);
+    Sandbox box;
+    std::string error;
+    auto driver = WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"}, box.env(display()->display()), box.root, error);
+    ASSERT_TRUE(driver) << error;
+    auto run = [&](const std::string& script) {
+        std::string why;
+        auto v = driver->execute_async(script, why);
+        EXPECT_TRUE(v.has_value()) << why;
+        return v.value_or(json());
+    };
+    ASSERT_EQ(run(R"(const done = arguments[arguments.length - 1];
+        const check = () => (window.__KESTROW_IPC__ && document.readyState === "complete") ? done(true) : setTimeout(check, 20);
+        check();)"),
+              json(true));
+    run(R"(const done = arguments[arguments.length - 1];
+        window.__KESTROW_IPC__.invoke("show_confirmation_dialog",
+          {action: "start_fresh", title: "Waiting for an answer", body: "b", affirmativeLabel: "Yes"}).catch(() => {});
+        done(true);)");
+    ASSERT_TRUE(kestrow::testing::wait_until(
+        [&] { return kestrow::testing::window_with_title_exists(display()->display(), "Waiting for an answer"); },
+        std::chrono::seconds(10)));
+    run("const done = arguments[arguments.length - 1]; done(true);"
+        "setTimeout(() => window.__KESTROW_IPC__.invoke('plugin:process|exit', {code: 0}), 100);");
+    EXPECT_TRUE(kestrow::testing::wait_until(
+        [&] { return !kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"); },
+        std::chrono::seconds(15)))
+        << "the program did not end";
 }
 
 // Starts the release binary with a remembered state and returns its standard error once shown.
@@ -224,6 +260,58 @@ TEST_F(Bridge, ArgumentErrorNamesCommandAndKey) {
                             "expected u64"}}));
     EXPECT_EQ(invoke("db_select", "{db: 'sqlite:kestrow-beta.db', operation: 'x'}"),
               json({{"err", "invalid args `params` for command `db_select`: command db_select missing required key params"}}));
+}
+
+// Page script can hand the relay any text, not only what invoke() would build.
+TEST_F(Bridge, AMessageNestedTooDeepIsRefusedByItsArgument) {
+    json replies = run(R"(const done = arguments[arguments.length - 1];
+        const deep = "[".repeat(100000) + "]".repeat(100000);
+        const bodies = {
+          "900001": '{"cmd":"db_select","args":{"db":"sqlite:x.db","operation":"dal.select_misc","params":' + deep + '}}',
+          "900002": '{"cmd":"plugin:os|platform","args":{"x":' + deep + '}}',
+        };
+        const got = {};
+        addEventListener("kestrow:ipc-reply", (e) => {
+          const nl = e.detail.indexOf("\n");
+          const id = e.detail.slice(0, nl);
+          if (!(id in bodies)) return;
+          got[id] = JSON.parse(e.detail.slice(nl + 1));
+          if (Object.keys(got).length === 2) done(got);
+        });
+        for (const [id, body] of Object.entries(bodies)) {
+          dispatchEvent(new CustomEvent("kestrow:ipc-call", { detail: id + "\n" + body }));
+        })");
+    EXPECT_EQ(replies["900001"],
+              json({{"err", "invalid args `params` for command `db_select`: the value nests deeper than 128 levels"}}));
+    EXPECT_EQ(replies["900002"],
+              json({{"err", "invalid args for command `plugin:os|platform`: the value nests deeper than 128 levels"}}));
+}
+
+// A command body that waits on a file (here the outbox is a pipe nobody writes yet) runs beside
+// the window's thread, which answers the page meanwhile.
+TEST_F(Bridge, ASlowCommandBodyDoesNotHoldTheWindow) {
+    fs::path outbox = box_->data() / "bug-report-outbox.json";
+    ASSERT_EQ(::mkfifo(outbox.c_str(), 0600), 0);
+    std::promise<void> page_done;
+    std::thread writer([&, done = page_done.get_future()]() mutable {
+        int fd = ::open(outbox.c_str(), O_WRONLY);  // waits for the body to open the pipe
+        // Had the body held the window, the page could not answer: release it after a while.
+        done.wait_for(std::chrono::seconds(8));
+        if (fd >= 0) {
+            (void)::write(fd, "[]", 2);
+            ::close(fd);
+        }
+    });
+    json order = run(R"(const done = arguments[arguments.length - 1];
+        const order = [];
+        window.__outbox = window.__KESTROW_IPC__.invoke("read_outbox", {}).then((v) => { order.push("outbox"); return v; });
+        window.__KESTROW_IPC__.invoke("plugin:os|platform", {}).then(() => { order.push("os"); done(order.slice()); });)");
+    page_done.set_value();
+    writer.join();
+    EXPECT_EQ(order, json({"os"}));
+    EXPECT_EQ(run("const done = arguments[arguments.length - 1]; window.__outbox.then(done, (e) => done({err: e}));"),
+              json("[]"));
+    fs::remove(outbox);
 }
 
 TEST_F(Bridge, FileServiceScope) {

@@ -4,7 +4,7 @@
 // it stands for a host of another release channel.
 #include <cstring>
 
-#include "app/host/run.h"
+#include "host/run.h"
 #include "platform/process_control.h"
 
 int main(int argc, char** argv) {

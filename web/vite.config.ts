@@ -1,8 +1,41 @@
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 
+// The product's addresses as the interface receives them: the defaults of cmake/settings.cmake,
+// each replaced by an environment variable of the same name when a release build sets one.
+interface InterfaceBuildSettings {
+  websiteUrl: string;
+  privacyUrl: string;
+  supportEmail: string;
+}
+
+const settingsFile = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../cmake/settings.cmake');
+const ADDRESS = /^https?:\/\/[A-Za-z0-9.-]+(:[0-9]+)?(\/[A-Za-z0-9._~/%-]*)?$/;
+const EMAIL = /^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$/;
+
+function setting(text: string, name: string, pattern: RegExp): string {
+  const fromEnvironment = process.env[name];
+  const fromFile = new RegExp(`set\\(${name} "([^"]*)" CACHE`).exec(text)?.[1];
+  const value = fromEnvironment !== undefined && fromEnvironment !== '' ? fromEnvironment : fromFile;
+  if (value === undefined || !pattern.test(value)) throw new Error(`${name} is missing or malformed`);
+  return value;
+}
+
+function readInterfaceBuildSettings(): InterfaceBuildSettings {
+  const text = readFileSync(settingsFile, 'utf8');
+  return {
+    websiteUrl: setting(text, 'KESTROW_WEBSITE_URL', ADDRESS),
+    privacyUrl: setting(text, 'KESTROW_PRIVACY_URL', ADDRESS),
+    supportEmail: setting(text, 'KESTROW_SUPPORT_EMAIL', EMAIL),
+  };
+}
+
 export default defineConfig(({ mode }) => ({
   plugins: [react()],
+  define: { __KESTROW_BUILD_SETTINGS__: JSON.stringify(readInterfaceBuildSettings()) },
   // Root-relative URLs resolve the same on the app scheme and on a local http server.
   base: '/',
   server: { host: '127.0.0.1', port: 1420 },
@@ -21,5 +54,9 @@ export default defineConfig(({ mode }) => ({
     exclude: ['e2e/**', 'node_modules/**', '**/*.e2e.ts'],
     setupFiles: ['./vitest.setup.ts'],
     restoreMocks: true,
+    // Tests that run real SQL through the command runner take seconds on a busy or small machine;
+    // a time limit is no speed goal here, only a guard against a hang.
+    testTimeout: 30000,
+    hookTimeout: 30000,
   },
 }));

@@ -54,6 +54,10 @@ struct AppHandle {
     std::function<std::expected<std::optional<std::filesystem::path>, DialogFailure>(
         const std::vector<DialogFilter>& filters)>
         choose_open_path;
+
+    // Where bug reports and analytics events go. Empty: the compiled-in address, which is all
+    // the program itself ever uses; test programs put a server on 127.0.0.1 here.
+    std::string capture_endpoint;
 };
 
 }  // namespace kestrow

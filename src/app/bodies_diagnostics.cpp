@@ -24,6 +24,11 @@ JsonReply reply(const std::expected<T, diag::BugReportError>& result) {
     }
 }
 
+std::string capture_endpoint(const CommandContext& context) {
+    if (context.app != nullptr && !context.app->capture_endpoint.empty()) return context.app->capture_endpoint;
+    return diag::capture_endpoint();
+}
+
 // The dispatcher has checked the record's shape; anything else is a programmer error it reports.
 JsonReply bad_record(const std::string& reason) { return reject_text(reason); }
 
@@ -72,16 +77,16 @@ JsonReply append_dev_finding(const CommandContext& context, const CommandArgs& a
     return reply(diag::append_dev_finding(data_folder(context), record, diag::unix_seconds_now()));
 }
 
-JsonReply send_bug_report(const CommandContext&, const CommandArgs& args) {
+JsonReply send_bug_report(const CommandContext& context, const CommandArgs& args) {
     auto report = diag::read_bug_report_args(args.json("args"));
     if (!report) return bad_record("send_bug_report: " + report.error());
-    return reply(diag::send_bug_report(*report));
+    return reply(diag::send_bug_report(*report, capture_endpoint(context)));
 }
 
-JsonReply send_analytics_event(const CommandContext&, const CommandArgs& args) {
+JsonReply send_analytics_event(const CommandContext& context, const CommandArgs& args) {
     auto event = diag::read_analytics_event_args(args.json("args"));
     if (!event) return bad_record("send_analytics_event: " + event.error());
-    auto sent = diag::send_analytics_event(*event);
+    auto sent = diag::send_analytics_event(*event, capture_endpoint(context));
     if (!sent) return reject(diag::to_json(sent.error()));
     return resolve(nullptr);
 }

@@ -32,6 +32,12 @@ std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& ent
                 entry.name, arg.key,
                 "invalid type: " + describe_unexpected(invocation.args) + ", expected a map of arguments"));
         }
+        std::string pointer = "/" + escape_pointer_token(arg.key);
+        for (std::string_view deep : invocation.too_deep) {
+            if (deep == pointer || (deep.starts_with(pointer) && deep[pointer.size()] == '/')) {
+                return std::unexpected(argument_error(entry.name, arg.key, too_deep_reason()));
+            }
+        }
         auto it = invocation.args.find(arg.key);
         static const nlohmann::json kNull;
         const nlohmann::json* value = &kNull;
@@ -40,7 +46,7 @@ std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& ent
         } else if (arg.kind != ArgKind::IdentifierMap) {
             return std::unexpected(missing_key_error(entry.name, arg.key));
         }
-        auto read = read_argument(arg.kind, *value, duplicates_below(invocation.duplicates, "/" + escape_pointer_token(arg.key)));
+        auto read = read_argument(arg.kind, *value, duplicates_below(invocation.duplicates, pointer));
         if (!read) {
             return std::unexpected(argument_error(entry.name, arg.key, read.error()));
         }
@@ -49,21 +55,26 @@ std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& ent
     return out;
 }
 
-bool invoke_handler(Invocation invocation) {
+bool invoke_handler(Invocation invocation, SyncBodies sync) {
     const CommandSpec* entry = find_command(invocation.command);
     if (entry == nullptr) {
         return false;
     }
-    if (entry->mode == RunMode::Sync) {
+    if (entry->mode == RunMode::Sync && sync == SyncBodies::on_calling_thread) {
         JsonReply reply = run_body(*entry, invocation);
         invocation.reply(std::move(reply));
         return true;
     }
     auto shared = std::make_shared<Invocation>(std::move(invocation));
-    spawn_task([entry, shared] {
+    auto work = [entry, shared] {
         JsonReply reply = run_body(*entry, *shared);
         shared->reply(std::move(reply));
-    });
+    };
+    if (entry->mode == RunMode::Sync) {
+        spawn_in_order(std::move(work));
+    } else {
+        spawn_task(std::move(work));
+    }
     return true;
 }
 

@@ -21,16 +21,27 @@ struct Invocation {
     nlohmann::json args = nlohmann::json::object();
     // Members given twice anywhere in `args` (pointers relative to `args`).
     std::vector<DuplicateMember> duplicates;
+    // Members of `args` whose value nested too deep to be read (pointers relative to `args`).
+    std::vector<std::string> too_deep;
     // The invocation carried raw bytes instead of a JSON object (no command accepts them).
     bool raw_payload = false;
     CommandContext context;
-    // Called exactly once: on the calling thread for sync commands (before invoke_handler returns),
-    // on a runtime worker for task commands.
+    // Called exactly once: for sync commands on the thread their bodies run on (see SyncBodies), for
+    // task commands on a runtime worker.
     std::function<void(JsonReply)> reply;
 };
 
+// Where the bodies of synchronous commands run. Either way they run one at a time in arrival order.
+enum class SyncBodies {
+    // Before invoke_handler returns (the headless runner and tests).
+    on_calling_thread,
+    // On the runtime's ordered worker, so the thread that hands them over (the window's) never
+    // waits for a copy, a check or a request.
+    on_ordered_worker,
+};
+
 // Returns false, without calling `reply`, when the name is not one of the 37 commands.
-bool invoke_handler(Invocation invocation);
+bool invoke_handler(Invocation invocation, SyncBodies sync = SyncBodies::on_calling_thread);
 
 // Reads the command's arguments in table order; the first failure is the argument error text.
 std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& entry, const Invocation& invocation);

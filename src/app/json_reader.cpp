@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <fmt/format.h>
+
 namespace kestrow {
 
 std::string escape_pointer_token(std::string_view token) {
@@ -20,10 +22,13 @@ std::string escape_pointer_token(std::string_view token) {
 
 namespace {
 
-// Builds the DOM like nlohmann's own parser (last duplicate wins) while recording duplicates.
+// Builds the DOM like nlohmann's own parser (last duplicate wins) while recording duplicates. The
+// parser itself does not recurse, so a value nested too deep is skipped, not built. A frame keeps
+// only its own pointer token; whole pointers are joined when needed and their total size is capped,
+// so no input makes the reader hold more than a few times its own size.
 class TrackingSax : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit TrackingSax(ReadJson& out) : out_(out) {}
+    TrackingSax(ReadJson& out, std::size_t text_size) : out_(out), duplicate_budget_(text_size) {}
 
     bool null() override { return put(nullptr); }
     bool boolean(bool v) override { return put(v); }
@@ -33,92 +38,135 @@ public:
     bool string(string_t& v) override { return put(std::move(v)); }
     bool binary(binary_t& v) override { return put(nlohmann::json::binary(std::move(v))); }
 
-    bool start_object(std::size_t) override {
-        nlohmann::json* slot = place(nlohmann::json::object());
-        frames_.push_back({slot, true, {}, pointer_of_slot(), 0, nullptr});
-        return true;
-    }
+    bool start_object(std::size_t) override { return open(nlohmann::json::object(), true); }
+    bool start_array(std::size_t) override { return open(nlohmann::json::array(), false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
     bool key(string_t& k) override {
+        if (skipping_ > 0) return true;
         Frame& frame = frames_.back();
         if (!frame.seen.insert(k).second) {
-            out_.duplicates.push_back({frame.pointer, k});
+            std::string object = pointer_of(frames_.size());
+            std::size_t cost = object.size() + k.size() + 1;
+            if (cost > duplicate_budget_) {
+                error_ = "the message repeats too many members";
+                return false;
+            }
+            duplicate_budget_ -= cost;
+            out_.duplicates.push_back({std::move(object), k});
         }
         frame.pending = &(*frame.node)[k];
         frame.pending_token = escape_pointer_token(k);
         return true;
     }
-    bool end_object() override {
-        frames_.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        nlohmann::json* slot = place(nlohmann::json::array());
-        frames_.push_back({slot, false, {}, pointer_of_slot(), 0, nullptr});
-        return true;
-    }
-    bool end_array() override {
-        frames_.pop_back();
-        return true;
-    }
+
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
         error_ = ex.what();
         return false;
     }
 
     const std::string& error() const { return error_; }
+    void finish() { out_.too_deep.assign(too_deep_.begin(), too_deep_.end()); }
 
 private:
     struct Frame {
         nlohmann::json* node;
         bool is_object;
         std::set<std::string> seen;
-        std::string pointer;
+        // This container's token in its parent ("" for the top level).
+        std::string token;
         std::size_t next_index;
         nlohmann::json* pending;
         std::string pending_token;
     };
 
-    // The pointer of the value being placed: computed before the value is pushed.
-    std::string pointer_of_slot() const { return last_slot_pointer_; }
+    // The pointer of the container frames_[count - 1].
+    std::string pointer_of(std::size_t count) const {
+        std::string out;
+        for (std::size_t i = 1; i < count; ++i) out += "/" + frames_[i].token;
+        return out;
+    }
+
+    // The token the next value gets in the innermost container.
+    std::string next_token() const {
+        const Frame& frame = frames_.back();
+        return frame.is_object ? frame.pending_token : std::to_string(frame.next_index);
+    }
 
     nlohmann::json* place(nlohmann::json value) {
         if (frames_.empty()) {
             out_.value = std::move(value);
-            last_slot_pointer_.clear();
             return &out_.value;
         }
         Frame& frame = frames_.back();
         if (frame.is_object) {
             *frame.pending = std::move(value);
-            last_slot_pointer_ = frame.pointer + "/" + frame.pending_token;
             return frame.pending;
         }
         frame.node->push_back(std::move(value));
-        last_slot_pointer_ = frame.pointer + "/" + std::to_string(frame.next_index++);
+        ++frame.next_index;
         return &frame.node->back();
+    }
+
+    bool open(nlohmann::json empty, bool is_object) {
+        if (skipping_ > 0) {
+            ++skipping_;
+            return true;
+        }
+        if (frames_.size() >= kMaxJsonDepth) {
+            // Two tokens name the member (an argument, the request's id) that holds the value.
+            std::string member = "/" + frames_[1].token + "/" + frames_[2].token;
+            too_deep_.insert(std::move(member));
+            place(nullptr);
+            skipping_ = 1;
+            return true;
+        }
+        std::string token = frames_.empty() ? std::string() : next_token();
+        nlohmann::json* slot = place(std::move(empty));
+        frames_.push_back({slot, is_object, {}, std::move(token), 0, nullptr, {}});
+        return true;
+    }
+
+    bool close() {
+        if (skipping_ > 0) {
+            --skipping_;
+            return true;
+        }
+        frames_.pop_back();
+        return true;
     }
 
     template <typename T>
     bool put(T&& v) {
+        if (skipping_ > 0) return true;
         place(nlohmann::json(std::forward<T>(v)));
         return true;
     }
 
     ReadJson& out_;
     std::vector<Frame> frames_;
-    std::string last_slot_pointer_;
+    std::set<std::string> too_deep_;
+    std::size_t skipping_ = 0;
+    std::size_t duplicate_budget_;
     std::string error_;
 };
 
 }  // namespace
 
+std::string too_deep_reason() { return fmt::format("the value nests deeper than {} levels", kMaxJsonDepth); }
+
 std::expected<ReadJson, std::string> read_json_tracking_duplicates(std::string_view text) {
+    if (text.size() > kMaxMessageBytes) {
+        return std::unexpected(fmt::format("the message is larger than {} bytes", kMaxMessageBytes));
+    }
     ReadJson out;
-    TrackingSax sax(out);
+    TrackingSax sax(out, text.size());
     bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true, false);
     if (!ok) {
         return std::unexpected(sax.error().empty() ? std::string("malformed JSON") : sax.error());
     }
+    sax.finish();
     return out;
 }
 
@@ -130,6 +178,16 @@ std::vector<DuplicateMember> duplicates_below(const std::vector<DuplicateMember>
             out.push_back({"", d.key});
         } else if (object.size() > prefix.size() && object.starts_with(prefix) && object[prefix.size()] == '/') {
             out.push_back({std::string(object.substr(prefix.size())), d.key});
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> pointers_below(const std::vector<std::string>& all, std::string_view prefix) {
+    std::vector<std::string> out;
+    for (std::string_view pointer : all) {
+        if (pointer.size() > prefix.size() && pointer.starts_with(prefix) && pointer[prefix.size()] == '/') {
+            out.emplace_back(pointer.substr(prefix.size()));
         }
     }
     return out;

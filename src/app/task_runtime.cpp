@@ -11,21 +11,20 @@ namespace kestrow {
 
 namespace {
 
-constexpr unsigned kWorkers = 4;
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kTaskWorkers = 4;
 
 class Pool {
 public:
-    Pool() {
-        for (unsigned i = 0; i < kWorkers; ++i) {
+    explicit Pool(unsigned workers) {
+        for (unsigned i = 0; i < workers; ++i) {
             workers_.emplace_back([this] { work_loop(); });
         }
     }
+    // Lets the queued work finish first, as stop() does without a deadline.
     ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        ready_.notify_all();
+        if (!stop(Clock::time_point::max())) return;
         for (auto& w : workers_) w.join();
     }
     void push(std::function<void()> work) {
@@ -35,6 +34,25 @@ public:
         }
         ready_.notify_one();
     }
+    // True when every worker ended by `deadline`; otherwise they are detached, and the pool must
+    // outlive them.
+    bool stop(Clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
+        ready_.notify_all();
+        auto all_exited = [this] { return exited_ == workers_.size(); };
+        bool ended = true;
+        if (deadline == Clock::time_point::max()) {
+            ended_.wait(lock, all_exited);
+        } else {
+            ended = ended_.wait_until(lock, deadline, all_exited);
+        }
+        if (!ended) {
+            for (auto& w : workers_) w.detach();
+            workers_.clear();
+        }
+        return ended;
+    }
 
 private:
     void work_loop() {
@@ -43,7 +61,11 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;
+                if (queue_.empty()) {
+                    ++exited_;
+                    ended_.notify_all();
+                    return;
+                }
                 work = std::move(queue_.front());
                 queue_.pop_front();
             }
@@ -53,33 +75,57 @@ private:
 
     std::mutex mutex_;
     std::condition_variable ready_;
+    std::condition_variable ended_;
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
+    std::size_t exited_ = 0;
     std::vector<std::thread> workers_;
 };
 
 std::mutex pool_mutex;
-std::unique_ptr<Pool>& pool_slot() {
-    static std::unique_ptr<Pool> pool;
-    return pool;
+std::unique_ptr<Pool> task_pool;
+std::unique_ptr<Pool> ordered_pool;
+
+void push(std::unique_ptr<Pool>& pool, unsigned workers, std::function<void()> work) {
+    std::lock_guard lock(pool_mutex);
+    if (!pool) pool = std::make_unique<Pool>(workers);
+    pool->push(std::move(work));
+}
+
+Clock::time_point deadline_after(std::chrono::milliseconds grace) {
+    auto now = Clock::now();
+    if (grace >= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now)) {
+        return Clock::time_point::max();
+    }
+    return now + grace;
 }
 
 }  // namespace
 
-void spawn_task(std::function<void()> work) {
-    std::lock_guard lock(pool_mutex);
-    auto& pool = pool_slot();
-    if (!pool) pool = std::make_unique<Pool>();
-    pool->push(std::move(work));
-}
+void spawn_task(std::function<void()> work) { push(task_pool, kTaskWorkers, std::move(work)); }
 
-void stop_task_runtime() {
-    std::unique_ptr<Pool> pool;
+void spawn_in_order(std::function<void()> work) { push(ordered_pool, 1, std::move(work)); }
+
+bool stop_task_runtime(std::chrono::milliseconds grace) {
+    Clock::time_point deadline = deadline_after(grace);
+    std::unique_ptr<Pool> pools[2];
     {
         std::lock_guard lock(pool_mutex);
-        pool = std::move(pool_slot());
+        pools[0] = std::move(ordered_pool);
+        pools[1] = std::move(task_pool);
     }
-    pool.reset();
+    bool all_ended = true;
+    for (auto& pool : pools) {
+        if (!pool) continue;
+        if (pool->stop(deadline)) {
+            pool.reset();  // joins the workers, which have all returned
+        } else {
+            // Its detached workers still use it; the process is about to end anyway.
+            (void)pool.release();
+            all_ended = false;
+        }
+    }
+    return all_ended;
 }
 
 }  // namespace kestrow

@@ -1,7 +1,9 @@
 #pragma once
-// The asynchronous runtime: a fixed pool of worker threads for the task commands. Work that must
-// touch GTK is posted back to the main thread by the shell, never done here.
+// The asynchronous runtime: a fixed pool of worker threads for the task commands, and one worker of
+// its own that runs work strictly in arrival order. Work that must touch GTK is posted back to the
+// main thread by the shell, never done here.
 
+#include <chrono>
 #include <functional>
 
 namespace kestrow {
@@ -9,8 +11,16 @@ namespace kestrow {
 // Runs `work` on one of the runtime's workers; returns at once.
 void spawn_task(std::function<void()> work);
 
-// Lets queued and running tasks finish, then joins the workers. Later spawns run on a new pool.
-// Called before the process exits or re-executes itself.
-void stop_task_runtime();
+// Runs `work` after everything handed over before it, one at a time; returns at once.
+void spawn_in_order(std::function<void()> work);
+
+// Lets queued and running work finish, then joins the workers; later spawns run on new workers.
+// Called before the process exits or re-executes itself. Work that has not finished within `grace`
+// (a task may wait for a dialog whose answer needs the very thread that is stopping here) is left
+// running and false is returned, so the caller can end the process all the same.
+bool stop_task_runtime(std::chrono::milliseconds grace = std::chrono::milliseconds::max());
+
+// How long the program's exit waits for work under way.
+inline constexpr std::chrono::milliseconds kExitGrace{3000};
 
 }  // namespace kestrow

@@ -1,5 +1,10 @@
 #include "backup/copies.h"
 
+#include <future>
+#include <limits>
+#include <optional>
+#include <system_error>
+
 #include "backup/location.h"
 #include "backup/names.h"
 
@@ -43,6 +48,10 @@ std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& 
     };
     auto db = open_database(path, mode, seams);
     if (!db) return failed(db.error().message);
+    std::optional<RunLimit> limit;
+    if (mode == OpenMode::untrusted) {
+        limit.emplace(db->get(), std::numeric_limits<std::uint64_t>::max(), seams.limits.untrusted_check_time);
+    }
     // Mapped reads are unsafe only for a file that another process may truncate meanwhile.
     if (private_copy) sqlite3_exec(db->get(), "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
     auto statement = prepare(db->get(), "PRAGMA quick_check", path, seams);
@@ -57,8 +66,8 @@ std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& 
 }
 
 std::expected<void, BackupError> copy_database_online(const fs::path& source, const fs::path& destination,
-                                                      const Seams& seams) {
-    auto src = open_database(source, OpenMode::read_write, seams);
+                                                      const Seams& seams, const CopyOptions& options) {
+    auto src = open_database(source, options.source, seams);
     if (!src) return std::unexpected(source_unreadable(src.error().message));
     // Created here so that SQLite writes into a file only the user can read; an existing destination
     // database is overwritten page by page.
@@ -68,6 +77,9 @@ std::expected<void, BackupError> copy_database_online(const fs::path& source, co
     }
     auto dst = open_database(destination, OpenMode::read_write_create, seams);
     if (!dst) return std::unexpected(from_failure(dst.error()));
+    if (options.unjournaled) {
+        sqlite3_exec(dst->get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    }
 
     if (seams.sqlite_fault) {
         if (int rc = seams.sqlite_fault(SqliteStep::backup_init, destination); rc != SQLITE_OK) {
@@ -112,28 +124,51 @@ std::expected<CheckpointResult, BackupError> checkpoint_truncate(const fs::path&
                             sqlite3_column_int64(statement->get(), 2)};
 }
 
+void sweep_unfinished_copies(const fs::path& backups_folder, const Seams& seams) {
+    std::error_code error;
+    std::vector<fs::path> unfinished;
+    for (fs::directory_iterator it(backups_folder, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        for (std::string_view suffix : {".tmp", ".tmp-journal", ".tmp-wal", ".tmp-shm"}) {
+            if (name.ends_with(suffix)) unfinished.push_back(it->path());
+        }
+    }
+    for (const auto& path : unfinished) remove_if_present(path, seams);
+}
+
 std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live,
                                                           const fs::path& backups_folder,
                                                           std::string_view file_name, const Seams& seams) {
     fs::path destination = backups_folder / std::string(file_name);
     fs::path temporary = with_suffix(destination, ".tmp");
-    // A copy left by an earlier failure is ours and unverified; a stale journal beside it would be
-    // rolled back into the new copy.
-    discard_copy(temporary, seams);
-
-    if (auto copied = copy_database_online(live, temporary, seams); !copied)
-        return std::unexpected(copied.error());
-
-    auto healthy = quick_check(temporary, seams, OpenMode::read_write_create, true);
-    if (!healthy || !*healthy) {
+    // An unverified copy a killed process left takes the space this one needs, and its journal would
+    // be rolled back into the new copy.
+    sweep_unfinished_copies(backups_folder, seams);
+    // On a full disk the copy's own bytes are what the live database needs next.
+    auto failed = [&](BackupError error) {
         discard_copy(temporary, seams);
-        return std::unexpected(BackupError(
-            VerificationFailed{display_text(destination), "quick_check failed on the new backup"}));
+        return std::unexpected(std::move(error));
+    };
+
+    if (auto copied = copy_database_online(live, temporary, seams, {.unjournaled = true}); !copied)
+        return failed(copied.error());
+
+    // Both read the finished copy only, so the flush and the check run side by side.
+    auto flush = [&] { return seams.files.sync_file(temporary); };
+    std::future<std::error_code> flushed;
+    try {
+        flushed = std::async(std::launch::async, flush);
+    } catch (const std::system_error&) {
+        flushed = std::async(std::launch::deferred, flush);
     }
-    if (auto error = seams.files.rename(temporary, destination))
-        return std::unexpected(backup_error_from_io(error));
-    if (auto error = seams.files.sync_folder(backups_folder))
-        return std::unexpected(backup_error_from_io(error));
+    auto healthy = quick_check(temporary, seams, OpenMode::read_write_create, true);
+    std::error_code flush_error = flushed.get();
+    if (!healthy || !*healthy) {
+        return failed(VerificationFailed{display_text(destination), "quick_check failed on the new backup"});
+    }
+    if (flush_error) return failed(backup_error_from_io(flush_error));
+    if (auto error = seams.files.rename(temporary, destination)) return failed(backup_error_from_io(error));
+    if (auto error = seams.files.sync_folder(backups_folder)) return failed(backup_error_from_io(error));
 
     // Keeps the live log short; a reader that holds it open only delays this, so failures are ignored.
     (void)checkpoint_truncate(live, seams);

@@ -21,12 +21,22 @@ std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& 
                                              OpenMode mode = OpenMode::read_write_create,
                                              bool private_copy = false);
 
+struct CopyOptions {
+    // A source that is not the live database is opened untrusted.
+    OpenMode source = OpenMode::read_write;
+    // A copy that nothing reads before it is flushed and checked as a whole is written without a
+    // journal and without syncs of its own; a half-written one is thrown away, never repaired.
+    bool unjournaled = false;
+};
+
 // A page-by-page copy through SQLite's online backup. A missing destination is created readable by
 // the user only.
 std::expected<void, BackupError> copy_database_online(const fs::path& source, const fs::path& destination,
-                                                      const Seams& seams);
+                                                      const Seams& seams, const CopyOptions& options = {});
 
-// Copies the live database to "<name>.tmp" in the backups folder, checks it, renames it into place.
+// Copies the live database to "<name>.tmp" in the backups folder, flushes and checks it, renames it
+// into place. A failure removes what the copy wrote; unfinished copies that a killed process left in
+// the folder go before the copy starts.
 std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live,
                                                           const fs::path& backups_folder,
                                                           std::string_view file_name, const Seams& seams);
@@ -52,6 +62,8 @@ std::error_code remove_if_present(const fs::path& path, const Seams& seams);
 bool is_absence(const std::error_code& error);
 // Removes a copy of ours together with the journal and log files SQLite may have left beside it.
 void discard_copy(const fs::path& path, const Seams& seams);
+// Removes the temporary copies in the backups folder and whatever SQLite left beside them.
+void sweep_unfinished_copies(const fs::path& backups_folder, const Seams& seams);
 
 // The `create_backup` command.
 std::expected<PathOutcome, BackupError> create_backup(const std::vector<fs::path>& candidates,

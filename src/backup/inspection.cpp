@@ -50,6 +50,47 @@ private:
     bool had_wal_ = false, had_shm_ = false;
 };
 
+// The definitions the migrations have given the one view this program creates, as SQLite keeps
+// them. Any other view, and any trigger, would run SQL of the file's own once it is restored.
+constexpr std::string_view kTasksVisibleDefinitions[] = {
+    "CREATE VIEW tasks_visible AS SELECT * FROM tasks WHERE deleted_at IS NULL AND (task_type = 'one_off' "
+    "OR task_type IS NULL)",
+    "CREATE VIEW tasks_visible AS SELECT * FROM tasks WHERE deleted_at IS NULL AND (task_type IN ('one_off', "
+    "'recurring') OR task_type IS NULL)",
+    "CREATE VIEW tasks_visible AS SELECT * FROM tasks WHERE deleted_at IS NULL",
+};
+
+std::string_view column_text(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text == nullptr ? std::string_view() : std::string_view(text, sqlite3_column_bytes(statement, column));
+}
+
+// Whether the schema holds only what this program creates: tables (the full-text ones included),
+// their indexes, tasks_visible as a migration wrote it, and `_migrations` as a plain table.
+std::expected<bool, SqliteFailure> holds_only_our_objects(sqlite3* db, const fs::path& path, const Seams& seams) {
+    auto statement = prepare(db, "SELECT type, name, sql FROM sqlite_schema", path, seams);
+    if (!statement) return std::unexpected(statement.error());
+    for (;;) {
+        auto rc = step(statement->get(), db, path, seams);
+        if (!rc) return std::unexpected(rc.error());
+        if (*rc == SQLITE_DONE) return true;
+        std::string_view type = column_text(statement->get(), 0);
+        std::string_view name = column_text(statement->get(), 1);
+        std::string_view sql = column_text(statement->get(), 2);
+        bool ours = true;
+        if (type == "trigger") {
+            ours = false;
+        } else if (type == "view") {
+            ours = name == "tasks_visible" &&
+                   std::find(std::begin(kTasksVisibleDefinitions), std::end(kTasksVisibleDefinitions), sql) !=
+                       std::end(kTasksVisibleDefinitions);
+        } else if (name == "_migrations") {
+            ours = type == "table" && !sql.starts_with("CREATE VIRTUAL");
+        }
+        if (!ours) return false;
+    }
+}
+
 }  // namespace
 
 std::expected<fs::path, BackupError> check_inside_backups_dir(const fs::path& backups_folder,
@@ -101,18 +142,26 @@ std::expected<std::vector<std::string>, BackupError> inspect_backup_file(const f
                                                                          MigrationNames known,
                                                                          const Seams& seams) {
     SideFileTidy tidy(path, seams);
-    auto healthy = quick_check(path, seams, OpenMode::read_only);
+    auto healthy = quick_check(path, seams, OpenMode::untrusted);
     if (!healthy || !*healthy) return std::unexpected(source_unreadable("not a readable SQLite database"));
 
     std::vector<std::string> names;
     {
-        auto db = open_database(path, OpenMode::read_only, seams);
+        auto db = open_database(path, OpenMode::untrusted, seams);
         if (!db) return std::unexpected(source_unreadable(db.error().message));
+        RunLimit limit(db->get(), seams.limits.untrusted_read_steps, seams.limits.untrusted_check_time);
+        auto read_failure = [&](const SqliteFailure& failure) {
+            if (limit.reached()) return BackupError(source_unreadable("reading the database took too long"));
+            return from_failure(failure);
+        };
+        auto ours = holds_only_our_objects(db->get(), path, seams);
+        if (!ours) return std::unexpected(read_failure(ours.error()));
+        if (!*ours) return std::unexpected(BackupError(SchemaMismatch{}));
         auto statement = prepare(db->get(), "SELECT name FROM _migrations ORDER BY name", path, seams);
         if (!statement) return std::unexpected(BackupError(SchemaMismatch{}));
         for (;;) {
             auto rc = step(statement->get(), db->get(), path, seams);
-            if (!rc) return std::unexpected(from_failure(rc.error()));
+            if (!rc) return std::unexpected(read_failure(rc.error()));
             if (*rc == SQLITE_DONE) break;
             if (sqlite3_column_type(statement->get(), 0) != SQLITE_TEXT) {
                 return std::unexpected(unknown_error("a migration name is not text"));
@@ -170,13 +219,18 @@ std::expected<IntegrityReport, BackupError> check_database_integrity(const std::
                                                                      const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
-    if (!entry_exists(location->path, seams)) return IntegrityReport{true, {}};
+    // Only a database that is not there yet is sound without a check; any other doubt is an error.
+    if (auto info = seams.files.stat(location->path); !info) {
+        if (info.error() == std::errc::no_such_file_or_directory) return IntegrityReport{true, {}};
+        return std::unexpected(backup_error_from_io(info.error()));
+    }
     auto db = open_database(location->path, OpenMode::read_write, seams);
     if (!db) return std::unexpected(from_failure(db.error()));
     const char* sql = mode == "full" ? "PRAGMA integrity_check" : "PRAGMA quick_check";
     auto statement = prepare(db->get(), sql, location->path, seams);
     if (!statement) return std::unexpected(from_failure(statement.error()));
     IntegrityReport report;
+    std::size_t rows = 0;
     for (;;) {
         auto rc = step(statement->get(), db->get(), location->path, seams);
         if (!rc) return std::unexpected(from_failure(rc.error()));
@@ -185,7 +239,9 @@ std::expected<IntegrityReport, BackupError> check_database_integrity(const std::
         if (text == nullptr) return std::unexpected(unknown_error("an integrity check row is not text"));
         std::string row(text);
         if (row != "ok") report.errors.push_back(valid_utf8(row));
+        ++rows;
     }
+    if (rows == 0) return std::unexpected(unknown_error("the integrity check gave no answer"));
     report.ok = report.errors.empty();
     return report;
 }

@@ -68,8 +68,8 @@ std::expected<FileInfo, std::error_code> stat_entry(const fs::path& path) {
     return info;
 }
 
-std::error_code sync_folder(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::error_code sync_entry(const fs::path& path, int flags) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) return last_error();
     std::error_code error;
     if (::fsync(fd) != 0) error = last_error();
@@ -92,7 +92,8 @@ FileOps system_file_ops() {
     ops.stat = stat_entry;
     ops.read = read_file;
     ops.write = write_file;
-    ops.sync_folder = sync_folder;
+    ops.sync_folder = [](const fs::path& path) { return sync_entry(path, O_DIRECTORY); };
+    ops.sync_file = [](const fs::path& path) { return sync_entry(path, O_NOFOLLOW); };
     ops.create_folders = [](const fs::path& path) -> std::error_code {
         std::error_code error;
         fs::create_directories(path, error);

@@ -43,6 +43,8 @@ struct FileOps {
     std::function<std::error_code(const fs::path&, std::string_view bytes, const WriteOptions&)> write;
     // Flushes a folder's entries, so renames and removals in it survive a power cut.
     std::function<std::error_code(const fs::path&)> sync_folder;
+    // Flushes a file's content to stable storage.
+    std::function<std::error_code(const fs::path&)> sync_file;
     // Creates the folder with any missing parents; an existing folder is success.
     std::function<std::error_code(const fs::path&)> create_folders;
 };
@@ -57,6 +59,10 @@ struct CopyLimits {
     int max_busy_steps = 100;
     int rename_retries = 130;
     std::chrono::milliseconds retry_pause{50};
+    // What a file this program may not have written gets: its quick check may run this long, and
+    // the small reads of its schema and migration names at most this many SQLite steps each.
+    std::chrono::milliseconds untrusted_check_time{30000};
+    std::uint64_t untrusted_read_steps = 1'000'000;
 };
 
 struct Seams {

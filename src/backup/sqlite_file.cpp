@@ -31,6 +31,7 @@ std::expected<Database, SqliteFailure> open_database(const fs::path& path, OpenM
             flags |= SQLITE_OPEN_READWRITE;
             break;
         case OpenMode::read_only:
+        case OpenMode::untrusted:
             flags |= SQLITE_OPEN_READONLY;
             break;
     }
@@ -45,7 +46,33 @@ std::expected<Database, SqliteFailure> open_database(const fs::path& path, OpenM
     }
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), seams.limits.busy_timeout_ms);
+    if (mode == OpenMode::untrusted) {
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    }
     return db;
+}
+
+namespace {
+// Steps between two calls of the progress handler.
+constexpr int kProgressPeriod = 1000;
+}  // namespace
+
+RunLimit::RunLimit(sqlite3* db, std::uint64_t steps, std::chrono::milliseconds time)
+    : db_(db), steps_left_(steps), deadline_(std::chrono::steady_clock::now() + time) {
+    sqlite3_progress_handler(db_, kProgressPeriod, &RunLimit::on_progress, this);
+}
+
+RunLimit::~RunLimit() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+
+int RunLimit::on_progress(void* self) {
+    auto* limit = static_cast<RunLimit*>(self);
+    bool out_of_steps = limit->steps_left_ < kProgressPeriod;
+    if (!out_of_steps) limit->steps_left_ -= kProgressPeriod;
+    if (out_of_steps || std::chrono::steady_clock::now() >= limit->deadline_) limit->reached_ = true;
+    return limit->reached_ ? 1 : 0;
 }
 
 std::expected<Statement, SqliteFailure> prepare(sqlite3* db, const char* sql, const fs::path& path,

@@ -12,7 +12,7 @@ std::expected<std::unique_ptr<Connection>, std::string> Connection::open(const s
                                                                          std::chrono::milliseconds busy_timeout,
                                                                          std::size_t statement_cache_capacity,
                                                                          PoolClock::time_point now) {
-    auto db = open_plain_path(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    auto db = open_plain_path(path, kConnectionOpenFlags);
     if (!db) return std::unexpected(db.error());
     std::unique_ptr<Connection> connection(new Connection(std::move(*db), statement_cache_capacity));
     sqlite3_busy_timeout(connection->handle(), static_cast<int>(busy_timeout.count()));

@@ -16,6 +16,10 @@ namespace kestrow::database {
 
 using PoolClock = std::chrono::steady_clock;
 
+// How every pooled connection is opened: read-write, never created, and without SQLite's own mutex
+// (one thread uses a connection at a time).
+inline constexpr int kConnectionOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+
 class Connection {
 public:
     // Opens the file read-write (never creating it), with foreign keys on and the busy time-out set.

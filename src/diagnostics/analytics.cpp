@@ -123,8 +123,8 @@ std::expected<void, AnalyticsError> send_analytics_event_to(const std::string& e
     return {};
 }
 
-std::expected<void, AnalyticsError> send_analytics_event(const AnalyticsEvent& event) {
-    return send_analytics_event_to(capture_endpoint(), event, build_settings::kAnalyticsProjectKey);
+std::expected<void, AnalyticsError> send_analytics_event(const AnalyticsEvent& event, const std::string& endpoint) {
+    return send_analytics_event_to(endpoint, event, build_settings::kAnalyticsProjectKey);
 }
 
 }  // namespace kestrow::diagnostics

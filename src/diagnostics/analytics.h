@@ -35,6 +35,8 @@ std::expected<void, AnalyticsError> send_analytics_event_to(const std::string& e
                                                             std::string_view api_key, const SendLimits& limits = {});
 
 // The command: the compiled-in endpoint and key.
-std::expected<void, AnalyticsError> send_analytics_event(const AnalyticsEvent& event);
+// The command: the compiled-in key, to `endpoint` (the compiled-in address unless a test names another).
+std::expected<void, AnalyticsError> send_analytics_event(const AnalyticsEvent& event,
+                                                         const std::string& endpoint = capture_endpoint());
 
 }  // namespace kestrow::diagnostics

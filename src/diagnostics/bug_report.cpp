@@ -321,8 +321,8 @@ std::expected<void, BugReportError> send_bug_report_to(const std::string& endpoi
     return {};
 }
 
-std::expected<void, BugReportError> send_bug_report(const BugReport& report) {
-    return send_bug_report_to(capture_endpoint(), report, build_settings::kAnalyticsProjectKey, bug_report_namespace());
+std::expected<void, BugReportError> send_bug_report(const BugReport& report, const std::string& endpoint) {
+    return send_bug_report_to(endpoint, report, build_settings::kAnalyticsProjectKey, bug_report_namespace());
 }
 
 }  // namespace kestrow::diagnostics

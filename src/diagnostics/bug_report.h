@@ -42,7 +42,9 @@ std::expected<void, BugReportError> send_bug_report_to(const std::string& endpoi
                                                        std::string_view api_key, const UuidNamespace& name_space,
                                                        const SendLimits& limits = {});
 
-// The command: the compiled-in endpoint, key and namespace.
-std::expected<void, BugReportError> send_bug_report(const BugReport& report);
+// The command: the compiled-in key and namespace, to `endpoint` (the compiled-in address unless a
+// test names another).
+std::expected<void, BugReportError> send_bug_report(const BugReport& report,
+                                                    const std::string& endpoint = capture_endpoint());
 
 }  // namespace kestrow::diagnostics

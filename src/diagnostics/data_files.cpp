@@ -12,7 +12,8 @@
 #include <system_error>
 #include <utility>
 
-#include "diagnostics/text.h"
+#include "text/text.h"
+#include "platform/process_identity.h"
 
 namespace kestrow::diagnostics {
 
@@ -157,19 +158,35 @@ std::expected<void, BugReportError> write_diagnostic_log(const FolderResult& fol
     return write_data_file(folder, kDiagnosticLogName, bytes);
 }
 
+std::string crash_marker_text(const platform::ProcessIdentity& setter) {
+    return "running\npid " + std::to_string(setter.pid) + "\nstarted " + std::to_string(setter.start_ticks) + "\nboot " +
+           setter.boot_id;
+}
+
+bool crash_marker_set_by(std::string_view text, const platform::ProcessIdentity& process) {
+    // Without a start time or a boot id a reused process id could not be told apart.
+    if (process.start_ticks == 0 || process.boot_id.empty()) return false;
+    return text == crash_marker_text(process);
+}
+
 std::expected<void, BugReportError> set_crash_marker(const FolderResult& folder) {
     auto dir = crash_marker_dir(folder);
     if (!dir) return std::unexpected(dir.error());
     std::error_code ec;
     fs::create_directories(*dir, ec);
     if (ec) return std::unexpected(io_from_errno(ec.value()));
-    return write_atomic(*dir / kCrashMarkerName, "running");
+    return write_atomic(*dir / kCrashMarkerName, crash_marker_text(platform::current_process_identity()));
 }
 
 std::expected<bool, BugReportError> get_crash_marker(const FolderResult& folder) {
     auto dir = crash_marker_dir(folder);
     if (!dir) return std::unexpected(dir.error());
-    return attributes_readable(*dir / kCrashMarkerName);
+    const auto marker = *dir / kCrashMarkerName;
+    if (!attributes_readable(marker)) return false;
+    // A marker that cannot be read (a folder, say) or that an earlier process left counts as an
+    // unclean end; the one this process set itself, before a page reload, does not.
+    auto text = read_utf8_file(marker);
+    return !text || !crash_marker_set_by(*text, platform::current_process_identity());
 }
 
 std::expected<void, BugReportError> clear_crash_marker(const FolderResult& folder) {

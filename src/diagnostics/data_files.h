@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/errors.h"
+#include "platform/process_identity.h"
 
 namespace kestrow::diagnostics {
 
@@ -40,7 +41,13 @@ std::expected<void, BugReportError> write_outbox(const FolderResult& folder, std
 std::expected<std::string, BugReportError> read_diagnostic_log(const FolderResult& folder);
 std::expected<void, BugReportError> write_diagnostic_log(const FolderResult& folder, std::string_view bytes);
 
+// The marker's text: "running" as its first line, then the process that set it ("pid", "started"
+// and "boot" lines), so that a page reload in the same process is not taken for a crash.
+std::string crash_marker_text(const platform::ProcessIdentity& setter);
+bool crash_marker_set_by(std::string_view text, const platform::ProcessIdentity& process);
+
 std::expected<void, BugReportError> set_crash_marker(const FolderResult& folder);
+// True when a marker is there that another process set: the previous run ended without a close.
 std::expected<bool, BugReportError> get_crash_marker(const FolderResult& folder);
 std::expected<void, BugReportError> clear_crash_marker(const FolderResult& folder);
 

@@ -1,6 +1,6 @@
 #include "mcp_status/probe.h"
 
-#include "diagnostics/text.h"
+#include "text/text.h"
 #include "platform/child_process.h"
 
 namespace kestrow::mcp_status {

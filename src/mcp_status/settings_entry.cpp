@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "diagnostics/text.h"
+#include "text/text.h"
 #include "platform/user_folders.h"
 
 namespace kestrow::mcp_status {

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "diagnostics/text.h"
+#include "text/text.h"
 #include "platform/user_folders.h"
 
 namespace kestrow::mcp_status {

@@ -88,7 +88,8 @@ constexpr const char* kPageScript = R"JS((() => {
   });
 })();)JS";
 
-// Runs in the isolated world of the top frame only: the one holder of the message handler.
+// Runs in the isolated world of the top frame only: the one holder of the message handler. The
+// size limit is kMaxMessageBytes.
 constexpr const char* kRelayScript = R"JS((() => {
   if (window !== window.top) return;
   const handler = window.webkit.messageHandlers.kestrow;
@@ -99,6 +100,11 @@ constexpr const char* kRelayScript = R"JS((() => {
     const nl = s.indexOf("\n");
     const id = s.slice(0, nl);
     const answer = (reply) => dispatchEvent(new CustomEvent("kestrow:ipc-reply", { detail: id + "\n" + reply }));
+    // Every UTF-16 unit is at least one byte, so a longer text is refused by the host anyway.
+    if (s.length > 67108864) {
+      answer(JSON.stringify({ err: "malformed bridge message: the message is larger than 67108864 bytes" }));
+      return;
+    }
     handler.postMessage(origin + "\n" + s.slice(nl + 1)).then(answer,
       (err) => answer(JSON.stringify({ err: String((err && err.message) || err) })));
   });
@@ -157,7 +163,11 @@ gboolean on_message(WebKitUserContentManager* content, JSCValue* value, WebKitSc
     auto nl = message.find('\n');
     std::string_view origin = nl == std::string_view::npos ? std::string_view{} : message.substr(0, nl);
     auto read = read_json_tracking_duplicates(nl == std::string_view::npos ? std::string_view{} : message.substr(nl + 1));
-    if (!read || !read->value.is_object() || !read->value.contains("cmd") || !read->value["cmd"].is_string()) {
+    if (!read) {
+        respond(reject_text("malformed bridge message: " + read.error()));
+        return TRUE;
+    }
+    if (!read->value.is_object() || !read->value.contains("cmd") || !read->value["cmd"].is_string()) {
         respond(reject_text("malformed bridge message"));
         return TRUE;
     }
@@ -171,7 +181,12 @@ gboolean on_message(WebKitUserContentManager* content, JSCValue* value, WebKitSc
         return TRUE;
     }
     nlohmann::json args = read->value.contains("args") ? std::move(read->value["args"]) : nlohmann::json::object();
+    std::vector<std::string> too_deep = pointers_below(read->too_deep, "/args");
     if (key.starts_with("plugin:")) {
+        if (!too_deep.empty()) {
+            respond(reject_text(fmt::format("invalid args for command `{}`: {}", key, too_deep_reason())));
+            return TRUE;
+        }
         ServiceCall call{app, *w, key, std::move(args), std::move(*allowed), respond};
         dispatch_service(std::move(call));
         return TRUE;
@@ -180,6 +195,7 @@ gboolean on_message(WebKitUserContentManager* content, JSCValue* value, WebKitSc
     invocation.command = key;
     invocation.args = std::move(args);
     invocation.duplicates = duplicates_below(read->duplicates, "/args");
+    invocation.too_deep = std::move(too_deep);
     invocation.context = app.command_context(w->label);
     invocation.reply = respond;
     if (!app.hooks.invoke_handler(std::move(invocation))) {

@@ -176,12 +176,13 @@ void process_command(ServiceCall& c, std::string_view command) {
         int code = 0;
         if (c.args.is_object() && c.args.contains("code") && c.args["code"].is_number_integer()) code = c.args["code"].get<int>();
         save_window_states(c.app);
-        stop_task_runtime();
+        // A worker may wait for this very thread (a dialog's answer): the exit does not wait for ever.
+        stop_task_runtime(kExitGrace);
         platform::exit_process(code);
     }
     if (command == "restart") {
         save_window_states(c.app);
-        stop_task_runtime();
+        stop_task_runtime(kExitGrace);
         return fail(c, platform::restart_process());
     }
     fail(c, unsupported_text(c.key));

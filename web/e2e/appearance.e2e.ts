@@ -1,4 +1,5 @@
 import { expect, test } from './fixtures';
+import { contrastRatio, linearColour } from './contrast';
 
 const background = (page: import('@playwright/test').Page) =>
   page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
@@ -52,4 +53,22 @@ test('reduce motion "on" stops animations and "off" keeps them on a system that 
   expect(await toastAnimation()).toBe('1e-05s');
   await page.evaluate(() => window.__kestrowTest?.setPreference('reduce_motion', 'off'));
   expect(await toastAnimation()).toBe('0.3s');
+});
+
+test('error toast text and an unchecked switch on a card keep their contrast in both themes', async ({ app }) => {
+  const { page } = app;
+  await page.evaluate(() => window.__kestrowTest?.showSwitchDemo());
+  const track = page.locator('[data-testid="switch-demo"] .kit-switch-track');
+  const card = page.getByTestId('switch-demo');
+  const toast = page.locator('[data-slot="toast"][data-priority="error"]');
+  const colour = linearColour;
+  await page.evaluate(() => window.__kestrowTest?.showToast('error', 'Could not save'));
+  for (const theme of ['light', 'dark']) {
+    await page.evaluate((t) => window.__kestrowTest?.setPreference('theme', t), theme);
+    await expect(page.locator('html')).toHaveAttribute('data-theme', theme);
+    const text = contrastRatio(await colour(toast, 'color'), await colour(toast, 'backgroundColor'));
+    expect(text, `error toast text, ${theme}`).toBeGreaterThanOrEqual(4.5);
+    const control = contrastRatio(await colour(track, 'backgroundColor'), await colour(card, 'backgroundColor'));
+    expect(control, `unchecked switch on a card, ${theme}`).toBeGreaterThanOrEqual(3);
+  }
 });

@@ -25,7 +25,7 @@ export interface AppPage {
 
 /** Opens the built interface, recording anything that went off the machine or broke the policy. */
 export const test = base.extend<{ app: AppPage }>({
-  app: async ({ page }, use) => {
+  app: async ({ page }, provide) => {
     const base = process.env['KESTROW_E2E_URL'];
     if (!base) throw new Error('KESTROW_E2E_URL is not set; the global setup did not run');
     const offHost: string[] = [];
@@ -44,7 +44,7 @@ export const test = base.extend<{ app: AppPage }>({
     await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible();
     await page.waitForFunction(() => window.__kestrowTest !== undefined);
     const app: AppPage = { page, offHost, violations: [] };
-    await use(app);
+    await provide(app);
     app.violations = await page.evaluate(() => (window as unknown as { __violations: string[] }).__violations);
   },
 });

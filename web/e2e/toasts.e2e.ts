@@ -47,3 +47,22 @@ test('a toast with an action stacks only when its message wraps', async ({ app }
   await expect(toast).toHaveAttribute('data-priority', 'error');
   await expect(toast).toHaveAttribute('data-stacked', 'false');
 });
+
+test('a long toast stays inside a narrow window, and sits right of centre where there is room', async ({ app }) => {
+  const { page } = app;
+  const toast = page.locator('[data-slot="toast"]');
+  const message = 'Deleted "Plan the quarterly review with everyone on the team, then book the room and order lunch"';
+  await page.evaluate((text) => window.__kestrowTest?.showToast('undo', text, true), message);
+  await expect(toast).toHaveAttribute('data-stacked', 'true');
+  await toast.evaluate((t) => Promise.all(t.getAnimations().map((a) => a.finished)));
+  const wide = await toast.boundingBox();
+  // Centred 8rem right of the window's centre.
+  expect((wide?.x ?? 0) + (wide?.width ?? 0) / 2).toBeCloseTo(1280 / 2 + 128, 0);
+
+  await page.setViewportSize({ width: 400, height: 700 });
+  await page.evaluate((text) => window.__kestrowTest?.showToast('undo', text, true), message);
+  await toast.evaluate((t) => Promise.all(t.getAnimations().map((a) => a.finished)));
+  const narrow = await toast.boundingBox();
+  expect(narrow?.x ?? -1).toBeGreaterThanOrEqual(0);
+  expect((narrow?.x ?? 0) + (narrow?.width ?? 999)).toBeLessThanOrEqual(400);
+});

@@ -8,6 +8,8 @@ import './shell/boot/boot.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BootSequence } from './shell/boot/BootSequence';
+// The task modules reach recurrence, routines and the daily plan through the services it provides.
+import './domain/recurrence-module';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.

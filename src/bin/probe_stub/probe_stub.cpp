@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/text.h"
+#include "text/text.h"
 
 #ifndef KESTROW_PROBE_STUB_NAME
 #error "KESTROW_PROBE_STUB_NAME must name the build"

@@ -15,13 +15,16 @@ import {
   AlertDialogTitle,
 } from '../../src/shell/kit/AlertDialog';
 import { useShortcutHelpStore } from '../../src/shell/layout/shortcut-help-store';
+import { Switch } from '../../src/shell/kit/Switch';
 import { ViewHeader } from '../../src/shell/layout/ViewHeader';
 import { navigateTo, useNavigationStore, type NavigateOptions } from '../../src/shell/navigation/navigation-store';
 import type { ViewId } from '../../src/shell/navigation/views';
 import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
 import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
+import './desktop-harness';
 import { getTasksForDailyView } from '../../src/domain/tasks';
 import { query } from '../../src/data';
+import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -66,6 +69,14 @@ function HeaderDemo({ width }: { width: number }) {
   );
 }
 
+function SwitchDemo() {
+  return (
+    <div data-testid="switch-demo" style={{ position: 'fixed', top: 400, left: 40, padding: 16, background: 'var(--card)' }}>
+      <Switch checked={false} onChange={() => {}} label="Show energy" />
+    </div>
+  );
+}
+
 let headerRoot: ReturnType<typeof createRoot> | null = null;
 
 export interface KestrowTestHooks {
@@ -76,9 +87,13 @@ export interface KestrowTestHooks {
   mountKitDemo(): void;
   /** Draws a view header with trailing actions in a box of the given width. */
   showHeaderDemo(width: number): void;
+  /** Draws an unchecked switch on a card. */
+  showSwitchDemo(): void;
   /** What the database holds for the daily list and the projects, for screens not built yet. */
   dailyTitles(): Promise<string[]>;
   projectNames(): Promise<string[]>;
+  /** The notes section on a stand-in detail page. */
+  notes: NotesTestHooks;
 }
 
 declare global {
@@ -115,4 +130,10 @@ window.__kestrowTest = {
     }
     headerRoot.render(<HeaderDemo width={width} />);
   },
+  showSwitchDemo() {
+    const host = document.createElement('div');
+    document.body.appendChild(host);
+    createRoot(host).render(<SwitchDemo />);
+  },
+  notes: notesTestHooks,
 };

@@ -2,11 +2,14 @@
  * The interface's data access layer: the page's one open database and the four ways to reach it.
  * The interface never sends SQL; every call names a registered operation.
  */
-import { currentTransport, invoke } from '../shell/bridge/invoke';
+import { currentTransport, installBrowserOnlyTransport, invoke } from '../shell/bridge/invoke';
 import { browserOnlyTransport } from './browser-db/transport';
 import { RELEASE_CHANNEL } from './constants';
 import type { CascadeProbe, Database, Identifiers, Operation, Row, SqlParam, ToastClass, UndoEntry } from './types';
 import { uuidv7 } from './uuidv7';
+
+// A page outside the desktop program reaches the in-page database through the same invoke.
+installBrowserOnlyTransport(browserOnlyTransport);
 
 export const NOT_INITIALIZED = 'Database not initialized. Call initDatabase() first.';
 

@@ -45,11 +45,30 @@ describe('consent', () => {
   });
 
   it('follows consent at every call', async () => {
-    s.consent(true);
-    await s.analytics.captureAnalyticsEvent('task_created');
     s.consent(false);
     await s.analytics.captureAnalyticsEvent('task_created');
+    s.consent(true);
+    await s.analytics.captureAnalyticsEvent('task_created');
     expect(queued()).toHaveLength(1);
+  });
+
+  it('drops the events that wait, stored and in flight, when analytics is switched off', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    host.files.outbox = JSON.stringify([
+      { id: 'obx-1-1', kind: 'analytics_event', queuedAt: '2026-01-01T00:00:00.000Z', payload: { event: 'session_started' } },
+      { id: 'obx-1-2', kind: 'app_crashed', queuedAt: '2026-01-01T00:00:00.000Z', payload: { submission_id: 's1' } },
+    ]);
+    s = await loadServices(host);
+    await s.outbox.hydrateOutbox();
+    s.consent(true);
+    await s.analytics.captureAnalyticsEvent('task_created');
+    await s.analytics.captureAnalyticsEvent('view_opened', { view: 'opened_settings' });
+    const inFlight = s.analytics.captureAnalyticsEvent('project_created');
+    s.consent(false);
+    await inFlight;
+    await vi.advanceTimersByTimeAsync(s.outbox.ANALYTICS_FLUSH_INTERVAL_MS * 2);
+    expect(host.callsOf('send_analytics_event')).toHaveLength(0);
+    expect(queued().map((entry) => entry.kind)).toEqual(['app_crashed']);
   });
 });
 

@@ -1,12 +1,21 @@
 import { getPlatformEnrichment, loadOsInfo } from './build-facts';
 import { getNow } from './clock';
-import { enqueueOutbox } from './outbox';
+import { provideErrorCounter } from './error-capture';
+import { dropAnalyticsEntries, enqueueOutbox } from './outbox';
 import { usePreferencesStore } from './preferences-store';
 import { provideShellServices } from '../shell/services';
 
 /** Consent, read at every call: withdrawing it stops capture at once. */
 export function isAnalyticsEnabled(): boolean {
   return usePreferencesStore.getState().preferences?.analytics_enabled === 1;
+}
+
+function consented(): boolean {
+  try {
+    return isAnalyticsEnabled();
+  } catch {
+    return false;
+  }
 }
 
 export function getAnalyticsInstallId(): string | null {
@@ -58,11 +67,7 @@ export function allowedPropertiesOf(name: string): readonly string[] {
 export function captureAnalyticsEvent(name: AnalyticsEventName, properties: Record<string, unknown> = {}): Promise<void> {
   const allowed = allowedPropertiesOf(name);
   return (async () => {
-    try {
-      if (!isAnalyticsEnabled()) return;
-    } catch {
-      return;
-    }
+    if (!consented()) return;
     let installId: string | null;
     try {
       installId = getAnalyticsInstallId();
@@ -83,6 +88,8 @@ export function captureAnalyticsEvent(name: AnalyticsEventName, properties: Reco
       console.warn(`captureAnalyticsEvent: enrichment failed for "${name}" — dropped.`);
       return;
     }
+    // Consent may have been withdrawn while the platform facts loaded.
+    if (!consented()) return;
     const payload = {
       event: name,
       distinct_id: installId,
@@ -95,6 +102,18 @@ export function captureAnalyticsEvent(name: AnalyticsEventName, properties: Reco
     }
   })();
 }
+
+// Switching analytics off drops the events that still wait to be sent.
+usePreferencesStore.subscribe((state, previous) => {
+  if (previous.preferences?.analytics_enabled === 1 && state.preferences?.analytics_enabled !== 1) {
+    void dropAnalyticsEntries();
+  }
+});
+
+// Every captured error is counted as an event.
+provideErrorCounter((type, featureContext) => {
+  captureAnalyticsEvent('error_encountered', { error_type: type, feature_context: featureContext }).catch(() => {});
+});
 
 // The shell's navigation counts opened views through its services seam.
 provideShellServices({

@@ -87,6 +87,15 @@ export function friendlyOsVersion(platform: ReportPlatform, version: string): st
   }
 }
 
+/** One part of the OS information as loaded so far, or null where the service gave none. */
+export function osInfoText(part: 'platform' | 'version' | 'arch'): string | null {
+  try {
+    return osInfo[part]();
+  } catch {
+    return null;
+  }
+}
+
 function read(part: () => string, fallback: string): string {
   try {
     return part();

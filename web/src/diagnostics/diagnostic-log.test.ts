@@ -137,6 +137,49 @@ describe('the diagnostic log', () => {
     expect(saved()).toHaveLength(1);
   });
 
+  it('saves a burst of appends once, within the caps', async () => {
+    await init('session-1', { maxEntries: 50, maxBytes: 2000000 });
+    const appends = Array.from({ length: 2001 }, (_, i) =>
+      s.log.appendDiagnosticLog({ error_type: 'unknown', feature_context: 'unknown', message: `n${i}` }),
+    );
+    await Promise.all(appends);
+    expect(host.callsOf('write_diagnostic_log')).toHaveLength(1);
+    expect(saved().map((entry) => entry.message)).toEqual(Array.from({ length: 50 }, (_, i) => `n${1951 + i}`));
+  });
+
+  it('gathers the appends made during a save into the next, and sends them at once when the page goes', async () => {
+    await init();
+    const release: Array<() => void> = [];
+    host.answer('write_diagnostic_log', (args) => {
+      host.files.log = String(args.bytes);
+      return new Promise<null>((resolve) => release.push(() => resolve(null)));
+    });
+    const append = (message: string) => s.log.appendDiagnosticLog({ error_type: 'unknown', feature_context: 'unknown', message });
+    const first = append('a');
+    await settle();
+    const later = [append('b'), append('c')];
+    await settle();
+    later.push(append('d'));
+    await settle();
+    expect(host.callsOf('write_diagnostic_log')).toHaveLength(1);
+
+    release.shift()?.();
+    await first;
+    await settle();
+    expect(host.callsOf('write_diagnostic_log')).toHaveLength(2);
+    expect(saved().map((entry) => entry.message)).toEqual(['a', 'b', 'c', 'd']);
+
+    // While that save is under way the page is left: what waits goes out without waiting for it.
+    const last = append('e');
+    await settle();
+    window.dispatchEvent(new Event('pagehide'));
+    expect(host.callsOf('write_diagnostic_log')).toHaveLength(3);
+    expect(saved().map((entry) => entry.message)).toEqual(['a', 'b', 'c', 'd', 'e']);
+    release.splice(0).forEach((done) => done());
+    await Promise.all([...later, last]);
+    expect(host.callsOf('write_diagnostic_log')).toHaveLength(3);
+  });
+
   it('reads earlier runs back, redacted again, and tells this run from them', async () => {
     host.files.log = JSON.stringify([
       {

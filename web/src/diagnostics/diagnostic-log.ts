@@ -59,15 +59,26 @@ export const DIAGNOSTIC_LOG_MAX_BYTES = 2000000;
 export const DIAGNOSTIC_LOG_FILE = 'diagnostic-log.json';
 const STAND_BY_SESSION = 'uninitialized';
 
+/** The save that waits for the one under way; every append made meanwhile is saved by it. */
+interface PendingSave {
+  done: Promise<void>;
+  /** Starts it now; later calls do nothing. */
+  start(): void;
+}
+
 interface LogState {
   adapter: DiagnosticLogAdapter;
   sessionId: string;
   maxEntries: number;
   maxBytes: number;
   entries: DiagnosticLogEntry[];
+  /** UTF-8 bytes of the entries' own texts, summed, so the byte limit needs no serialising. */
+  entryBytes: number;
   /** The stored text that was not a readable log, until it has been kept aside. */
   unreadable: string | null;
   keepingAside: Promise<void> | null;
+  saving: Promise<void> | null;
+  pendingSave: PendingSave | null;
 }
 
 let state: LogState | null = null;
@@ -86,8 +97,11 @@ function standBy(): LogState {
     maxEntries: DIAGNOSTIC_LOG_MAX_ENTRIES,
     maxBytes: DIAGNOSTIC_LOG_MAX_BYTES,
     entries: [],
+    entryBytes: 0,
     unreadable: null,
     keepingAside: null,
+    saving: null,
+    pendingSave: null,
   };
 }
 
@@ -112,19 +126,23 @@ function bytesOf(entry: DiagnosticLogEntry): number {
   return size;
 }
 
+/** Bytes of the saved text: "[" + the entries joined by "," + "]". */
+function textBytes(log: LogState): number {
+  return 2 + Math.max(0, log.entries.length - 1) + log.entryBytes;
+}
+
+function dropOldest(log: LogState): void {
+  const dropped = log.entries.shift();
+  if (dropped) log.entryBytes -= bytesOf(dropped);
+}
+
 /**
  * Drops the oldest entries beyond the entry limit, then while the saved text would exceed the
- * byte limit (one entry always stays). The text of a list is "[" + entries joined by "," + "]",
- * so its length is summed from the entries instead of serialising the list once per drop.
+ * byte limit (one entry always stays).
  */
-export function trimDiagnosticLog(entries: DiagnosticLogEntry[], maxEntries: number, maxBytes: number): void {
-  if (entries.length > maxEntries) entries.splice(0, entries.length - maxEntries);
-  let total = 2 + Math.max(0, entries.length - 1);
-  for (const entry of entries) total += bytesOf(entry);
-  while (entries.length > 1 && total > maxBytes) {
-    const dropped = entries.shift() as DiagnosticLogEntry;
-    total -= bytesOf(dropped) + 1;
-  }
+function trimDiagnosticLog(log: LogState): void {
+  while (log.entries.length > log.maxEntries) dropOldest(log);
+  while (log.entries.length > 1 && textBytes(log) > log.maxBytes) dropOldest(log);
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {
@@ -196,9 +214,13 @@ export async function initDiagnosticLog(options: InitDiagnosticLogOptions): Prom
     maxEntries: options.maxEntries,
     maxBytes: options.maxBytes,
     entries: stored.entries,
+    entryBytes: stored.entries.reduce((sum, entry) => sum + bytesOf(entry), 0),
     unreadable: stored.unreadable,
     keepingAside: null,
+    saving: null,
+    pendingSave: null,
   };
+  if (options.adapter.supported) savePendingWhenPageHides();
 }
 
 function keepUnreadableAside(log: LogState): Promise<void> {
@@ -223,8 +245,72 @@ function keepUnreadableAside(log: LogState): Promise<void> {
 
 async function saveLog(log: LogState): Promise<void> {
   const text = JSON.stringify(log.entries);
-  await keepUnreadableAside(log);
+  // Without a text to keep aside the write goes out in this very turn, as a page that is being
+  // left needs.
+  if (log.unreadable !== null) await keepUnreadableAside(log);
   await log.adapter.write(text);
+}
+
+function startSave(log: LogState): Promise<void> {
+  const run = saveLog(log);
+  log.saving = run;
+  const settle = () => {
+    if (log.saving === run) log.saving = null;
+  };
+  run.then(settle, settle);
+  return run;
+}
+
+/**
+ * A burst of appends costs one save, not one each: the first starts a save at the end of the
+ * current task, and the appends made while a save is under way wait for it and go out together
+ * in the next one. Each append's promise settles with the save that carried its entry.
+ */
+function scheduleSave(log: LogState): Promise<void> {
+  if (log.pendingSave) return log.pendingSave.done;
+  let started = false;
+  let resolveDone: () => void = () => {};
+  let rejectDone: (error: unknown) => void = () => {};
+  const done = new Promise<void>((resolve, reject) => {
+    resolveDone = resolve;
+    rejectDone = reject;
+  });
+  const pending: PendingSave = {
+    done,
+    start() {
+      if (started) return;
+      started = true;
+      if (log.pendingSave === pending) log.pendingSave = null;
+      startSave(log).then(resolveDone, rejectDone);
+    },
+  };
+  log.pendingSave = pending;
+  const before = log.saving ?? Promise.resolve();
+  before.then(pending.start, pending.start);
+  return done;
+}
+
+/**
+ * Saves what waits at once, without waiting for a save under way (the host runs the writes in
+ * the order they arrive, so the later, fuller text wins). For the page going away.
+ */
+export function flushDiagnosticLog(): Promise<void> {
+  const log = state;
+  if (!log || !log.adapter.supported) return Promise.resolve();
+  const pending = log.pendingSave;
+  if (!pending) return log.saving ?? Promise.resolve();
+  pending.start();
+  return pending.done;
+}
+
+let pageHideRegistered = false;
+
+function savePendingWhenPageHides(): void {
+  if (pageHideRegistered || typeof window === 'undefined' || typeof window.addEventListener !== 'function') return;
+  pageHideRegistered = true;
+  window.addEventListener('pagehide', () => {
+    flushDiagnosticLog().catch(() => {});
+  });
 }
 
 export interface DiagnosticLogInput {
@@ -236,7 +322,7 @@ export interface DiagnosticLogInput {
   state?: Record<string, unknown> | null;
 }
 
-/** Adds one redacted entry and saves the whole list; completes when it has been saved. */
+/** Adds one redacted entry and saves the whole list; completes when the entry has been saved. */
 export function appendDiagnosticLog(input: DiagnosticLogInput): Promise<void> {
   const log = (state ??= standBy());
   const entry: DiagnosticLogEntry = {
@@ -253,8 +339,9 @@ export function appendDiagnosticLog(input: DiagnosticLogInput): Promise<void> {
   const kept = keepScalarState(input.state);
   if (kept !== undefined) entry.state = kept;
   log.entries.push(entry);
-  trimDiagnosticLog(log.entries, log.maxEntries, log.maxBytes);
-  return log.adapter.supported ? saveLog(log) : Promise.resolve();
+  log.entryBytes += bytesOf(entry);
+  trimDiagnosticLog(log);
+  return log.adapter.supported ? scheduleSave(log) : Promise.resolve();
 }
 
 function currentSession(): DiagnosticLogEntry[] {

@@ -1,4 +1,3 @@
-import { captureAnalyticsEvent } from './analytics';
 import { nowIso } from './clock';
 import { appendDiagnosticLog, ERROR_TYPES, FEATURE_CONTEXTS, type ErrorType, type FeatureContext } from './diagnostic-log';
 import { provideShellServices } from '../shell/services';
@@ -13,6 +12,20 @@ export interface CapturedError {
   type: ErrorType;
   featureContext: FeatureContext;
   detail?: ErrorDetail;
+}
+
+/** Counts a captured error as an analytics event; analytics provides it, so it can queue through the outbox. */
+export type ErrorCounter = (type: ErrorType, featureContext: FeatureContext) => void;
+
+let countError: ErrorCounter = () => {};
+
+/** Replaces the error counter; returns a function that puts the previous one back. */
+export function provideErrorCounter(counter: ErrorCounter): () => void {
+  const previous = countError;
+  countError = counter;
+  return () => {
+    countError = previous;
+  };
 }
 
 const errorTypes: ReadonlySet<string> = new Set(ERROR_TYPES);
@@ -47,10 +60,11 @@ function logEntry(report: CapturedError): Promise<void> {
 export function captureError(report: CapturedError): Promise<void> {
   checkVocabulary(report);
   const saved = logEntry(report);
-  captureAnalyticsEvent('error_encountered', {
-    error_type: report.type,
-    feature_context: report.featureContext,
-  }).catch(() => {});
+  try {
+    countError(report.type, report.featureContext);
+  } catch {
+    // Counting is best effort; the log entry is what the caller waits for.
+  }
   return saved;
 }
 

@@ -26,6 +26,8 @@ export interface OutboxEntry {
 
 /** "not-stored": outside the desktop shell, where nothing can be stored. */
 export type PersistResult = 'written' | 'failed' | 'not-stored';
+/** "dropped": an analytics event captured before analytics was switched off. */
+export type EnqueueResult = PersistResult | 'dropped';
 
 export interface OutboxSummary {
   queuedCount: number;
@@ -46,6 +48,9 @@ let rerun = false;
 let onlineRegistered = false;
 let analyticsTimer: ReturnType<typeof setTimeout> | null = null;
 let analyticsFlush: Promise<void> | null = null;
+// Grows whenever the waiting analytics events are dropped, so that an event captured before the
+// drop but still waiting for the queue is dropped with them.
+let analyticsDrops = 0;
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -199,11 +204,13 @@ const kinds: ReadonlySet<string> = new Set(OUTBOX_KINDS);
  * Adds an entry and stores the list. A kind outside the vocabulary throws from the call itself.
  * A failed write takes the entry back out and answers "failed".
  */
-export function enqueueOutbox(item: EnqueueItem, options: { scheduleFlush?: boolean } = {}): Promise<PersistResult> {
+export function enqueueOutbox(item: EnqueueItem, options: { scheduleFlush?: boolean } = {}): Promise<EnqueueResult> {
   if (!kinds.has(item.kind)) throw new Error(`outbox: out-of-vocabulary entry kind "${String(item.kind)}"`);
   const entry: OutboxEntry = { id: newOutboxId(), kind: item.kind, queuedAt: nowIso(), payload: item.payload };
+  const dropsAtCapture = analyticsDrops;
   return (async () => {
-    const result = await runInOutboxQueue(async () => {
+    const result = await runInOutboxQueue(async (): Promise<EnqueueResult> => {
+      if (entry.kind === 'analytics_event' && analyticsDrops !== dropsAtCapture) return 'dropped';
       await ensureLoaded();
       const stored = entry as unknown as Record<string, unknown>;
       list.push(stored);
@@ -212,7 +219,7 @@ export function enqueueOutbox(item: EnqueueItem, options: { scheduleFlush?: bool
       if (persisted === 'failed') removeItem(stored);
       return persisted;
     });
-    if (result === 'failed') return result;
+    if (result === 'failed' || result === 'dropped') return result;
     if (entry.kind === 'analytics_event') scheduleAnalyticsFlush();
     else if (options.scheduleFlush !== false) flushOutboxSoon();
     return result;
@@ -398,6 +405,26 @@ function runAnalyticsFlush(): Promise<void> {
   });
   analyticsFlush = flush;
   return flush;
+}
+
+/**
+ * Drops every analytics event that waits, stored ones included: analytics was switched off.
+ * They leave the list at once, so a pass that is sending stops before the next of them.
+ */
+export function dropAnalyticsEntries(): Promise<void> {
+  analyticsDrops += 1;
+  clearAnalyticsTimer();
+  const waiting = list.length;
+  list = list.filter((item) => !isAnalyticsEntry(item));
+  let dropped = list.length !== waiting;
+  return runInOutboxQueue(async () => {
+    if (await ensureLoaded()) {
+      const loaded = list.length;
+      list = list.filter((item) => !isAnalyticsEntry(item));
+      dropped ||= list.length !== loaded;
+    }
+    if (dropped) await persistOutbox();
+  });
 }
 
 /** Arms the 45-second analytics pass while events wait; an armed timer is left as it is. */

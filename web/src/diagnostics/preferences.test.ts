@@ -251,7 +251,13 @@ describe('the shell adapter', () => {
   });
 });
 
-describe('selector hooks', () => {
+describe('selector hooks, read through the shell from this store', () => {
+  let shell: typeof import('../shell/preferences');
+
+  beforeEach(async () => {
+    shell = await import('../shell/preferences');
+  });
+
   function set(row: Record<string, unknown> | null): void {
     act(() => {
       store.usePreferencesStore.setState({ preferences: row as never });
@@ -259,11 +265,11 @@ describe('selector hooks', () => {
   }
 
   it('answer their defaults before hydration and follow the row', () => {
-    const energy = renderHook(() => store.useShowEnergy());
-    const font = renderHook(() => store.useFontSize());
-    const dyslexic = renderHook(() => store.useDyslexicFont());
-    const motion = renderHook(() => store.useReduceMotion());
-    const dateType = renderHook(() => store.useDefaultDateType());
+    const energy = renderHook(() => shell.useShowEnergy());
+    const font = renderHook(() => shell.useFontSize());
+    const dyslexic = renderHook(() => shell.useDyslexicFont());
+    const motion = renderHook(() => shell.useReduceMotion());
+    const dateType = renderHook(() => shell.useDefaultDateType());
     expect([energy, font, dyslexic, motion, dateType].map((hook) => hook.result.current)).toEqual([
       false,
       'medium',
@@ -279,6 +285,9 @@ describe('selector hooks', () => {
       'on',
       'planned',
     ]);
+    // Empty text is no value: the default holds, the same rule for every text field.
+    set({ show_energy: 0, font_size: '', reduce_motion: '', default_date_type: '' });
+    expect([energy, font, motion, dateType].map((hook) => hook.result.current)).toEqual([false, 'medium', 'system', 'due']);
   });
 
   it.each([
@@ -289,7 +298,7 @@ describe('selector hooks', () => {
     ['300', 256],
   ])('reads a stored sidebar width of %j as %i', (width, expected) => {
     set({ sidebar_width: width });
-    expect(renderHook(() => store.useSidebarWidth()).result.current).toBe(expected);
+    expect(renderHook(() => shell.useSidebarWidth()).result.current).toBe(expected);
   });
 
   it.each([
@@ -298,8 +307,9 @@ describe('selector hooks', () => {
     ['expanded', false, 'expanded'],
     [undefined, true, 'rail'],
     ['rail', false, 'rail'],
+    ['', false, 'expanded'],
   ])('reads sidebar mode %j with compact %s as %s', (mode, compact, expected) => {
     set({ sidebar_mode: mode });
-    expect(renderHook(() => store.useSidebarMode(compact)).result.current).toBe(expected);
+    expect(renderHook(() => shell.useSidebarMode(compact)).result.current).toBe(expected);
   });
 });

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getDatabase, query } from '../data';
+import { getDatabase } from '../data';
 import { createDomain, deleteDomain, getDomains, updateDomain } from './domains';
 import {
   changeProjectState,
@@ -25,10 +25,11 @@ import {
   type Project,
 } from './projects';
 import { useToastStore } from '../shell/notices/toast-store';
+import { searchFTS } from './search';
 import { readTaskRow } from './tasks';
 import { scenarioEngines } from './testing/engines';
+import { failureOf, organisationRows } from './testing/organisation-rows';
 import { useUndoStore } from './undo-store';
-import { organisationRows } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';
 
 const ALL_PROJECTS = ['p-inbox', 'p-work', 'p-home', 'p-routine', 'p-hidden', 'p-shelf', 'p-gone'];
@@ -38,13 +39,6 @@ async function project(id: string): Promise<Project> {
   const row = await getProject(id);
   if (!row) throw new Error(`no project ${id}`);
   return row;
-}
-
-function failureOf(promise: Promise<unknown>): Promise<string> {
-  return promise.then(
-    () => 'resolved',
-    (error: unknown) => (error instanceof Error ? error.message : String(error)),
-  );
 }
 
 it.each([
@@ -80,8 +74,7 @@ for (const engine of scenarioEngines()) {
       expect(await getVisibleProjects()).toEqual([
         expect.objectContaining({ name: 'Inbox', is_inbox: 1, status: 'active', position: 'a0', user_id: 'local-user' }),
       ]);
-      // A fixture's first open builds its migrated template.
-    }, 60_000);
+    });
 
     it('reads projects by kind, state and id', async () => {
       expect((await getVisibleProjects()).map((p) => p.id)).toEqual(['p-inbox', 'p-work', 'p-home', 'p-routine', 'p-shelf']);
@@ -181,6 +174,13 @@ for (const engine of scenarioEngines()) {
       expect(await failureOf(updateProjectStatus('p-none', 'x', null))).toBe('Project not found');
     });
 
+    it.skipIf(!engine.hasSearch)('keeps the project findable by its new description and notes', async () => {
+      await updateProject('p-work', { description: 'Quarterly numbers' });
+      await updateProjectStatus('p-work', 'Ask about the zeppelin budget', null);
+      expect((await searchFTS('quarterly')).projects.map((p) => p.id)).toEqual(['p-work']);
+      expect((await searchFTS('zeppelin')).projects.map((p) => p.id)).toEqual(['p-work']);
+    });
+
     it('removes a project with its live tasks at one time; undo clears exactly those', async () => {
       const { after, entry } = await checkUndoRedo(organisationRows(() => ({ projects: ALL_PROJECTS, tasks: ALL_TASKS })), () =>
         deleteProject('p-work'),
@@ -221,10 +221,10 @@ for (const engine of scenarioEngines()) {
       const later = await updateProject('p-home', { name: 'House' });
       if (later.undoEntry) store.push(later.undoEntry);
       toast?.action?.onClick();
-      await vi.waitFor(async () => expect((await readTaskRow('t-figures'))?.project_id).toBe('p-work'));
+      await vi.waitFor(() => expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual(['Updated Home']));
+      expect((await readTaskRow('t-figures'))?.project_id).toBe('p-work');
       expect((await readTaskRow('t-report'))?.project_id).toBe('p-work');
       expect((await project('p-home')).name).toBe('House');
-      expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual(['Updated Home']);
       // Once that move is gone, the button does nothing.
       toast?.action?.onClick();
       await useUndoStore.getState().undo();

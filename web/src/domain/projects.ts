@@ -234,7 +234,7 @@ export async function updateProject(
     if (!(UPDATABLE_COLUMNS as readonly string[]).includes(key)) throw new Error(`Invalid column: ${key}`);
   }
   const setClause = entries.map(([key]) => key).join(',');
-  const { undoEntry } = await mutate({
+  const { data: rowsAffected, undoEntry } = await mutate({
     schema: updateProjectSchema,
     data: Object.fromEntries(entries),
     label: `Updated ${project.name}`,
@@ -256,7 +256,7 @@ export async function updateProject(
       return { result: rowsAffected, reverseOps: [reverse], forwardOps: [forward] };
     },
   });
-  if ('description' in changes && changes['description'] !== undefined) await refreshProjectIndex(id);
+  if (changes['description'] !== undefined && rowsAffected > 0) await refreshProjectIndex(id);
   return { data: undefined, undoEntry };
 }
 

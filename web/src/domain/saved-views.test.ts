@@ -17,7 +17,7 @@ import {
   type SavedView,
 } from './saved-views';
 import { scenarioEngines } from './testing/engines';
-import { organisationRows } from './testing/organisation-rows';
+import { failureOf, organisationRows } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';
 import { getViewPreference, setViewPreference } from './view-preferences';
 
@@ -32,13 +32,6 @@ async function view(id: string): Promise<SavedView> {
   const [row] = await query<SavedView>('saved_views.select_saved_views', [id]);
   if (!row) throw new Error(`no view ${id}`);
   return row;
-}
-
-function failureOf(promise: Promise<unknown>): Promise<string> {
-  return promise.then(
-    () => 'resolved',
-    (error: unknown) => (error instanceof Error ? error.message : String(error)),
-  );
 }
 
 describe('filter texts', () => {

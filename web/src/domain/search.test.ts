@@ -14,7 +14,7 @@ import {
   updateProjectIndex,
   updateTaskIndex,
 } from './search';
-import { browserEngine, hostEngine, hostEngineReady } from './testing/engines';
+import { browserEngine, hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from './testing/engines';
 
 describe('search documents and expressions', () => {
   it('joins the non-empty parts of a task head with single spaces', () => {
@@ -44,14 +44,14 @@ describe('search documents and expressions', () => {
 const WORDS = `${'word '.repeat(60)}Zebrafish appear ${'y'.repeat(400)}`;
 const SHORT = 'the zebrafish tank needs cleaning';
 
-describe.skipIf(!hostEngineReady)('search on the desktop host', () => {
+describe.skipIf(!hostEngineReady)('search on the desktop host', { timeout: SCENARIO_TIMEOUT }, () => {
   const engine = hostEngine();
-  beforeAll(() => engine.start());
+  beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
   afterAll(() => engine.stop());
   beforeEach(async () => {
     await engine.open('search');
     await rebuildSearchIndex();
-  });
+  }, SCENARIO_TIMEOUT);
 
   const taskIds = async (text: string, options = {}) => (await searchFTS(text, options)).tasks.map((hit) => hit.id);
 
@@ -183,9 +183,9 @@ describe.skipIf(!hostEngineReady)('search on the desktop host', () => {
   });
 });
 
-describe('search in the browser-only mode', () => {
+describe('search in the browser-only mode', { timeout: SCENARIO_TIMEOUT }, () => {
   const engine = browserEngine();
-  beforeAll(() => engine.start());
+  beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
   afterAll(() => engine.stop());
 
   it('reports itself off: the rebuild warns and returns, searches fail, pickers show nothing', async () => {

@@ -74,12 +74,11 @@ export function composeProjectSearchDocument(project: {
 }
 
 async function loadTaskDocument(taskId: string): Promise<{ head: string; body: string }> {
-  const [task] = await query<{ title: string | null; waiting_for: string | null; description: string | null }>(
-    'search.select_tasks',
-    [taskId],
-  );
+  const [[task], blockers] = await Promise.all([
+    query<{ title: string | null; waiting_for: string | null; description: string | null }>('search.select_tasks', [taskId]),
+    query<{ blocker_text: string | null }>('search.select_task_blockers', [taskId]),
+  ]);
   if (!task) return { head: '', body: '' };
-  const blockers = await query<{ blocker_text: string | null }>('search.select_task_blockers', [taskId]);
   const blockerText = blockers
     .map((row) => row.blocker_text ?? '')
     .filter((text) => text !== '')
@@ -193,17 +192,16 @@ export async function searchFTS(text: string, options: SearchOptions = {}): Prom
   if (Array.from(text).length < 2) return { tasks: [], projects: [], tags: [] };
   const match = matchExpression(text);
   const invisible = options.recallInvisible ? '' : INVISIBLE_CLAUSE;
-  const taskRows = await query<TaskSearchRow>(
-    'search.select_search_tasks',
-    [...repeated(text, EXCERPT_PARAM_COUNT), match, LOCAL_USER_ID],
-    { invisible_clause: invisible, routine_clause: options.excludeRoutines ? ROUTINE_CLAUSE : '' },
-  );
-  const projectRows = await query<ProjectSearchRow>(
-    'search.select_search_projects',
-    [...repeated(text, 2 * EXCERPT_PARAM_COUNT), match, LOCAL_USER_ID],
-    { invisible_clause: invisible },
-  );
-  const tagRows = await query<{ id: string; name: string }>('search.select_tags', [tagPattern(text), LOCAL_USER_ID]);
+  const [taskRows, projectRows, tagRows] = await Promise.all([
+    query<TaskSearchRow>('search.select_search_tasks', [...repeated(text, EXCERPT_PARAM_COUNT), match, LOCAL_USER_ID], {
+      invisible_clause: invisible,
+      routine_clause: options.excludeRoutines ? ROUTINE_CLAUSE : '',
+    }),
+    query<ProjectSearchRow>('search.select_search_projects', [...repeated(text, 2 * EXCERPT_PARAM_COUNT), match, LOCAL_USER_ID], {
+      invisible_clause: invisible,
+    }),
+    query<{ id: string; name: string }>('search.select_tags', [tagPattern(text), LOCAL_USER_ID]),
+  ]);
   return {
     tasks: taskRows.map((row) => {
       const head = row.head_hit === 1;

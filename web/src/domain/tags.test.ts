@@ -7,6 +7,7 @@ import {
   applyTagToTask,
   createTag,
   deleteTag,
+  getDirectTagsForTask,
   getTagsForTasks,
   mergeTags,
   removeTagFromTask,
@@ -17,8 +18,9 @@ import {
   setTagShowInSidebar,
   type Tag,
 } from './tags';
+import { createTask } from './tasks';
 import { scenarioEngines } from './testing/engines';
-import { organisationRows } from './testing/organisation-rows';
+import { failureOf, organisationRows } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';
 
 const ALL_TAGS = ['tag-urgent', 'tag-mine', 'tag-old', 'tag-later'];
@@ -45,13 +47,6 @@ function recreatedRow(op: Operation): { table: string | undefined; row: Record<s
   expect(op.operationId).toBe('tag_junction_restore.insert_into_table');
   const columns = op.identifiers?.['columns']?.split(',') ?? [];
   return { table: op.identifiers?.['table'], row: Object.fromEntries(columns.map((column, i) => [column, op.params[i]])) };
-}
-
-function failureOf(promise: Promise<unknown>): Promise<string> {
-  return promise.then(
-    () => 'resolved',
-    (error: unknown) => (error instanceof Error ? error.message : String(error)),
-  );
 }
 
 for (const engine of scenarioEngines()) {
@@ -180,6 +175,16 @@ for (const engine of scenarioEngines()) {
       expect((await checkUndoRedo(read, () => setTagPosition('tag-urgent', 'a5'))).entry.label).toBe('Reordered tag');
       expect((await tag('tag-urgent')).position).toBe('a5');
       expect(await failureOf(setTagPosition('tag-none', 'a1'))).toBe('Tag not found');
+    });
+
+    it('passes inheritable tags on to new subtasks, and stops once a tag is no longer inheritable', async () => {
+      // t-slides carries urgent (inheritable) and mine (not).
+      const first = await createTask({ title: 'Speaker notes', project_id: 'p-work', parent_task_id: 't-slides' });
+      expect((await getDirectTagsForTask(first.data.id)).map((t) => t.name)).toEqual(['urgent']);
+      await setTagInheritable('tag-urgent', 0);
+      await setTagInheritable('tag-mine', 1);
+      const second = await createTask({ title: 'Handout', project_id: 'p-work', parent_task_id: 't-slides' });
+      expect((await getDirectTagsForTask(second.data.id)).map((t) => t.name)).toEqual(['mine']);
     });
 
     it('finds tags by name with literal wildcards, prefixes first', async () => {

@@ -166,12 +166,12 @@ export async function applyTagToTask(taskId: string, tagId: string): Promise<Mut
     toastClass: 'add',
     async perform(_input, db) {
       const before = await captureJunctionRows('task_tags', tagId, [taskId]);
-      const forward: Operation = { operationId: 'tags.insert_into_task_tags', params: [taskId, tagId] };
-      await db.execute(forward.operationId, forward.params);
+      await db.execute('tags.insert_into_task_tags', [taskId, tagId]);
+      if (before.has(taskId)) return { result: undefined, reverseOps: [], forwardOps: [] };
       return {
         result: undefined,
-        reverseOps: before.has(taskId) ? [] : [{ operationId: 'tags.delete_from_task_tags', params: [taskId, tagId] }],
-        forwardOps: [forward],
+        reverseOps: [{ operationId: 'tags.delete_from_task_tags', params: [taskId, tagId] }],
+        forwardOps: await recreateOps('task_tags', tagId, [taskId]),
       };
     },
   });
@@ -214,17 +214,24 @@ export async function applyTagToProject(projectId: string, tagId: string): Promi
     toastClass: 'add',
     async perform(_input, db) {
       const before = await captureJunctionRows('project_tags', tagId, [projectId]);
-      const forward: Operation = { operationId: 'tags.insert_into_project_tags', params: [projectId, tagId] };
-      await db.execute(forward.operationId, forward.params);
+      await db.execute('tags.insert_into_project_tags', [projectId, tagId]);
+      if (before.has(projectId)) return { result: undefined, reverseOps: [], forwardOps: [] };
       return {
         result: undefined,
-        reverseOps: before.has(projectId)
-          ? []
-          : [{ operationId: 'tags.delete_from_project_tags', params: [projectId, tagId] }],
-        forwardOps: [forward],
+        reverseOps: [{ operationId: 'tags.delete_from_project_tags', params: [projectId, tagId] }],
+        forwardOps: await recreateOps('project_tags', tagId, [projectId]),
       };
     },
   });
+}
+
+/**
+ * Redo of new link rows: the rows as they were made, so a redo gives them their first creation
+ * time instead of a new one.
+ */
+async function recreateOps(table: JunctionTable, tagId: string, entityIds: readonly string[]): Promise<Operation[]> {
+  const rows = await captureJunctionRows(table, tagId, entityIds);
+  return [...rows.values()].map((row) => buildJunctionRowRecreateOp(table, row));
 }
 
 /** Undo for the links a merge moved: drop what the target newly got, then recreate the source's rows. */
@@ -268,8 +275,9 @@ export async function mergeTags(sourceTagId: string, targetTagId: string): Promi
       for (const op of forwardOps) await db.execute(op.operationId, op.params);
       const sourceProjects = await captureJunctionRows('project_tags', sourceTagId);
       const targetProjects = await captureJunctionRows('project_tags', targetTagId, [...sourceProjects.keys()]);
+      await db.execute('tags.insert_into_project_tags_2', [targetTagId, sourceTagId]);
+      const gained = [...sourceProjects.keys()].filter((id) => !targetProjects.has(id));
       const projectOps: Operation[] = [
-        { operationId: 'tags.insert_into_project_tags_2', params: [targetTagId, sourceTagId] },
         { operationId: 'tags.delete_from_project_tags_2', params: [sourceTagId] },
         { operationId: 'tags.update_tags_3', params: [now, sourceTagId] },
       ];
@@ -283,7 +291,12 @@ export async function mergeTags(sourceTagId: string, targetTagId: string): Promi
           ...restoreLinks('project_tags', 'tags.delete_from_project_tags_by_ids', targetTagId, sourceProjects, targetProjects),
           ...notices.reverseOps,
         ],
-        forwardOps: [...forwardOps, ...projectOps, ...notices.forwardOps],
+        forwardOps: [
+          ...forwardOps,
+          ...(await recreateOps('project_tags', targetTagId, gained)),
+          ...projectOps,
+          ...notices.forwardOps,
+        ],
       };
     },
   });

@@ -19,7 +19,7 @@ import {
   isTaskResolved,
   uncompleteTask,
 } from './task-lifecycle';
-import { scenarioEngines } from './testing/engines';
+import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, taskRows } from './testing/scenario';
 
 const ALL = ['a', 'b', 'c', 'd', 'e', 'f', 'p', 'q', 's', 'r', 't', 'u', 'x', 'h0', 'h1', 'h2', 'h3', 'k1', 'k2', 'y', 'z', 'l', 'l1', 'l2', 'l3'];
@@ -77,13 +77,13 @@ describe('blocker clear operations and the capture guard', () => {
 });
 
 for (const engine of scenarioEngines()) {
-  describe(`the task lifecycle on the ${engine.name} database`, () => {
-    beforeAll(() => engine.start());
+  describe(`the task lifecycle on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
+    beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
     afterAll(() => engine.stop());
     let restoreServices: () => void = () => {};
     beforeEach(async () => {
       await engine.open('lifecycle');
-    });
+    }, SCENARIO_TIMEOUT);
     afterEach(() => restoreServices());
 
     it('completes a blocking task: its blockers go into captures and the freed task becomes a next action', async () => {

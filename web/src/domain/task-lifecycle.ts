@@ -203,7 +203,7 @@ async function belowFold(row: Task, db: Database): Promise<OperationPair> {
 }
 
 /** The next-action updates of the tasks a completion unblocks, each counting the blockers that remain. */
-async function unblockedNextActions(entries: readonly CascadeBlockerEntry[]): Promise<OperationPair> {
+export async function unblockedNextActions(entries: readonly CascadeBlockerEntry[]): Promise<OperationPair> {
   const provided = new Map<string, number>();
   for (const { row } of entries) provided.set(row.task_id, (provided.get(row.task_id) ?? 0) + 1);
   const pair: OperationPair = { forwardOps: [], reverseOps: [] };

@@ -19,7 +19,7 @@ import {
   reparentTask,
   type TaskTreeNode,
 } from './task-tree';
-import { scenarioEngines } from './testing/engines';
+import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, taskRows } from './testing/scenario';
 
 const ALL = ['r1', 'c1', 'g1', 'c2', 'r2', 'd1', 'e1', 'x1', 'h1', 'm1', 'm2'];
@@ -54,12 +54,12 @@ describe('mintDailyInsertionPosition', () => {
 });
 
 for (const engine of scenarioEngines()) {
-  describe(`the task tree on the ${engine.name} database`, () => {
-    beforeAll(() => engine.start());
+  describe(`the task tree on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
+    beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
     afterAll(() => engine.stop());
     beforeEach(async () => {
       await engine.open('tree');
-    });
+    }, SCENARIO_TIMEOUT);
 
     it('reads the tree, subtrees and ancestors, leaving out deleted and archived rows', async () => {
       // The child of a deleted row has no parent among the rows, so it stands at the top.

@@ -10,6 +10,7 @@ import {
   countNextActionsForProject,
   countTaskDescendants,
   createTask,
+  createTaskSchema,
   CROSS_KIND_MOVE,
   CROSS_PROJECT_PARENT,
   getDailyMembershipCount,
@@ -25,8 +26,9 @@ import {
   projectTypeForTask,
   updateTask,
   updateTaskDescription,
+  updateTaskSchema,
 } from './tasks';
-import { scenarioEngines } from './testing/engines';
+import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, idSet, taskRows } from './testing/scenario';
 
 describe('workflow state', () => {
@@ -58,6 +60,35 @@ describe('workflow state', () => {
   });
 });
 
+describe('the task schemas', () => {
+  it.each([
+    [{ start_time: '00:00:00' }, true],
+    [{ start_time: '23:59:59' }, true],
+    [{ start_time: '24:00:00' }, false],
+    [{ start_time: '12:60:00' }, false],
+    [{ start_time: '9:00:00' }, false],
+    [{ start_time: null }, true],
+    [{ state: 'forgot' }, true],
+    [{ state: 'missed' }, false],
+    [{ routine_task_state: 'missed' }, true],
+    [{ routine_task_state: null }, true],
+    [{ is_next_action: 2 }, false],
+    [{ needs_breakdown: 1 }, true],
+    [{ time_estimate: 1.5 }, false],
+    [{ title: '' }, false],
+    [{ recurrence_rule: 'r'.repeat(500) }, true],
+    [{ recurrence_rule: 'r'.repeat(501) }, false],
+    [{ next_action_set_by: 'robot' }, false],
+  ])('edit %j is valid: %s', (changes, valid) => {
+    expect(updateTaskSchema.safeParse(changes).success).toBe(valid);
+  });
+
+  it('needs a title and a project to create, and drops keys it does not know', () => {
+    expect(createTaskSchema.safeParse({ title: 'x' }).success).toBe(false);
+    expect(createTaskSchema.parse({ title: 'x', project_id: 'p', owner: 'me' })).toEqual({ title: 'x', project_id: 'p' });
+  });
+});
+
 async function stored(id: string): Promise<Task> {
   const [row] = await query<Task>('task_row_restore.select_tasks_by_ids', [LOCAL_USER_ID, id]);
   if (!row) throw new Error(`no row ${id}`);
@@ -65,8 +96,8 @@ async function stored(id: string): Promise<Task> {
 }
 
 for (const engine of scenarioEngines()) {
-  describe(`tasks on the ${engine.name} database`, () => {
-    beforeAll(() => engine.start());
+  describe(`tasks on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
+    beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
     afterAll(() => engine.stop());
     let restoreServices: () => void = () => {};
     afterEach(() => restoreServices());
@@ -76,7 +107,7 @@ for (const engine of scenarioEngines()) {
       const rows = taskRows(() => ids.list());
       beforeEach(async () => {
         await engine.open('base');
-      });
+      }, SCENARIO_TIMEOUT);
 
       async function create(input: Parameters<typeof createTask>[0]) {
         const made = await createTask(input);
@@ -168,7 +199,7 @@ for (const engine of scenarioEngines()) {
       const rows = taskRows(() => ['r1', 'c1', 'g1', 'c2', 'r2', 'd1', 'e1', 'x1', 'h1', 'm1', 'm2']);
       beforeEach(async () => {
         await engine.open('tree');
-      });
+      }, SCENARIO_TIMEOUT);
 
       it('writes the given columns and undoes them to the old values', async () => {
         const { entry } = await checkUndoRedo(rows, () =>

@@ -208,9 +208,15 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
     if (!parent) throw new Error(`Parent task ${parentId} not found (cannot create task with non-existent parent)`);
     if (parent.project_id !== checked.project_id) throw new Error(CROSS_PROJECT_PARENT);
   }
-  const treePosition = keyAfter(await maxKey('tasks.select_tasks_3', [checked.project_id, parentId]));
-  const flatPosition = keyAfter(await maxKey('tasks.select_tasks_4', [checked.project_id]));
-  const routine = (await projectType(checked.project_id)) === 'routine';
+  // Independent reads go out together; the host answers them on its pool's connections.
+  const [treeMax, flatMax, type] = await Promise.all([
+    maxKey('tasks.select_tasks_3', [checked.project_id, parentId]),
+    maxKey('tasks.select_tasks_4', [checked.project_id]),
+    projectType(checked.project_id),
+  ]);
+  const treePosition = keyAfter(treeMax);
+  const flatPosition = keyAfter(flatMax);
+  const routine = type === 'routine';
   const lifecycle = routine
     ? {
         state: null,

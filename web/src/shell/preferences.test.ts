@@ -21,6 +21,7 @@ describe('shell preference readers', () => {
     ['expanded', true, 'rail'],
     ['hidden', true, 'hidden'],
     ['rail', false, 'rail'],
+    ['', false, 'expanded'],
   ])('sidebar mode %j in compact %s reads as %s', (stored, compact, mode) => {
     expect(sidebarModeOf(stored, compact)).toBe(mode);
   });

@@ -1,8 +1,9 @@
 import { create } from 'zustand';
 
 /**
- * The preference fields the shell reads. The preferences store owns the real row; until it
- * is connected, the shell runs on the defaults below and keeps changes for this page only.
+ * The preference row as the screens read it: the one set of selectors over the settings row.
+ * The preferences store owns the real row and connects it here; until then the shell runs on
+ * the defaults below and keeps changes for this page only.
  */
 export interface ShellPreferenceValues {
   theme: string;
@@ -11,6 +12,8 @@ export interface ShellPreferenceValues {
   reduce_motion: string;
   sidebar_mode: string;
   sidebar_width: number | null;
+  show_energy: number;
+  default_date_type: string;
 }
 
 export type ShellPreferenceKey = keyof ShellPreferenceValues;
@@ -81,14 +84,21 @@ function read<K extends ShellPreferenceKey>(key: K): ShellPreferenceValues[K] | 
   return row ? (row[key] as ShellPreferenceValues[K] | undefined) : undefined;
 }
 
+/** A stored text, or the default when there is none (no row, no value, or empty text). */
+function textOr(value: unknown, fallback: string): string {
+  return typeof value === 'string' && value !== '' ? value : fallback;
+}
+
 export function useThemePreference(): string {
-  return usePreferenceSnapshot((s) => (typeof s.preferences?.theme === 'string' ? s.preferences.theme : 'system'));
+  return usePreferenceSnapshot((s) => textOr(s.preferences?.theme, 'system'));
+}
+
+export function useShowEnergy(): boolean {
+  return usePreferenceSnapshot((s) => s.preferences?.show_energy === 1);
 }
 
 export function useFontSize(): string {
-  return usePreferenceSnapshot((s) =>
-    typeof s.preferences?.font_size === 'string' ? s.preferences.font_size : 'medium',
-  );
+  return usePreferenceSnapshot((s) => textOr(s.preferences?.font_size, 'medium'));
 }
 
 export function useDyslexicFont(): boolean {
@@ -96,9 +106,11 @@ export function useDyslexicFont(): boolean {
 }
 
 export function useReduceMotion(): string {
-  return usePreferenceSnapshot((s) =>
-    typeof s.preferences?.reduce_motion === 'string' ? s.preferences.reduce_motion : 'system',
-  );
+  return usePreferenceSnapshot((s) => textOr(s.preferences?.reduce_motion, 'system'));
+}
+
+export function useDefaultDateType(): string {
+  return usePreferenceSnapshot((s) => textOr(s.preferences?.default_date_type, 'due'));
 }
 
 export function sidebarWidthOf(value: unknown): number {
@@ -112,7 +124,7 @@ export function useSidebarWidth(): number {
 }
 
 export function sidebarModeOf(value: unknown, compact: boolean): string {
-  const mode = typeof value === 'string' ? value : 'expanded';
+  const mode = textOr(value, 'expanded');
   return compact && mode === 'expanded' ? 'rail' : mode;
 }
 
@@ -123,6 +135,5 @@ export function useSidebarMode(compact: boolean): string {
 
 /** Current theme outside React (for code that runs before the first render). */
 export function currentThemePreference(): string {
-  const theme = read('theme');
-  return typeof theme === 'string' ? theme : 'system';
+  return textOr(read('theme'), 'system');
 }

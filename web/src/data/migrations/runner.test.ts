@@ -32,10 +32,13 @@ beforeEach(() => {
   folder = mkdtempSync(path.join(tmpdir(), 'kestrow-migrations-'));
   restoreEngine = useEngineLoader(async () => {
     const sql = await nodeEngine();
+    const capture = (db: EngineDatabase) => {
+      engine = db;
+    };
     class Captured extends sql.Database {
       constructor(data?: ArrayLike<number> | null) {
         super(data);
-        engine = this;
+        capture(this);
       }
     }
     return { ...sql, Database: Captured } as SqlJsStatic;

@@ -14,8 +14,21 @@ export interface CommandRunner extends Transport {
   /** The XDG_DATA_HOME the runner was started with; the data folder is below it. */
   readonly dataHome: string;
   readonly dataFolder: string;
-  /** Ends the runner's input, waits for it to exit and removes its folder. */
+  /** What the runner wrote to standard error so far. */
+  stderr(): string;
+  /** Ends the runner's input, waits for it to exit and removes its folder (unless it was given one). */
   stop(): Promise<void>;
+  /** Ends the runner at once, as a crash would, and leaves its folder as it is. */
+  kill(): Promise<void>;
+}
+
+export interface CommandRunnerOptions {
+  /** Command-line options for the runner. */
+  args?: string[];
+  /** Further environment variables. */
+  env?: Record<string, string>;
+  /** An XDG_DATA_HOME to use and keep, so a second runner can start on the same folder. */
+  dataHome?: string;
 }
 
 /** The runner's path as `npm run test` receives it, or undefined outside `make test`. */
@@ -29,11 +42,15 @@ interface Pending {
   reject(error: unknown): void;
 }
 
-export function startCommandRunner(executable: string = commandRunnerPath() ?? ''): CommandRunner {
+export function startCommandRunner(
+  executable: string = commandRunnerPath() ?? '',
+  options: CommandRunnerOptions = {},
+): CommandRunner {
   if (!executable) throw new Error('KESTROW_COMMAND_RUNNER is not set');
-  const dataHome = mkdtempSync(path.join(tmpdir(), 'kestrow-runner-'));
-  const child: ChildProcessWithoutNullStreams = spawn(executable, [], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome },
+  const ownsDataHome = options.dataHome === undefined;
+  const dataHome = options.dataHome ?? mkdtempSync(path.join(tmpdir(), 'kestrow-runner-'));
+  const child: ChildProcessWithoutNullStreams = spawn(executable, options.args ?? [], {
+    env: { ...process.env, ...options.env, XDG_DATA_HOME: dataHome },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   const pending = new Map<number, Pending>();
@@ -84,10 +101,15 @@ export function startCommandRunner(executable: string = commandRunnerPath() ?? '
         child.stdin.write(`${JSON.stringify({ id, command, args })}\n`);
       });
     },
+    stderr: () => stderr,
     async stop() {
       if (!exited) child.stdin.end();
       await done;
-      rmSync(dataHome, { recursive: true, force: true });
+      if (ownsDataHome) rmSync(dataHome, { recursive: true, force: true });
+    },
+    async kill() {
+      if (!exited) child.kill('SIGKILL');
+      await done;
     },
   };
 }

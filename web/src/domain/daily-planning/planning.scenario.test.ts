@@ -1,16 +1,13 @@
 // The daily plan on the real host through the command runner and on the browser-only engine:
 // applied, undone and redone with the touched rows compared. The clock is pinned to Wednesday 2024-03-06 09:00.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { getDatabase, LOCAL_USER_ID, query, type Row } from '../../data';
 import { scenarioEngines } from '../testing/engines';
+import { taskRowOf, useFixtureDatabase } from '../testing/pinned-scenario';
 import { checkUndoRedo, idSet, taskRows, type Snapshot } from '../testing/scenario';
 import { applyDailyPlan, getPlanningProjects, getPlanningTasksByIds, recomputeBelowFold, updatePlanningProject } from './index';
 
-const NOW = new Date(2024, 2, 6, 9, 0, 0);
 
-function rowOf(snapshot: Snapshot, id: string): Row | undefined {
-  return snapshot['tasks']?.find((task) => task['id'] === id);
-}
 
 describe.each(scenarioEngines())('daily planning on the $name engine', (engine) => {
   const ids = idSet('h-old', 'f1', 'n1', 'n2', 'n3', 'n4', 'm1');
@@ -20,15 +17,7 @@ describe.each(scenarioEngines())('daily planning on the $name engine', (engine) 
     saved_views: await query('planning.select_saved_views_by_ids', ['v-alpha', 'v-other']),
   });
 
-  beforeAll(() => engine.start());
-  afterAll(() => engine.stop());
-  beforeEach(async () => {
-    vi.useFakeTimers({ now: NOW, toFake: ['Date'] });
-    await engine.open('planning');
-  });
-  afterEach(() => {
-    vi.useRealTimers();
-  });
+  useFixtureDatabase(engine, 'planning');
 
   it('fills the list from projects, the routine and a view; undo puts every key and flag back', async () => {
     let progressId = '';
@@ -50,11 +39,11 @@ describe.each(scenarioEngines())('daily planning on the $name engine', (engine) 
       return planned;
     });
     expect(result.undoEntry.label).toBe('Planned daily tasks');
-    const key = (id: string) => rowOf(after, id)?.['daily_position'];
+    const key = (id: string) => taskRowOf(after, id)?.['daily_position'];
     // Chosen again keeps its key; not chosen leaves; newcomers and the progress task follow in order.
     expect([key('n1'), key('h-old'), key('n3'), key('m1')]).toEqual(['a5', null, null, null]);
     expect([key('n2'), key('f1'), key(progressId)]).toEqual(['a6', 'a7', 'a8']);
-    const progress = rowOf(after, progressId);
+    const progress = taskRowOf(after, progressId);
     expect([progress?.['title'], progress?.['is_progress'], progress?.['project_id'], progress?.['state']]).toEqual([
       'Work on Home',
       1,
@@ -65,13 +54,13 @@ describe.each(scenarioEngines())('daily planning on the $name engine', (engine) 
     expect(String(progress?.['tree_position']) > 'a3').toBe(true);
     expect(String(progress?.['tree_position'])).not.toBe('a8');
     // A routine pointer that starts later is not placed, but its dismissal is cleared.
-    expect(rowOf(after, 'm1')?.['removed_from_daily_on']).toBeNull();
+    expect(taskRowOf(after, 'm1')?.['removed_from_daily_on']).toBeNull();
     expect(after['saved_views']).toEqual([
       { id: 'v-alpha', daily_planning_selected: 1 },
       { id: 'v-other', daily_planning_selected: 0 },
     ]);
     // 100 + 100 fit the 200-minute budget; the rest is below the fold.
-    expect(['n1', 'n2', 'f1', progressId].map((id) => rowOf(after, id)?.['is_below_fold'])).toEqual([0, 0, 1, 1]);
+    expect(['n1', 'n2', 'f1', progressId].map((id) => taskRowOf(after, id)?.['is_below_fold'])).toEqual([0, 0, 1, 1]);
     const projects = await query<{ id: string; planning_enabled: number }>('planning.select_projects_2', [LOCAL_USER_ID]);
     expect(Object.fromEntries(projects.map((p) => [p.id, p.planning_enabled]))).toMatchObject({ 'p-home': 1, 'p-routine': 1, 'p-other': 0 });
   });

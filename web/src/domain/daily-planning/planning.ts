@@ -2,7 +2,7 @@
 import { z } from 'zod';
 import { captureAnalyticsEvent } from '../../diagnostics/analytics';
 import { getNow } from '../../diagnostics/clock';
-import { batch, LOCAL_USER_ID, query, systemMutate, uuidv7, type Database, type MutateResult, type Operation, type Row } from '../../data';
+import { batch, captureNow, LOCAL_USER_ID, query, systemMutate, uuidv7, type Database, type MutateResult, type Operation, type Row } from '../../data';
 import { localDateText, localTimeText } from '../calendar';
 import { getPlanningFilterMatches, type QueryFunction } from '../filters';
 import { keyAfter, keysBetween } from '../order-keys';
@@ -198,6 +198,7 @@ async function nextTopLevelKey(db: Database, projectId: string): Promise<string>
 
 async function placeChosen(context: PlanContext, onList: ReadonlyMap<string, string | null>): Promise<void> {
   const { writer, choices } = context;
+  const createdAt = choices.progress.length > 0 ? await captureNow(writer.db) : null;
   const chosen = new Set(choices.ids);
   for (const [taskId] of onList) if (!chosen.has(taskId)) await writer.write(dailyKeyOp(taskId, null));
   let top: string | null = null;
@@ -216,7 +217,7 @@ async function placeChosen(context: PlanContext, onList: ReadonlyMap<string, str
     await writer.write(
       {
         operationId: 'planning.insert_into_tasks',
-        params: [id, LOCAL_USER_ID, entry.projectId, `Work on ${entry.name}`, dailyKey, treeKey],
+        params: [id, LOCAL_USER_ID, entry.projectId, `Work on ${entry.name}`, dailyKey, treeKey, createdAt],
       },
       { operationId: 'planning.delete_from_tasks', params: [id] },
     );

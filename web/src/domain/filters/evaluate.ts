@@ -1,6 +1,7 @@
 /** Evaluation of a filter document against tasks. */
 import { getNow } from '../../diagnostics/clock';
 import { dayNumberOf, daysInMonth, formatDay, LAST_WRITABLE_DAY, localDayNumber, weekdayOf, calendarDayOf } from '../calendar';
+import type { VisibleTask } from '../task-record';
 import type { DatePredicate, FilterDocument, FilterGroup, FilterNode, Pill } from './document';
 
 export const DEFAULT_MAX_DEPTH = 32;
@@ -25,25 +26,13 @@ export interface FilterTask {
   planned_date: string | null;
 }
 
-/** A task row as the filter reads return it: the task's columns plus three joined ones. */
-export interface FilterSourceRow {
-  id: string;
-  title: string;
-  description: string | null;
-  project_id: string;
+/** A task row as the filter reads return it: the visible task plus three joined columns. */
+export type FilterSourceRow = VisibleTask & {
   project_domain_id: string | null;
-  state: string | null;
-  archived: number;
-  is_next_action: number;
-  energy_level: string | null;
-  time_estimate: number | null;
-  waiting_for: string | null;
-  needs_breakdown: number;
-  has_blocker_flag: number;
+  /** The ids of its live tags joined by ",". */
   tag_ids_csv: string | null;
-  due_date: string | null;
-  planned_date: string | null;
-}
+  has_blocker_flag: number;
+};
 
 export function toFilterTask(row: FilterSourceRow): FilterTask {
   return {

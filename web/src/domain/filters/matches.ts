@@ -1,5 +1,6 @@
 /** Filters evaluated against the stored tasks. */
 import { LOCAL_USER_ID, query, type Identifiers, type Row, type SqlParam } from '../../data';
+import type { VisibleTask } from '../task-record';
 import { parseFilterDocument, type FilterDocument } from './document';
 import { evaluateFilter, toFilterTask, type ExistingIds, type FilterSourceRow } from './evaluate';
 
@@ -13,8 +14,8 @@ export interface FilterCatalogue extends Required<ExistingIds> {
   savedViews: ReadonlyMap<string, FilterDocument>;
 }
 
-/** A task row as a filter read returns it, without the three columns only evaluation needs. */
-export type FilterMatchRow = Omit<FilterSourceRow, 'project_domain_id' | 'tag_ids_csv' | 'has_blocker_flag'> & Row;
+/** A matching task, without the three columns only evaluation needs. */
+export type FilterMatchRow = VisibleTask;
 
 type CatalogueFamily = 'filters' | 'planning_filters';
 
@@ -47,14 +48,15 @@ export function loadFilterCatalogue(queryFunction: QueryFunction = query): Promi
   return catalogueOf('filters', queryFunction);
 }
 
-function withoutEvaluationColumns(row: FilterSourceRow & Row): FilterMatchRow {
-  const { project_domain_id: _domain, tag_ids_csv: _tags, has_blocker_flag: _blocker, ...task } = row;
-  return task;
+const EVALUATION_COLUMNS = new Set(['project_domain_id', 'tag_ids_csv', 'has_blocker_flag']);
+
+function withoutEvaluationColumns(row: FilterSourceRow): FilterMatchRow {
+  return Object.fromEntries(Object.entries(row).filter(([column]) => !EVALUATION_COLUMNS.has(column))) as unknown as FilterMatchRow;
 }
 
 function matchingRows(
   document: FilterDocument,
-  rows: readonly (FilterSourceRow & Row)[],
+  rows: readonly FilterSourceRow[],
   catalogue: FilterCatalogue,
 ): FilterMatchRow[] {
   const matched = new Set(evaluateFilter(document, rows.map(toFilterTask), catalogue));
@@ -63,7 +65,7 @@ function matchingRows(
 
 /** The task rows the document matches, in flat order. */
 export async function getFilterMatches(document: FilterDocument): Promise<FilterMatchRow[]> {
-  const rows = await query<FilterSourceRow & Row>('filters.select_task_tags', [LOCAL_USER_ID]);
+  const rows = await query<FilterSourceRow>('filters.select_task_tags', [LOCAL_USER_ID]);
   return matchingRows(document, rows, await loadFilterCatalogue());
 }
 
@@ -77,7 +79,7 @@ export async function getPlanningFilterMatches(
 ): Promise<{ matchesByFilter: Map<string, FilterMatchRow[]> }> {
   const matchesByFilter = new Map<string, FilterMatchRow[]>();
   if (viewIds.length === 0) return { matchesByFilter };
-  const rows = await queryFunction<FilterSourceRow & Row>('planning_filters.select_task_tags', [LOCAL_USER_ID]);
+  const rows = await queryFunction<FilterSourceRow>('planning_filters.select_task_tags', [LOCAL_USER_ID]);
   const catalogue = await catalogueOf('planning_filters', queryFunction);
   const views = await queryFunction<{ id: string; filter_json: string | null }>('planning_filters.select_saved_views_2', [
     LOCAL_USER_ID,

@@ -9,8 +9,10 @@ import { isPlaceableToday } from './placement';
 export type { ChainAdvancePlan, DailyPositionDecision } from '../recurrence-services';
 
 function withoutTreeFields(node: TaskTreeNode): VisibleTask {
-  const { children: _children, depth: _depth, ...row } = node;
-  return row;
+  const row: Partial<TaskTreeNode> = { ...node };
+  delete row.children;
+  delete row.depth;
+  return row as VisibleTask;
 }
 
 /** The recurring rows of a task tree, depth first: a parent before its children, siblings in key order. */

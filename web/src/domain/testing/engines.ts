@@ -88,10 +88,13 @@ export function browserEngine(): ScenarioEngine {
   // Keeps the engine's database at hand so fixture rows need no registered operation.
   const capturing = async (): Promise<SqlJsStatic> => {
     const engine = await nodeEngine();
+    const keep = (db: EngineDatabase) => {
+      engineDb = db;
+    };
     class Captured extends engine.Database {
       constructor() {
         super(migrated ?? undefined);
-        engineDb = this;
+        keep(this);
       }
     }
     return { ...engine, Database: Captured } as SqlJsStatic;
@@ -100,6 +103,8 @@ export function browserEngine(): ScenarioEngine {
     name: 'browser',
     hasSearch: false,
     async start() {
+      // A plain setter whose name only looks like a React hook's.
+      // eslint-disable-next-line react-hooks/rules-of-hooks
       restoreLoader = useEngineLoader(capturing);
       restoreTransport = installTransport(browserOnlyTransport);
     },
@@ -137,3 +142,6 @@ export function scenarioEngines(options: { needsSearch?: boolean } = {}): Scenar
   if (!options.needsSearch) engines.push(browserEngine());
   return engines;
 }
+
+/** Scenario suites start processes and build databases; a loaded machine needs more than the default. */
+export const SCENARIO_TIMEOUT = 60_000;

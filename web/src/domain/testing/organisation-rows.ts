@@ -37,3 +37,11 @@ export function organisationRows(ids: () => OrganisationIds): SnapshotReader {
     };
   };
 }
+
+/** The message a call fails with, or "resolved". */
+export function failureOf(promise: Promise<unknown>): Promise<string> {
+  return promise.then(
+    () => 'resolved',
+    (error: unknown) => (error instanceof Error ? error.message : String(error)),
+  );
+}

@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { browserOnlyTransport } from '../../data/browser-db/transport';
-import { installTransport, invoke, isDesktopShell, listen } from './invoke';
+import { installBrowserOnlyTransport, installTransport, invoke, isDesktopShell, listen } from './invoke';
 import { normalizeHostError } from './host-error';
 
 afterEach(() => {
@@ -37,11 +36,13 @@ describe('invoke', () => {
     await expect(invoke('create_backup', {})).rejects.toBe(error);
   });
 
-  it('falls back to the browser-only transport without a bridge', async () => {
+  it('without a bridge, refuses every command until the data layer installs its in-page transport', async () => {
     expect(isDesktopShell()).toBe(false);
-    const browser = vi.spyOn(browserOnlyTransport, 'invoke').mockResolvedValue([]);
+    await expect(invoke('db_select', {})).rejects.toBe('db_select is not available in the browser-only mode');
+    const browser = { invoke: vi.fn(async () => []) };
+    installBrowserOnlyTransport(browser);
     await expect(invoke('db_select', { operation: 'tasks.select_tasks_6' })).resolves.toEqual([]);
-    expect(browser).toHaveBeenCalledWith('db_select', { operation: 'tasks.select_tasks_6' });
+    expect(browser.invoke).toHaveBeenCalledWith('db_select', { operation: 'tasks.select_tasks_6' });
   });
 
   it('prefers an installed transport and restores the previous choice', async () => {

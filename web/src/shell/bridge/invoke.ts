@@ -1,10 +1,21 @@
-import { browserOnlyTransport } from '../../data/browser-db/transport';
 import { desktopIpc, desktopTransport } from './desktop-bridge';
 import type { Transport } from './transport';
 
 export type { Transport } from './transport';
 
 let installed: Transport | null = null;
+
+// Outside the desktop program no host command exists, until the data layer puts its in-page
+// database here for the four database commands.
+const noHost: Transport = {
+  invoke: (command) => Promise.reject(`${command} is not available in the browser-only mode`),
+};
+let browserOnly: Transport = noHost;
+
+/** The data layer hands in the transport of its in-page database. */
+export function installBrowserOnlyTransport(transport: Transport): void {
+  browserOnly = transport;
+}
 
 /**
  * Tests and benchmarks put their own transport in place; passing null goes back to the
@@ -28,7 +39,7 @@ export function currentTransport(): Transport {
   if (installed) return installed;
   const ipc = desktopIpc();
   if (ipc) return desktopTransport(ipc);
-  return browserOnlyTransport;
+  return browserOnly;
 }
 
 /**

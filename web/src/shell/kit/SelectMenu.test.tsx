@@ -27,7 +27,7 @@ function Harness({ initial = 'light', onChange = () => {} }: { initial?: string;
   );
 }
 
-const trigger = () => screen.getByRole('button', { name: 'Theme' });
+const trigger = () => screen.getByRole('combobox', { name: 'Theme' });
 const highlighted = () => document.querySelector('[data-highlighted]')?.textContent;
 
 describe('SelectMenu', () => {
@@ -84,6 +84,17 @@ describe('SelectMenu', () => {
     fireEvent.click(trigger());
     fireEvent.mouseDown(screen.getByText('outside'));
     expect(screen.queryByRole('listbox')).toBeNull();
+  });
+
+  it('marks only the highlighted option selected and names it from the combobox that keeps focus', () => {
+    render(<Harness />);
+    fireEvent.keyDown(trigger(), { key: 'ArrowDown' });
+    fireEvent.keyDown(trigger(), { key: 'ArrowUp' });
+    const selected = screen.getAllByRole('option', { selected: true });
+    expect(selected.map((option) => option.textContent)).toEqual(['System']);
+    expect(trigger()).toHaveAttribute('aria-activedescendant', selected[0]?.id);
+    // The chosen value still looks chosen.
+    expect(screen.getByRole('option', { name: 'Light' })).toHaveClass('selected-option');
   });
 
   it('highlights the first option when the value matches none', () => {

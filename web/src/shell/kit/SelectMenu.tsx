@@ -94,9 +94,11 @@ export function SelectMenu<V extends string = string>({
 
   return (
     <div ref={rootRef} className="kit-select" data-slot="select" onKeyDown={onRootKeyDown}>
+      {/* A combobox, so that it may name the highlighted option while focus stays on it. */}
       <button
         ref={triggerRef}
         type="button"
+        role="combobox"
         className="kit-select-trigger"
         data-slot="select-trigger"
         aria-label={ariaLabel}
@@ -118,11 +120,14 @@ export function SelectMenu<V extends string = string>({
               key={option.value}
               id={`${listId}-${index}`}
               role="option"
-              aria-selected={option.value === value || index === highlight}
+              aria-selected={index === highlight}
               aria-disabled={option.disabled || undefined}
               data-highlighted={index === highlight || undefined}
+              data-chosen={option.value === value || undefined}
               data-slot="select-item"
-              className="kit-select-option"
+              className={
+                option.value === value || index === highlight ? 'kit-select-option selected-option' : 'kit-select-option'
+              }
               onMouseDown={(event) => event.preventDefault()}
               onClick={() => choose(index)}
             >

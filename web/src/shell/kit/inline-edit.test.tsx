@@ -74,17 +74,53 @@ describe('inline editing', () => {
     ['  Errands  ', 'Errands', 'Project name updated'],
     ['   ', 'Groceries', 'Name cannot be empty. Edit cancelled.'],
     ['Groceries ', 'Groceries', 'Edit cancelled'],
-  ])('committing %j keeps %j and announces %j', (typed, kept, message) => {
+  ])('committing %j keeps %j and announces %j', async (typed, kept, message) => {
     const onSave = vi.fn();
     render(<Editable onSave={onSave} />);
     fireEvent.click(display());
     fireEvent.change(box(), { target: { value: typed } });
-    fireEvent.keyDown(box(), { key: 'Enter' });
+    await act(async () => {
+      fireEvent.keyDown(box(), { key: 'Enter' });
+    });
     expect(display()).toHaveTextContent(kept);
     expect(display()).toHaveFocus();
     expect(onSave).toHaveBeenCalledTimes(kept === 'Errands' ? 1 : 0);
     act(() => vi.advanceTimersByTime(100));
     expect(announced()).toContain(message);
+  });
+
+  it('announces the update only once the save went through, and shows a refused save', async () => {
+    let finish: (error?: unknown) => void = () => {};
+    function Saving() {
+      return (
+        <InlineEditText
+          ariaLabel="Project name"
+          value="Groceries"
+          onSave={() => new Promise<void>((resolve, reject) => (finish = (error) => (error ? reject(error) : resolve())))}
+        />
+      );
+    }
+    render(<Saving />);
+    act(() => vi.advanceTimersByTime(100));
+    const commit = (text: string) => {
+      fireEvent.click(display());
+      fireEvent.change(box(), { target: { value: text } });
+      fireEvent.keyDown(box(), { key: 'Enter' });
+      act(() => vi.advanceTimersByTime(100));
+    };
+    commit('Errands');
+    expect(screen.queryByRole('textbox')).toBeNull();
+    expect(announced()).not.toContain('Project name updated');
+    await act(async () => finish());
+    expect(announced()).toContain('Project name updated');
+
+    commit('Chores');
+    await act(async () => finish('UNIQUE constraint failed: projects.name'));
+    expect(useToastStore.getState().current).toMatchObject({
+      priority: 'error',
+      message: 'UNIQUE constraint failed: projects.name',
+    });
+    expect(announced().filter((line) => line === 'Project name updated')).toHaveLength(1);
   });
 
   it.each(['Tab', 'blur'])('commits on %s without pulling focus back', (how) => {

@@ -11,8 +11,9 @@ import {
   type RefObject,
 } from 'react';
 import { flushSync } from 'react-dom';
+import { hostErrorMessage } from '../bridge/host-error';
 import { announce } from '../notices/announce';
-import { showInfoToast } from '../notices/toast-store';
+import { showErrorToast, showInfoToast } from '../notices/toast-store';
 import { CellButton, type CellButtonVariant } from './CellButton';
 import { TextInput } from './TextInput';
 
@@ -143,9 +144,21 @@ export function useInlineEdit<M = unknown>(options: InlineEditOptions<M>) {
           return;
         }
       }
-      void opts.onSave(trimmed);
-      announce(label ? `${label} updated` : 'Field updated');
+      let saving: Promise<void>;
+      try {
+        saving = Promise.resolve(opts.onSave(trimmed));
+      } catch (error) {
+        saving = Promise.reject(error);
+      }
       leave(refocus);
+      // "Updated" only once the save has gone through; a refused save is shown, not swallowed.
+      try {
+        await saving;
+      } catch (error) {
+        showErrorToast(hostErrorMessage(error));
+        return;
+      }
+      announce(label ? `${label} updated` : 'Field updated');
     },
     [label, leave],
   );

@@ -9,6 +9,7 @@ import { connectPreferences } from '../preferences';
 import { provideShellServices } from '../services';
 import { AppLayout } from './AppLayout';
 import { openPanel, usePanelStore } from './panel-store';
+import { fillLayoutSlot } from './slots';
 
 const nav = () => useNavigationStore.getState();
 const originalScreens = { ...routedScreens() };
@@ -177,5 +178,51 @@ describe('AppLayout', () => {
     expect(within(primary).getByRole('heading', { name: 'Daily' })).toBeInTheDocument();
     act(() => nav().navigateTo('settings'));
     expect(within(primary).getByRole('heading', { name: 'Settings' })).toBeInTheDocument();
+  });
+
+  it('shows a slot filled after the first render, and hides it when emptied', () => {
+    render(<AppLayout />);
+    expect(screen.queryByText('Crash banner')).toBeNull();
+    let empty = () => {};
+    act(() => {
+      empty = fillLayoutSlot('crashBanner', () => <p>Crash banner</p>);
+    });
+    expect(screen.getByText('Crash banner')).toBeInTheDocument();
+    act(() => empty());
+    expect(screen.queryByText('Crash banner')).toBeNull();
+  });
+
+  it('moves focus off a closed panel to what opened it, or else to the primary view', () => {
+    render(<AppLayout />);
+    const primary = screen.getByRole('main', { name: 'Primary view' });
+    act(() => openPanel('task', 't1'));
+    screen.getByRole('button', { name: 'Close detail panel' }).focus();
+    fireEvent.click(screen.getByRole('button', { name: 'Close detail panel' }));
+    expect(primary).toHaveFocus();
+
+    const opener = within(primary).getByRole('button', { name: 'Go forward' });
+    act(() => nav().navigateTo('settings'));
+    act(() => nav().navigateBack());
+    within(primary).getByRole('button', { name: 'Go forward' }).focus();
+    act(() => openPanel('task', 't1'));
+    fireEvent.click(screen.getByRole('button', { name: 'Close detail panel' }));
+    expect(within(primary).getByRole('button', { name: 'Go forward' })).toHaveFocus();
+    expect(opener).not.toBeInTheDocument();
+  });
+
+  it('keeps focus on the back and forward controls as the view is drawn anew', () => {
+    render(<AppLayout />);
+    const primary = screen.getByRole('main', { name: 'Primary view' });
+    act(() => nav().navigateTo('settings'));
+    act(() => nav().navigateTo('section-projects'));
+    const control = (name: string) => within(primary).getByRole('button', { name });
+    control('Go back').focus();
+    fireEvent.click(control('Go back'));
+    expect(within(primary).getByRole('heading', { level: 1 })).toHaveTextContent('Settings');
+    expect(control('Go back')).toHaveFocus();
+    // At the oldest entry "Go back" is disabled; focus goes to "Go forward".
+    fireEvent.click(control('Go back'));
+    expect(control('Go back')).toBeDisabled();
+    expect(control('Go forward')).toHaveFocus();
   });
 });

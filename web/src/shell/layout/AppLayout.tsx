@@ -12,7 +12,8 @@ import { AppHeader } from './AppHeader';
 import { ErrorBoundary } from './ErrorBoundary';
 import { useIsTouchOnly, useLayoutMode } from './layout-mode';
 import { PanelDivider } from './PanelDivider';
-import { closePanel, usePanelStore } from './panel-store';
+import { closePanel } from './panel-controls';
+import { usePanelStore } from './panel-store';
 import { ShortcutHelpDialog } from './ShortcutHelpDialog';
 import { SidebarProvider } from './sidebar-provider';
 import { LayoutSlot } from './slots';
@@ -58,9 +59,18 @@ export function AppLayout() {
     if (!full && isOpen && !secondaryUnsaved) closePanel(true);
   }, [full, isOpen, secondaryUnsaved]);
 
+  const primaryRef = useRef<HTMLElement>(null);
+  const panelRef = useRef<HTMLElement>(null);
+  // What had focus when the panel came up, to go back to when it is closed.
+  const opener = useRef<HTMLElement | null>(null);
   const wasShown = useRef(false);
   useEffect(() => {
-    if (panelShown && !wasShown.current) announce('Detail panel opened', 'polite');
+    if (panelShown && !wasShown.current) {
+      const active = document.activeElement;
+      opener.current =
+        active instanceof HTMLElement && active !== document.body && !panelRef.current?.contains(active) ? active : null;
+      announce('Detail panel opened', 'polite');
+    }
     wasShown.current = panelShown;
   }, [panelShown]);
 
@@ -74,7 +84,12 @@ export function AppLayout() {
   );
 
   const onClosePanel = () => {
-    if (closePanel()) announce('Detail panel closed', 'polite');
+    if (!closePanel()) return;
+    announce('Detail panel closed', 'polite');
+    // The button that had focus goes away with the panel.
+    const target = opener.current?.isConnected ? opener.current : primaryRef.current;
+    opener.current = null;
+    target?.focus();
   };
 
   const primaryBasis = panelShown ? `${100 - panelWidth}%` : '100%';
@@ -95,7 +110,9 @@ export function AppLayout() {
           {sidebarMode === 'hidden' && <AppHeader />}
           <div ref={rowRef} className="app-row" data-slot="app-row">
             <main
+              ref={primaryRef}
               aria-label="Primary view"
+              tabIndex={-1}
               className="primary-region"
               data-slot="primary-region"
               hidden={panelFillsWidth}
@@ -108,6 +125,7 @@ export function AppLayout() {
             {panelShown && !panelFillsWidth && <PanelDivider rowRef={rowRef} />}
             {panelShown && secondaryView && (
               <aside
+                ref={panelRef}
                 aria-label="Detail panel"
                 className="detail-panel"
                 data-slot="detail-panel"

@@ -2,19 +2,25 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../../test/stores';
 import { useNavigationStore } from '../navigation/navigation-store';
 import { provideShellServices } from '../services';
-import { closePanel, hydratePanelWidth, openPanel, setPanelWidth, togglePanel, usePanelStore } from './panel-store';
+import { closePanel, togglePanel } from './panel-controls';
+import { hydratePanelWidth, openPanel, PANEL_WIDTH_SETTLE_MS, setPanelWidth, usePanelStore } from './panel-store';
 
 const panel = () => usePanelStore.getState();
 const setViewPreference = vi.fn(() => Promise.resolve());
 let restore: () => void;
 
 beforeEach(() => {
+  vi.useFakeTimers();
   resetShellStores();
   setViewPreference.mockClear();
   restore = provideShellServices({ setViewPreference });
 });
 
-afterEach(() => restore());
+afterEach(() => {
+  vi.runOnlyPendingTimers();
+  vi.useRealTimers();
+  restore();
+});
 
 describe('panel width', () => {
   it.each([
@@ -26,14 +32,25 @@ describe('panel width', () => {
   ])('setPanelWidth(%s) keeps %s and stores it as text', (requested, kept) => {
     setPanelWidth(requested);
     expect(panel().panelWidthPercent).toBe(kept);
+    vi.advanceTimersByTime(PANEL_WIDTH_SETTLE_MS);
     expect(setViewPreference).toHaveBeenCalledWith('app', 'global', 'panel_width_percent', String(kept));
+  });
+
+  it('stores the width once a run of changes settles, not at every step', () => {
+    for (let width = 40; width <= 50; width += 2) {
+      setPanelWidth(width);
+      vi.advanceTimersByTime(PANEL_WIDTH_SETTLE_MS - 1);
+    }
+    expect(setViewPreference).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(setViewPreference).toHaveBeenCalledExactlyOnceWith('app', 'global', 'panel_width_percent', '50');
   });
 
   it('does not let a failed write escape', async () => {
     restore();
     restore = provideShellServices({ setViewPreference: () => Promise.reject(new Error('database is locked')) });
     expect(() => setPanelWidth(30)).not.toThrow();
-    await Promise.resolve();
+    await vi.advanceTimersByTimeAsync(PANEL_WIDTH_SETTLE_MS);
     expect(panel().panelWidthPercent).toBe(30);
   });
 

@@ -1,5 +1,4 @@
 import { create } from 'zustand';
-import { useNavigationStore } from '../navigation/navigation-store';
 import type { ViewId } from '../navigation/views';
 import { shellServices } from '../services';
 
@@ -41,9 +40,11 @@ export function openPanel(view: ViewId, entityId: string | null = null): void {
   });
 }
 
-/** Closes the panel unless it holds unsaved edits (then the user is asked first); force skips that. */
-export function closePanel(force = false): boolean {
-  if (!force && !useNavigationStore.getState().requestClosePanel()) return false;
+/**
+ * Closes the panel whatever it holds. Callers that must respect unsaved edits use `closePanel`
+ * (panel-controls), which asks the navigation store first.
+ */
+export function closePanelNow(): void {
   const { secondaryView, secondaryEntityId, lastSecondaryView, lastSecondaryEntityId } = usePanelStore.getState();
   usePanelStore.setState({
     isOpen: false,
@@ -52,26 +53,30 @@ export function closePanel(force = false): boolean {
     lastSecondaryView: secondaryView ?? lastSecondaryView,
     lastSecondaryEntityId: secondaryView ? secondaryEntityId : lastSecondaryEntityId,
   });
-  return true;
 }
 
-export function togglePanel(): boolean {
-  const { isOpen, lastSecondaryView, lastSecondaryEntityId } = usePanelStore.getState();
-  if (isOpen) return closePanel();
-  if (!lastSecondaryView) return false;
-  openPanel(lastSecondaryView, lastSecondaryEntityId);
-  return true;
+/** A drag or a held key changes the width many times a second; it is stored once they stop. */
+export const PANEL_WIDTH_SETTLE_MS = 500;
+
+let widthWrite: ReturnType<typeof setTimeout> | null = null;
+
+function storeWidthWhenSettled(): void {
+  if (widthWrite !== null) clearTimeout(widthWrite);
+  widthWrite = setTimeout(() => {
+    widthWrite = null;
+    const { entityType, entityId, key } = WIDTH_PREFERENCE;
+    const width = String(usePanelStore.getState().panelWidthPercent);
+    // Width is a convenience; a failed write only loses it for the next start.
+    shellServices()
+      .setViewPreference(entityType, entityId, key, width)
+      .catch(() => {});
+  }, PANEL_WIDTH_SETTLE_MS);
 }
 
 export function setPanelWidth(percent: number): void {
   if (!Number.isFinite(percent)) return;
-  const width = clampPanelWidth(percent);
-  usePanelStore.setState({ panelWidthPercent: width });
-  const { entityType, entityId, key } = WIDTH_PREFERENCE;
-  // Width is a convenience; a failed write only loses it for the next start.
-  shellServices()
-    .setViewPreference(entityType, entityId, key, String(width))
-    .catch(() => {});
+  usePanelStore.setState({ panelWidthPercent: clampPanelWidth(percent) });
+  storeWidthWhenSettled();
 }
 
 export async function hydratePanelWidth(): Promise<void> {

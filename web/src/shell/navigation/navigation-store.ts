@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { closePanel, openPanel } from '../layout/panel-store';
+import { closePanelNow, openPanel } from '../layout/panel-store';
 import { shellServices } from '../services';
 import { VIEW_ACTION_LABELS, defaultEntityTypeForView, type ViewId } from './views';
 
@@ -215,7 +215,7 @@ export const useNavigationStore = create<NavigationState>((set, get) => {
       set({ secondaryUnsavedChangesIntent: null });
       if (decision !== 'proceed') return;
       if (intent.kind === 'navigate') perform(intent.view, intent.entityId, intent.options);
-      else if (intent.kind === 'close-panel') closePanel(true);
+      else if (intent.kind === 'close-panel') closePanelNow();
     },
 
     requestClosePanel() {

@@ -44,6 +44,21 @@ describe('ToastViewport', () => {
     expect(announced('polite')).toEqual(['Saved', 'Saved']);
   });
 
+  it('speaks a message once, not again when an error toast is dismissed or a queued toast comes on screen', () => {
+    act(() => showErrorToast('Could not save'));
+    act(() => vi.advanceTimersByTime(300));
+    act(() => useToastStore.getState().dismiss());
+    expect(announced('assertive')).toEqual(['Could not save']);
+    expect(announced('polite')).toEqual([]);
+
+    act(() => showUndoToast('Deleted "Milk"', () => {}));
+    act(() => showInfoToast('Saved'));
+    act(() => vi.advanceTimersByTime(300));
+    act(() => useToastStore.getState().dismiss());
+    expect(viewport().getByText('Saved')).toBeInTheDocument();
+    expect(announced('polite')).toEqual(['Deleted "Milk"', 'Saved']);
+  });
+
   it('dismisses the toast on screen with Escape and leaves Escape alone otherwise', () => {
     act(() => showInfoToast('Saved'));
     expect(viewport().getByText('Saved')).toBeInTheDocument();

@@ -8,13 +8,15 @@ const ANNOUNCEMENT_CLEAR_MS = 1000;
 
 function useToastAnnouncements(): void {
   const announcement = useToastStore((s) => s.announcement);
-  const priority = useToastStore((s) => s.current?.priority ?? null);
+  // Spoken once, when the text arrives: a later change of the toast on screen (a dismissal, a
+  // queued toast coming up) must not speak it again.
   useEffect(() => {
     if (announcement === null) return;
+    const priority = useToastStore.getState().current?.priority;
     announce(announcement, priority === 'error' ? 'assertive' : 'polite');
     const timer = setTimeout(() => useToastStore.getState().clearAnnouncement(), ANNOUNCEMENT_CLEAR_MS);
     return () => clearTimeout(timer);
-  }, [announcement, priority]);
+  }, [announcement]);
 }
 
 function useEscapeDismiss(active: boolean): void {

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetShellStores } from '../../../test/stores';
 import {
   showErrorToast,
   showInfoToast,
@@ -13,6 +14,7 @@ const state = () => useToastStore.getState();
 
 beforeEach(() => {
   vi.useFakeTimers();
+  resetShellStores();
 });
 
 afterEach(() => {
@@ -23,6 +25,10 @@ afterEach(() => {
 
 describe('toast priority', () => {
   it('numbers toasts from 1 and gives each the default duration of its priority', () => {
+    // Whatever ran before: a store put back to its start numbers like a fresh page.
+    show('info', 'from an earlier test');
+    state().dismiss();
+    resetShellStores();
     show('info', 'first');
     expect(state().current).toMatchObject({ id: '1', duration: 6000 });
     show('undo', 'second');

@@ -29,12 +29,13 @@ interface ToastState {
   current: Toast | null;
   queue: Toast[];
   announcement: string | null;
+  /** The id counter: kept in the store, so a store put back to its start numbers from 1 again. */
+  lastId: number;
   show(toast: NewToast): void;
   dismiss(): void;
   clearAnnouncement(): void;
 }
 
-let counter = 0;
 let timer: ReturnType<typeof setTimeout> | null = null;
 
 function startTimer(duration: number): void {
@@ -49,19 +50,20 @@ export const useToastStore = create<ToastState>((set, get) => ({
   current: null,
   queue: [],
   announcement: null,
+  lastId: 0,
   show(input) {
-    counter += 1;
+    const id = get().lastId + 1;
     const toast: Toast = {
       ...input,
-      id: String(counter),
+      id: String(id),
       duration: input.duration ?? TOAST_DEFAULT_DURATIONS[input.priority],
     };
     const { current } = get();
     if (!current || TOAST_PRIORITY_RANK[toast.priority] >= TOAST_PRIORITY_RANK[current.priority]) {
-      set({ announcement: toast.message, current: toast });
+      set({ lastId: id, announcement: toast.message, current: toast });
       startTimer(toast.duration);
     } else {
-      set((state) => ({ announcement: toast.message, queue: [...state.queue, toast] }));
+      set((state) => ({ lastId: id, announcement: toast.message, queue: [...state.queue, toast] }));
     }
   },
   dismiss() {

@@ -1,4 +1,4 @@
-#include "app/host/run.h"
+#include "host/run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include "app/dispatcher.h"
+#include "app/task_runtime.h"
 #include "app/window_events.h"
 #include "backup/confirmation_state.h"
 #include "backup/export_destinations.h"
@@ -73,10 +74,14 @@ void run(const shell::ShellOptions& options) {
     app.export_destinations = std::make_shared<PendingExportDestinations>();
 
     // 4. The hooks.
-    app.hooks.invoke_handler = invoke_handler;
+    app.hooks.invoke_handler = [](Invocation invocation) {
+        return invoke_handler(std::move(invocation), SyncBodies::on_ordered_worker);
+    };
     if (!options.compiled_channel.empty()) {
         app.hooks.invoke_handler = [channel = options.compiled_channel](Invocation invocation) {
-            if (invocation.command != "get_compiled_channel") return invoke_handler(std::move(invocation));
+            if (invocation.command != "get_compiled_channel") {
+                return invoke_handler(std::move(invocation), SyncBodies::on_ordered_worker);
+            }
             invocation.reply(resolve(channel));
             return true;
         };
@@ -91,6 +96,9 @@ void run(const shell::ShellOptions& options) {
 
     // 6 and 7. The application and its event loop.
     shell::run_application(app);
+    // A copy under way gets a moment to finish; a body that waits for the ended loop does not hold
+    // the exit.
+    stop_task_runtime(kExitGrace);
 }
 
 }  // namespace kestrow

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "app/app_context.h"
-#include "app/host/run.h"
+#include "host/run.h"
 #include "app/placement.h"
 #include "platform/known_folders.h"
 #include "platform/logging.h"

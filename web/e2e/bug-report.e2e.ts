@@ -1,0 +1,128 @@
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import type { Locator } from '@playwright/test';
+import { expect, screenshot, tabTo, test, toast, type DesktopApp } from './desktop';
+
+const THANKS = "Thanks — your report's on its way.";
+
+function reports(app: DesktopApp) {
+  return app.capture.received.filter((request) => request.event === 'bug_report_submitted');
+}
+
+function queuedReports(app: DesktopApp): { payload: { description?: string } }[] {
+  try {
+    const entries = JSON.parse(readFileSync(path.join(app.dataFolder, 'bug-report-outbox.json'), 'utf8')) as {
+      kind: string;
+      payload: { description?: string };
+    }[];
+    return entries.filter((entry) => entry.kind === 'bug_report_submitted');
+  } catch {
+    return [];
+  }
+}
+
+/** Opens the composer from the floating button and writes a description, by keyboard alone. */
+async function compose(app: DesktopApp, description: string) {
+  const { page } = app;
+  await tabTo(page, page.getByRole('button', { name: 'Report a bug' }));
+  await page.keyboard.press('Enter');
+  const dialog = page.getByRole('dialog', { name: 'Report a bug' });
+  await expect(dialog).toBeVisible();
+  await tabTo(page, dialog.getByLabel('Describe what happened'));
+  await page.keyboard.type(description);
+  return dialog;
+}
+
+async function sendByKeyboard(app: DesktopApp, dialog: Locator) {
+  await tabTo(app.page, dialog.getByRole('button', { name: 'Send report' }));
+  await app.page.keyboard.press('Enter');
+}
+
+test.describe('the bug composer against the report server', () => {
+  test.beforeEach(async ({ desktop }) => {
+    await desktop.open();
+    await desktop.page.evaluate(() => window.__kestrowDesktopTest?.captureError('disk I/O error'));
+  });
+
+  test('a double click sends one report, with the diagnostic log', async ({ desktop }) => {
+    const { page } = desktop;
+    const dialog = await compose(desktop, 'The list went blank after I saved');
+    await expect(dialog.getByText('database · task_grid · disk I/O error').first()).toBeVisible();
+    await screenshot(page, 'bug-composer');
+    await dialog.getByRole('button', { name: 'Send report' }).dblclick();
+    await expect(toast(page, THANKS)).toBeVisible();
+    await expect(dialog).toHaveCount(0);
+    await screenshot(page, 'bug-composer-sent');
+    await page.waitForTimeout(500);
+    expect(reports(desktop)).toHaveLength(1);
+    const sent = reports(desktop)[0]?.properties ?? {};
+    expect(sent.description).toBe('The list went blank after I saved');
+    expect(sent.diagnostic_log).toEqual([expect.objectContaining({ message: 'disk I/O error' })]);
+    expect(sent.action_trail).toEqual([expect.objectContaining({ label: 'opened_bug_reporter' })]);
+    expect(queuedReports(desktop)).toEqual([]);
+  });
+
+  test('without the diagnostic log the report carries none', async ({ desktop }) => {
+    const { page } = desktop;
+    const dialog = await compose(desktop, 'Nothing to attach');
+    await tabTo(page, dialog.getByRole('switch', { name: 'Attach diagnostic log' }));
+    await page.keyboard.press('Space');
+    await expect(dialog.getByRole('switch', { name: 'Attach diagnostic log' })).not.toBeChecked();
+    await screenshot(page, 'bug-composer-no-log');
+    await sendByKeyboard(desktop, dialog);
+    await expect(toast(page, THANKS)).toBeVisible();
+    expect(reports(desktop)).toHaveLength(1);
+    const sent = reports(desktop)[0]?.properties ?? {};
+    expect(sent).not.toHaveProperty('diagnostic_log');
+    expect(sent).toMatchObject({ log_truncated: false, log_entries_omitted: 0 });
+  });
+
+  test('a refusal (400) is queued, retried once and given up', async ({ desktop }) => {
+    const { page } = desktop;
+    desktop.capture.answer = 400;
+    const dialog = await compose(desktop, 'Refused');
+    await sendByKeyboard(desktop, dialog);
+    await expect(toast(page, THANKS)).toBeVisible();
+    await screenshot(page, 'bug-composer-refused');
+    // The outbox's pass sends it again at once, meets the permanent refusal and lets it go.
+    await expect.poll(() => reports(desktop).length).toBe(2);
+    await expect.poll(() => queuedReports(desktop).length).toBe(0);
+    const [first, second] = reports(desktop);
+    expect(second?.properties.submission_id).toBe(first?.properties.submission_id);
+  });
+
+  test('an unavailable service (503) leaves the report in the outbox', async ({ desktop }) => {
+    const { page } = desktop;
+    desktop.capture.answer = 503;
+    const dialog = await compose(desktop, 'Try later');
+    await sendByKeyboard(desktop, dialog);
+    await expect(toast(page, THANKS)).toBeVisible();
+    await screenshot(page, 'bug-composer-unavailable');
+    await expect.poll(() => queuedReports(desktop).map((entry) => entry.payload.description)).toEqual(['Try later']);
+    expect(reports(desktop).length).toBeGreaterThanOrEqual(1);
+  });
+
+  test('a hanging service is answered after ten seconds, and the report is kept', async ({ desktop }) => {
+    test.setTimeout(90000);
+    const { page } = desktop;
+    desktop.capture.answer = 'hang';
+    const dialog = await compose(desktop, 'Slow network');
+    await sendByKeyboard(desktop, dialog);
+    await expect.poll(() => reports(desktop).length).toBe(1);
+    await page.waitForTimeout(8000);
+    await expect(dialog).toBeVisible();
+    await expect(dialog.getByRole('button', { name: 'Send report' })).toHaveAttribute('aria-disabled', 'true');
+    await screenshot(page, 'bug-composer-waiting');
+    // The host answers commands in order, so the outbox write made at ten seconds waits for the
+    // send; the server lets it go after twelve.
+    await page.waitForTimeout(4000);
+    desktop.capture.answer = 200;
+    desktop.capture.release(200);
+    await expect(toast(page, THANKS)).toBeVisible({ timeout: 20000 });
+    await expect(dialog).toHaveCount(0);
+    // Queued at ten seconds and sent again from the outbox, under the same submission id.
+    await expect.poll(() => reports(desktop).length, { timeout: 20000 }).toBe(2);
+    await expect.poll(() => queuedReports(desktop).length).toBe(0);
+    expect(reports(desktop)[1]?.properties.submission_id).toBe(reports(desktop)[0]?.properties.submission_id);
+  });
+});

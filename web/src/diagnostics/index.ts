@@ -1,0 +1,21 @@
+// What the rest of the interface uses of bug reports, the crash prompt and the diagnostics panel.
+export { BugButton, BugReportButton } from './BugButton';
+export { BugComposerHost } from './BugComposerHost';
+export { openComposer, useBugReporterStore, type CrashRecovery } from './bug-reporter-store';
+export { BugComposer } from './composer/BugComposer';
+export { RecoveryBugButton, RecoveryReportOutcome } from './composer/RecoveryBugButton';
+export { ReportComposer, type ComposerPhase } from './composer/ReportComposer';
+export { TechnicalDetailsToggle } from './composer/TechnicalDetailsToggle';
+export { TransparencyFooter } from './composer/TransparencyFooter';
+export { LabeledSwitch } from './composer/LabeledSwitch';
+export { CrashBanner } from './CrashBanner';
+export { clearCrashMarker, getCrashMarker, keepCrashDetection, recordCrashMarkerAtStart, setCrashMarker } from './crash-marker';
+export { DiagnosticsPanel } from './DiagnosticsPanel';
+export { exportDiagnosticLog } from './diagnostic-export';
+export { initDiagnostics } from './init';
+export { buildProjectReportData, buildTaskReportData, provideReportReaders, type ReportReaders } from './report-data';
+export { buildReportBaseline, getReportBaseline, platformFromUserAgent, readOsInfo } from './report-baseline';
+export * from './report-filters';
+export * from './report-payload';
+export { sendCrashReport, submitBugReport, submitBugReportWithTimeout } from './report-send';
+export { endSession, getSessionStartedAt, startSessionAnalytics, useSessionAnalytics } from './session';
