@@ -8,10 +8,12 @@ import './shell/boot/boot.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BootSequence } from './shell/boot/BootSequence';
+import { provideRecovery } from './recovery/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.
   if (import.meta.env.MODE === 'e2e') await import('../e2e/harness/harness');
+  provideRecovery();
   const root = document.getElementById('root');
   if (!root) throw new Error('missing #root element');
   createRoot(root).render(
