@@ -128,7 +128,7 @@ protected:
     std::unique_ptr<WebDriver> driver_;
 };
 
-TEST_F(BootOnTheDesktop, ANewFileShowsTheGateOnceAndARestartGoesStraightToTheApplication) {
+TEST_F(BootOnTheDesktop, ANewFileShowsTheGateThenTheTutorialAndARestartShowsNeitherAgain) {
     start();
     ASSERT_TRUE(shows("Before you start the beta"));
     keep_screenshot("desktop-consent-gate");
@@ -136,8 +136,11 @@ TEST_F(BootOnTheDesktop, ANewFileShowsTheGateOnceAndARestartGoesStraightToTheApp
     ASSERT_TRUE(shows("Daily"));
     keep_screenshot("desktop-shell-after-consent");
 
+    EXPECT_EQ(select("test_bridge.select_project_id_by_name", json::array({"Getting Started"}))["ok"].size(), 1u);
+    EXPECT_EQ(select("test_bridge.select_daily_task_ids_ordered")["ok"].size(), 3u);
     json prefs = select("preferences.select_user_preferences");
     ASSERT_TRUE(prefs.contains("ok")) << prefs.dump();
+    EXPECT_EQ(prefs["ok"][0]["tutorial_seeded"], json(1));
     EXPECT_EQ(prefs["ok"][0]["analytics_enabled"], json(1));
     EXPECT_EQ(select("consent.select_ai_consent_3")["ok"].size(), 3u);
     // The day's automatic copy was made at start.
@@ -150,6 +153,7 @@ TEST_F(BootOnTheDesktop, ANewFileShowsTheGateOnceAndARestartGoesStraightToTheApp
     start();
     ASSERT_TRUE(shows("Daily"));
     EXPECT_FALSE(shows("Before you start the beta", 1));
+    EXPECT_EQ(select("test_bridge.select_project_id_by_name", json::array({"Getting Started"}))["ok"].size(), 1u);
 }
 
 TEST_F(BootOnTheDesktop, AnOldFileIsBroughtForwardBehindItsPreMigrationCopy) {

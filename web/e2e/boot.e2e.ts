@@ -11,7 +11,7 @@ function baseUrl(): string {
   return url;
 }
 
-test('a first start asks for consent; agreeing opens the application', async ({ page }) => {
+test('a first start asks for consent; agreeing opens the application with the tutorial', async ({ page }) => {
   await page.goto(baseUrl());
   const heading = page.getByRole('heading', { level: 1, name: 'Before you start the beta' });
   // The in-page database is built from its 70 migrations first.
@@ -29,6 +29,19 @@ test('a first start asks for consent; agreeing opens the application', async ({ 
   await expect(primary.getByRole('heading', { level: 1, name: 'Daily' })).toBeVisible();
   await expect(heading).toHaveCount(0);
   await saveScreenshot(page, 'boot-shell-after-consent');
+  // The daily list and the project pages are drawn by screens of their own; the tutorial they
+  // will show is in the database.
+  await page.waitForFunction(() => window.__kestrowTest !== undefined);
+  expect(await page.evaluate(() => window.__kestrowTest!.dailyTitles())).toEqual([
+    "Click the eye icon at the end of this task's row",
+    'How to use this getting started project',
+    'Intro and getting around - complete the subtasks',
+  ]);
+  expect((await page.evaluate(() => window.__kestrowTest!.projectNames())).sort()).toEqual([
+    'Getting Started',
+    'Inbox',
+    'Morning routine (example)',
+  ]);
 });
 
 test('declining explains why the beta needs the data, and going back returns to the consent screen', async ({ page }) => {

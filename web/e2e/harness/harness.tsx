@@ -22,6 +22,8 @@ import type { ViewId } from '../../src/shell/navigation/views';
 import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
 import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
 import './desktop-harness';
+import { getTasksForDailyView } from '../../src/domain/tasks';
+import { query } from '../../src/data';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -86,6 +88,9 @@ export interface KestrowTestHooks {
   showHeaderDemo(width: number): void;
   /** Draws an unchecked switch on a card. */
   showSwitchDemo(): void;
+  /** What the database holds for the daily list and the projects, for screens not built yet. */
+  dailyTitles(): Promise<string[]>;
+  projectNames(): Promise<string[]>;
 }
 
 declare global {
@@ -105,6 +110,8 @@ window.__kestrowTest = {
   setPreference: (key, value) => updatePreference(key, value),
   navigate: (view, entityId = null, options = {}) => navigateTo(view, entityId, options),
   currentView: () => useNavigationStore.getState().currentView,
+  dailyTitles: async () => (await getTasksForDailyView()).map((task) => task.title),
+  projectNames: async () => (await query<{ name: string }>('test_bridge.select_projects_all')).map((row) => row.name),
   mountKitDemo() {
     if (document.querySelector('[data-testid="kit-demo-root"]')) return;
     const host = document.createElement('div');

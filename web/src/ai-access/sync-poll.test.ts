@@ -1,12 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Database, UndoEntry } from '../data';
+import { closeDatabaseIfOpen, initDatabase, type Database } from '../data';
+import { useUndoStore } from '../domain/undo-store';
 import { useRefreshStore } from '../shell/notices/refresh-store';
+import { useToastStore } from '../shell/notices/toast-store';
 import {
   createGestureHold,
   drainFrom,
   pauseSyncPoll,
   resumeSyncPoll,
-  setUndoTarget,
   startSyncPoll,
   type PendingExternalUndoRow,
   type SyncPollHandle,
@@ -71,27 +72,43 @@ function fakeDatabase() {
   return { db, state };
 }
 
-const pushed: { entry: UndoEntry; suppressToast: boolean }[] = [];
-let undoBusy = false;
 let poll: SyncPollHandle | null = null;
+
+/** The undo stack oldest first, as the entries were pushed. */
+const pushed = () => [...useUndoStore.getState().undoStack].reverse();
+const pushedIds = () => pushed().map((entry) => entry.id);
+const undoNotice = () => useToastStore.getState().current?.message ?? null;
 
 beforeEach(() => {
   vi.useFakeTimers();
-  pushed.length = 0;
-  undoBusy = false;
-  setUndoTarget({ push: (entry, { suppressToast }) => pushed.push({ entry, suppressToast }), isBusy: () => undoBusy });
+  useUndoStore.getState().clear();
+  useToastStore.setState({ current: null, queue: [] });
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.mocked(captureAnalyticsEvent).mockClear();
 });
 
-afterEach(() => {
+afterEach(async () => {
   poll?.stop();
   poll = null;
-  setUndoTarget(null);
   vi.useRealTimers();
+  await closeDatabaseIfOpen().catch(() => {});
 });
 
 const refreshes = () => useRefreshStore.getState().key;
+
+function pushedEntry(id: string) {
+  return {
+    id,
+    type: 'single' as const,
+    label: id,
+    reverseOps: [],
+    forwardOps: [],
+    timestamp: 0,
+    entityType: 'task',
+    entityId: id,
+    toastClass: 'edit' as const,
+  };
+}
 
 describe('the outside-change poll', () => {
   it('ticks first after 3 s, and while AI access is off reads only the switch', async () => {
@@ -102,22 +119,20 @@ describe('the outside-change poll', () => {
     expect(state.selects).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     expect(state.selects).toEqual(['sync.select_ai_access_enabled']);
-    expect(pushed).toEqual([]);
+    expect(pushed()).toEqual([]);
   });
 
   it('refreshes once when the data version moves, and drains the pending rows with their Undo notice', async () => {
     const { db, state } = fakeDatabase();
     state.aiAccess = 1;
     state.dataVersion = 7;
-    state.pending = [row('a'), row('b')];
+    state.pending = [row('a'), row('b', { toast_class: 'remove', label: 'Deleted "Call the bank"' })];
     const start = refreshes();
     poll = startSyncPoll(() => db);
     await vi.advanceTimersByTimeAsync(3000);
-    expect(pushed.map((p) => [p.entry.id, p.suppressToast])).toEqual([
-      ['a', false],
-      ['b', false],
-    ]);
-    expect(pushed[0]?.entry).toMatchObject({
+    expect(pushedIds()).toEqual(['a', 'b']);
+    expect(undoNotice()).toBe('Deleted "Call the bank"');
+    expect(pushed()[0]).toMatchObject({
       type: 'single',
       reverseOps: [{ operationId: 'tasks.update_tasks', params: ['a'], identifiers: {} }],
       timestamp: new Date('2026-03-03 09:05:07').getTime(),
@@ -164,7 +179,7 @@ describe('the outside-change poll', () => {
 describe('draining the pending rows', () => {
   it('removes only the rows it read: a row written between the read and the removal stays', async () => {
     const { db, state } = fakeDatabase();
-    state.pending = [row('a')];
+    state.pending = [row('a', { toast_class: 'remove' })];
     state.onPendingRead = () => {
       state.onPendingRead = () => {};
       state.pending.push(row('late'));
@@ -172,17 +187,16 @@ describe('draining the pending rows', () => {
     expect(await drainFrom(db, true)).toEqual({ drainedCount: 1 });
     expect(state.pending.map((r) => r.id)).toEqual(['late']);
     expect(await drainFrom(db, true)).toEqual({ drainedCount: 1 });
-    expect(pushed.map((p) => [p.entry.id, p.suppressToast])).toEqual([
-      ['a', true],
-      ['late', true],
-    ]);
+    expect(pushedIds()).toEqual(['a', 'late']);
+    // The start's drain is silent, even for a removal.
+    expect(undoNotice()).toBeNull();
   });
 
   it('sets a row with broken operations aside and still drains the rows after it', async () => {
     const { db, state } = fakeDatabase();
     state.pending = [row('a'), row('broken', { reverse_ops: '[{"operationId":' }), row('c')];
     expect(await drainFrom(db, false)).toEqual({ drainedCount: 2 });
-    expect(pushed.map((p) => p.entry.id)).toEqual(['a', 'c']);
+    expect(pushedIds()).toEqual(['a', 'c']);
     expect(state.pending).toEqual([]);
     expect(vi.mocked(keepAside)).toHaveBeenCalledWith('pending_external_undo', expect.stringContaining('"id":"broken"'));
   });
@@ -190,13 +204,25 @@ describe('draining the pending rows', () => {
   it('waits while an undo or redo runs, and never runs two drains over the same rows', async () => {
     const { db, state } = fakeDatabase();
     state.pending = [row('a')];
-    undoBusy = true;
+    // An undo whose replay is held open until the test lets it go.
+    let release = () => {};
+    const held = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    await initDatabase({
+      select: () => Promise.resolve([]),
+      execute: () => held.then(() => ({ rowsAffected: 1 })),
+      close: () => Promise.resolve(),
+    });
+    useUndoStore.getState().push({ ...pushedEntry('earlier'), reverseOps: [{ operationId: 'tasks.update_tasks', params: [] }] });
+    const undoing = useUndoStore.getState().undo();
     expect(await drainFrom(db, false)).toEqual({ drainedCount: 0 });
     expect(state.pending).toHaveLength(1);
-    undoBusy = false;
+    release();
+    await undoing;
     const [first, second] = await Promise.all([drainFrom(db, false), drainFrom(db, false)]);
     expect([first.drainedCount, second.drainedCount]).toEqual([1, 0]);
-    expect(pushed).toHaveLength(1);
+    expect(pushedIds()).toEqual(['a']);
   });
 
   it('keeps the rows when their removal fails, so the next tick tries again', async () => {
@@ -204,7 +230,7 @@ describe('draining the pending rows', () => {
     state.pending = [row('a')];
     const failing = { ...db, execute: () => Promise.reject('database is locked') };
     await expect(drainFrom(failing, false)).rejects.toBe('database is locked');
-    expect(pushed).toEqual([]);
+    expect(pushed()).toEqual([]);
     expect(await drainFrom(db, false)).toEqual({ drainedCount: 1 });
   });
 });

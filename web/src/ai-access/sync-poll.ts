@@ -5,6 +5,7 @@
 import type { Database, Operation, UndoEntry } from '../data';
 import { captureAnalyticsEvent } from '../diagnostics/analytics';
 import { keepAside } from '../diagnostics/kept-aside';
+import { isUndoReplaying, useUndoStore } from '../domain/undo-store';
 import { triggerRefresh } from '../shell/notices/refresh-store';
 
 export const SYNC_POLL_INTERVAL_MS = 3000;
@@ -28,19 +29,6 @@ export interface PendingExternalUndoRow {
 export interface PendingRead {
   entries: UndoEntry[];
   readIds: string[];
-}
-
-/** Where drained entries go, and whether an undo or redo is running right now. */
-export interface UndoTarget {
-  push(entry: UndoEntry, options: { suppressToast: boolean }): void;
-  isBusy(): boolean;
-}
-
-let undoTarget: UndoTarget | null = null;
-
-/** The undo store installs itself here; until then nothing is drained. */
-export function setUndoTarget(target: UndoTarget | null): void {
-  undoTarget = target;
 }
 
 function toEntry(row: PendingExternalUndoRow): UndoEntry {
@@ -104,20 +92,20 @@ let draining = false;
 
 /**
  * Moves the pending records onto the undo stack, oldest first. Skipped (count 0) while another
- * drain runs, while an undo or redo is under way, and while no undo store is installed, so the
- * same rows are never pushed twice and never land in the middle of a replay.
+ * drain runs and while an undo or redo is under way, so the same rows are never pushed twice and
+ * never land in the middle of a replay; the next tick tries again.
  */
 export async function drainPendingExternalUndo({ readRows, deleteRows, suppressToast }: DrainOptions): Promise<{
   drainedCount: number;
 }> {
-  const target = undoTarget;
-  if (draining || !target || target.isBusy()) return { drainedCount: 0 };
+  if (draining || isUndoReplaying()) return { drainedCount: 0 };
   draining = true;
   try {
     const { entries, readIds } = await readRows();
     if (readIds.length === 0) return { drainedCount: 0 };
     await deleteRows(readIds);
-    for (const entry of entries) target.push(entry, { suppressToast });
+    const undo = useUndoStore.getState();
+    for (const entry of entries) undo.push(entry, { suppressToast });
     return { drainedCount: entries.length };
   } finally {
     draining = false;

@@ -83,6 +83,11 @@ export function composeCascadeNotice(relationTypes: readonly CascadeRelationType
 let pending = 0;
 let tail: Promise<void> = Promise.resolve();
 
+/** True while an undo or redo is waiting or replaying its operations. */
+export function isUndoReplaying(): boolean {
+  return pending > 0;
+}
+
 /** Runs after every action asked for earlier. */
 function serial<T>(task: () => Promise<T>): Promise<T> {
   pending += 1;

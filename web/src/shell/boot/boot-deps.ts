@@ -12,6 +12,9 @@ import { APP_VERSION } from '../../diagnostics/build-facts';
 import { getNow } from '../../diagnostics/clock';
 import { usePreferencesStore } from '../../diagnostics/preferences-store';
 import { recordUpdateEvent } from '../../diagnostics/update-telemetry';
+import { getInboxProject, initializeInboxProject } from '../../domain/projects';
+import { populateSearchIndex } from '../../domain/search';
+import { getViewPreference, setViewPreference } from '../../domain/view-preferences';
 import { measureTimeGap } from '../../workspace/time-gap';
 import { invoke } from '../bridge/invoke';
 import { hydratePanelWidth } from '../layout/panel-store';
@@ -20,6 +23,10 @@ import { restartProcess } from '../process';
 import type { BootDeps } from './boot-run';
 import { bootNeighbours } from './neighbours';
 import { reportSelfHealFailureOnce } from './self-heal-report';
+import { provideShellServices } from '../services';
+
+// The frame reaches the view preferences (the panel width) and the Inbox through its services.
+provideShellServices({ getViewPreference, setViewPreference, getInboxProject });
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -60,13 +67,13 @@ export function createBootDeps(): BootDeps {
     runDailyAutoBackup: () => runDailyAutoBackup(getNow(), { retention: 'always' }),
     hydratePreferences: () => usePreferencesStore.getState().hydrate(),
     hydratePanelWidth,
-    initializeInboxProject: () => Promise.resolve(),
+    initializeInboxProject,
     ensureAiConsentRows,
     drainPendingExternalUndo: () => drainFrom(getDatabase(), true),
-    seedTutorial: () => Promise.reject(new Error('the tutorial content is not built yet')),
+    seedTutorial: async () => (await import('../getting-started/whole-database')).seedGettingStartedTraining(),
     markTutorialSeeded: () => usePreferencesStore.getState().updatePreference('tutorial_seeded', 1),
     clearActionTrail,
-    populateSearchIndex: () => Promise.resolve(),
+    populateSearchIndex,
     initDiagnostics: () => neighbours.initDiagnostics(),
     measureTimeGap,
     setTimeGap: (result) => useTimeGapStore.getState().setGapResult(result),

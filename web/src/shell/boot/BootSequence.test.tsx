@@ -1,0 +1,77 @@
+import { render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetShellStores } from '../../../test/stores';
+import { initBackupPlatform, resetBackupPlatform } from '../../backup/platform';
+import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import type { UserPreferences } from '../../diagnostics/preferences';
+import { installTransport } from '../bridge/invoke';
+import { useToastStore } from '../notices/toast-store';
+import { BootSequence } from './BootSequence';
+import { RESTORE_ERROR_KEY, RESTORE_SUCCESS_KEY } from './restore-keys';
+import { fakeDeps, fakePlatform } from './testing';
+
+const initialPreferences = usePreferencesStore.getState();
+let restoreTransport = () => {};
+
+function withPreferences(agreedAt: string | null) {
+  return () => {
+    usePreferencesStore.setState({ preferences: { analytics_agreed_at: agreedAt } as UserPreferences, hydrated: true });
+    return Promise.resolve();
+  };
+}
+
+beforeEach(() => {
+  resetShellStores();
+  sessionStorage.clear();
+  useToastStore.setState({ current: null, queue: [] });
+  restoreTransport = installTransport({ invoke: () => Promise.resolve(null) });
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'info').mockImplementation(() => {});
+});
+
+afterEach(() => {
+  restoreTransport();
+  resetBackupPlatform();
+  usePreferencesStore.setState(initialPreferences, true);
+});
+
+describe('what the start shows', () => {
+  it('the consent gate while no agreement is stored, the application once one is', async () => {
+    const { deps } = fakeDeps({ hydratePreferences: withPreferences('') });
+    const { unmount } = render(<BootSequence deps={deps} />);
+    expect(await screen.findByRole('heading', { name: 'Before you start the beta' })).toBeInTheDocument();
+    unmount();
+    const agreed = fakeDeps({ hydratePreferences: withPreferences('2026-01-01T00:00:00.000Z') }).deps;
+    render(<BootSequence deps={agreed} />);
+    expect(await screen.findByRole('main', { name: 'Primary view' })).toBeInTheDocument();
+  });
+
+  it('the success of a restore before the reload, once', async () => {
+    sessionStorage.setItem(RESTORE_SUCCESS_KEY, '1');
+    const { deps } = fakeDeps({ hydratePreferences: withPreferences('2026-01-01T00:00:00.000Z') });
+    render(<BootSequence deps={deps} />);
+    await screen.findByRole('main', { name: 'Primary view' });
+    expect(useToastStore.getState().current?.message).toBe('Your data was restored from the backup.');
+    expect(sessionStorage.getItem(RESTORE_SUCCESS_KEY)).toBeNull();
+  });
+
+  it('the failure of a restore before the reload as the recovery screen\u2019s last attempt', async () => {
+    sessionStorage.setItem(RESTORE_ERROR_KEY, "Couldn't restore that backup.");
+    const platform = fakePlatform({ listBackups: () => Promise.resolve([]) });
+    initBackupPlatform(platform);
+    const { deps } = fakeDeps({
+      installBackupPlatform: () => platform,
+      detectCorruption: () => Promise.resolve({ corrupt: true, errors: ['database disk image is malformed'] }),
+    });
+    render(<BootSequence deps={deps} />);
+    expect(await screen.findByText("Your last attempt: Couldn't restore that backup.")).toBeInTheDocument();
+    expect(screen.getByText('Your database needs attention.')).toBeInTheDocument();
+    expect(sessionStorage.getItem(RESTORE_ERROR_KEY)).toBeNull();
+  });
+
+  it('the drift screen for a host of another channel', async () => {
+    const { deps } = fakeDeps({ getCompiledChannel: () => Promise.resolve('stable') });
+    render(<BootSequence deps={deps} />);
+    expect(await screen.findByRole('heading', { name: "Kestrow couldn't start" })).toBeInTheDocument();
+  });
+});

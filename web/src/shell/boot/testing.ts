@@ -1,0 +1,87 @@
+/** Start-up steps that succeed and log their names, for tests of the run and of its screens. */
+import { vi } from 'vitest';
+import type { BackupPlatform } from '../../backup/platform';
+import type { TimeGapResult } from '../navigation/time-gap-store';
+import type { BootDeps, BootUi } from './boot-run';
+
+export const GAP: TimeGapResult = { lastOpenedAt: null, gapMs: 0, tier: 'active', isFirstLaunch: true };
+
+export function fakePlatform(overrides: Partial<BackupPlatform> = {}): BackupPlatform {
+  return {
+    getRestoringMarker: () => Promise.resolve(null),
+    resumeInterruptedRestore: () => Promise.resolve({ success: true, path: '/db' }),
+    getPendingMarker: () => Promise.resolve(null),
+    deleteMarker: () => Promise.resolve(),
+    ...overrides,
+  } as BackupPlatform;
+}
+
+/** Every step succeeds and is logged by name; a test replaces the steps it is about. */
+export function fakeDeps(overrides: Partial<BootDeps> = {}) {
+  const steps: string[] = [];
+  const step =
+    <T,>(name: string, value?: T) =>
+    () => {
+      steps.push(name);
+      return Promise.resolve(value as T);
+    };
+  const deps: BootDeps = {
+    isDesktop: true,
+    releaseChannel: 'beta',
+    appVersion: '0.3.1',
+    getCompiledChannel: step('channel', 'beta'),
+    checkVersionFloor: step('floor', 'pass' as const),
+    repairVersionFloor: step('repair', 'failure' as const),
+    getDownloadPageUrl: () => undefined,
+    installBackupPlatform: () => {
+      steps.push('platform');
+      return fakePlatform();
+    },
+    pauseSyncPoll: () => steps.push('pause'),
+    resumeSyncPoll: () => steps.push('resume'),
+    detectCorruption: step('integrity', { corrupt: false, errors: [] }),
+    parseMarker: null,
+    compareMarkerVersion: () => 'stale-marker',
+    confirmUpdateSuccess: step('confirm-update'),
+    recordUpdateEvent: (name) => steps.push(name),
+    sendPendingDiagnosticReport: null,
+    emitBackupEvent: (kind) => steps.push(kind),
+    reportSelfHealFailureOnce: vi.fn(),
+    initDatabase: step('open'),
+    runMigrations: step('migrate', 70),
+    isFreshDatabase: () => true,
+    runDailyAutoBackup: step('daily-backup'),
+    hydratePreferences: step('preferences'),
+    hydratePanelWidth: step('panel-width'),
+    initializeInboxProject: step('inbox'),
+    ensureAiConsentRows: step('consent-rows'),
+    drainPendingExternalUndo: step('drain'),
+    seedTutorial: step('seed'),
+    markTutorialSeeded: step('seeded'),
+    clearActionTrail: () => steps.push('clear-trail'),
+    populateSearchIndex: step('search'),
+    initDiagnostics: step('diagnostics'),
+    measureTimeGap: step('time-gap', GAP),
+    setTimeGap: vi.fn(),
+    sleep: (ms) => {
+      steps.push(`sleep ${ms}`);
+      return Promise.resolve();
+    },
+    ...overrides,
+  };
+  return { deps, steps };
+}
+
+export function fakeUi() {
+  const seen: string[] = [];
+  const ui: BootUi = {
+    drift: (backend, frontend) => seen.push(`drift ${backend}/${frontend}`),
+    phase: (phase) => seen.push(`phase ${phase}`),
+    downloadPageUrl: () => {},
+    recovery: (mode, details) => seen.push(`recovery ${JSON.stringify(mode)} ${details ?? '-'}`),
+    bootError: (message) => seen.push(`error ${message}`),
+    ready: () => seen.push('ready'),
+  };
+  return { ui, seen };
+}
+

@@ -1,0 +1,153 @@
+// The tutorial seed and the reset of all data on the real host (the registry, the foreign keys and
+// the backup commands), through the headless command runner.
+import { readdirSync } from 'node:fs';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ensureAiConsentRows } from '../../ai-access/consent-rows';
+import { SKIP_NEXT_AUTO_BACKUP_KEY } from '../../backup/daily-backup';
+import { createNativeBackupPlatform, initBackupPlatform } from '../../backup/platform';
+import { LOCAL_USER_ID, query } from '../../data';
+import { commandRunnerPath } from '../../data/testing/command-runner';
+import { startMigratedHost, type MigratedHost } from '../../data/testing/migrated-host';
+import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../../diagnostics/preferences';
+import { createDomain } from '../../domain/domains';
+import * as projects from '../../domain/projects';
+import * as tags from '../../domain/tags';
+import * as tasks from '../../domain/tasks';
+import { countItems, TUTORIAL_ITEMS } from './tutorial-items';
+import { deleteAllUserData, seedGettingStartedTraining } from './whole-database';
+
+// The creating operations are watched, so a test knows every row the seed made.
+vi.mock('../../domain/tasks', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../../domain/tasks')>();
+  return { ...actual, createTask: vi.fn(actual.createTask) };
+});
+vi.mock('../../domain/projects', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../../domain/projects')>();
+  return { ...actual, createProject: vi.fn(actual.createProject) };
+});
+vi.mock('../../domain/tags', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../../domain/tags')>();
+  return { ...actual, createTag: vi.fn(actual.createTag), applyTagToTask: vi.fn(actual.applyTagToTask) };
+});
+
+async function idsMadeBy(fn: { mock: { results: { type: string; value: unknown }[] } }): Promise<string[]> {
+  const settled = await Promise.allSettled(fn.mock.results.map((r) => r.value as Promise<{ data: { id: string } }>));
+  return settled.flatMap((s) => (s.status === 'fulfilled' ? [s.value.data.id] : []));
+}
+
+describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on the desktop host', () => {
+  let host: MigratedHost;
+
+  beforeEach(async () => {
+    host = await startMigratedHost();
+    await ensureUserPreferencesRow();
+    await projects.initializeInboxProject();
+    await ensureAiConsentRows();
+    sessionStorage.clear();
+    vi.mocked(tasks.createTask).mockClear();
+    vi.mocked(projects.createProject).mockClear();
+    vi.mocked(tags.createTag).mockClear();
+    vi.mocked(tags.applyTagToTask).mockClear();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+  });
+  afterEach(async () => {
+    await host.stop();
+  });
+
+  it('makes the project, its 33 tagged tasks, three of them on the daily list, and the example routine', async () => {
+    expect(countItems(TUTORIAL_ITEMS)).toBe(33);
+    await seedGettingStartedTraining();
+    const [project] = await query<{ id: string }>('test_bridge.select_project_id_by_name', ['Getting Started']);
+    const tutorial = await tasks.getTasksForProject(project!.id);
+    expect(tutorial).toHaveLength(33);
+    expect((await tags.getTags()).map((t) => [t.name, t.inheritable, t.show_in_sidebar])).toEqual([['training', 1, 1]]);
+    for (const task of tutorial) expect((await tags.getDirectTagsForTask(task.id)).map((t) => t.name), task.title).toEqual(['training']);
+    expect((await tags.getTagsForProject(project!.id)).map((t) => t.name)).toEqual(['training']);
+
+    expect((await tasks.getTasksForDailyView()).map((t) => t.title)).toEqual([
+      "Click the eye icon at the end of this task's row",
+      'How to use this getting started project',
+      'Intro and getting around - complete the subtasks',
+    ]);
+    expect((await query('projects.select_projects', [project!.id]))[0]).toMatchObject({ planning_enabled: 1, planning_task_count: 3 });
+    expect(await query('view_preferences.select_view_preferences', [LOCAL_USER_ID, 'project', project!.id, 'view_mode'])).toEqual([
+      { preference_value: 'tree' },
+    ]);
+
+    const [routine] = await query<{ id: string }>('test_bridge.select_project_id_by_name', ['Morning routine (example)']);
+    const items = await tasks.getTasksForProject(routine!.id);
+    expect(items.map((t) => t.title).sort()).toEqual(['Make the bed', "Plan the day's top 3", 'Stretch']);
+    for (const item of items) expect(await tags.getDirectTagsForTask(item.id)).toEqual([]);
+    const today = new Date();
+    const localToday = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
+    expect(JSON.parse(String(items[0]?.recurrence_rule))).toMatchObject({
+      type: 'completion',
+      interval: 0,
+      interval_unit: 'days',
+      start_date: localToday,
+    });
+  });
+
+  async function expectNothingLeftOf(taskCount: number) {
+    const taskIds = await idsMadeBy(vi.mocked(tasks.createTask));
+    expect(taskIds).toHaveLength(taskCount);
+    for (const id of taskIds) {
+      expect(await query('status_undo_fixtures.select_tasks', [id])).toEqual([]);
+      expect(await query('status_undo_fixtures.select_task_tags', [id])).toEqual([]);
+    }
+    const [projectId = ''] = await idsMadeBy(vi.mocked(projects.createProject));
+    expect(await query('projects.select_projects', [projectId])).toEqual([]);
+    expect(await query('view_preferences.select_view_preferences', [LOCAL_USER_ID, 'project', projectId, 'view_mode'])).toEqual([]);
+    const [tagId = ''] = await idsMadeBy(vi.mocked(tags.createTag));
+    expect(await query('tags.select_tags_4', [tagId])).toEqual([]);
+    expect((await query('test_bridge.select_projects_all')).map((p) => p['name'])).toEqual(['Inbox']);
+  }
+
+  it('removes everything it made when a task cannot be created', async () => {
+    const actual = await vi.importActual<typeof import('../../domain/tasks')>('../../domain/tasks');
+    let calls = 0;
+    vi.mocked(tasks.createTask).mockImplementation((input) => (++calls === 20 ? Promise.reject(new Error('disk full')) : actual.createTask(input)));
+    await expect(seedGettingStartedTraining()).rejects.toThrow('disk full');
+    await expectNothingLeftOf(19);
+  });
+
+  it('removes the tag a subtask inherited when tagging it fails', async () => {
+    const actual = await vi.importActual<typeof import('../../domain/tags')>('../../domain/tags');
+    let calls = 0;
+    // The fifth task is the first subtask: it already carries its parent's tag.
+    vi.mocked(tags.applyTagToTask).mockImplementation((taskId, tagId) =>
+      ++calls === 5 ? Promise.reject(new Error('database is locked')) : actual.applyTagToTask(taskId, tagId),
+    );
+    await expect(seedGettingStartedTraining()).rejects.toThrow('database is locked');
+    await expectNothingLeftOf(5);
+  });
+
+  it('erases all user data and re-creates the Inbox, the settings row and the consent rows', async () => {
+    await seedGettingStartedTraining();
+    await createDomain({ name: 'Work', color: '#3b82f6' });
+    await updateUserPreferences({ analytics_agreed_at: '2026-01-01T00:00:00.000Z', analytics_enabled: 1, theme: 'dark' });
+    const backupsBefore = readdirSync(host.backupsDir);
+
+    await deleteAllUserData();
+
+    expect((await query('test_bridge.select_projects_all')).map((p) => p['name'])).toEqual(['Inbox']);
+    expect(await projects.getInboxProject()).not.toBeNull();
+    expect(await tags.getTags()).toEqual([]);
+    expect(await query('consent.select_ai_consent_3')).toHaveLength(3);
+    expect(await loadUserPreferences()).toMatchObject({ analytics_agreed_at: null, analytics_enabled: 0, theme: 'system', tutorial_seeded: 0 });
+    expect(await query('domains.select_domains', [LOCAL_USER_ID]).catch(() => [])).toEqual([]);
+    // Without a purge the backups and the skip mark stay as they were.
+    expect(readdirSync(host.backupsDir)).toEqual(backupsBefore);
+    expect(sessionStorage.getItem(SKIP_NEXT_AUTO_BACKUP_KEY)).toBeNull();
+  });
+
+  it('asks for no token without a purge, and a refused purge raises before anything is deleted', async () => {
+    await seedGettingStartedTraining();
+    initBackupPlatform(createNativeBackupPlatform());
+    await expect(deleteAllUserData({ purgeBackups: true, confirmationToken: '0123456789abcdef' })).rejects.toMatchObject({
+      kind: 'permission_denied',
+    });
+    expect(await query('test_bridge.select_project_id_by_name', ['Getting Started'])).toHaveLength(1);
+    expect(sessionStorage.getItem(SKIP_NEXT_AUTO_BACKUP_KEY)).toBeNull();
+  });
+});
