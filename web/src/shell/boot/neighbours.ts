@@ -11,7 +11,6 @@ import type { BackupPlatform } from '../../backup/platform';
 import type { RecoveryMode } from './recovery-mode';
 import { hydrateOutbox } from '../../diagnostics/outbox';
 import { initDiagnosticsStandIn } from './diagnostics-start';
-import { RecoveryStandIn } from './RecoveryStandIn';
 import { TechnicalDetailsStandIn } from './TechnicalDetailsStandIn';
 import { UpdateProgressStandIn, UpdateRequiredStandIn } from './UpdateStandIns';
 import { UnsavedChangesStandIn } from './UnsavedChangesStandIn';
@@ -131,7 +130,8 @@ const standIns: BootNeighbours = {
     }
   },
 
-  RecoveryScreen: RecoveryStandIn,
+  // The recovery area hands in its screen before the start-up renders (see main.tsx).
+  RecoveryScreen: Nothing,
   runRestore: null,
   runStartFresh: null,
   restoreErrorMessage: () => "Couldn't restore that backup. Your data is unchanged.",
