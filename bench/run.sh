@@ -9,3 +9,7 @@ for b in "$build"/bench/*; do
   echo "== $(basename "$b")"
   "$b" || echo "benchmark $(basename "$b") failed"
 done
+if [[ -f web/package.json ]]; then
+  echo "== web domain"
+  (cd web && npm run --silent bench) || echo "benchmark web domain failed"
+fi

@@ -1,6 +1,42 @@
+-- Full-text search over tasks and projects, and the tag name search.
+-- op: search.select_tags select
+SELECT id, name FROM tags WHERE name LIKE ? ESCAPE '\' AND user_id = ? AND deleted_at IS NULL LIMIT 10
+-- op: search.select_tasks select
+SELECT title, waiting_for, description FROM tasks WHERE id = ?
+-- op: search.select_task_blockers select
+SELECT blocker_text FROM task_blockers WHERE task_id = ? AND blocker_type = 'text' ORDER BY created_at, id
+-- op: search.select_search_tasks select
+-- slot: {"name": "invisible_clause", "kind": "single", "allowed": ["", "AND p.status != 'invisible'"]}
+-- slot: {"name": "routine_clause", "kind": "single", "allowed": ["", "AND (p.project_type IS NULL OR p.project_type != 'routine')"]}
+SELECT t.id AS task_id, t.title, t.project_id, t.state, p.name AS project_name, p.status AS project_status, CASE WHEN max(1, COALESCE(NULLIF(instr(lower(s.body_text), lower(?)), 0), instr(highlight(search_tasks, 2, char(1), ''), char(1))) - 100) = 1 THEN substr(s.body_text, 1, 300) ELSE substr(s.body_text, max(1, COALESCE(NULLIF(instr(lower(s.body_text), lower(?)), 0), instr(highlight(search_tasks, 2, char(1), ''), char(1))) - 100) + instr(substr(s.body_text, max(1, COALESCE(NULLIF(instr(lower(s.body_text), lower(?)), 0), instr(highlight(search_tasks, 2, char(1), ''), char(1))) - 100), 21), ' '), 300) END AS body_excerpt, (instr(highlight(search_tasks, 1, char(1), ''), char(1)) > 0) AS head_hit FROM search_tasks s JOIN tasks t ON t.id = s.task_id JOIN projects p ON p.id = t.project_id WHERE search_tasks MATCH ? AND t.user_id = ? AND t.deleted_at IS NULL AND p.deleted_at IS NULL {invisible_clause} {routine_clause} LIMIT 20
+-- op: search.select_search_tasks_match select
+SELECT task_id FROM search_tasks WHERE search_tasks MATCH ?
+-- op: search.select_search_projects select
+-- slot: {"name": "invisible_clause", "kind": "single", "allowed": ["", "AND p.status != 'invisible'"]}
+SELECT s.project_id, s.head_text AS name, p.status, CASE WHEN max(1, COALESCE(NULLIF(instr(lower(s.desc_text), lower(?)), 0), instr(highlight(search_projects, 2, char(1), ''), char(1))) - 100) = 1 THEN substr(s.desc_text, 1, 300) ELSE substr(s.desc_text, max(1, COALESCE(NULLIF(instr(lower(s.desc_text), lower(?)), 0), instr(highlight(search_projects, 2, char(1), ''), char(1))) - 100) + instr(substr(s.desc_text, max(1, COALESCE(NULLIF(instr(lower(s.desc_text), lower(?)), 0), instr(highlight(search_projects, 2, char(1), ''), char(1))) - 100), 21), ' '), 300) END AS desc_excerpt, CASE WHEN max(1, COALESCE(NULLIF(instr(lower(s.body_text), lower(?)), 0), instr(highlight(search_projects, 3, char(1), ''), char(1))) - 100) = 1 THEN substr(s.body_text, 1, 300) ELSE substr(s.body_text, max(1, COALESCE(NULLIF(instr(lower(s.body_text), lower(?)), 0), instr(highlight(search_projects, 3, char(1), ''), char(1))) - 100) + instr(substr(s.body_text, max(1, COALESCE(NULLIF(instr(lower(s.body_text), lower(?)), 0), instr(highlight(search_projects, 3, char(1), ''), char(1))) - 100), 21), ' '), 300) END AS body_excerpt, (instr(highlight(search_projects, 1, char(1), ''), char(1)) > 0) AS head_hit, (instr(highlight(search_projects, 2, char(1), ''), char(1)) > 0) AS desc_hit FROM search_projects s JOIN projects p ON p.id = s.project_id WHERE search_projects MATCH ? AND p.user_id = ? AND p.deleted_at IS NULL {invisible_clause} LIMIT 10
+-- op: search.select_search_projects_match select
+SELECT project_id FROM search_projects WHERE search_projects MATCH ?
+-- op: search.select_project_for_fts select
+SELECT name, description, status_md FROM projects WHERE id = ?
 -- op: search.select_tasks_2 select
 -- repeat: {"slot": "ids", "fixedParamCount": 0, "occurrences": 1}
 SELECT id, title, deleted_at FROM tasks WHERE id IN ({ids})
 -- op: search.select_projects select
 -- repeat: {"slot": "ids", "fixedParamCount": 0, "occurrences": 1}
 SELECT id, name, deleted_at FROM projects WHERE id IN ({ids})
+-- op: search.insert_into_search_tasks execute
+INSERT INTO search_tasks (task_id, head_text, body_text) VALUES (?, ?, ?)
+-- op: search.delete_from_search_tasks execute
+DELETE FROM search_tasks WHERE task_id = ?
+-- op: search.insert_into_search_projects execute
+INSERT INTO search_projects (project_id, head_text, desc_text, body_text) VALUES (?, ?, ?, ?)
+-- op: search.delete_from_search_projects execute
+DELETE FROM search_projects WHERE project_id = ?
+-- op: search.delete_from_search_tasks_2 execute
+DELETE FROM search_tasks
+-- op: search.insert_into_search_tasks_2 execute
+INSERT INTO search_tasks (task_id, head_text, body_text) SELECT t.id, COALESCE(t.title, '') || ' ' || COALESCE(t.waiting_for, '') || ' ' || COALESCE((SELECT group_concat(COALESCE(b.blocker_text, ''), ' ') FROM (SELECT blocker_text FROM task_blockers WHERE task_id = t.id AND blocker_type = 'text' ORDER BY created_at, id) b), ''), COALESCE(t.description, '') FROM tasks t WHERE t.deleted_at IS NULL
+-- op: search.insert_into_search_projects_2 execute
+INSERT INTO search_projects (project_id, head_text, desc_text, body_text) SELECT id, COALESCE(name, ''), COALESCE(description, ''), COALESCE(status_md, '') FROM projects WHERE deleted_at IS NULL
+-- op: search.delete_from_search_projects_2 execute
+DELETE FROM search_projects

@@ -11,6 +11,10 @@
 // "--save-answer <path>", given once or more, answers the save dialogs in turn ("-" is a
 // cancelled dialog; the last answer repeats); each question is written to standard error.
 // Without it a save dialog fails, as the runner has no window.
+// Besides the 37 commands it serves the shell's file service ("plugin:fs|<command>") as the window
+// "main" may use it (capability check and file scopes included), and "runner:asset" {url}, which
+// reads an asset URL ("asset://localhost/<encoded path>") the way the asset scheme does: the file's
+// bytes as an array of byte values, or "forbidden path: <path>" or "Not Found".
 
 #include <algorithm>
 #include <condition_variable>
@@ -20,9 +24,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/app_context.h"
+#include "app/capabilities.h"
 #include "app/dispatcher.h"
+#include "app/file_io.h"
+#include "app/file_service.h"
 #include "app/task_runtime.h"
 #include "backup/confirmation_state.h"
 #include "backup/export_destinations.h"
@@ -42,9 +51,38 @@ void write_line(const std::string& id_json, bool ok, const std::string& value_js
     std::fflush(stdout);
 }
 
+kestrow::JsonReply file_service(const kestrow::AppContext& context, const std::string& key, const nlohmann::json& args) {
+    auto authorisation = kestrow::authorise(context.capabilities, "main", true, key);
+    if (!authorisation) return kestrow::reject_text(authorisation.error());
+    kestrow::PathGlobs globs = kestrow::path_globs_for(context.capabilities, *authorisation, "fs");
+    return kestrow::run_file_command(key, std::string_view(key).substr(key.find('|') + 1), args, globs);
+}
+
+kestrow::JsonReply asset(const kestrow::AppContext& context, const nlohmann::json& args) {
+    constexpr std::string_view prefix = "asset://localhost";
+    if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) {
+        return kestrow::reject_text("runner:asset needs a url");
+    }
+    std::string url = args["url"].get<std::string>();
+    if (!url.starts_with(prefix)) return kestrow::reject_text("forbidden path: ");
+    auto path = kestrow::asset_file_path(std::string_view(url).substr(prefix.size()), context.asset_scope);
+    if (!path) return kestrow::reject_text(path.error());
+    auto bytes = kestrow::read_regular_file(*path);
+    if (!bytes) return kestrow::reject_text("Not Found");
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (unsigned char b : *bytes) out.push_back(b);
+    return kestrow::resolve(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    auto built = kestrow::build_embedded_app_context();
+    if (!built) {
+        std::fprintf(stderr, "command runner: %s\n", built.error().c_str());
+        return 101;
+    }
+    const kestrow::AppContext app_context = std::move(*built);
     kestrow::AppHandle app;
     app.data_folder = [] { return kestrow::platform::application_data_folder(); };
     std::vector<std::string> save_answers;
@@ -100,6 +138,13 @@ int main(int argc, char** argv) {
         kestrow::Invocation invocation;
         invocation.command = request["command"].get<std::string>();
         invocation.args = request.contains("args") ? request["args"] : nlohmann::json::object();
+        if (invocation.command.starts_with("plugin:fs|") || invocation.command == "runner:asset") {
+            kestrow::JsonReply reply = invocation.command == "runner:asset"
+                                           ? asset(app_context, invocation.args)
+                                           : file_service(app_context, invocation.command, invocation.args);
+            write_line(id_json, reply.ok, reply.json);
+            continue;
+        }
         invocation.duplicates = kestrow::duplicates_below(parsed->duplicates, "/args");
         invocation.context = context;
         {

@@ -200,6 +200,32 @@ TEST_F(PoolTest, AConnectionIsReplacedOnceItIsHalfAnHourOld) {
     EXPECT_EQ(pool->size(), 0u) << "an expired connection is closed when it comes back";
 }
 
+TEST_F(PoolTest, TheOwnConnectionStaysTheSameWhileTheOthersComeAndGo) {
+    auto pool = open();
+    auto version = [&] {
+        auto text = pool->on_own_connection(
+            [&](Connection& c) -> std::expected<std::string, std::string> { return std::to_string(pragma(c, "PRAGMA data_version")); });
+        EXPECT_TRUE(text.has_value());
+        return text.value_or("");
+    };
+    const std::string first = version();
+    // The pool's other connections are handed out and replaced; the own connection is not one of them.
+    advance(31min);
+    pool->reap();
+    EXPECT_EQ(version(), first);
+    {
+        auto writer = pool->acquire();
+        ASSERT_TRUE(writer.has_value());
+        ASSERT_TRUE((*writer)->run("CREATE TABLE t (x)").has_value());
+    }
+    const std::string after_write = version();
+    EXPECT_NE(after_write, first);
+    EXPECT_EQ(version(), after_write);
+    pool->close();
+    EXPECT_EQ(pool->on_own_connection([](Connection&) -> std::expected<std::string, std::string> { return "ran"; }).error(),
+              kPoolClosed);
+}
+
 TEST_F(PoolTest, EachConnectionKeepsAtMostAHundredPreparedStatements) {
     auto pool = open();
     auto c = pool->acquire();

@@ -26,18 +26,12 @@ using kestrow::testing::read_text;
 using kestrow::testing::Sandbox;
 using kestrow::testing::Screenshot;
 using kestrow::testing::WebDriver;
-using kestrow::testing::Xvfb;
 using nlohmann::json;
 using namespace nlohmann::literals;
 
 namespace {
 
-const std::string& display() {
-    static Sandbox logs;
-    static std::unique_ptr<Xvfb> x = Xvfb::start(logs.root / "xvfb.log");
-    static const std::string none;
-    return x ? x->display() : none;
-}
+const std::string& display() { return kestrow::testing::shared_display(); }
 
 // WebKit writes the page's console to the program's standard error in an automation run; every
 // refusal of the page policy, and every file refused for its type, shows there.
@@ -92,6 +86,12 @@ protected:
 };
 
 TEST_F(DesktopProgram, TheEmbeddedInterfaceDrawsItsLayoutInTheWindow) {
+    // A new data folder starts at the beta's consent gate; agreeing opens the layout.
+    json agreed = run(std::string(kWaitFor) + R"(const done = arguments[arguments.length - 1];
+        const agree = () => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Agree and continue");
+        waitFor(() => agree(), () => ({ shown: document.body.innerText.slice(0, 300) }))
+          .then((failed) => { if (failed) return done(failed); agree().click(); done(null); });)");
+    ASSERT_TRUE(agreed.is_null()) << agreed.dump();
     // The layout as the page laid it out, once drawn: its root and primary view visible, the
     // bundled faces in use, and the colour behind the bottom-right corner resolved to sRGB bytes.
     json page = run(std::string(kWaitFor) + R"(const done = arguments[arguments.length - 1];
@@ -215,8 +215,9 @@ std::vector<std::string> names_in_file(const fs::path& db) {
 }
 
 TEST_F(DesktopProgram, NamedOperationsGoFromPageScriptToTheSqliteFileAndBack) {
-    const std::string target = "sqlite:kestrow-beta.db";
-    const fs::path file = box_.data() / "kestrow-beta.db";
+    // A file of its own: the interface opens and migrates the live one at start.
+    const std::string target = "sqlite:e2e-operations.db";
+    const fs::path file = box_.data() / "e2e-operations.db";
     ASSERT_FALSE(fs::exists(file));
     auto call = [&](const std::string& operation, json params) {
         return json({{"db", target}, {"operation", operation}, {"params", std::move(params)}});

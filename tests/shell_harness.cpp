@@ -407,4 +407,11 @@ WebDriver::~WebDriver() {
     driver_.reset();
 }
 
+const std::string& shared_display() {
+    static Sandbox logs;
+    static std::unique_ptr<Xvfb> x = Xvfb::start(logs.root / "xvfb.log");
+    static const std::string none;
+    return x ? x->display() : none;
+}
+
 }  // namespace kestrow::testing

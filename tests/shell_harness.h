@@ -66,6 +66,10 @@ private:
     std::string display_;
 };
 
+// The display of one X server started on first use and kept for the whole test program; empty when
+// it could not start.
+const std::string& shared_display();
+
 // Sends WM_DELETE_WINDOW to the top-level window with that title, as a window manager does when
 // the user closes a window. False when no such window exists.
 bool send_close_request(const std::string& display, const std::string& title);

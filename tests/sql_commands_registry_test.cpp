@@ -112,5 +112,12 @@ TEST(Registry, KnownMigrationNamesFollowTheListAndAreUnique) {
     EXPECT_LE(KNOWN_MIGRATION_NAMES.size(), kAllMigrations);
 }
 
+TEST(Registry, OnlyTheDataVersionReadRunsOnThePoolsOwnConnection) {
+    std::vector<std::string_view> own;
+    for (const auto& entry : operation_table())
+        if (entry.own_connection) own.push_back(entry.name);
+    EXPECT_EQ(own, std::vector<std::string_view>{"sync.select_data_version"});
+}
+
 }  // namespace
 }  // namespace kestrow::sql_commands

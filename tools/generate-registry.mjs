@@ -137,7 +137,7 @@ function parseFamilyFile(file, text) {
     const op = /^-- op:\s*(\S+)\s+(\S+)\s*$/.exec(line);
     if (op) {
       finish();
-      current = { type: "op", name: op[1], kind: op[2], slots: [], repeat: null, hostOnly: false, sqlLines: [], where };
+      current = { type: "op", name: op[1], kind: op[2], slots: [], repeat: null, hostOnly: false, ownConnection: false, sqlLines: [], where };
       inHeader = true;
       return;
     }
@@ -165,6 +165,10 @@ function parseFamilyFile(file, text) {
       }
       if (/^-- host-only\s*$/.test(line)) {
         current.hostOnly = true;
+        return;
+      }
+      if (/^-- own-connection\s*$/.test(line)) {
+        current.ownConnection = true;
         return;
       }
       inHeader = false;
@@ -362,7 +366,8 @@ function emitCpp({ table, seeds, migrations }) {
         ? `RepeatPlaceholder{${cppString(op.repeat.slot)}, ${op.repeat.fixedParamCount}, ${op.repeat.occurrences}}`
         : "std::nullopt";
       const kind = op.kind === "select" ? "OperationKind::Select" : "OperationKind::Execute";
-      rows.push(`    RegisteredOperation{${cppString(op.name)}, ${cppString(op.sql)}, ${kind}, ${slotsRef}, ${repeat}},`);
+      const own = op.ownConnection ? ", true" : "";
+      rows.push(`    RegisteredOperation{${cppString(op.name)}, ${cppString(op.sql)}, ${kind}, ${slotsRef}, ${repeat}${own}},`);
     }
     lines.push(`constexpr std::array<RegisteredOperation, ${ops.length}> ${arrayName}{{`);
     lines.push(...rows);

@@ -19,6 +19,10 @@ struct PoolState {
     std::size_t size = 0;
     bool closed = false;
 
+    // The connection kept apart (opened on first use), behind its own lock.
+    std::mutex own_mutex;
+    std::unique_ptr<Connection> own;
+
     bool expired(const Connection& c, PoolClock::time_point now) const {
         return now - c.created_at >= settings.max_lifetime;
     }
@@ -141,7 +145,28 @@ void ConnectionPool::close() {
         s.size = 0;
     }
     s.changed.notify_all();
+    {
+        std::lock_guard own_lock(s.own_mutex);
+        s.own.reset();
+    }
     reaper_.request_stop();
+}
+
+std::expected<std::string, std::string> ConnectionPool::on_own_connection(
+    const std::function<std::expected<std::string, std::string>(Connection&)>& work) {
+    auto& s = *state_;
+    std::lock_guard own_lock(s.own_mutex);
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.closed) return std::unexpected(std::string(kPoolClosed));
+    }
+    if (!s.own) {
+        auto opened = Connection::open(s.path, s.settings.busy_timeout, s.settings.statement_cache_capacity,
+                                       s.settings.now());
+        if (!opened) return std::unexpected(opened.error());
+        s.own = std::move(*opened);
+    }
+    return work(*s.own);
 }
 
 void ConnectionPool::reap() {

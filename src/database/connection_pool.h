@@ -80,6 +80,12 @@ public:
     // Closes idle connections past the idle time-out and those past their lifetime.
     void reap();
 
+    // Runs `work` on the pool's own connection: one connection kept apart for the life of the pool,
+    // never handed out, reaped or replaced, for reads whose answer only compares on one connection
+    // (PRAGMA data_version). Calls take turns on it.
+    std::expected<std::string, std::string> on_own_connection(
+        const std::function<std::expected<std::string, std::string>(Connection&)>& work);
+
     std::size_t size() const;
     std::size_t idle_count() const;
     const std::string& path() const;

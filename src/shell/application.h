@@ -37,6 +37,9 @@ struct ShellOptions {
     bool allow_automation = false;
     // Adds a bare echo message handler in the page's world, the baseline of the bridge benchmark.
     bool echo_handler = false;
+    // When set, get_compiled_channel answers this instead of the built channel (a test program
+    // built to stand for a host of another release channel).
+    std::string compiled_channel;
 };
 
 struct WindowStateService {

@@ -2,10 +2,10 @@
 
 #include <brotli/decode.h>
 
+#include "app/file_io.h"
+#include "app/file_service.h"
 #include "app/path_scope.h"
-#include "platform/known_folders.h"
 #include "shell/embedded_files.h"
-#include "shell/file_io.h"
 #include "shell/gobject_ptr.h"
 
 namespace kestrow::shell {
@@ -102,17 +102,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
         finish(request, 403, "Forbidden", "forbidden path: ", "text/plain", cors);
         return;
     }
-    std::string_view raw = *encoded;
-    if (raw.starts_with('/')) raw.remove_prefix(1);
-    auto decoded = percent_decode(raw);
-    if (!decoded) {
-        finish(request, 403, "Forbidden", forbidden_path_text(raw), "text/plain", cors);
-        return;
-    }
-    std::string path = decoded->starts_with('/') ? *decoded : "/" + *decoded;
-    ScopeFolders folders;
-    if (auto data_folder = platform::application_data_folder()) folders.app_data = *data_folder;
-    auto checked = check_scoped_path(path, "/", context->asset_scope, {}, folders);
+    auto checked = asset_file_path(*encoded, context->asset_scope);
     if (!checked) {
         finish(request, 403, "Forbidden", checked.error(), "text/plain", cors);
         return;

@@ -1,25 +1,17 @@
 #include "shell/services.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <cstring>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <gio/gio.h>
 
-#include "app/path_scope.h"
+#include "app/file_service.h"
 #include "app/task_runtime.h"
 #include "app/url_scope.h"
-#include "platform/known_folders.h"
 #include "platform/os_info.h"
 #include "platform/process_control.h"
 #include "shell/application.h"
-#include "shell/file_io.h"
 #include "shell/web_window.h"
 
 namespace kestrow::shell {
@@ -44,190 +36,6 @@ std::optional<std::string> text_arg(const json& args, const char* key) {
 
 std::string missing(const ServiceCall& c, const char* key) {
     return fmt::format("invalid args `{}` for command `{}`: expected a string", key, c.key);
-}
-
-ScopeFolders scope_folders() {
-    ScopeFolders f;
-    if (auto d = platform::application_data_folder()) {
-        f.app_data = *d;
-        f.app_config = *d;
-        f.app_local_data = *d;
-    }
-    if (auto c = platform::application_cache_folder()) f.app_cache = *c;
-    if (auto l = platform::application_log_folder()) f.app_log = *l;
-    return f;
-}
-
-// A base directory by the number or the name the interface uses.
-std::optional<fs::path> base_directory(const json& value) {
-    ScopeFolders f = scope_folders();
-    std::string name;
-    if (value.is_number_integer()) {
-        switch (value.get<int>()) {
-            case 13: name = "AppConfig"; break;
-            case 14: name = "AppData"; break;
-            case 15: name = "AppLocalData"; break;
-            case 16: name = "AppCache"; break;
-            case 17: name = "AppLog"; break;
-            default: return std::nullopt;
-        }
-    } else if (value.is_string()) {
-        name = value.get<std::string>();
-    } else {
-        return std::nullopt;
-    }
-    const fs::path* p = nullptr;
-    if (name == "AppConfig") p = &f.app_config;
-    if (name == "AppData") p = &f.app_data;
-    if (name == "AppLocalData") p = &f.app_local_data;
-    if (name == "AppCache") p = &f.app_cache;
-    if (name == "AppLog") p = &f.app_log;
-    if (p == nullptr || p->empty()) return std::nullopt;
-    return *p;
-}
-
-json options_of(const json& args) {
-    if (args.is_object() && args.contains("options") && args["options"].is_object()) return args["options"];
-    return json::object();
-}
-
-// The checked path of a file-service call, or a reply already sent.
-std::optional<fs::path> scoped_path(ServiceCall& c) {
-    auto path = text_arg(c.args, "path");
-    if (!path) {
-        fail(c, missing(c, "path"));
-        return std::nullopt;
-    }
-    json options = options_of(c.args);
-    fs::path base = "/";
-    if (options.contains("baseDir") && !options["baseDir"].is_null()) {
-        auto b = base_directory(options["baseDir"]);
-        if (!b) {
-            fail(c, "unsupported base directory on this platform");
-            return std::nullopt;
-        }
-        base = *b;
-    } else if (!path->starts_with('/')) {
-        fail(c, forbidden_path_text(*path));
-        return std::nullopt;
-    }
-    PathGlobs globs = path_globs_for(c.app.context.capabilities, c.authorisation, "fs");
-    auto checked = check_scoped_path(*path, base, globs.allow, globs.deny, scope_folders());
-    if (!checked) {
-        fail(c, checked.error());
-        return std::nullopt;
-    }
-    return *checked;
-}
-
-bool write_atomically(const fs::path& target, const std::string& bytes, std::string& error) {
-    fs::path tmp = target.string() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        error = fmt::format("failed to open file at path: {} with error: {}", target.string(), std::strerror(errno));
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    bool good = done == bytes.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    std::error_code ec;
-    if (good) fs::rename(tmp, target, ec);
-    if (!good || ec) {
-        fs::remove(tmp, ec);
-        error = "failed to write file at path: " + target.string();
-        return false;
-    }
-    return true;
-}
-
-void fs_command(ServiceCall& c, std::string_view command) {
-    auto path = scoped_path(c);
-    if (!path) return;
-    std::error_code ec;
-    json options = options_of(c.args);
-    if (command == "exists") return ok(c, fs::exists(fs::symlink_status(*path, ec)));
-    if (command == "read_file" || command == "read_text_file") {
-        auto bytes = read_regular_file(*path);
-        if (!bytes) return fail(c, "failed to open file at path: " + path->string());
-        if (command == "read_text_file") return ok(c, *bytes);
-        json out = json::array();
-        for (unsigned char b : *bytes) out.push_back(b);
-        return ok(c, out);
-    }
-    if (command == "write_file" || command == "write_text_file") {
-        std::string bytes;
-        const json& data = c.args.is_object() && c.args.contains("data") ? c.args["data"] : json();
-        if (command == "write_text_file") {
-            if (!data.is_string()) return fail(c, missing(c, "data"));
-            bytes = data.get<std::string>();
-        } else {
-            if (!data.is_array()) return fail(c, "invalid args `data` for command `" + c.key + "`: expected an array of byte values");
-            bytes.reserve(data.size());
-            for (const auto& b : data) {
-                if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255)
-                    return fail(c, "invalid args `data` for command `" + c.key + "`: expected an array of byte values");
-                bytes.push_back(static_cast<char>(b.get<unsigned>()));
-            }
-        }
-        std::string error;
-        if (!write_atomically(*path, bytes, error)) return fail(c, error);
-        return ok(c, nullptr);
-    }
-    // json::value would throw on a "recursive" that is not a boolean.
-    if (options.contains("recursive") && !options["recursive"].is_boolean()) {
-        return fail(c, fmt::format("invalid args `options` for command `{}`: `recursive` expected a boolean", c.key));
-    }
-    const bool recursive = options.contains("recursive") && options["recursive"].get<bool>();
-    if (command == "remove") {
-        if (recursive) {
-            fs::remove_all(*path, ec);
-        } else {
-            fs::remove(*path, ec);
-        }
-        if (ec) return fail(c, fmt::format("failed to remove path: {} with error: {}", path->string(), ec.message()));
-        return ok(c, nullptr);
-    }
-    if (command == "mkdir") {
-        if (recursive) {
-            fs::create_directories(*path, ec);
-        } else {
-            fs::create_directory(*path, ec);
-        }
-        if (ec) return fail(c, fmt::format("failed to create directory at path: {} with error: {}", path->string(), ec.message()));
-        return ok(c, nullptr);
-    }
-    if (command == "read_dir") {
-        json out = json::array();
-        for (const auto& e : fs::directory_iterator(*path, ec)) {
-            std::error_code e2;
-            out.push_back({{"name", e.path().filename().string()},
-                           {"isDirectory", e.is_directory(e2)},
-                           {"isFile", e.is_regular_file(e2)},
-                           {"isSymlink", e.is_symlink(e2)}});
-        }
-        if (ec) return fail(c, fmt::format("failed to read directory at path: {} with error: {}", path->string(), ec.message()));
-        return ok(c, out);
-    }
-    if (command == "stat") {
-        auto st = fs::symlink_status(*path, ec);
-        if (ec || !fs::exists(st)) return fail(c, "failed to get information of path: " + path->string());
-        std::uintmax_t size = fs::is_regular_file(st) ? fs::file_size(*path, ec) : 0;
-        auto mtime = fs::last_write_time(*path, ec);
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::file_clock::to_sys(mtime).time_since_epoch())
-                      .count();
-        return ok(c, json{{"isFile", fs::is_regular_file(st)},
-                          {"isDirectory", fs::is_directory(st)},
-                          {"isSymlink", fs::is_symlink(st)},
-                          {"size", size},
-                          {"mtime", ms}});
-    }
-    fail(c, unsupported_text(c.key));
 }
 
 std::string lexically_normal(const std::string& p) {
@@ -416,14 +224,8 @@ void dispatch_service(ServiceCall&& call) {
     if (bar == std::string_view::npos) return fail(call, fmt::format("command {} not found", call.key));
     std::string_view service = key.substr(0, bar), command = key.substr(bar + 1);
     if (service == "fs") {
-        if (command == "scope-app-index" || command == "scope-app-recursive") {
-            return fail(call, fmt::format("command {} not found", call.key));
-        }
-        if (command == "open" || command == "write" || command == "read_text_file_lines" ||
-            command == "read_text_file_lines_next") {
-            return fail(call, unsupported_text(call.key));
-        }
-        return fs_command(call, command);
+        PathGlobs globs = path_globs_for(call.app.context.capabilities, call.authorisation, "fs");
+        return call.reply(run_file_command(call.key, command, call.args, globs));
     }
     if (service == "path") return path_command(call, command);
     if (service == "event") return event_command(call, command);

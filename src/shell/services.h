@@ -9,12 +9,7 @@
 //         dirname, basename {path, ext?}, extname {path}; is_absolute {path} -> flag.
 //         Base directories are named by number (14 = AppData, 13 = AppConfig, 15 = AppLocalData,
 //         16 = AppCache, 17 = AppLog) or by those names.
-//   fs (every path checked against the command's scopes): exists {path, options?: {baseDir}} -> flag;
-//         read_file -> array of byte values; read_text_file -> text; write_file {path, data: array
-//         of byte values, options?}; write_text_file {path, data: text, options?} (both written to
-//         "<path>.tmp" and renamed over the path); remove {path, options?: {recursive}};
-//         mkdir {path, options?: {recursive}}; read_dir -> [{name, isDirectory, isFile, isSymlink}];
-//         stat -> {isFile, isDirectory, isSymlink, size, mtime (ms since the epoch)}.
+//   fs: see app/file_service.h (the same code serves the headless command runner).
 //   event: listen {event, handler}; unlisten {event, eventId}; emit {event, payload?};
 //          emit_to {target: label, event, payload?}.
 //   window: destroy; internal_toggle_maximize; is_maximized; is_visible; title; scale_factor;

@@ -29,6 +29,8 @@ struct RegisteredOperation {
     OperationKind kind;
     std::span<const IdentifierSlot> slots;
     std::optional<RepeatPlaceholder> repeat;
+    // Runs on the pool's own connection, whose answers compare from call to call.
+    bool own_connection = false;
 };
 
 // The table in its stored order, and the contract seeds consulted after it.

@@ -20,6 +20,7 @@ struct StatementReset {
 struct Prepared {
     std::shared_ptr<database::ConnectionPool> pool;
     std::string sql;
+    bool own_connection = false;
 };
 
 std::expected<Prepared, std::string> check_call(DatabasePools& pools, const OperationCall& call, OperationKind kind,
@@ -31,7 +32,7 @@ std::expected<Prepared, std::string> check_call(DatabasePools& pools, const Oper
     if (!sql) return std::unexpected(sql.error());
     auto pool = database::lookup_pool(pools, call.db);
     if (!pool) return std::unexpected(pool.error());
-    return Prepared{std::move(*pool), std::move(*sql)};
+    return Prepared{std::move(*pool), std::move(*sql), (*entry)->own_connection};
 }
 
 std::expected<void, std::string> bind_all(sqlite3* db, sqlite3_stmt* statement, const nlohmann::json& params) {
@@ -58,18 +59,14 @@ IdentifierMap identifier_map(const nlohmann::json& identifiers) {
     return map;
 }
 
-std::expected<std::string, std::string> run_select(DatabasePools& pools, const OperationCall& call) {
-    const IdentifierMap identifiers = identifier_map(call.identifiers);
-    auto prepared = check_call(pools, call, OperationKind::Select, identifiers);
-    if (!prepared) return std::unexpected(prepared.error());
-    auto connection = prepared->pool->acquire();
-    if (!connection) return std::unexpected(connection.error());
-    sqlite3* db = (*connection)->handle();
-    auto statement = (*connection)->cached_statement(prepared->sql);
+std::expected<std::string, std::string> select_rows(database::Connection& connection, const std::string& sql,
+                                                   const nlohmann::json& params) {
+    sqlite3* db = connection.handle();
+    auto statement = connection.cached_statement(sql);
     if (!statement) return std::unexpected(statement.error());
     if (*statement == nullptr) return std::string("[]");
     StatementReset reset{*statement};
-    if (auto bound = bind_all(db, *statement, call.params); !bound) return std::unexpected(bound.error());
+    if (auto bound = bind_all(db, *statement, params); !bound) return std::unexpected(bound.error());
 
     const RowWriter writer(*statement);
     std::string out = "[";
@@ -84,6 +81,19 @@ std::expected<std::string, std::string> run_select(DatabasePools& pools, const O
     }
     out.push_back(']');
     return out;
+}
+
+std::expected<std::string, std::string> run_select(DatabasePools& pools, const OperationCall& call) {
+    const IdentifierMap identifiers = identifier_map(call.identifiers);
+    auto prepared = check_call(pools, call, OperationKind::Select, identifiers);
+    if (!prepared) return std::unexpected(prepared.error());
+    if (prepared->own_connection) {
+        return prepared->pool->on_own_connection(
+            [&](database::Connection& connection) { return select_rows(connection, prepared->sql, call.params); });
+    }
+    auto connection = prepared->pool->acquire();
+    if (!connection) return std::unexpected(connection.error());
+    return select_rows(**connection, prepared->sql, call.params);
 }
 
 std::expected<std::int64_t, std::string> run_execute(DatabasePools& pools, const OperationCall& call) {

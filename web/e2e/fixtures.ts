@@ -1,4 +1,20 @@
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { test as base, expect, type Page } from '@playwright/test';
+
+const artifactDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/test-artifacts');
+
+/** Keeps what the page shows under build/test-artifacts/<name>.png. */
+export async function saveScreenshot(page: Page, name: string): Promise<string> {
+  const file = path.join(artifactDir, `${name}.png`);
+  await page.screenshot({ path: file, fullPage: true });
+  return file;
+}
+
+/** Every page load starts a new in-page database, so the beta's consent gate comes first. */
+export async function agreeToBeta(page: Page): Promise<void> {
+  await page.getByRole('button', { name: 'Agree and continue' }).click();
+}
 
 export interface AppPage {
   page: Page;
@@ -24,6 +40,7 @@ export const test = base.extend<{ app: AppPage }>({
       });
     });
     await page.goto(base);
+    await agreeToBeta(page);
     await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible();
     await page.waitForFunction(() => window.__kestrowTest !== undefined);
     const app: AppPage = { page, offHost, violations: [] };

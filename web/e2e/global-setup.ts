@@ -18,14 +18,18 @@ function freePort(): Promise<number> {
   });
 }
 
-/** The policy the desktop program serves, with the hashes of the page's inline scripts. */
+/**
+ * The policy the desktop program serves, with the hashes of the page's inline scripts. Served
+ * outside the program the page runs its in-page SQLite, a WebAssembly module, which the policy
+ * must let it compile; the desktop program never loads that module.
+ */
 export function contentSecurityPolicy(indexHtml: string): string {
   const hashes = [...indexHtml.matchAll(/<script>([\s\S]*?)<\/script>/g)].map(
     (match) => `'sha256-${createHash('sha256').update(match[1] ?? '').digest('base64')}'`,
   );
   return [
     "default-src 'self'",
-    `script-src 'self' ${hashes.join(' ')}`.trim(),
+    `script-src 'self' 'wasm-unsafe-eval' ${hashes.join(' ')}`.trim(),
     "style-src 'self' 'unsafe-inline'",
     "img-src 'self' data:",
     "font-src 'self'",

@@ -4,9 +4,10 @@ import './shell/appearance/fonts.css';
 import './shell/appearance/tokens.css';
 import './shell/kit/kit.css';
 import './shell/layout/layout.css';
+import './shell/boot/boot.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { ShellRoot } from './shell/ShellRoot';
+import { BootSequence } from './shell/boot/BootSequence';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.
@@ -15,7 +16,7 @@ async function start(): Promise<void> {
   if (!root) throw new Error('missing #root element');
   createRoot(root).render(
     <StrictMode>
-      <ShellRoot />
+      <BootSequence />
     </StrictMode>,
   );
 }

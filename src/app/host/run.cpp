@@ -74,6 +74,13 @@ void run(const shell::ShellOptions& options) {
 
     // 4. The hooks.
     app.hooks.invoke_handler = invoke_handler;
+    if (!options.compiled_channel.empty()) {
+        app.hooks.invoke_handler = [channel = options.compiled_channel](Invocation invocation) {
+            if (invocation.command != "get_compiled_channel") return invoke_handler(std::move(invocation));
+            invocation.reply(resolve(channel));
+            return true;
+        };
+    }
     app.hooks.setup = setup_app;
     app.hooks.window_event = [](shell::Application& a, std::string_view label, WindowEventKind event) {
         on_main_window_event(a.command_context(std::string(label)), label, event);

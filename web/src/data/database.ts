@@ -53,7 +53,8 @@ function forgetting(handle: Database): Database {
   return wrapped;
 }
 
-function desktopDatabase(target: string): Database {
+/** A handle that forwards to the host's database commands for one connection target. */
+export function desktopDatabase(target: string): Database {
   const args = (operation: string, params: readonly SqlParam[], identifiers: Identifiers | undefined) =>
     identifiers === undefined ? { db: target, operation, params } : { db: target, operation, params, identifiers };
   return {

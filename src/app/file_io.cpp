@@ -1,4 +1,4 @@
-#include "shell/file_io.h"
+#include "app/file_io.h"
 
 #include <cerrno>
 
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kestrow::shell {
+namespace kestrow {
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& p) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -34,4 +34,4 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& p) {
     return out;
 }
 
-}  // namespace kestrow::shell
+}  // namespace kestrow

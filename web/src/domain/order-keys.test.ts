@@ -1,0 +1,91 @@
+import { describe, expect, it } from 'vitest';
+import { evenKeys, keyAfter, keyBetween, keysBetween, needsRebalance } from './order-keys';
+
+describe('keyBetween', () => {
+  it.each([
+    [null, null, 'a0'],
+    ['a0', null, 'a1'],
+    ['a9', null, 'aA'],
+    ['aZ', null, 'aa'],
+    ['az', null, 'b00'],
+    ['Zz', null, 'a0'],
+    ['a0', 'a1', 'a0V'],
+    ['a0', 'a0V', 'a0G'],
+    [null, 'a0', 'Zz'],
+    [null, 'a0V', 'a0'],
+    ['a1', 'a3', 'a2'],
+    ['a0V', 'a1', 'a0l'],
+    ['b00', null, 'b01'],
+    ['zzzzzzzzzzzzzzzzzzzzzzzzzzz', null, 'zzzzzzzzzzzzzzzzzzzzzzzzzzzV'],
+  ])('between %s and %s is %s', (a, b, expected) => {
+    expect(keyBetween(a, b)).toBe(expected);
+    if (a !== null) expect(keyBetween(a, b) > a).toBe(true);
+    if (b !== null) expect(keyBetween(a, b) < b).toBe(true);
+  });
+
+  it.each([
+    ['a1', 'a0', 'a1 >= a0'],
+    ['a0', 'a0', 'a0 >= a0'],
+    ['a00', null, 'invalid order key: a00'],
+    ['a', null, 'invalid order key: a'],
+    ['A00000000000000000000000000', null, 'invalid order key: A00000000000000000000000000'],
+    ['0001', null, 'invalid order key head: 0'],
+    ['', null, 'invalid order key head: '],
+    [null, 'é0', 'invalid order key head: é'],
+  ])('refuses %s and %s with "%s"', (a, b, message) => {
+    expect(() => keyBetween(a, b)).toThrow(message);
+  });
+
+  it('goes on in fractions at both ends of the integer space', () => {
+    expect(keyBetween(null, `A${'0'.repeat(26)}1`)).toBe(`A${'0'.repeat(26)}0V`);
+    expect(keyAfter(`z${'z'.repeat(26)}`)).toBe(`z${'z'.repeat(26)}V`);
+  });
+
+  it('keeps strictly increasing keys through many appends and inserts at the front', () => {
+    let last: string | null = null;
+    let first: string | null = null;
+    for (let i = 0; i < 1000; i += 1) {
+      const next = keyAfter(last);
+      if (last !== null) expect(next > last).toBe(true);
+      last = next;
+      const before = keyBetween(null, first);
+      if (first !== null) expect(before < first).toBe(true);
+      first = before;
+    }
+  });
+});
+
+describe('keysBetween and evenKeys', () => {
+  it.each([
+    [0, null, null, []],
+    [1, null, null, ['a0']],
+    [3, null, null, ['a0', 'a1', 'a2']],
+    [2, 'a0', 'a1', ['a0G', 'a0V']],
+    [2, null, 'a0', ['Zy', 'Zz']],
+    [3, 'a0', null, ['a1', 'a2', 'a3']],
+  ])('%i keys between %s and %s', (n, a, b, expected) => {
+    expect(keysBetween(n, a, b)).toEqual(expected);
+  });
+
+  it('mints many keys between two neighbours in ascending order, all inside the bounds', () => {
+    const keys = keysBetween(50, 'a0', 'a1');
+    expect(keys).toHaveLength(50);
+    expect(new Set(keys).size).toBe(50);
+    expect([...keys].sort()).toEqual(keys);
+    expect(keys.every((key) => key > 'a0' && key < 'a1')).toBe(true);
+  });
+
+  it('gives a list as many keys as it has items', () => {
+    expect(evenKeys([])).toEqual([]);
+    expect(evenKeys(['x', 'y', 'z', 'w'])).toEqual(['a0', 'a1', 'a2', 'a3']);
+  });
+});
+
+describe('needsRebalance', () => {
+  it('is true only above the limit', () => {
+    expect(needsRebalance(['a0', `a0${'V'.repeat(34)}`])).toBe(true);
+    expect(needsRebalance(['a0', `a0${'V'.repeat(33)}`])).toBe(false);
+    expect(needsRebalance(['a0', 'a1'], 1)).toBe(true);
+    expect(needsRebalance([null, 'a0'])).toBe(false);
+  });
+});

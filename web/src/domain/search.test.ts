@@ -1,0 +1,200 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { getDatabase, query } from '../data';
+import {
+  composeProjectSearchDocument,
+  composeTaskSearchText,
+  indexTask,
+  matchExpression,
+  rebuildSearchIndex,
+  removeTaskIndex,
+  SEARCH_DISABLED_WARNING,
+  searchFTS,
+  searchTasksAndProjects,
+  tagPattern,
+  updateProjectIndex,
+  updateTaskIndex,
+} from './search';
+import { browserEngine, hostEngine, hostEngineReady } from './testing/engines';
+
+describe('search documents and expressions', () => {
+  it('joins the non-empty parts of a task head with single spaces', () => {
+    expect(composeTaskSearchText({ title: 'Call', waiting_for: null, blockerText: 'parts' })).toBe('Call parts');
+    expect(composeTaskSearchText({ title: 'Call', waiting_for: '', blockerText: null })).toBe('Call');
+    expect(composeProjectSearchDocument({ name: 'P', description: null })).toEqual({ headText: 'P', descText: '', bodyText: '' });
+  });
+
+  it.each([
+    ['plain', '"plain"*'],
+    ['say "hi"', '"say ""hi"""*'],
+    ['a OR b', '"a OR b"*'],
+    ['a\u0000b', '"a b"*'],
+  ])('makes one prefix phrase of %s', (text, expected) => {
+    expect(matchExpression(text)).toBe(expected);
+  });
+
+  it.each([
+    ['To_Do', '%to\\_do%'],
+    ['100%', '%100\\%%'],
+    ['a\\b', '%a\\\\b%'],
+  ])('escapes the wildcards of %s', (text, expected) => {
+    expect(tagPattern(text)).toBe(expected);
+  });
+});
+
+const WORDS = `${'word '.repeat(60)}Zebrafish appear ${'y'.repeat(400)}`;
+const SHORT = 'the zebrafish tank needs cleaning';
+
+describe.skipIf(!hostEngineReady)('search on the desktop host', () => {
+  const engine = hostEngine();
+  beforeAll(() => engine.start());
+  afterAll(() => engine.stop());
+  beforeEach(async () => {
+    await engine.open('search');
+    await rebuildSearchIndex();
+  });
+
+  const taskIds = async (text: string, options = {}) => (await searchFTS(text, options)).tasks.map((hit) => hit.id);
+
+  it('needs two characters and matches the last word as a prefix, ignoring case and accents', async () => {
+    expect(await searchFTS('z')).toEqual({ tasks: [], projects: [], tags: [] });
+    expect(await taskIds('cafe')).toEqual(['t-cafe']);
+    expect(await taskIds('CAFÉ MEE')).toEqual(['t-cafe']);
+    expect(await taskIds('resumé')).toEqual(['t-plain']);
+    expect(await taskIds('mee')).toEqual(['t-cafe']);
+    expect(await taskIds('eeting')).toEqual([]);
+  });
+
+  it('tells head hits from body hits and cuts excerpts around the first hit', async () => {
+    const { tasks } = await searchFTS('zebrafish');
+    const byId = new Map(tasks.map((hit) => [hit.id, hit]));
+    expect(byId.get('t-short')?.extra).toMatchObject({ matchSource: 'body', bodyText: SHORT, projectName: 'Work', status: 'active' });
+    // 100 characters before the hit, then on to the start of the next word.
+    expect(byId.get('t-long')?.extra.bodyText).toBe(WORDS.slice(205, 505));
+    const cafe = (await searchFTS('café')).tasks[0];
+    expect(cafe?.extra).toEqual({
+      projectName: 'Work',
+      project_id: 'p-work',
+      status: 'active',
+      projectStatus: 'active',
+      matchSource: 'head',
+      bodyText: null,
+    });
+  });
+
+  it('finds the hit for an excerpt in text outside ASCII', async () => {
+    for (const text of ['ärger', 'ARGER', 'öl']) {
+      const hit = (await searchFTS(text)).tasks.find((candidate) => candidate.id === 't-umlaut');
+      expect(hit?.extra.matchSource, text).toBe('body');
+      expect(hit?.extra.bodyText, text).toContain('über den Ärger mit dem Öl');
+      expect(hit?.extra.bodyText?.startsWith('x'), text).toBe(true);
+    }
+  });
+
+  it('searches the waiting-for text and text blockers as part of the head', async () => {
+    expect((await searchFTS('bartho')).tasks.map((hit) => [hit.id, hit.extra.matchSource])).toEqual([['t-waiting', 'head']]);
+    expect((await searchFTS('customs')).tasks.map((hit) => [hit.id, hit.extra.matchSource])).toEqual([['t-blocked', 'head']]);
+  });
+
+  it('leaves out removed rows, hidden projects unless recalled, and routines when asked', async () => {
+    expect((await taskIds('zebra')).sort()).toEqual(['t-long', 't-routine', 't-short']);
+    expect((await taskIds('zebra', { recallInvisible: true })).sort()).toEqual(['t-hidden', 't-long', 't-routine', 't-short']);
+    expect((await taskIds('zebra', { excludeRoutines: true })).sort()).toEqual(['t-long', 't-short']);
+  });
+
+  it('reports where a project matched', async () => {
+    const source = async (text: string) =>
+      (await searchFTS(text)).projects.map((hit) => [hit.id, hit.title, hit.extra.matchSource, hit.extra.bodyText]);
+    expect(await source('garden')).toEqual([['p-garden', 'Garden plans', 'head', null]]);
+    expect(await source('greenh')).toEqual([['p-garden', 'Garden plans', 'description', 'Roses for the garden and the greenhouse']]);
+    expect(await source('planted')).toEqual([['p-garden', 'Garden plans', 'body', 'We planted roses in spring']]);
+  });
+
+  it('matches tag names literally, wildcards included', async () => {
+    const tags = async (text: string) => (await searchFTS(text)).tags.map((hit) => hit.id).sort();
+    expect(await tags('100%')).toEqual(['tag-pct']);
+    expect(await tags('TO_D')).toEqual(['tag-under']);
+    expect(await tags('to')).toEqual(['tag-plain', 'tag-under']);
+    expect(await tags('k\\s')).toEqual(['tag-back']);
+  });
+
+  it.each([
+    '"',
+    '""',
+    'say "hello',
+    '*',
+    '^start',
+    'NEAR(a b',
+    'head_text: x',
+    'a OR b AND NOT c',
+    "'); DROP TABLE tasks; --",
+    '-- comment',
+    '\u0000\u0001',
+    '(((',
+  ])('searches %j as text, never as syntax', async (text) => {
+    await expect(searchFTS(text)).resolves.toBeDefined();
+    expect((await query('tasks.select_tasks_6', ['t-cafe'])).length).toBe(1);
+  });
+
+  it('finds text with quotes in it', async () => {
+    expect(await taskIds('say "hello')).toEqual(['t-quote']);
+    expect(await taskIds('"hello" wor')).toEqual(['t-quote']);
+  });
+
+  it('keeps entries current after edits, removals and new rows', async () => {
+    const stage = (id: string, column: string, value: string) =>
+      getDatabase().execute('status_undo_fixtures.update_tasks_stage', [value, id], { set_clause: column });
+    await stage('t-plain', 'title', 'Curriculum vitae');
+    expect(await taskIds('resume')).toEqual(['t-plain']);
+    await updateTaskIndex('t-plain');
+    expect(await taskIds('resume')).toEqual([]);
+    expect(await taskIds('curric')).toEqual(['t-plain']);
+
+    await stage('t-plain', 'description', 'mentions a walrus');
+    await updateTaskIndex('t-plain');
+    expect((await searchFTS('walrus')).tasks[0]?.extra).toMatchObject({ matchSource: 'body', bodyText: 'mentions a walrus' });
+
+    await removeTaskIndex('t-plain');
+    expect(await taskIds('curric')).toEqual([]);
+    await indexTask('t-plain');
+    expect(await taskIds('curric')).toEqual(['t-plain']);
+    // A second index of the same task would add a second entry; updates replace it.
+    await updateTaskIndex('t-plain');
+    expect(await taskIds('curric')).toEqual(['t-plain']);
+
+    await getDatabase().execute('status_undo_fixtures.update_tasks_stage', [null, 't-deleted'], { set_clause: 'deleted_at' });
+    expect(await taskIds('zebra')).not.toContain('t-deleted');
+    await rebuildSearchIndex();
+    expect(await taskIds('zebra')).toContain('t-deleted');
+
+    await updateProjectIndex('p-garden');
+    expect((await searchFTS('garden')).projects).toHaveLength(1);
+    await updateProjectIndex('p-missing');
+    expect((await searchFTS('garden')).projects).toHaveLength(1);
+  });
+
+  it('gives the pickers tasks then projects, and nothing for one character', async () => {
+    expect(await searchTasksAndProjects('')).toEqual([]);
+    expect(await searchTasksAndProjects('g')).toEqual([]);
+    expect(await searchTasksAndProjects('garden')).toEqual([{ id: 'p-garden', type: 'project', title: 'Garden plans', status: 'active' }]);
+    const types = (await searchTasksAndProjects('wor')).map((hit) => hit.type);
+    expect(types.length).toBeGreaterThan(2);
+    expect(types.slice(0, -1).every((type) => type === 'task')).toBe(true);
+    expect(types.at(-1)).toBe('project');
+  });
+});
+
+describe('search in the browser-only mode', () => {
+  const engine = browserEngine();
+  beforeAll(() => engine.start());
+  afterAll(() => engine.stop());
+
+  it('reports itself off: the rebuild warns and returns, searches fail, pickers show nothing', async () => {
+    await engine.open('base');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await expect(rebuildSearchIndex()).resolves.toBeUndefined();
+    expect(warn).toHaveBeenCalledWith(SEARCH_DISABLED_WARNING);
+    await expect(searchFTS('anything')).rejects.toMatch(/no such table/);
+    expect(await searchTasksAndProjects('anything')).toEqual([]);
+    await expect(indexTask('none')).rejects.toBeDefined();
+  });
+});

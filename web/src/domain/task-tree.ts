@@ -1,0 +1,229 @@
+/**
+ * The task tree inside a project: reads of the tree, subtrees and ancestors, moves under another
+ * parent, and reorders in the three orders.
+ */
+import { z } from 'zod';
+import { LOCAL_USER_ID, mutate, query, type MutateResult } from '../data';
+import { recordAction } from '../diagnostics/action-trail';
+import { keyAfter, keyBetween } from './order-keys';
+import { rebalancePositions, type PositionColumn } from './task-positions';
+import { checkNewParent, CROSS_PROJECT_MOVE, CROSS_ROUTINE_REPARENT, MOVE_CIRCULAR, OWN_PARENT, REPARENT_CIRCULAR } from './task-parents';
+import { TASK_NOT_FOUND, type Task, type VisibleTask } from './task-record';
+
+export { mintDailyInsertionPosition, rebalancePositions } from './task-positions';
+export type { DailyListEntry, PositionColumn } from './task-positions';
+
+export interface TaskTreeNode extends VisibleTask {
+  children: TaskTreeNode[];
+  depth: number;
+}
+
+export { TASK_NOT_FOUND } from './task-record';
+export { CROSS_PROJECT_MOVE, CROSS_ROUTINE_REPARENT, MOVE_CIRCULAR, OWN_PARENT, REPARENT_CIRCULAR } from './task-parents';
+
+/**
+ * Nests rows under their parents when the parent is among them. Every row appears exactly once,
+ * also when stored parents form a loop: rows no root reaches become roots of their own.
+ */
+function nest(rows: readonly VisibleTask[], isRoot: (row: VisibleTask, ids: ReadonlySet<string>) => boolean): TaskTreeNode[] {
+  const ids = new Set(rows.map((row) => row.id));
+  const childrenOf = new Map<string, VisibleTask[]>();
+  const roots: VisibleTask[] = [];
+  for (const row of rows) {
+    if (isRoot(row, ids)) {
+      roots.push(row);
+      continue;
+    }
+    const parent = row.parent_task_id as string;
+    const siblings = childrenOf.get(parent) ?? [];
+    siblings.push(row);
+    childrenOf.set(parent, siblings);
+  }
+  const placed = new Set<string>();
+  const build = (row: VisibleTask, depth: number): TaskTreeNode => {
+    placed.add(row.id);
+    const children = (childrenOf.get(row.id) ?? []).filter((child) => !placed.has(child.id));
+    for (const child of children) placed.add(child.id);
+    return { ...row, depth, children: children.map((child) => build(child, depth + 1)) };
+  };
+  const tree = roots.map((row) => build(row, 0));
+  for (const row of rows) if (!placed.has(row.id)) tree.push(build(row, 0));
+  return tree;
+}
+
+export async function getTaskTree(projectId: string): Promise<TaskTreeNode[]> {
+  const rows = await query<VisibleTask>('task_tree.select_tasks', [projectId]);
+  return nest(rows, (row, ids) => row.parent_task_id === null || !ids.has(row.parent_task_id));
+}
+
+/** The undeleted descendants of a task; its direct children are the roots. */
+export async function getSubtree(taskId: string): Promise<TaskTreeNode[]> {
+  const rows = await query<VisibleTask>('task_tree.select_subtree', [taskId]);
+  return nest(rows, (row) => row.parent_task_id === taskId);
+}
+
+export async function getSubtreeRows(taskId: string): Promise<Task[]> {
+  return query<Task>('task_tree.select_subtree_2', [taskId]);
+}
+
+/** The ancestors from the root down to the direct parent, up to the first deleted one. */
+export async function getAncestors(taskId: string): Promise<{ id: string; title: string }[]> {
+  const rows = await query<{ id: string; title: string }>('task_tree.select_ancestors', [taskId]);
+  return rows.map((row) => ({ id: row.id, title: row.title }));
+}
+
+async function requireTask(id: string): Promise<Task> {
+  const [row] = await query<Task>('tasks.select_tasks_7', [id, LOCAL_USER_ID]);
+  if (!row) throw new Error(TASK_NOT_FOUND);
+  return row;
+}
+
+const moveSchema = z.object({ taskId: z.string(), newParentId: z.string().nullable() });
+
+/** Moves a task under another parent (or to the top level), keeping its key. */
+export async function moveTaskToParent(taskId: string, newParentId: string | null): Promise<MutateResult<undefined>> {
+  const row = await requireTask(taskId);
+  if (newParentId !== null) {
+    await checkNewParent(row, newParentId, { own: MOVE_CIRCULAR, circular: MOVE_CIRCULAR, otherProject: CROSS_PROJECT_MOVE });
+  }
+  return mutate({
+    schema: moveSchema,
+    data: { taskId, newParentId },
+    label: `Moved ${row.title}`,
+    entityType: 'task',
+    entityId: taskId,
+    toastClass: 'edit',
+    async perform(input, db) {
+      const forward = { operationId: 'task_tree.update_tasks', params: [input.newParentId, input.taskId] };
+      await db.execute(forward.operationId, forward.params);
+      return {
+        result: undefined,
+        reverseOps: [{ operationId: 'task_tree.update_tasks', params: [row.parent_task_id, input.taskId] }],
+        forwardOps: [forward],
+      };
+    },
+  });
+}
+
+/** The key after every sibling under the parent, archived siblings included. */
+async function keyAfterSiblings(projectId: string, parentId: string | null): Promise<string> {
+  const rows = await query<{ max_position: string | null }>('tasks.select_tasks_3', [projectId, parentId]);
+  return keyAfter(rows[0]?.max_position ?? null);
+}
+
+/** Moves a task under another parent (or to the top level) with a key after its new siblings. */
+export async function reparentTask(taskId: string, newParentId: string | null): Promise<MutateResult<undefined>> {
+  const row = await requireTask(taskId);
+  if (newParentId === taskId) throw new Error(OWN_PARENT);
+  if (newParentId !== null) {
+    const routine = await isRoutineProject(row.project_id);
+    await checkNewParent(row, newParentId, {
+      own: OWN_PARENT,
+      circular: REPARENT_CIRCULAR,
+      otherProject: routine ? CROSS_ROUTINE_REPARENT : CROSS_PROJECT_MOVE,
+    });
+  }
+  const key = await keyAfterSiblings(row.project_id, newParentId);
+  const result = await mutate({
+    schema: moveSchema,
+    data: { taskId, newParentId },
+    label: newParentId !== null ? 'Moved task under parent' : 'Moved task to top level',
+    entityType: 'task',
+    entityId: taskId,
+    toastClass: 'edit',
+    async perform(input, db) {
+      const forward = { operationId: 'tasks.update_tasks_20', params: [input.newParentId, key, input.taskId] };
+      await db.execute(forward.operationId, forward.params);
+      return {
+        result: undefined,
+        reverseOps: [{ operationId: 'tasks.update_tasks_20', params: [row.parent_task_id, row.tree_position, input.taskId] }],
+        forwardOps: [forward],
+      };
+    },
+  });
+  recordAction('moved_task');
+  return result;
+}
+
+async function isRoutineProject(projectId: string): Promise<boolean> {
+  const rows = await query<{ project_type: string | null }>('tasks.select_projects', [projectId]);
+  return rows[0]?.project_type === 'routine';
+}
+
+const POSITION_COLUMNS: readonly PositionColumn[] = ['tree_position', 'flat_position', 'daily_position'];
+
+function checkPositionColumn(column: string): PositionColumn {
+  if (!POSITION_COLUMNS.includes(column as PositionColumn)) throw new Error(`Invalid column: ${column}`);
+  return column as PositionColumn;
+}
+
+function positionWrite(column: PositionColumn, key: string | null, id: string) {
+  return { operationId: 'tasks.update_tasks_21', params: [key, id], identifiers: { position_column: column } };
+}
+
+/** Swaps the two tasks' keys in one order. */
+export async function reorderTask(
+  taskId: string,
+  targetTaskId: string,
+  positionColumn: PositionColumn = 'tree_position',
+): Promise<MutateResult<undefined>> {
+  const column = checkPositionColumn(positionColumn);
+  const row = await requireTask(taskId);
+  const target = await requireTask(targetTaskId);
+  const result = await mutate({
+    schema: z.object({ taskId: z.string(), targetTaskId: z.string() }),
+    data: { taskId, targetTaskId },
+    label: `Reordered ${row.title}`,
+    entityType: 'task',
+    entityId: taskId,
+    toastClass: 'edit',
+    async perform(input, db) {
+      const forwardOps = [positionWrite(column, target[column], input.taskId), positionWrite(column, row[column], input.targetTaskId)];
+      for (const op of forwardOps) await db.execute(op.operationId, op.params, op.identifiers);
+      return {
+        result: undefined,
+        reverseOps: [positionWrite(column, row[column], input.taskId), positionWrite(column, target[column], input.targetTaskId)],
+        forwardOps,
+      };
+    },
+  });
+  recordAction('moved_task');
+  return result;
+}
+
+/** Places a task between two others in one order, then keeps that list's keys short. */
+export async function reorderTaskBetween(
+  taskId: string,
+  positionColumn: PositionColumn,
+  beforeTaskId: string | null,
+  afterTaskId: string | null,
+): Promise<MutateResult<undefined>> {
+  const column = checkPositionColumn(positionColumn);
+  const row = await requireTask(taskId);
+  const before = beforeTaskId !== null ? await requireTask(beforeTaskId) : null;
+  const after = afterTaskId !== null ? await requireTask(afterTaskId) : null;
+  const key = keyBetween(before ? before[column] : null, after ? after[column] : null);
+  const result = await mutate({
+    schema: z.object({ taskId: z.string() }),
+    data: { taskId },
+    label: `Reordered ${row.title}`,
+    entityType: 'task',
+    entityId: taskId,
+    toastClass: 'edit',
+    async perform(input, db) {
+      const forward = positionWrite(column, key, input.taskId);
+      await db.execute(forward.operationId, forward.params, forward.identifiers);
+      return { result: undefined, reverseOps: [positionWrite(column, row[column], input.taskId)], forwardOps: [forward] };
+    },
+  });
+  await rebalanceListOf(row, column);
+  recordAction('moved_task');
+  return result;
+}
+
+export async function rebalanceListOf(row: Pick<Task, 'project_id' | 'parent_task_id'>, column: PositionColumn): Promise<void> {
+  if (column === 'daily_position') await rebalancePositions(column, [LOCAL_USER_ID]);
+  else if (column === 'tree_position') await rebalancePositions(column, [row.project_id, row.parent_task_id]);
+  else await rebalancePositions(column, [row.project_id]);
+}
+

@@ -1,0 +1,106 @@
+import { useEffect, useRef } from 'react';
+import { startSyncPoll } from '../../ai-access/sync-poll';
+import { isBackupSupported } from '../../backup/platform';
+import { useDailyAutoBackup } from '../../backup/daily-backup';
+import { getDatabase } from '../../data';
+import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import { useAppearance, useThemeAttribute } from '../appearance/appearance';
+import { invoke, listen } from '../bridge/invoke';
+import { AppLayout } from '../layout/AppLayout';
+import { useNavigationStore } from '../navigation/navigation-store';
+import { bootNeighbours } from './neighbours';
+
+export const CLOSE_REQUESTED_EVENT = 'window:close-requested';
+
+function destroyWindow(): Promise<void> {
+  return invoke('plugin:window|destroy').then(() => {});
+}
+
+let sessionStarted = false;
+
+/** Starts session analytics once per page load, as soon as analytics is on. */
+function useSessionStart(): void {
+  const enabled = usePreferencesStore((s) => s.preferences?.analytics_enabled === 1);
+  useEffect(() => {
+    if (!enabled || sessionStarted) return;
+    sessionStarted = true;
+    bootNeighbours()
+      .startSessionAnalytics()
+      .catch(() => {});
+  }, [enabled]);
+}
+
+/**
+ * Holds every close request of the window: with unsaved changes the user is asked, otherwise the
+ * session is ended and the window destroyed. Registering the listener is what holds the close.
+ */
+function useCloseGuard(): void {
+  useEffect(() => {
+    if (!isBackupSupported()) return;
+    let unlisten: (() => void) | null = null;
+    let unmounted = false;
+    listen(CLOSE_REQUESTED_EVENT, () => {
+      const nav = useNavigationStore.getState();
+      if (nav.unsavedChangesActive || nav.secondaryUnsavedChangesActive) {
+        useNavigationStore.setState({ unsavedChangesIntent: { kind: 'close' } });
+        return;
+      }
+      const neighbours = bootNeighbours();
+      void neighbours.endSession({
+        intercepted: false,
+        sessionStartedAtMs: neighbours.getSessionStartedAt(),
+        destroy: destroyWindow,
+      });
+    })
+      .then((stop) => {
+        if (unmounted) stop();
+        else unlisten = stop;
+      })
+      .catch((error: unknown) => console.warn('onCloseRequested registration skipped:', error));
+    return () => {
+      unmounted = true;
+      unlisten?.();
+    };
+  }, []);
+}
+
+function useOutsideChangePoll(): void {
+  useEffect(() => {
+    if (!isBackupSupported()) return;
+    const poll = startSyncPoll(getDatabase);
+    return () => poll.stop();
+  }, []);
+}
+
+/** The frame of the running program: its background work, the close guard and the layout. */
+export function AppShell() {
+  const neighbours = useRef(bootNeighbours()).current;
+  useAppearance();
+  neighbours.useGlobalShortcuts();
+  useThemeAttribute();
+  neighbours.useAutoArchive();
+  useDailyAutoBackup();
+  neighbours.useDailyPlacementPoll();
+  useSessionStart();
+  useCloseGuard();
+  useOutsideChangePoll();
+
+  const closeIntent = useNavigationStore((s) => s.unsavedChangesIntent?.kind === 'close');
+  const { UrgentUpdateBanner, UnsavedChangesDialog } = neighbours;
+  return (
+    <div className="app-frame" data-slot="app-frame">
+      <UrgentUpdateBanner />
+      <div className="app-shell" data-slot="app-shell">
+        <AppLayout />
+      </div>
+      <UnsavedChangesDialog
+        open={closeIntent}
+        onStay={() => useNavigationStore.getState().resolveUnsavedChangesIntent('cancel')}
+        onDiscardAndLeave={() => {
+          useNavigationStore.getState().resolveUnsavedChangesIntent('proceed');
+          destroyWindow().catch((error: unknown) => console.error('Failed to close the window:', error));
+        }}
+      />
+    </div>
+  );
+}

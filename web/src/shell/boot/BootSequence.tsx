@@ -1,0 +1,246 @@
+import { useEffect, useRef, useState } from 'react';
+import { getBackupPlatform } from '../../backup/platform';
+import { toBackupError } from '../../backup/policy';
+import { closeDatabaseIfOpen } from '../../data';
+import { MIGRATIONS } from '../../data/migrations';
+import { BetaConsentGate } from '../../diagnostics/BetaConsentGate';
+import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import { recordUpdateEvent } from '../../diagnostics/update-telemetry';
+import { invoke } from '../bridge/invoke';
+import { ErrorBoundary } from '../layout/ErrorBoundary';
+import { LoadingState } from '../kit/LoadingState';
+import { TooltipProvider } from '../kit/Tooltip';
+import { navigateTo } from '../navigation/navigation-store';
+import { showErrorToast, showSuccessToast } from '../notices/toast-store';
+import { pageControl } from '../page';
+import { AppShell } from './AppShell';
+import { BootErrorScreen } from './BootErrorScreen';
+import { createBootDeps } from './boot-deps';
+import { repairFloor, runBoot, type BootDeps, type BootPhase, type BootUi } from './boot-run';
+import { ChannelDriftScreen } from './ChannelDriftScreen';
+import { bootNeighbours } from './neighbours';
+import type { RecoveryMode } from './recovery-mode';
+import {
+  RESTORE_ERROR_KEY,
+  RESTORE_SUCCESS_KEY,
+  RESTORE_WAS_UPDATE_RECOVERY_KEY,
+  storeRestoreKey,
+  takeRestoreKey,
+} from './restore-keys';
+
+export const UPDATE_CHECK_INTERVAL_MS = 21600000;
+export const DAMAGED_EXPORT_NAME = 'kestrow.db.damaged';
+const START_FRESH_FAILED = "Couldn't start fresh right now. Your data is unchanged — you can try again.";
+const RESTORE_NOTICE_MS = 20000;
+
+interface Recovery {
+  mode: RecoveryMode;
+  technicalDetails: string | null;
+}
+
+function needsConsent(agreedAt: unknown): boolean {
+  return agreedAt === null || agreedAt === undefined || agreedAt === '';
+}
+
+/** Shows the restore's outcome that the page before the reload left in session storage. */
+function showRestoreNotices(onRecoveryScreen: boolean, setActionError: (text: string) => void): void {
+  const failure = takeRestoreKey(RESTORE_ERROR_KEY);
+  if (failure !== null) {
+    if (onRecoveryScreen) setActionError(failure);
+    else showErrorToast(failure, { label: 'Restore again', onClick: () => navigateTo('settings') }, RESTORE_NOTICE_MS);
+    return;
+  }
+  if (takeRestoreKey(RESTORE_SUCCESS_KEY) !== null) {
+    showSuccessToast('Your data was restored from the backup.');
+    if (takeRestoreKey(RESTORE_WAS_UPDATE_RECOVERY_KEY) !== null) {
+      recordUpdateEvent('update_post_install_restored_from_checkpoint');
+    }
+  }
+}
+
+/** Runs the update check at once and then every six hours, while the boot is mounted. */
+function useUpdateCycle(ready: boolean): void {
+  useEffect(() => {
+    const neighbours = bootNeighbours();
+    const check = neighbours.runUpdateCheck;
+    if (!ready || !check) return;
+    const adapter = neighbours.createUpdateFailureAdapter();
+    const cycle = () => {
+      check()
+        .then((result) => neighbours.handleUpdateCheckFailure(result, adapter))
+        .catch((error: unknown) => console.warn('update check failed:', error));
+    };
+    cycle();
+    const timer = setInterval(cycle, UPDATE_CHECK_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, [ready]);
+}
+
+/** Writes to the console when the first screen after the start is on the glass (the start-up benchmark reads it). */
+function useFirstScreenMark(ready: boolean): void {
+  useEffect(() => {
+    if (!ready) return;
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => console.info(`[boot] first screen drawn after ${Math.round(performance.now())} ms`)),
+    );
+  }, [ready]);
+}
+
+export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
+  const [ready, setReady] = useState(false);
+  const [bootError, setBootError] = useState<string | null>(null);
+  const [drift, setDrift] = useState<{ backendValue: string; frontendValue: string } | null>(null);
+  const [recovery, setRecovery] = useState<Recovery | null>(null);
+  const [actionError, setActionError] = useState<string | null>(null);
+  const [exporting, setExporting] = useState(false);
+  const [phase, setPhase] = useState<BootPhase>('checking');
+  const [downloadPageUrl, setDownloadPageUrl] = useState<string | undefined>(undefined);
+  const [outboxHydration, setOutboxHydration] = useState<Promise<void> | null>(null);
+  const preferences = usePreferencesStore((s) => s.preferences);
+
+  const bootDeps = useRef<BootDeps | null>(null);
+  bootDeps.current ??= deps ?? createBootDeps();
+  const ui = useRef<BootUi>({
+    drift: (backendValue, frontendValue) => setDrift({ backendValue, frontendValue }),
+    phase: setPhase,
+    downloadPageUrl: setDownloadPageUrl,
+    recovery: (mode, technicalDetails) => setRecovery({ mode, technicalDetails }),
+    bootError: setBootError,
+    ready: () => setReady(true),
+  });
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    const current = bootDeps.current;
+    if (current) void runBoot(current, ui.current);
+  }, []);
+
+  useUpdateCycle(ready);
+  useFirstScreenMark(ready);
+
+  const noticesShown = useRef(false);
+  useEffect(() => {
+    if (noticesShown.current || (!recovery && !ready)) return;
+    noticesShown.current = true;
+    showRestoreNotices(recovery !== null && !ready, setActionError);
+  }, [recovery, ready]);
+
+  useEffect(() => {
+    if (!recovery || outboxHydration) return;
+    const desktop = bootDeps.current?.isDesktop ?? false;
+    setOutboxHydration(desktop ? bootNeighbours().hydrateOutbox().catch(() => {}) : Promise.resolve());
+  }, [recovery, outboxHydration]);
+
+  const neighbours = bootNeighbours();
+
+  if (drift) return <ChannelDriftScreen backendValue={drift.backendValue} frontendValue={drift.frontendValue} />;
+  if (phase === 'checking' || phase === 'repairing') return <neighbours.UpdateProgressScreen />;
+  if (phase === 'blocked') {
+    return (
+      <neighbours.UpdateRequiredScreen
+        websiteUrl={downloadPageUrl}
+        onRetry={() => {
+          const current = bootDeps.current;
+          if (current) void repairFloor(current, ui.current);
+        }}
+      />
+    );
+  }
+  if (bootError !== null) return <BootErrorScreen message={bootError} />;
+  if (recovery) {
+    const mode = recovery.mode;
+    const onRestore = async (sourcePath: string, confirmationToken: string) => {
+      setActionError(null);
+      const restore = neighbours.runRestore;
+      if (!restore) return;
+      const result = await restore(sourcePath, {
+        platform: getBackupPlatform(),
+        knownMigrations: MIGRATIONS.map((migration) => migration.name),
+        skipSafetyBackup: mode.kind === 'corruption',
+        confirmationToken,
+        closeLiveDb: closeDatabaseIfOpen,
+      });
+      if (result.success) {
+        storeRestoreKey(RESTORE_SUCCESS_KEY, '1');
+        if (mode.kind === 'migration-failure' && mode.cause === 'update-failure') {
+          storeRestoreKey(RESTORE_WAS_UPDATE_RECOVERY_KEY, '1');
+        }
+        pageControl.reload();
+        return;
+      }
+      const kind = toBackupError(result.error).kind || 'unknown';
+      if (result.dbClosed) {
+        const text = neighbours.restoreErrorMessage({ kind }, { rollbackFailed: result.rollbackFailed === true });
+        storeRestoreKey(RESTORE_ERROR_KEY, text);
+        pageControl.reload();
+        return;
+      }
+      setActionError(neighbours.restoreErrorMessage({ kind }));
+    };
+    const onStartFresh = async (confirmationToken: string) => {
+      setActionError(null);
+      const startFresh = neighbours.runStartFresh;
+      if (!startFresh) return;
+      const result = await startFresh(confirmationToken, { platform: getBackupPlatform(), closeLiveDb: closeDatabaseIfOpen });
+      if (result.success) {
+        pageControl.reload();
+        return;
+      }
+      console.warn('start-fresh failed:', result.error);
+      setActionError(START_FRESH_FAILED);
+    };
+    const onExportDamaged = async () => {
+      setActionError(null);
+      try {
+        const path = await invoke<string | null>('authorize_export_destination', {
+          defaultName: DAMAGED_EXPORT_NAME,
+          filters: [],
+        });
+        if (!path) return;
+        setExporting(true);
+        const result = await getBackupPlatform().exportDamagedFile(path);
+        if (!result.success) setActionError(neighbours.damagedExportMessage(result.error));
+      } catch (error) {
+        console.warn('export-damaged failed:', error);
+        setActionError(neighbours.damagedExportMessage(error));
+      } finally {
+        setExporting(false);
+      }
+    };
+    const onContinue = async () => {
+      try {
+        await getBackupPlatform().deleteMarker();
+      } catch (error) {
+        console.warn('continue (marker delete) failed:', error);
+      }
+      pageControl.reload();
+    };
+    return (
+      <neighbours.RecoveryScreen
+        mode={mode}
+        technicalDetails={recovery.technicalDetails}
+        actionError={actionError}
+        exportingDamaged={exporting}
+        outboxHydration={outboxHydration ?? Promise.resolve()}
+        onRestore={onRestore}
+        onStartFresh={onStartFresh}
+        onExportDamaged={onExportDamaged}
+        onContinue={onContinue}
+      />
+    );
+  }
+  return (
+    <TooltipProvider>
+      <ErrorBoundary level="app">
+        {/* One element throughout, so the indicator lives on to announce "Ready". */}
+        <div role={ready ? undefined : 'main'} className={ready ? 'app-frame-host' : 'boot-loading'} data-slot="boot-frame">
+          <LoadingState isLoading={!ready} completedLabel="Ready">
+            {ready && (preferences && needsConsent(preferences.analytics_agreed_at) ? <BetaConsentGate /> : <AppShell />)}
+          </LoadingState>
+        </div>
+      </ErrorBoundary>
+    </TooltipProvider>
+  );
+}

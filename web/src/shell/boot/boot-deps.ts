@@ -1,0 +1,75 @@
+/** The start-up's steps, each bound to the module that does it. */
+import { drainFrom, pauseSyncPoll, resumeSyncPoll } from '../../ai-access/sync-poll';
+import { ensureAiConsentRows } from '../../ai-access/consent-rows';
+import { runDailyAutoBackup } from '../../backup/daily-backup';
+import { emitBackupEvent } from '../../backup/events';
+import { getBackupPlatform, initBackupPlatform, isBackupSupported } from '../../backup/platform';
+import { detectCorruption } from '../../backup/runners';
+import { getDatabase, initDatabase, RELEASE_CHANNEL } from '../../data';
+import { isFreshDatabase, runMigrations, setMigrationBackupHook } from '../../data/migrations';
+import { clearActionTrail } from '../../diagnostics/action-trail';
+import { APP_VERSION } from '../../diagnostics/build-facts';
+import { getNow } from '../../diagnostics/clock';
+import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import { recordUpdateEvent } from '../../diagnostics/update-telemetry';
+import { measureTimeGap } from '../../workspace/time-gap';
+import { invoke } from '../bridge/invoke';
+import { hydratePanelWidth } from '../layout/panel-store';
+import { useTimeGapStore } from '../navigation/time-gap-store';
+import { restartProcess } from '../process';
+import type { BootDeps } from './boot-run';
+import { bootNeighbours } from './neighbours';
+import { reportSelfHealFailureOnce } from './self-heal-report';
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+export function createBootDeps(): BootDeps {
+  const neighbours = bootNeighbours();
+  return {
+    isDesktop: isBackupSupported(),
+    releaseChannel: RELEASE_CHANNEL,
+    appVersion: APP_VERSION,
+    getCompiledChannel: () => invoke<string>('get_compiled_channel'),
+    checkVersionFloor: () => neighbours.checkVersionFloor(),
+    repairVersionFloor: () => {
+      const runUpdateCheck = neighbours.runUpdateCheck;
+      if (!runUpdateCheck) return Promise.resolve('failure');
+      return neighbours.repairVersionFloor({ runUpdateCheck, relaunch: restartProcess });
+    },
+    getDownloadPageUrl: () => neighbours.getDownloadPageUrl(),
+
+    installBackupPlatform() {
+      initBackupPlatform();
+      setMigrationBackupHook(getBackupPlatform);
+      return getBackupPlatform();
+    },
+    pauseSyncPoll,
+    resumeSyncPoll,
+    detectCorruption,
+    parseMarker: neighbours.parseMarker,
+    compareMarkerVersion: (markerVersion, runningVersion) => neighbours.compareMarkerVersion(markerVersion, runningVersion),
+    confirmUpdateSuccess: (platform) => neighbours.confirmUpdateSuccess({ platform }),
+    recordUpdateEvent: (name) => recordUpdateEvent(name),
+    sendPendingDiagnosticReport: neighbours.sendPendingDiagnosticReport,
+    emitBackupEvent: (kind) => emitBackupEvent({ kind }),
+    reportSelfHealFailureOnce,
+
+    initDatabase: () => initDatabase(),
+    runMigrations: () => runMigrations(),
+    isFreshDatabase,
+    runDailyAutoBackup: () => runDailyAutoBackup(getNow(), { retention: 'always' }),
+    hydratePreferences: () => usePreferencesStore.getState().hydrate(),
+    hydratePanelWidth,
+    initializeInboxProject: () => Promise.resolve(),
+    ensureAiConsentRows,
+    drainPendingExternalUndo: () => drainFrom(getDatabase(), true),
+    seedTutorial: () => Promise.reject(new Error('the tutorial content is not built yet')),
+    markTutorialSeeded: () => usePreferencesStore.getState().updatePreference('tutorial_seeded', 1),
+    clearActionTrail,
+    populateSearchIndex: () => Promise.resolve(),
+    initDiagnostics: () => neighbours.initDiagnostics(),
+    measureTimeGap,
+    setTimeGap: (result) => useTimeGapStore.getState().setGapResult(result),
+    sleep,
+  };
+}

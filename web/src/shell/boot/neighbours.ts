@@ -1,0 +1,169 @@
+/**
+ * What the start-up and the application frame call in areas that are built elsewhere: the update
+ * cycle and its screens, the update marker's reading, the recovery screen and the restore flows,
+ * the diagnostics start-up and session analytics, and the frame's background hooks. Each area
+ * hands in its own with `provideBootNeighbours`; until then the stand-ins below run. A stand-in
+ * never reports a success it did not have: where nothing can be done yet, it does nothing and the
+ * start-up leaves the matter (a marker, a report file) as it found it.
+ */
+import type { ComponentType } from 'react';
+import type { BackupPlatform } from '../../backup/platform';
+import type { RecoveryMode } from './recovery-mode';
+import { hydrateOutbox } from '../../diagnostics/outbox';
+import { initDiagnosticsStandIn } from './diagnostics-start';
+import { RecoveryStandIn } from './RecoveryStandIn';
+import { TechnicalDetailsStandIn } from './TechnicalDetailsStandIn';
+import { UpdateProgressStandIn, UpdateRequiredStandIn } from './UpdateStandIns';
+import { UnsavedChangesStandIn } from './UnsavedChangesStandIn';
+
+export type UpdateCheckResult = { kind: string } & Record<string, unknown>;
+
+export interface ParsedMarker {
+  marker_version: number;
+  backup_filename: string;
+  update_version: string;
+  created_at: string;
+}
+
+export type MarkerVerdict = 'update-succeeded' | 'update-failed' | 'stale-marker' | 'unparseable';
+
+export interface RecoveryScreenProps {
+  mode: RecoveryMode;
+  technicalDetails: string | null;
+  actionError: string | null;
+  exportingDamaged: boolean;
+  outboxHydration: Promise<void>;
+  onRestore(sourcePath: string, confirmationToken: string): Promise<void>;
+  onStartFresh(confirmationToken: string): Promise<void>;
+  onExportDamaged(): Promise<void>;
+  onContinue(): Promise<void>;
+}
+
+export type RestoreOutcome = { success: true } | { success: false; error: unknown; dbClosed?: boolean; rollbackFailed?: boolean };
+
+export interface RestoreOptions {
+  platform: BackupPlatform;
+  knownMigrations: readonly string[];
+  skipSafetyBackup: boolean;
+  confirmationToken: string;
+  closeLiveDb(): Promise<void>;
+}
+
+export interface BootNeighbours {
+  checkVersionFloor(): Promise<'pass' | 'below-floor'>;
+  repairVersionFloor(options: {
+    runUpdateCheck: (options?: { skipMarker?: boolean }) => Promise<UpdateCheckResult>;
+    relaunch: () => Promise<void>;
+  }): Promise<'success' | 'failure'>;
+  getDownloadPageUrl(): string | undefined;
+  /** Null while no updater is built: the update cycle is not started. */
+  runUpdateCheck: ((options?: { skipMarker?: boolean }) => Promise<UpdateCheckResult>) | null;
+  createUpdateFailureAdapter(): unknown;
+  handleUpdateCheckFailure(result: UpdateCheckResult, adapter: unknown): void;
+
+  /** Null while the marker's format is not known here: the marker is then left in place. */
+  parseMarker: ((text: string) => ParsedMarker | null) | null;
+  compareMarkerVersion(markerVersion: string, runningVersion: string): MarkerVerdict;
+  confirmUpdateSuccess(options: { platform: BackupPlatform }): Promise<{ success: true }>;
+  /** Null while the report's handling is not built: the file is left in place. */
+  sendPendingDiagnosticReport: (() => Promise<void>) | null;
+
+  initDiagnostics(): Promise<void>;
+  hydrateOutbox(): Promise<void>;
+  startSessionAnalytics(): Promise<void>;
+  getSessionStartedAt(): number | null;
+  endSession(options: { intercepted: boolean; sessionStartedAtMs: number | null; destroy: () => Promise<void> }): Promise<void>;
+
+  RecoveryScreen: ComponentType<RecoveryScreenProps>;
+  runRestore: ((sourcePath: string, options: RestoreOptions) => Promise<RestoreOutcome>) | null;
+  runStartFresh:
+    | ((token: string, options: { platform: BackupPlatform; closeLiveDb(): Promise<void> }) => Promise<
+        { success: true; preservedPath: string } | { success: false; error: unknown }
+      >)
+    | null;
+  restoreErrorMessage(error: { kind: string }, options?: { rollbackFailed?: boolean }): string;
+  damagedExportMessage(error: unknown): string;
+
+  UpdateProgressScreen: ComponentType<{ progress?: number }>;
+  UpdateRequiredScreen: ComponentType<{ websiteUrl: string | undefined; onRetry: () => void }>;
+  UrgentUpdateBanner: ComponentType;
+  UnsavedChangesDialog: ComponentType<{ open: boolean; onStay: () => void; onDiscardAndLeave: () => void }>;
+  TechnicalDetailsToggle: ComponentType<{ details: string }>;
+
+  /** Background hooks of the application frame. */
+  useGlobalShortcuts(): void;
+  useAutoArchive(): void;
+  useDailyPlacementPoll(): void;
+}
+
+const NOT_DAMAGED = 'export refused: source database is not damaged';
+
+function Nothing() {
+  return null;
+}
+
+const noHook = () => {};
+
+const standIns: BootNeighbours = {
+  // The update feed cannot be read in this build, and an unreadable feed passes the floor.
+  checkVersionFloor: () => Promise.resolve('pass'),
+  repairVersionFloor: () => Promise.resolve('failure'),
+  getDownloadPageUrl: () => undefined,
+  runUpdateCheck: null,
+  createUpdateFailureAdapter: () => null,
+  handleUpdateCheckFailure: () => {},
+
+  parseMarker: null,
+  compareMarkerVersion: () => 'unparseable',
+  confirmUpdateSuccess: () => Promise.resolve({ success: true }),
+  sendPendingDiagnosticReport: null,
+
+  initDiagnostics: initDiagnosticsStandIn,
+  hydrateOutbox,
+  startSessionAnalytics: () => Promise.resolve(),
+  getSessionStartedAt: () => null,
+  async endSession({ intercepted, destroy }) {
+    if (intercepted) return;
+    try {
+      await destroy();
+    } catch (error) {
+      console.error('Failed to close the window:', error);
+    }
+  },
+
+  RecoveryScreen: RecoveryStandIn,
+  runRestore: null,
+  runStartFresh: null,
+  restoreErrorMessage: () => "Couldn't restore that backup. Your data is unchanged.",
+  damagedExportMessage(error) {
+    const e = error as { kind?: unknown; path?: unknown } | null;
+    return e?.kind === 'permission_denied' && e.path === NOT_DAMAGED
+      ? "This database looks healthy right now, so there's nothing damaged to export."
+      : "Couldn't export the damaged file. Try a different location.";
+  },
+
+  UpdateProgressScreen: UpdateProgressStandIn,
+  UpdateRequiredScreen: UpdateRequiredStandIn,
+  UrgentUpdateBanner: Nothing,
+  UnsavedChangesDialog: UnsavedChangesStandIn,
+  TechnicalDetailsToggle: TechnicalDetailsStandIn,
+
+  useGlobalShortcuts: noHook,
+  useAutoArchive: noHook,
+  useDailyPlacementPoll: noHook,
+};
+
+let current: BootNeighbours = { ...standIns };
+
+export function bootNeighbours(): BootNeighbours {
+  return current;
+}
+
+/** Replaces some neighbours; returns a function that puts the previous ones back. */
+export function provideBootNeighbours(provided: Partial<BootNeighbours>): () => void {
+  const previous = current;
+  current = { ...current, ...provided };
+  return () => {
+    current = previous;
+  };
+}
