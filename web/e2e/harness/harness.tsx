@@ -22,6 +22,7 @@ import type { ViewId } from '../../src/shell/navigation/views';
 import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
 import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
 import './desktop-harness';
+import { mountGridDemo } from './grid-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -86,6 +87,8 @@ export interface KestrowTestHooks {
   showHeaderDemo(width: number): void;
   /** Draws an unchecked switch on a card. */
   showSwitchDemo(): void;
+  /** Draws two task grids' toolbars and header rows over the global column layout. */
+  mountGridDemo(): void;
 }
 
 declare global {
@@ -120,6 +123,7 @@ window.__kestrowTest = {
     }
     headerRoot.render(<HeaderDemo width={width} />);
   },
+  mountGridDemo,
   showSwitchDemo() {
     const host = document.createElement('div');
     document.body.appendChild(host);
