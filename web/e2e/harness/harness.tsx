@@ -25,6 +25,7 @@ import './desktop-harness';
 import { getTasksForDailyView } from '../../src/domain/tasks';
 import { query } from '../../src/data';
 import { notesTestHooks, type NotesTestHooks } from './notes-harness';
+import { mountGridDemo } from './grid-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -94,6 +95,8 @@ export interface KestrowTestHooks {
   projectNames(): Promise<string[]>;
   /** The notes section on a stand-in detail page. */
   notes: NotesTestHooks;
+  /** Draws two task grids' toolbars and header rows over the global column layout. */
+  mountGridDemo(): void;
 }
 
 declare global {
@@ -130,6 +133,7 @@ window.__kestrowTest = {
     }
     headerRoot.render(<HeaderDemo width={width} />);
   },
+  mountGridDemo,
   showSwitchDemo() {
     const host = document.createElement('div');
     document.body.appendChild(host);
