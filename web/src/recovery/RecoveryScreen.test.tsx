@@ -3,8 +3,8 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { initBackupPlatform, resetBackupPlatform, type BackupInfo, type BackupPlatform } from '../backup/platform';
 import { installTransport } from '../shell/bridge/invoke';
-import type { RecoveryScreenProps } from '../shell/boot/neighbours';
-import type { RecoveryMode } from '../shell/boot/recovery-mode';
+import type { RecoveryScreenProps } from '../boot/neighbours';
+import type { RecoveryMode } from '../boot/recovery-mode';
 import { RecoveryScreen } from './RecoveryScreen';
 
 function backupsOf(count: number): BackupInfo[] {

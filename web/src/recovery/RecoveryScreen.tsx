@@ -4,7 +4,7 @@ import { confirmWithNativeDialog } from '../backup/confirm-dialog';
 import { emitBackupEvent } from '../backup/events';
 import { getBackupPlatform, type BackupInfo } from '../backup/platform';
 import { BugButton } from '../diagnostics/BugButton';
-import type { RecoveryScreenProps } from '../shell/boot/neighbours';
+import type { RecoveryScreenProps } from '../boot/neighbours';
 import { Button } from '../shell/kit/Button';
 import { SpinnerIcon } from '../shell/kit/icons';
 import { announce } from '../shell/notices/announce';

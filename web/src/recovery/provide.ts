@@ -1,6 +1,6 @@
 /** Hands the recovery screen and the restore flows to the start-up. */
 import { restoreErrorMessage, runRestore, runStartFresh } from '../backup/restore-flow';
-import { provideBootNeighbours, type RestoreOptions, type RestoreOutcome } from '../shell/boot/neighbours';
+import { provideBootNeighbours, type RestoreOptions, type RestoreOutcome } from '../boot/neighbours';
 import { damagedExportMessage } from './recovery-policy';
 import { RecoveryScreen } from './RecoveryScreen';
 

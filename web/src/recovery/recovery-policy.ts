@@ -1,6 +1,6 @@
 /** Pure rules of the recovery screen: the order of its rows, their labels and its texts. */
 import type { BackupInfo } from '../backup/platform';
-import type { RecoveryMode } from '../shell/boot/recovery-mode';
+import type { RecoveryMode } from '../boot/recovery-mode';
 
 export const RECOVERY_PAGE_SIZE = 50;
 

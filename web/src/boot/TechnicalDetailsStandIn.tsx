@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Button } from '../kit/Button';
+import { Button } from '../shell/kit/Button';
 
 export function TechnicalDetailsStandIn({ details }: { details: string }) {
   const [shown, setShown] = useState(false);

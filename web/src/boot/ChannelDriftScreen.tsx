@@ -1,6 +1,6 @@
-import { Button } from '../kit/Button';
-import { openExternalUrl } from '../process';
-import { hostOf, WEBSITE_URL } from '../site';
+import { Button } from '../shell/kit/Button';
+import { openExternalUrl } from '../shell/process';
+import { hostOf, WEBSITE_URL } from '../shell/site';
 import { bootNeighbours } from './neighbours';
 
 export function ChannelDriftScreen({ backendValue, frontendValue }: { backendValue: string; frontendValue: string }) {

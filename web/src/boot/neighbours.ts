@@ -7,9 +7,9 @@
  * start-up leaves the matter (a marker, a report file) as it found it.
  */
 import type { ComponentType } from 'react';
-import type { BackupPlatform } from '../../backup/platform';
+import type { BackupPlatform } from '../backup/platform';
 import type { RecoveryMode } from './recovery-mode';
-import { hydrateOutbox } from '../../diagnostics/outbox';
+import { hydrateOutbox } from '../diagnostics/outbox';
 import { initDiagnosticsStandIn } from './diagnostics-start';
 import { TechnicalDetailsStandIn } from './TechnicalDetailsStandIn';
 import { UpdateProgressStandIn, UpdateRequiredStandIn } from './UpdateStandIns';

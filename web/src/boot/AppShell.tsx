@@ -1,13 +1,13 @@
 import { useEffect, useRef } from 'react';
-import { startSyncPoll } from '../../ai-access/sync-poll';
-import { isBackupSupported } from '../../backup/platform';
-import { useDailyAutoBackup } from '../../backup/daily-backup';
-import { getDatabase } from '../../data';
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
-import { useAppearance, useThemeAttribute } from '../appearance/appearance';
-import { invoke, listen } from '../bridge/invoke';
-import { AppLayout } from '../layout/AppLayout';
-import { useNavigationStore } from '../navigation/navigation-store';
+import { startSyncPoll } from '../ai-access/sync-poll';
+import { isBackupSupported } from '../backup/platform';
+import { useDailyAutoBackup } from '../backup/daily-backup';
+import { getDatabase } from '../data';
+import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { useAppearance, useThemeAttribute } from '../shell/appearance/appearance';
+import { invoke, listen } from '../shell/bridge/invoke';
+import { AppLayout } from '../shell/layout/AppLayout';
+import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { bootNeighbours } from './neighbours';
 
 export const CLOSE_REQUESTED_EVENT = 'window:close-requested';

@@ -3,9 +3,9 @@
  * the outbox. Each step is guarded, so a failure is only a warning and the next step still runs;
  * the work runs once per page load and only inside the desktop shell.
  */
-import { createDiagnosticLogAdapter, DIAGNOSTIC_LOG_MAX_BYTES, DIAGNOSTIC_LOG_MAX_ENTRIES, initDiagnosticLog, newSessionId } from '../../diagnostics/diagnostic-log';
-import { flushOutboxSoon, hydrateOutbox, registerOnlineRetry, scheduleAnalyticsFlush } from '../../diagnostics/outbox';
-import { invoke, isDesktopShell } from '../bridge/invoke';
+import { createDiagnosticLogAdapter, DIAGNOSTIC_LOG_MAX_BYTES, DIAGNOSTIC_LOG_MAX_ENTRIES, initDiagnosticLog, newSessionId } from '../diagnostics/diagnostic-log';
+import { flushOutboxSoon, hydrateOutbox, registerOnlineRetry, scheduleAnalyticsFlush } from '../diagnostics/outbox';
+import { invoke, isDesktopShell } from '../shell/bridge/invoke';
 
 async function guarded(warning: string, step: () => Promise<void>): Promise<void> {
   try {

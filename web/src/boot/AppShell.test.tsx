@@ -1,9 +1,9 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetShellStores } from '../../../test/stores';
-import { installTransport } from '../bridge/invoke';
-import { useNavigationStore } from '../navigation/navigation-store';
+import { resetShellStores } from '../../test/stores';
+import { installTransport } from '../shell/bridge/invoke';
+import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { AppShell, CLOSE_REQUESTED_EVENT } from './AppShell';
 import { provideBootNeighbours } from './neighbours';
 
