@@ -168,7 +168,21 @@ std::unique_ptr<Xvfb> Xvfb::start(const fs::path& log) {
 
 namespace {
 
+// Windows come and go while the program starts and stops, so one may vanish between listing and
+// reading it; Xlib's default handler would end the test process for that.
+int ignore_vanished_window(Display*, XErrorEvent*) { return 0; }
+
+Window find_window_unguarded(Display* dpy, Window root, const std::string& title);
+
 Window find_window(Display* dpy, Window root, const std::string& title) {
+    auto previous = XSetErrorHandler(ignore_vanished_window);
+    Window found = find_window_unguarded(dpy, root, title);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
+Window find_window_unguarded(Display* dpy, Window root, const std::string& title) {
     Window parent, *children = nullptr;
     Window ignored;
     unsigned n = 0;
@@ -183,7 +197,7 @@ Window find_window(Display* dpy, Window root, const std::string& title) {
             }
             XFree(name);
         }
-        if (found == 0) found = find_window(dpy, children[i], title);
+        if (found == 0) found = find_window_unguarded(dpy, children[i], title);
     }
     if (children) XFree(children);
     return found;

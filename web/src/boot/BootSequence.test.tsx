@@ -6,6 +6,7 @@ import { usePreferencesStore } from '../diagnostics/preferences-store';
 import type { UserPreferences } from '../diagnostics/preferences';
 import { installTransport } from '../shell/bridge/invoke';
 import { useToastStore } from '../shell/notices/toast-store';
+import { provideRecovery } from '../recovery/provide';
 import { BootSequence } from './BootSequence';
 import { RESTORE_ERROR_KEY, RESTORE_SUCCESS_KEY } from './restore-keys';
 import { fakeDeps, fakePlatform } from './testing';
@@ -19,6 +20,9 @@ function withPreferences(agreedAt: string | null) {
     return Promise.resolve();
   };
 }
+
+// The shipped start hands in the recovery screen before the first render; so does this test.
+provideRecovery();
 
 beforeEach(() => {
   resetShellStores();

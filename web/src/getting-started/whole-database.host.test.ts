@@ -104,7 +104,7 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
   }
 
   it('removes everything it made when a task cannot be created', async () => {
-    const actual = await vi.importActual<typeof import('../domain/tasks')>('../../domain/tasks');
+    const actual = await vi.importActual<typeof import('../domain/tasks')>('../domain/tasks');
     let calls = 0;
     vi.mocked(tasks.createTask).mockImplementation((input) => (++calls === 20 ? Promise.reject(new Error('disk full')) : actual.createTask(input)));
     await expect(seedGettingStartedTraining()).rejects.toThrow('disk full');
@@ -112,7 +112,7 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
   });
 
   it('removes the tag a subtask inherited when tagging it fails', async () => {
-    const actual = await vi.importActual<typeof import('../domain/tags')>('../../domain/tags');
+    const actual = await vi.importActual<typeof import('../domain/tags')>('../domain/tags');
     let calls = 0;
     // The fifth task is the first subtask: it already carries its parent's tag.
     vi.mocked(tags.applyTagToTask).mockImplementation((taskId, tagId) =>
