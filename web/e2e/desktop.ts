@@ -153,7 +153,9 @@ export const test = base.extend<DesktopOptions & { desktop: DesktopApp }>({
       },
       async open() {
         await page.goto(baseUrl);
-        // The first start runs every migration through the host before the layout is drawn.
+        // The first start runs every migration through the host and then asks for the beta's
+        // consent, before the layout is drawn.
+        await page.getByRole('button', { name: 'Agree and continue' }).click({ timeout: 60000 });
         await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible({ timeout: 30000 });
         await page.waitForFunction(() => window.__kestrowDesktopTest !== undefined);
       },

@@ -4,10 +4,10 @@ import './shell/appearance/fonts.css';
 import './shell/appearance/tokens.css';
 import './shell/kit/kit.css';
 import './shell/layout/layout.css';
-import './shell/boot/boot.css';
+import './boot/boot.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { BootSequence } from './shell/boot/BootSequence';
+import { BootSequence } from './boot/BootSequence';
 // The task modules reach recurrence, routines and the daily plan through the services it provides.
 import './domain/recurrence-module';
 

@@ -1,7 +1,7 @@
 /** Start-up steps that succeed and log their names, for tests of the run and of its screens. */
 import { vi } from 'vitest';
-import type { BackupPlatform } from '../../backup/platform';
-import type { TimeGapResult } from '../navigation/time-gap-store';
+import type { BackupPlatform } from '../backup/platform';
+import type { TimeGapResult } from '../shell/navigation/time-gap-store';
 import type { BootDeps, BootUi } from './boot-run';
 
 export const GAP: TimeGapResult = { lastOpenedAt: null, gapMs: 0, tier: 'active', isFirstLaunch: true };

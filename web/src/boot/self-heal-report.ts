@@ -1,5 +1,5 @@
-import { selfHealErrorKind } from '../../backup/policy';
-import { captureError } from '../../diagnostics/error-capture';
+import { selfHealErrorKind } from '../backup/policy';
+import { captureError } from '../diagnostics/error-capture';
 
 let reported = false;
 

@@ -1,5 +1,5 @@
-import { Button } from '../kit/Button';
-import { pageControl } from '../page';
+import { Button } from '../shell/kit/Button';
+import { pageControl } from '../shell/page';
 
 export function BootErrorScreen({ message }: { message: string }) {
   return (

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
-import { Button } from '../kit/Button';
-import { ProgressBar } from '../kit/ProgressBar';
+import { Button } from '../shell/kit/Button';
+import { ProgressBar } from '../shell/kit/ProgressBar';
 
 export function UpdateProgressStandIn({ progress }: { progress?: number }) {
   return (

@@ -1,18 +1,19 @@
 import { useEffect, useRef, useState } from 'react';
-import { getBackupPlatform } from '../../backup/platform';
-import { toBackupError } from '../../backup/policy';
-import { closeDatabaseIfOpen } from '../../data';
-import { MIGRATIONS } from '../../data/migrations';
-import { BetaConsentGate } from '../../diagnostics/BetaConsentGate';
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
-import { recordUpdateEvent } from '../../diagnostics/update-telemetry';
-import { invoke } from '../bridge/invoke';
-import { ErrorBoundary } from '../layout/ErrorBoundary';
-import { LoadingState } from '../kit/LoadingState';
-import { TooltipProvider } from '../kit/Tooltip';
-import { navigateTo } from '../navigation/navigation-store';
-import { showErrorToast, showSuccessToast } from '../notices/toast-store';
-import { pageControl } from '../page';
+import { getBackupPlatform } from '../backup/platform';
+import { toBackupError } from '../backup/policy';
+import { closeDatabaseIfOpen } from '../data';
+import { MIGRATIONS } from '../data/migrations';
+import { BetaConsentGate } from '../diagnostics/BetaConsentGate';
+import { hydrateOutbox } from '../diagnostics/outbox';
+import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { recordUpdateEvent } from '../diagnostics/update-telemetry';
+import { invoke } from '../shell/bridge/invoke';
+import { ErrorBoundary } from '../shell/layout/ErrorBoundary';
+import { LoadingState } from '../shell/kit/LoadingState';
+import { TooltipProvider } from '../shell/kit/Tooltip';
+import { navigateTo } from '../shell/navigation/navigation-store';
+import { showErrorToast, showSuccessToast } from '../shell/notices/toast-store';
+import { pageControl } from '../shell/page';
 import { AppShell } from './AppShell';
 import { BootErrorScreen } from './BootErrorScreen';
 import { createBootDeps } from './boot-deps';
@@ -130,7 +131,7 @@ export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
   useEffect(() => {
     if (!recovery || outboxHydration) return;
     const desktop = bootDeps.current?.isDesktop ?? false;
-    setOutboxHydration(desktop ? bootNeighbours().hydrateOutbox().catch(() => {}) : Promise.resolve());
+    setOutboxHydration(desktop ? hydrateOutbox().catch(() => {}) : Promise.resolve());
   }, [recovery, outboxHydration]);
 
   const neighbours = bootNeighbours();

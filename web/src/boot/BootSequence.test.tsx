@@ -1,11 +1,11 @@
 import { render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetShellStores } from '../../../test/stores';
-import { initBackupPlatform, resetBackupPlatform } from '../../backup/platform';
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
-import type { UserPreferences } from '../../diagnostics/preferences';
-import { installTransport } from '../bridge/invoke';
-import { useToastStore } from '../notices/toast-store';
+import { resetShellStores } from '../../test/stores';
+import { initBackupPlatform, resetBackupPlatform } from '../backup/platform';
+import { usePreferencesStore } from '../diagnostics/preferences-store';
+import type { UserPreferences } from '../diagnostics/preferences';
+import { installTransport } from '../shell/bridge/invoke';
+import { useToastStore } from '../shell/notices/toast-store';
 import { BootSequence } from './BootSequence';
 import { RESTORE_ERROR_KEY, RESTORE_SUCCESS_KEY } from './restore-keys';
 import { fakeDeps, fakePlatform } from './testing';

@@ -1,29 +1,30 @@
 /** The start-up's steps, each bound to the module that does it. */
-import { drainFrom, pauseSyncPoll, resumeSyncPoll } from '../../ai-access/sync-poll';
-import { ensureAiConsentRows } from '../../ai-access/consent-rows';
-import { runDailyAutoBackup } from '../../backup/daily-backup';
-import { emitBackupEvent } from '../../backup/events';
-import { getBackupPlatform, initBackupPlatform, isBackupSupported } from '../../backup/platform';
-import { detectCorruption } from '../../backup/runners';
-import { getDatabase, initDatabase, RELEASE_CHANNEL } from '../../data';
-import { isFreshDatabase, runMigrations, setMigrationBackupHook } from '../../data/migrations';
-import { clearActionTrail } from '../../diagnostics/action-trail';
-import { APP_VERSION } from '../../diagnostics/build-facts';
-import { getNow } from '../../diagnostics/clock';
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
-import { recordUpdateEvent } from '../../diagnostics/update-telemetry';
-import { getInboxProject, initializeInboxProject } from '../../domain/projects';
-import { populateSearchIndex } from '../../domain/search';
-import { getViewPreference, setViewPreference } from '../../domain/view-preferences';
-import { measureTimeGap } from '../../workspace/time-gap';
-import { invoke } from '../bridge/invoke';
-import { hydratePanelWidth } from '../layout/panel-store';
-import { useTimeGapStore } from '../navigation/time-gap-store';
-import { restartProcess } from '../process';
+import { drainFrom, pauseSyncPoll, resumeSyncPoll } from '../ai-access/sync-poll';
+import { ensureAiConsentRows } from '../ai-access/consent-rows';
+import { runDailyAutoBackup } from '../backup/daily-backup';
+import { emitBackupEvent } from '../backup/events';
+import { getBackupPlatform, initBackupPlatform, isBackupSupported } from '../backup/platform';
+import { detectCorruption } from '../backup/runners';
+import { getDatabase, initDatabase, RELEASE_CHANNEL } from '../data';
+import { isFreshDatabase, runMigrations, setMigrationBackupHook } from '../data/migrations';
+import { clearActionTrail } from '../diagnostics/action-trail';
+import { APP_VERSION } from '../diagnostics/build-facts';
+import { getNow } from '../diagnostics/clock';
+import { initDiagnostics } from '../diagnostics/init';
+import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { recordUpdateEvent } from '../diagnostics/update-telemetry';
+import { getInboxProject, initializeInboxProject } from '../domain/projects';
+import { populateSearchIndex } from '../domain/search';
+import { getViewPreference, setViewPreference } from '../domain/view-preferences';
+import { measureTimeGap } from '../workspace/time-gap';
+import { invoke } from '../shell/bridge/invoke';
+import { hydratePanelWidth } from '../shell/layout/panel-store';
+import { useTimeGapStore } from '../shell/navigation/time-gap-store';
+import { restartProcess } from '../shell/process';
 import type { BootDeps } from './boot-run';
 import { bootNeighbours } from './neighbours';
 import { reportSelfHealFailureOnce } from './self-heal-report';
-import { provideShellServices } from '../services';
+import { provideShellServices } from '../shell/services';
 
 // The frame reaches the view preferences (the panel width) and the Inbox through its services.
 provideShellServices({ getViewPreference, setViewPreference, getInboxProject });
@@ -74,7 +75,7 @@ export function createBootDeps(): BootDeps {
     markTutorialSeeded: () => usePreferencesStore.getState().updatePreference('tutorial_seeded', 1),
     clearActionTrail,
     populateSearchIndex,
-    initDiagnostics: () => neighbours.initDiagnostics(),
+    initDiagnostics,
     measureTimeGap,
     setTimeGap: (result) => useTimeGapStore.getState().setGapResult(result),
     sleep,

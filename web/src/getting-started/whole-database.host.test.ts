@@ -2,31 +2,31 @@
 // the backup commands), through the headless command runner.
 import { readdirSync } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ensureAiConsentRows } from '../../ai-access/consent-rows';
-import { SKIP_NEXT_AUTO_BACKUP_KEY } from '../../backup/daily-backup';
-import { createNativeBackupPlatform, initBackupPlatform } from '../../backup/platform';
-import { LOCAL_USER_ID, query } from '../../data';
-import { commandRunnerPath } from '../../data/testing/command-runner';
-import { startMigratedHost, type MigratedHost } from '../../data/testing/migrated-host';
-import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../../diagnostics/preferences';
-import { createDomain } from '../../domain/domains';
-import * as projects from '../../domain/projects';
-import * as tags from '../../domain/tags';
-import * as tasks from '../../domain/tasks';
+import { ensureAiConsentRows } from '../ai-access/consent-rows';
+import { SKIP_NEXT_AUTO_BACKUP_KEY } from '../backup/daily-backup';
+import { createNativeBackupPlatform, initBackupPlatform } from '../backup/platform';
+import { LOCAL_USER_ID, query } from '../data';
+import { commandRunnerPath } from '../data/testing/command-runner';
+import { startMigratedHost, type MigratedHost } from '../data/testing/migrated-host';
+import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../diagnostics/preferences';
+import { createDomain } from '../domain/domains';
+import * as projects from '../domain/projects';
+import * as tags from '../domain/tags';
+import * as tasks from '../domain/tasks';
 import { countItems, TUTORIAL_ITEMS } from './tutorial-items';
 import { deleteAllUserData, seedGettingStartedTraining } from './whole-database';
 
 // The creating operations are watched, so a test knows every row the seed made.
-vi.mock('../../domain/tasks', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../../domain/tasks')>();
+vi.mock('../domain/tasks', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../domain/tasks')>();
   return { ...actual, createTask: vi.fn(actual.createTask) };
 });
-vi.mock('../../domain/projects', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../../domain/projects')>();
+vi.mock('../domain/projects', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../domain/projects')>();
   return { ...actual, createProject: vi.fn(actual.createProject) };
 });
-vi.mock('../../domain/tags', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../../domain/tags')>();
+vi.mock('../domain/tags', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../domain/tags')>();
   return { ...actual, createTag: vi.fn(actual.createTag), applyTagToTask: vi.fn(actual.applyTagToTask) };
 });
 
@@ -104,7 +104,7 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
   }
 
   it('removes everything it made when a task cannot be created', async () => {
-    const actual = await vi.importActual<typeof import('../../domain/tasks')>('../../domain/tasks');
+    const actual = await vi.importActual<typeof import('../domain/tasks')>('../domain/tasks');
     let calls = 0;
     vi.mocked(tasks.createTask).mockImplementation((input) => (++calls === 20 ? Promise.reject(new Error('disk full')) : actual.createTask(input)));
     await expect(seedGettingStartedTraining()).rejects.toThrow('disk full');
@@ -112,7 +112,7 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
   });
 
   it('removes the tag a subtask inherited when tagging it fails', async () => {
-    const actual = await vi.importActual<typeof import('../../domain/tags')>('../../domain/tags');
+    const actual = await vi.importActual<typeof import('../domain/tags')>('../domain/tags');
     let calls = 0;
     // The fifth task is the first subtask: it already carries its parent's tag.
     vi.mocked(tags.applyTagToTask).mockImplementation((taskId, tagId) =>

@@ -7,7 +7,7 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-} from '../kit/AlertDialog';
+} from '../shell/kit/AlertDialog';
 
 /** The unsaved-changes question with its own texts, without the editor's focus return. */
 export function UnsavedChangesStandIn({

@@ -3,10 +3,10 @@
  * checking, opening and preparing the database. Every step the run takes is a call of `deps`;
  * what the user sees is told to `ui`.
  */
-import type { BackupPlatform } from '../../backup/platform';
-import type { CorruptionProbe } from '../../backup/runners';
-import type { TimeGapResult } from '../navigation/time-gap-store';
-import { hostErrorMessage } from '../bridge/host-error';
+import type { BackupPlatform } from '../backup/platform';
+import type { CorruptionProbe } from '../backup/runners';
+import type { TimeGapResult } from '../shell/navigation/time-gap-store';
+import { hostErrorMessage } from '../shell/bridge/host-error';
 import { compareChannels } from './channel';
 import type { MarkerVerdict, ParsedMarker } from './neighbours';
 import { toRecoveryMode, type RecoveryMode } from './recovery-mode';

@@ -3,20 +3,20 @@
  * all user data. Both run the ordinary domain operations and drop their undo entries, so none
  * of this reaches the undo stack. Loaded only when one of them is needed.
  */
-import { markSkipNextAutoBackup, clearSkipNextAutoBackup } from '../../backup/daily-backup';
-import { getBackupPlatform, isBackupSupported } from '../../backup/platform';
-import { ensureAiConsentRows } from '../../ai-access/consent-rows';
-import { LOCAL_USER_ID, systemMutate } from '../../data';
-import { hostErrorMessage } from '../bridge/host-error';
-import { todayLocalDate } from '../../diagnostics/clock';
-import { ensureUserPreferencesRow } from '../../diagnostics/preferences';
-import { getPlanningNextActions, updatePlanningProject } from '../../domain/daily-planning';
-import { deleteAllImages } from '../../domain/images';
-import { keyAfter } from '../../domain/order-keys';
-import { createProject, initializeInboxProject } from '../../domain/projects';
-import { applyTagToProject, applyTagToTask, createTag, getDirectTagsForTask } from '../../domain/tags';
-import { createTask, updateTask } from '../../domain/tasks';
-import { setViewPreference } from '../../domain/view-preferences';
+import { markSkipNextAutoBackup, clearSkipNextAutoBackup } from '../backup/daily-backup';
+import { getBackupPlatform, isBackupSupported } from '../backup/platform';
+import { ensureAiConsentRows } from '../ai-access/consent-rows';
+import { LOCAL_USER_ID, systemMutate } from '../data';
+import { hostErrorMessage } from '../shell/bridge/host-error';
+import { todayLocalDate } from '../diagnostics/clock';
+import { ensureUserPreferencesRow } from '../diagnostics/preferences';
+import { getPlanningNextActions, updatePlanningProject } from '../domain/daily-planning';
+import { deleteAllImages } from '../domain/images';
+import { keyAfter } from '../domain/order-keys';
+import { createProject, initializeInboxProject } from '../domain/projects';
+import { applyTagToProject, applyTagToTask, createTag, getDirectTagsForTask } from '../domain/tags';
+import { createTask, updateTask } from '../domain/tasks';
+import { setViewPreference } from '../domain/view-preferences';
 import {
   EXAMPLE_ROUTINE,
   EXAMPLE_ROUTINE_TASKS,

@@ -1,9 +1,8 @@
 import { useEffect, useState } from 'react';
-import { getBackupPlatform } from '../../backup/platform';
-import { Button } from '../kit/Button';
-import type { RecoveryScreenProps } from './neighbours';
-import { TechnicalDetailsStandIn } from './TechnicalDetailsStandIn';
-import type { RecoveryMode } from './recovery-mode';
+import { getBackupPlatform } from '../backup/platform';
+import { Button } from '../shell/kit/Button';
+import { TechnicalDetailsToggle } from '../diagnostics/composer/TechnicalDetailsToggle';
+import type { RecoveryMode, RecoveryScreenProps } from './recovery-mode';
 
 function explanation(mode: RecoveryMode, hasBackups: boolean): string {
   switch (mode.kind) {
@@ -62,7 +61,7 @@ export function RecoveryStandIn({ mode, technicalDetails, actionError, exporting
             </Button>
           </div>
         )}
-        {technicalDetails && <TechnicalDetailsStandIn details={technicalDetails} />}
+        {technicalDetails && <TechnicalDetailsToggle details={technicalDetails} />}
       </div>
     </main>
   );
