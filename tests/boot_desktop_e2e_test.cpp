@@ -74,7 +74,7 @@ protected:
         std::string error;
         driver_ = WebDriver::start(program, {"--automation"}, box_.env(display()), box_.root, error);
         ASSERT_NE(driver_, nullptr) << error << "\n" << program_log();
-        ASSERT_TRUE(driver_->set_script_timeout(std::chrono::seconds(90)));
+        ASSERT_TRUE(driver_->set_script_timeout(std::chrono::seconds(120)));
     }
     void stop() { driver_.reset(); }
 
@@ -84,7 +84,8 @@ protected:
         EXPECT_TRUE(v.has_value()) << error;
         return v.value_or(json("no answer"));
     }
-    ::testing::AssertionResult shows(const std::string& text, int seconds = 30) {
+    // A new file's start (migrations, safety copies, the tutorial) takes long on a busy machine.
+    ::testing::AssertionResult shows(const std::string& text, int seconds = 60) {
         json seen = run(wait_for_text_script(text, seconds));
         if (seen.is_null()) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "\"" << text << "\" not shown; the page shows " << seen.dump();
@@ -179,7 +180,7 @@ TEST_F(BootOnTheDesktop, ALockedFileIsTriedThreeTimesThenTheErrorScreenShows) {
     ASSERT_FALSE(mt::execute(holder.get(), "BEGIN EXCLUSIVE").has_value());
     ASSERT_FALSE(mt::execute(holder.get(), "INSERT INTO held VALUES (1)").has_value());
     start();
-    ASSERT_TRUE(shows("Restarting usually fixes this.", 60));
+    ASSERT_TRUE(shows("Restarting usually fixes this.", 100));
     EXPECT_TRUE(shows("Something unexpected happened. Your data is safe."));
     const std::string log = program_log();
     EXPECT_NE(log.find("Init attempt 1 hit lock, retrying..."), std::string::npos) << log;

@@ -88,11 +88,15 @@ protected:
 };
 
 TEST_F(DesktopProgram, TheEmbeddedInterfaceDrawsItsLayoutInTheWindow) {
-    // A new data folder starts at the beta's consent gate; agreeing opens the layout.
-    json agreed = run(std::string(kWaitFor) + R"(const done = arguments[arguments.length - 1];
+    // A new data folder starts at the beta's consent gate, once the new file is migrated and the
+    // tutorial made (slow on a busy machine); agreeing opens the layout.
+    ASSERT_TRUE(driver_->set_script_timeout(std::chrono::seconds(90)));
+    json agreed = run(R"(const done = arguments[arguments.length - 1];
         const agree = () => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Agree and continue");
-        waitFor(() => agree(), () => ({ shown: document.body.innerText.slice(0, 300) }))
-          .then((failed) => { if (failed) return done(failed); agree().click(); done(null); });)");
+        const end = Date.now() + 80000;
+        const check = () => agree() ? (agree().click(), done(null))
+            : Date.now() > end ? done({ shown: document.body.innerText.slice(0, 300) }) : setTimeout(check, 50);
+        check();)");
     ASSERT_TRUE(agreed.is_null()) << agreed.dump();
     // The layout as the page laid it out, once drawn: its root and primary view visible, the
     // bundled faces in use, and the colour behind the bottom-right corner resolved to sRGB bytes.

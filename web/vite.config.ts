@@ -47,6 +47,16 @@ export default defineConfig(({ mode }) => ({
     // The policy allows fonts and scripts from 'self' only, so nothing may become a data: URL.
     assetsInlineLimit: 0,
     target: 'es2022',
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          // zod with its configuration in a chunk of their own: every module that builds a schema
+          // at load then runs after the configuration, so zod never probes for code generation,
+          // which the page's policy would report.
+          groups: [{ name: 'zod', test: /node_modules[\\/]zod[\\/]|src[\\/]shell[\\/]zod-config\.ts$/ }],
+        },
+      },
+    },
   },
   test: {
     environment: 'jsdom',

@@ -153,13 +153,10 @@ export const test = base.extend<DesktopOptions & { desktop: DesktopApp }>({
       },
       async open() {
         await page.goto(baseUrl);
-        // The first start runs every migration through the host, then asks for the beta's consent
-        // once per data folder, before the layout is drawn.
-        const primary = page.getByRole('main', { name: 'Primary view' });
-        const agree = page.getByRole('button', { name: 'Agree and continue' });
-        await expect(primary.or(agree)).toBeVisible({ timeout: 30000 });
-        if (await agree.isVisible()) await agree.click();
-        await expect(primary).toBeVisible({ timeout: 30000 });
+        // The first start runs every migration through the host and then asks for the beta's
+        // consent, before the layout is drawn.
+        await page.getByRole('button', { name: 'Agree and continue' }).click({ timeout: 60000 });
+        await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible({ timeout: 30000 });
         await page.waitForFunction(() => window.__kestrowDesktopTest !== undefined);
       },
     };

@@ -2,10 +2,10 @@
  * The daily automatic backup: once per local calendar day, counted verification failures, a
  * warning after the third in a row, and the newest seven automatic copies kept.
  */
-import { useEffect } from 'react';
 import { getNow } from '../diagnostics/clock';
 import { loadUserPreferences, updateUserPreferences, type PreferenceFields } from '../diagnostics/preferences';
 import { navigateTo } from '../shell/navigation/navigation-store';
+import { useOnAppFocus } from '../workspace/app-focus';
 import { showErrorToast, showSuccessToast } from '../shell/notices/toast-store';
 import { basenameOf, buildBackupFilename, describeBackup } from './names';
 import { getBackupPlatform, type BackupPlatform, type BackupResult } from './platform';
@@ -106,16 +106,5 @@ export async function runDailyAutoBackup(now: Date, { retention }: { retention: 
 
 /** Runs the check whenever the user comes back to the window; not on mount. */
 export function useDailyAutoBackup(): void {
-  useEffect(() => {
-    const run = () => void runDailyAutoBackup(getNow(), { retention: 'onlyWhenDue' });
-    const onVisibility = () => {
-      if (document.visibilityState === 'visible') run();
-    };
-    window.addEventListener('focus', run);
-    document.addEventListener('visibilitychange', onVisibility);
-    return () => {
-      window.removeEventListener('focus', run);
-      document.removeEventListener('visibilitychange', onVisibility);
-    };
-  }, []);
+  useOnAppFocus(() => void runDailyAutoBackup(getNow(), { retention: 'onlyWhenDue' }));
 }

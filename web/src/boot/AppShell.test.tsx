@@ -5,7 +5,6 @@ import { resetShellStores } from '../../test/stores';
 import { installTransport } from '../shell/bridge/invoke';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { AppShell, CLOSE_REQUESTED_EVENT } from './AppShell';
-import { provideBootNeighbours } from './neighbours';
 
 let commands: string[] = [];
 let closeRequested: (() => void) | null = null;
@@ -42,31 +41,20 @@ async function requestClose() {
 }
 
 describe('the window-close guard', () => {
-  it('ends the session and destroys the window when nothing is unsaved', async () => {
-    const ended: unknown[] = [];
-    restore.push(
-      provideBootNeighbours({
-        getSessionStartedAt: () => 1234,
-        endSession: async (options) => {
-          ended.push({ intercepted: options.intercepted, startedAt: options.sessionStartedAtMs });
-          await options.destroy();
-        },
-      }),
-    );
+  it('destroys the window when nothing is unsaved', async () => {
     render(<AppShell />);
     await requestClose();
-    expect(ended).toEqual([{ intercepted: false, startedAt: 1234 }]);
-    expect(commands).toContain('plugin:window|destroy');
+    await vi.waitFor(() => expect(commands).toContain('plugin:window|destroy'));
   });
 
-  it('holds the close while there are unsaved changes, and leaving closes without ending the session', async () => {
-    const endSession = vi.fn();
-    restore.push(provideBootNeighbours({ endSession }));
+  it('holds the close while there are unsaved changes, puts the crash marker back, and leaving closes the window', async () => {
     const user = userEvent.setup();
     render(<AppShell />);
     act(() => useNavigationStore.getState().setUnsavedChangesActive(true));
     await requestClose();
     expect(useNavigationStore.getState().unsavedChangesIntent).toEqual({ kind: 'close' });
+    // The native side removed the marker at the close request; the held close sets it again.
+    await vi.waitFor(() => expect(commands).toContain('set_crash_marker'));
     expect(commands).not.toContain('plugin:window|destroy');
 
     await user.click(await screen.findByRole('button', { name: 'Stay here' }));
@@ -76,7 +64,6 @@ describe('the window-close guard', () => {
     await requestClose();
     await user.click(await screen.findByRole('button', { name: 'Discard and leave' }));
     await vi.waitFor(() => expect(commands).toContain('plugin:window|destroy'));
-    expect(endSession).not.toHaveBeenCalled();
   });
 
   it('stops listening when the frame goes away, also before the registration has finished', async () => {

@@ -4,6 +4,8 @@ import { isBackupSupported } from '../backup/platform';
 import { useDailyAutoBackup } from '../backup/daily-backup';
 import { getDatabase } from '../data';
 import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { endSession, getSessionStartedAt, useSessionAnalytics } from '../diagnostics/session';
+import { useAutoArchive } from '../workspace/app-focus';
 import { useAppearance, useThemeAttribute } from '../shell/appearance/appearance';
 import { invoke, listen } from '../shell/bridge/invoke';
 import { AppLayout } from '../shell/layout/AppLayout';
@@ -14,20 +16,6 @@ export const CLOSE_REQUESTED_EVENT = 'window:close-requested';
 
 function destroyWindow(): Promise<void> {
   return invoke('plugin:window|destroy').then(() => {});
-}
-
-let sessionStarted = false;
-
-/** Starts session analytics once per page load, as soon as analytics is on. */
-function useSessionStart(): void {
-  const enabled = usePreferencesStore((s) => s.preferences?.analytics_enabled === 1);
-  useEffect(() => {
-    if (!enabled || sessionStarted) return;
-    sessionStarted = true;
-    bootNeighbours()
-      .startSessionAnalytics()
-      .catch(() => {});
-  }, [enabled]);
 }
 
 /**
@@ -41,16 +29,10 @@ function useCloseGuard(): void {
     let unmounted = false;
     listen(CLOSE_REQUESTED_EVENT, () => {
       const nav = useNavigationStore.getState();
-      if (nav.unsavedChangesActive || nav.secondaryUnsavedChangesActive) {
-        useNavigationStore.setState({ unsavedChangesIntent: { kind: 'close' } });
-        return;
-      }
-      const neighbours = bootNeighbours();
-      void neighbours.endSession({
-        intercepted: false,
-        sessionStartedAtMs: neighbours.getSessionStartedAt(),
-        destroy: destroyWindow,
-      });
+      const held = nav.unsavedChangesActive || nav.secondaryUnsavedChangesActive;
+      if (held) useNavigationStore.setState({ unsavedChangesIntent: { kind: 'close' } });
+      // A held close only puts back the crash marker that the close request removed.
+      void endSession({ intercepted: held, sessionStartedAtMs: getSessionStartedAt(), destroy: destroyWindow });
     })
       .then((stop) => {
         if (unmounted) stop();
@@ -78,10 +60,10 @@ export function AppShell() {
   useAppearance();
   neighbours.useGlobalShortcuts();
   useThemeAttribute();
-  neighbours.useAutoArchive();
+  useAutoArchive();
   useDailyAutoBackup();
   neighbours.useDailyPlacementPoll();
-  useSessionStart();
+  useSessionAnalytics(usePreferencesStore((s) => s.preferences?.analytics_enabled === 1));
   useCloseGuard();
   useOutsideChangePoll();
 

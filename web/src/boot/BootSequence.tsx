@@ -4,6 +4,7 @@ import { toBackupError } from '../backup/policy';
 import { closeDatabaseIfOpen } from '../data';
 import { MIGRATIONS } from '../data/migrations';
 import { BetaConsentGate } from '../diagnostics/BetaConsentGate';
+import { hydrateOutbox } from '../diagnostics/outbox';
 import { usePreferencesStore } from '../diagnostics/preferences-store';
 import { recordUpdateEvent } from '../diagnostics/update-telemetry';
 import { invoke } from '../shell/bridge/invoke';
@@ -130,7 +131,7 @@ export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
   useEffect(() => {
     if (!recovery || outboxHydration) return;
     const desktop = bootDeps.current?.isDesktop ?? false;
-    setOutboxHydration(desktop ? bootNeighbours().hydrateOutbox().catch(() => {}) : Promise.resolve());
+    setOutboxHydration(desktop ? hydrateOutbox().catch(() => {}) : Promise.resolve());
   }, [recovery, outboxHydration]);
 
   const neighbours = bootNeighbours();

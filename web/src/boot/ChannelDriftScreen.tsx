@@ -1,10 +1,10 @@
 import { Button } from '../shell/kit/Button';
 import { openExternalUrl } from '../shell/process';
-import { hostOf, WEBSITE_URL } from '../shell/site';
-import { bootNeighbours } from './neighbours';
+import { WEBSITE_URL } from '../diagnostics/build-settings';
+import { hostOf } from '../shell/site';
+import { TechnicalDetailsToggle } from '../diagnostics/composer/TechnicalDetailsToggle';
 
 export function ChannelDriftScreen({ backendValue, frontendValue }: { backendValue: string; frontendValue: string }) {
-  const { TechnicalDetailsToggle } = bootNeighbours();
   return (
     <main className="boot-page" data-slot="channel-drift">
       <div role="alert" aria-live="assertive" className="boot-column">

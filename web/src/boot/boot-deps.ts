@@ -10,6 +10,7 @@ import { isFreshDatabase, runMigrations, setMigrationBackupHook } from '../data/
 import { clearActionTrail } from '../diagnostics/action-trail';
 import { APP_VERSION } from '../diagnostics/build-facts';
 import { getNow } from '../diagnostics/clock';
+import { initDiagnostics } from '../diagnostics/init';
 import { usePreferencesStore } from '../diagnostics/preferences-store';
 import { recordUpdateEvent } from '../diagnostics/update-telemetry';
 import { getInboxProject, initializeInboxProject } from '../domain/projects';
@@ -74,7 +75,7 @@ export function createBootDeps(): BootDeps {
     markTutorialSeeded: () => usePreferencesStore.getState().updatePreference('tutorial_seeded', 1),
     clearActionTrail,
     populateSearchIndex,
-    initDiagnostics: () => neighbours.initDiagnostics(),
+    initDiagnostics,
     measureTimeGap,
     setTimeGap: (result) => useTimeGapStore.getState().setGapResult(result),
     sleep,

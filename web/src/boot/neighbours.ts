@@ -1,19 +1,18 @@
 /**
  * What the start-up and the application frame call in areas that are built elsewhere: the update
  * cycle and its screens, the update marker's reading, the recovery screen and the restore flows,
- * the diagnostics start-up and session analytics, and the frame's background hooks. Each area
+ * and the frame's background hooks of the shortcuts and the daily placement. Each area
  * hands in its own with `provideBootNeighbours`; until then the stand-ins below run. A stand-in
  * never reports a success it did not have: where nothing can be done yet, it does nothing and the
  * start-up leaves the matter (a marker, a report file) as it found it.
  */
 import type { ComponentType } from 'react';
 import type { BackupPlatform } from '../backup/platform';
-import type { RecoveryMode } from './recovery-mode';
-import { hydrateOutbox } from '../diagnostics/outbox';
-import { initDiagnosticsStandIn } from './diagnostics-start';
-import { TechnicalDetailsStandIn } from './TechnicalDetailsStandIn';
+import type { RecoveryScreenProps } from './recovery-mode';
 import { UpdateProgressStandIn, UpdateRequiredStandIn } from './UpdateStandIns';
 import { UnsavedChangesStandIn } from './UnsavedChangesStandIn';
+
+export type { RecoveryScreenProps } from './recovery-mode';
 
 export type UpdateCheckResult = { kind: string } & Record<string, unknown>;
 
@@ -26,17 +25,6 @@ export interface ParsedMarker {
 
 export type MarkerVerdict = 'update-succeeded' | 'update-failed' | 'stale-marker' | 'unparseable';
 
-export interface RecoveryScreenProps {
-  mode: RecoveryMode;
-  technicalDetails: string | null;
-  actionError: string | null;
-  exportingDamaged: boolean;
-  outboxHydration: Promise<void>;
-  onRestore(sourcePath: string, confirmationToken: string): Promise<void>;
-  onStartFresh(confirmationToken: string): Promise<void>;
-  onExportDamaged(): Promise<void>;
-  onContinue(): Promise<void>;
-}
 
 export type RestoreOutcome = { success: true } | { success: false; error: unknown; dbClosed?: boolean; rollbackFailed?: boolean };
 
@@ -67,12 +55,6 @@ export interface BootNeighbours {
   /** Null while the report's handling is not built: the file is left in place. */
   sendPendingDiagnosticReport: (() => Promise<void>) | null;
 
-  initDiagnostics(): Promise<void>;
-  hydrateOutbox(): Promise<void>;
-  startSessionAnalytics(): Promise<void>;
-  getSessionStartedAt(): number | null;
-  endSession(options: { intercepted: boolean; sessionStartedAtMs: number | null; destroy: () => Promise<void> }): Promise<void>;
-
   RecoveryScreen: ComponentType<RecoveryScreenProps>;
   runRestore: ((sourcePath: string, options: RestoreOptions) => Promise<RestoreOutcome>) | null;
   runStartFresh:
@@ -87,11 +69,9 @@ export interface BootNeighbours {
   UpdateRequiredScreen: ComponentType<{ websiteUrl: string | undefined; onRetry: () => void }>;
   UrgentUpdateBanner: ComponentType;
   UnsavedChangesDialog: ComponentType<{ open: boolean; onStay: () => void; onDiscardAndLeave: () => void }>;
-  TechnicalDetailsToggle: ComponentType<{ details: string }>;
 
   /** Background hooks of the application frame. */
   useGlobalShortcuts(): void;
-  useAutoArchive(): void;
   useDailyPlacementPoll(): void;
 }
 
@@ -117,19 +97,6 @@ const standIns: BootNeighbours = {
   confirmUpdateSuccess: () => Promise.resolve({ success: true }),
   sendPendingDiagnosticReport: null,
 
-  initDiagnostics: initDiagnosticsStandIn,
-  hydrateOutbox,
-  startSessionAnalytics: () => Promise.resolve(),
-  getSessionStartedAt: () => null,
-  async endSession({ intercepted, destroy }) {
-    if (intercepted) return;
-    try {
-      await destroy();
-    } catch (error) {
-      console.error('Failed to close the window:', error);
-    }
-  },
-
   // The recovery area hands in its screen before the start-up renders (see main.tsx).
   RecoveryScreen: Nothing,
   runRestore: null,
@@ -146,10 +113,8 @@ const standIns: BootNeighbours = {
   UpdateRequiredScreen: UpdateRequiredStandIn,
   UrgentUpdateBanner: Nothing,
   UnsavedChangesDialog: UnsavedChangesStandIn,
-  TechnicalDetailsToggle: TechnicalDetailsStandIn,
 
   useGlobalShortcuts: noHook,
-  useAutoArchive: noHook,
   useDailyPlacementPoll: noHook,
 };
 

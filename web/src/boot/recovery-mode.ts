@@ -29,3 +29,16 @@ export function toRecoveryMode(finding: BootFinding): RecoveryMode {
 }
 
 export const recoveryModeFor = toRecoveryMode;
+
+/** What the recovery screen is given: its mode and details, and the start-up's handlers. */
+export interface RecoveryScreenProps {
+  mode: RecoveryMode;
+  technicalDetails: string | null;
+  actionError: string | null;
+  exportingDamaged: boolean;
+  outboxHydration: Promise<void>;
+  onRestore(sourcePath: string, confirmationToken: string): Promise<void>;
+  onStartFresh(confirmationToken: string): Promise<void>;
+  onExportDamaged(): Promise<void>;
+  onContinue(): Promise<void>;
+}

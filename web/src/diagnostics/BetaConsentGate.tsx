@@ -2,7 +2,8 @@ import { useEffect, useRef, useState } from 'react';
 import { invoke } from '../shell/bridge/invoke';
 import { Button } from '../shell/kit/Button';
 import { exitProcess, openExternalUrl } from '../shell/process';
-import { hostOf, PRIVACY_URL, WEBSITE_URL } from '../shell/site';
+import { hostOf } from '../shell/site';
+import { PRIVACY_URL, WEBSITE_URL } from './build-settings';
 import { getNow } from './clock';
 import { usePreferencesStore } from './preferences-store';
 
