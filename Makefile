@@ -1,10 +1,13 @@
-# make deps | make run | make test | make web | make bench
+# make deps | make run | make test | make web | make bench | make fuzz
 BUILD_DIR ?= build
+# The second build: the native tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# fuzz targets (clang, for libFuzzer).
+SANITIZE_DIR ?= $(BUILD_DIR)-sanitize
 JOBS ?= $(shell nproc)
 
 .DEFAULT_GOAL := build
 
-.PHONY: deps web-dist native build run test web bench clean
+.PHONY: deps web-dist native build sanitize run test web bench fuzz clean
 
 deps:
 	@bash tools/deps.sh
@@ -19,6 +22,12 @@ native: web-dist
 
 build: native
 
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_C_COMPILER=clang-16 \
+	  -DCMAKE_CXX_COMPILER=clang++-16 -DKESTROW_DESKTOP=OFF -DKESTROW_SANITIZE=ON -DKESTROW_FUZZ=ON \
+	  -DKESTROW_BENCH=OFF >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display found: starting Kestrow under Xvfb."; \
@@ -27,8 +36,8 @@ run: build
 	  $(BUILD_DIR)/kestrow; \
 	fi
 
-test: build
-	@bash tools/test.sh $(BUILD_DIR)
+test: build sanitize
+	@bash tools/test.sh $(BUILD_DIR) $(SANITIZE_DIR)
 
 web: deps
 	@cd web && npm run dev
@@ -36,5 +45,9 @@ web: deps
 bench: build
 	@bash bench/run.sh $(BUILD_DIR)
 
+# Every fuzz target for 10 million runs from its seed corpus.
+fuzz: sanitize
+	@bash tools/fuzz.sh $(SANITIZE_DIR) long
+
 clean:
-	rm -rf $(BUILD_DIR) web/dist
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) web/dist

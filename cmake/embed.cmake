@@ -16,6 +16,10 @@ add_custom_command(
 add_library(kestrow_config STATIC ${_kestrow_gen}/config_data.cpp)
 target_include_directories(kestrow_config PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
+if(NOT KESTROW_DESKTOP)
+  return()
+endif()
+
 # Runs on every build; the generator rewrites its output only when a file changed.
 add_custom_target(kestrow_embed_web_files
   COMMAND kestrow_embed_files web ${_kestrow_gen}/embedded_files.cpp

@@ -24,6 +24,9 @@ target_compile_definitions(backup_kill_tests PRIVATE KESTROW_TEST_SUMMARY_DIR="$
 gtest_discover_tests(backup_kill_tests TEST_PREFIX "backup." DISCOVERY_TIMEOUT 30)
 
 # The dialog service with real GTK dialogs under Xvfb.
+if(NOT KESTROW_DESKTOP)
+  return()
+endif()
 add_executable(backup_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/backup_dialogs_test.cpp)
 target_link_libraries(backup_dialog_tests PRIVATE kestrow_shell kestrow_warnings PkgConfig::GTK GTest::gtest)
 add_test(NAME backup.dialogs COMMAND xvfb-run -a $<TARGET_FILE:backup_dialog_tests>)

@@ -51,6 +51,8 @@ TEST_F(ProbeTest, WhatCountsAsAnAnswer) {
         const char* label;
         std::string body;
         bool holds;
+        // A megabyte through the pipe takes its time under the sanitizers.
+        std::chrono::seconds deadline = 1s;
     };
     const Row rows[] = {
         {"an answer with a result", R"(printf '{"jsonrpc":"2.0","id":1,"result":{}}\n')", true},
@@ -67,12 +69,12 @@ TEST_F(ProbeTest, WhatCountsAsAnAnswer) {
         {"writes only to standard error", R"(printf '{"result":1}\n' >&2)", false},
         {"half a line, then silence", R"(printf '{"result":'; sleep 30)", false},
         // Valid JSON after trimming, but the line is over the cap.
-        {"a line over 1 MiB", R"(head -c 1100000 /dev/zero | tr '\0' ' '; printf '{"result":1}\n')", false},
-        {"a line just under the cap", R"(head -c 1000000 /dev/zero | tr '\0' ' '; printf '{"result":1}\n')", true},
+        {"a line over 1 MiB", R"(head -c 1100000 /dev/zero | tr '\0' ' '; printf '{"result":1}\n')", false, 10s},
+        {"a line just under the cap", R"(head -c 1000000 /dev/zero | tr '\0' ' '; printf '{"result":1}\n')", true, 10s},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
-        EXPECT_EQ(holds(probe(row.body, 1s)), row.holds);
+        EXPECT_EQ(holds(probe(row.body, row.deadline)), row.holds);
     }
 }
 

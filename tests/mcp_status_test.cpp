@@ -134,6 +134,19 @@ TEST_F(SettingsTest, EntryShapes) {
     }
 }
 
+// The assistant's file is anyone's to write: an entry nested 100,000 levels deep once ended the
+// program while its value was copied. Such a file does not parse.
+TEST_F(SettingsTest, AnEntryNestedTooDeepIsNotRead) {
+    const std::size_t depth = 100000;
+    test::write_file(profile(), R"({"mcpServers":{"kestrow":)" + std::string(depth, '[') + std::string(depth, ']') + "}}");
+    auto result = check();
+    EXPECT_FALSE(result.entry.has_value());
+    EXPECT_EQ(dump(result.check), doesnt_hold(mcp::kNotSetUp));
+    // Brackets inside a text do not count towards the depth.
+    test::write_file(profile(), R"({"mcpServers":{"kestrow":{"command":")" + std::string(500, '[') + R"("}}})");
+    EXPECT_TRUE(check().entry.has_value());
+}
+
 TEST_F(SettingsTest, LaterChecksAreSkippedAfterAFailure) {
     mcp::StatusInputs inputs{mcp::settings_candidates(), mcp::refused_folders(), trust_all(), mcp::AI_ACCESS_PROBE_TIMEOUT};
     EXPECT_EQ(dump(mcp::check_ai_access_status(inputs)),

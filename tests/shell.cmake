@@ -1,5 +1,8 @@
 # The real program under Xvfb (the test binary starts its own X server) and the test program that
 # WebKitWebDriver drives.
+if(NOT KESTROW_DESKTOP)
+  return()
+endif()
 find_package(X11 REQUIRED)
 pkg_check_modules(SHELL_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SHELL_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/text.h"
+
 namespace kestrow {
 
 // A member that appeared more than once in one object. `object` is the JSON pointer of that object
@@ -20,7 +22,7 @@ struct DuplicateMember {
     std::string key;
 };
 
-inline constexpr std::size_t kMaxJsonDepth = 128;
+using text::kMaxJsonDepth;
 inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
 
 struct ReadJson {

@@ -85,6 +85,9 @@ private:
 std::mutex pool_mutex;
 std::unique_ptr<Pool> task_pool;
 std::unique_ptr<Pool> ordered_pool;
+// Pools whose workers outlived a stop: their detached workers still use them, so they are never
+// destroyed, not even at the end of the process.
+auto* const abandoned_pools = new std::vector<std::unique_ptr<Pool>>();
 
 void push(std::unique_ptr<Pool>& pool, unsigned workers, std::function<void()> work) {
     std::lock_guard lock(pool_mutex);
@@ -120,8 +123,8 @@ bool stop_task_runtime(std::chrono::milliseconds grace) {
         if (pool->stop(deadline)) {
             pool.reset();  // joins the workers, which have all returned
         } else {
-            // Its detached workers still use it; the process is about to end anyway.
-            (void)pool.release();
+            std::lock_guard lock(pool_mutex);
+            abandoned_pools->push_back(std::move(pool));
             all_ended = false;
         }
     }

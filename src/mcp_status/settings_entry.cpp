@@ -43,7 +43,12 @@ SettingsFileProbe probe_settings_file(const std::filesystem::path& path) {
     std::ostringstream content;
     content << file.rdbuf();
     if (file.bad()) return probe;
-    std::string text = std::move(content).str();
+    return probe_settings_text(std::move(content).str());
+}
+
+SettingsFileProbe probe_settings_text(std::string_view text) {
+    SettingsFileProbe probe;
+    probe.exists = true;
     if (!text::is_valid_utf8(text)) return probe;
 
     auto value = text::parse_strict_json(text);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,8 @@ struct ServerEntry {
 std::vector<std::filesystem::path> settings_candidates();
 
 SettingsFileProbe probe_settings_file(const std::filesystem::path& path);
+// What the text of a settings file that exists holds.
+SettingsFileProbe probe_settings_text(std::string_view text);
 
 struct SettingsCheck {
     AccessCheck check;

@@ -11,12 +11,16 @@
 namespace kestrow::platform {
 
 WindowStates load_window_states(const std::filesystem::path& file) {
-    WindowStates out;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return out;
+    if (!in) return {};
     std::stringstream text;
     text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    return parse_window_states(text.str());
+}
+
+WindowStates parse_window_states(std::string_view text) {
+    WindowStates out;
+    auto doc = nlohmann::json::parse(text, nullptr, false);
     if (!doc.is_object()) return out;
     for (const auto& [label, v] : doc.items()) {
         if (!v.is_object()) continue;

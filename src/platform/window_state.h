@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace kestrow::platform {
 
@@ -25,6 +26,8 @@ using WindowStates = std::map<std::string, WindowState>;
 
 // A missing or unreadable file is no states; entries that do not parse are skipped.
 WindowStates load_window_states(const std::filesystem::path& file);
+// The states in the text of such a file, by the same rules.
+WindowStates parse_window_states(std::string_view text);
 
 // Writes "<file>.tmp" and renames it over the file; the old file survives a failed write.
 bool save_window_states(const std::filesystem::path& file, const WindowStates& states);

@@ -82,10 +82,40 @@ inline std::string_view trim_unicode_white_space(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
-// One strict JSON document: no comments, no trailing commas, only JSON white space around it.
-// nlohmann skips a leading byte-order mark, which is not JSON white space, so it is refused here.
+// How deep JSON from outside may nest. Copying, comparing or writing a value recurses once per
+// level, so a deeper one could exhaust the stack.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+// Whether the arrays and objects of a JSON text nest deeper than `limit`; brackets inside strings
+// do not count. The text need not be valid JSON.
+inline bool nests_deeper_than(std::string_view s, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// One strict JSON document: no comments, no trailing commas, only JSON white space around it, and
+// nested at most kMaxJsonDepth levels. nlohmann skips a leading byte-order mark, which is not JSON
+// white space, so it is refused here.
 inline std::optional<nlohmann::json> parse_strict_json(std::string_view s) {
     if (s.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    if (nests_deeper_than(s, kMaxJsonDepth)) return std::nullopt;
     auto value = nlohmann::json::parse(s, nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
