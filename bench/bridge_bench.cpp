@@ -20,12 +20,13 @@ int main() {
         return 1;
     }
     std::map<std::string, std::optional<std::string>> env = {{"DISPLAY", x->display()},
-                                                              {"XDG_DATA_HOME", (root / "data").string()},
-                                                              {"XDG_CACHE_HOME", (root / "cache").string()},
-                                                              {"GSETTINGS_BACKEND", "memory"},
-                                                              {"WAYLAND_DISPLAY", std::nullopt}};
+                                                             {"XDG_DATA_HOME", (root / "data").string()},
+                                                             {"XDG_CACHE_HOME", (root / "cache").string()},
+                                                             {"GSETTINGS_BACKEND", "memory"},
+                                                             {"WAYLAND_DISPLAY", std::nullopt}};
     std::string error;
-    auto driver = kestrow::testing::WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"}, env, root, error);
+    auto driver =
+        kestrow::testing::WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"}, env, root, error);
     if (!driver) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -54,7 +55,7 @@ const done = arguments[arguments.length - 1];
   return { invokeMs, echoMs, calls: total };
 })().then(done, (e) => done({ error: String(e) }));
 )JS",
-                                          error);
+                                        error);
     driver.reset();
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -65,8 +66,10 @@ const done = arguments[arguments.length - 1];
     double invoke_ms = (*result)["invokeMs"].get<double>(), echo_ms = (*result)["echoMs"].get<double>();
     int calls = (*result)["calls"].get<int>();
     std::printf("bridge round trip, %d calls from page script\n", calls);
-    std::printf("  invoke(\"get_compiled_channel\"): %8.1f ms total, %6.3f ms per call\n", invoke_ms, invoke_ms / calls);
-    std::printf("  bare echo message handler:      %8.1f ms total, %6.3f ms per call\n", echo_ms, echo_ms / calls);
+    std::printf("  invoke(\"get_compiled_channel\"): %8.1f ms total, %6.3f ms per call\n", invoke_ms,
+                invoke_ms / calls);
+    std::printf("  bare echo message handler:      %8.1f ms total, %6.3f ms per call\n", echo_ms,
+                echo_ms / calls);
     std::printf("  ratio invoke / echo: %.2fx (goal: at most 1.50x)\n", invoke_ms / echo_ms);
     return 0;
 }

@@ -1,8 +1,8 @@
 // Cold start: from exec to the first screen of the shell drawn (the consent gate on a new file, the
 // application on a file with 10,000 tasks), against a bare GTK and WebKitGTK window loading a blank
 // page, in the same run and under the same X server. Each page reports its first drawn frame on the
-// console, which WebKit writes to the program's standard error (the test program asks it to). Goal: at most 2x the blank
-// window, and under 1.5 s.
+// console, which WebKit writes to the program's standard error (the test program asks it to). Goal: at most
+// 2x the blank window, and under 1.5 s.
 
 #include <sys/types.h>
 
@@ -97,18 +97,23 @@ int main() {
         fs::remove_all(large_box.data());
         fs::create_directories(large_box.data());
         fs::copy_file(large_source, large_box.data() / "kestrow-beta.db");
-        blank.push_back(time_to_first_screen({BLANK_WINDOW_PATH}, blank_box, x->display(), blank_box.root / "out.txt"));
+        blank.push_back(
+            time_to_first_screen({BLANK_WINDOW_PATH}, blank_box, x->display(), blank_box.root / "out.txt"));
         fresh.push_back(time_to_first_screen({KESTROW_TEST_PROGRAM, "--automation"}, fresh_box, x->display(),
                                              fresh_box.root / "out.txt"));
         large.push_back(time_to_first_screen({KESTROW_TEST_PROGRAM, "--automation"}, large_box, x->display(),
                                              large_box.root / "out.txt"));
     }
     // A run that never reports its first screen (a machine under heavy load) is left out and counted.
-    for (const auto& [name, series] : {std::pair{"the blank window", &blank}, std::pair{"the new file", &fresh},
-                                         std::pair{"the large file", &large}}) {
+    for (const auto& [name, series] :
+         {std::pair{"the blank window", &blank}, std::pair{"the new file", &fresh},
+          std::pair{"the large file", &large}}) {
         const auto missed = std::count_if(series->begin(), series->end(), [](double v) { return v < 0; });
-        series->erase(std::remove_if(series->begin(), series->end(), [](double v) { return v < 0; }), series->end());
-        if (missed > 0) std::printf("  %s: %d of %d runs did not reach the first screen within 60 s\n", name, int(missed), kRuns);
+        series->erase(std::remove_if(series->begin(), series->end(), [](double v) { return v < 0; }),
+                      series->end());
+        if (missed > 0)
+            std::printf("  %s: %d of %d runs did not reach the first screen within 60 s\n", name, int(missed),
+                        kRuns);
         if (series->empty()) {
             std::fprintf(stderr, "cold_start_bench: %s never reported its first screen\n", name);
             return 1;

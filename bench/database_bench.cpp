@@ -2,6 +2,8 @@
 // db_execute inserts, each against a hand-written SQLite loop that produces the same JSON, measured
 // in the same process and run. Goals: at most 1.5x for the select, at most 2x for the inserts.
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -11,8 +13,6 @@
 #include <future>
 #include <string>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "app/dispatcher.h"
 #include "app/json_reader.h"
@@ -77,7 +77,8 @@ void exec(sqlite3* db, const std::string& sql) {
 void append_number(std::string& out, sqlite3_stmt* s, int column) {
     char buffer[32];
     if (sqlite3_column_type(s, column) == SQLITE_INTEGER) {
-        auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(sqlite3_column_int64(s, column)));
+        auto r = std::to_chars(buffer, buffer + sizeof buffer,
+                               static_cast<long long>(sqlite3_column_int64(s, column)));
         out.append(buffer, r.ptr);
         return;
     }
@@ -110,13 +111,16 @@ std::string raw_select(sqlite3* db, sqlite3_stmt* s) {
             out += keys[k];
             const int c = columns[k].second;
             switch (sqlite3_column_type(s, c)) {
-                case SQLITE_NULL: out += "null"; break;
+                case SQLITE_NULL:
+                    out += "null";
+                    break;
                 case SQLITE_TEXT:
                     kestrow::sql_commands::append_json_string(
                         out, std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
                                               static_cast<std::size_t>(sqlite3_column_bytes(s, c))));
                     break;
-                default: append_number(out, s, c);
+                default:
+                    append_number(out, s, c);
             }
         }
         out.push_back('}');
@@ -137,7 +141,8 @@ int main() {
     const std::filesystem::path folder = pattern;
     {
         Host host(folder);
-        check(host.call("load_database", R"({"connectionTarget":"sqlite:bench.db"})").ok, "load_database failed");
+        check(host.call("load_database", R"({"connectionTarget":"sqlite:bench.db"})").ok,
+              "load_database failed");
 
         // The host's own flags: the default serialized mode would take a mutex on every column read
         // and make the baseline slower than a pooled connection.
@@ -157,24 +162,33 @@ int main() {
             for (int c = 0; c < kColumns; ++c) {
                 if (c) values += ", ";
                 switch (c % 4) {
-                    case 0: values += std::to_string(r * 31 + c); break;
-                    case 1: values += std::to_string(r) + ".25"; break;
-                    case 2: values += "'text value " + std::to_string(r) + "-" + std::to_string(c) + "'"; break;
-                    default: values += (r % 3 == 0) ? "NULL" : "'2024-03-15 12:00:00'";
+                    case 0:
+                        values += std::to_string(r * 31 + c);
+                        break;
+                    case 1:
+                        values += std::to_string(r) + ".25";
+                        break;
+                    case 2:
+                        values += "'text value " + std::to_string(r) + "-" + std::to_string(c) + "'";
+                        break;
+                    default:
+                        values += (r % 3 == 0) ? "NULL" : "'2024-03-15 12:00:00'";
                 }
             }
             exec(raw, "INSERT INTO decode_probe VALUES (" + values + ")");
         }
         exec(raw, "COMMIT");
         exec(raw,
-             "CREATE TABLE ai_consent (id TEXT PRIMARY KEY, category_id TEXT NOT NULL UNIQUE, granted INTEGER NOT "
+             "CREATE TABLE ai_consent (id TEXT PRIMARY KEY, category_id TEXT NOT NULL UNIQUE, granted "
+             "INTEGER NOT "
              "NULL DEFAULT 0, granted_at TEXT, revoked_at TEXT, consent_version INTEGER NOT NULL DEFAULT 1, "
              "updated_at TEXT NOT NULL DEFAULT (datetime('now')))");
 
         const std::string select_args =
             R"({"db":"sqlite:bench.db","operation":"__contracts_and_tests_seed_decode_probe__","params":[]})";
         sqlite3_stmt* select = nullptr;
-        check(sqlite3_prepare_v2(raw, "SELECT * FROM decode_probe", -1, &select, nullptr) == SQLITE_OK, "prepare");
+        check(sqlite3_prepare_v2(raw, "SELECT * FROM decode_probe", -1, &select, nullptr) == SQLITE_OK,
+              "prepare");
         const auto via_host = host.call("db_select", select_args);
         check(via_host.ok && via_host.json == raw_select(raw, select), "the two select paths disagree");
 
@@ -191,8 +205,9 @@ int main() {
         }
 
         sqlite3_stmt* insert = nullptr;
-        check(sqlite3_prepare_v2(raw, "INSERT INTO ai_consent (id, category_id, consent_version) VALUES (?, ?, ?)", -1,
-                                 &insert, nullptr) == SQLITE_OK,
+        check(sqlite3_prepare_v2(raw,
+                                 "INSERT INTO ai_consent (id, category_id, consent_version) VALUES (?, ?, ?)",
+                                 -1, &insert, nullptr) == SQLITE_OK,
               "prepare insert");
         Clock::duration host_insert{}, raw_insert{};
         constexpr int kChunk = 500;
@@ -200,8 +215,10 @@ int main() {
             auto t0 = Clock::now();
             for (int i = start; i < start + kChunk; ++i) {
                 const std::string id = "h" + std::to_string(i);
-                auto reply = host.call("db_execute", R"({"db":"sqlite:bench.db","operation":"consent.insert_into_ai_consent","params":[")" +
-                                                         id + R"(",")" + id + R"(",1]})");
+                auto reply = host.call(
+                    "db_execute",
+                    R"({"db":"sqlite:bench.db","operation":"consent.insert_into_ai_consent","params":[")" +
+                        id + R"(",")" + id + R"(",1]})");
                 check(reply.ok && reply.json == "1", "insert through the host failed");
             }
             auto t1 = Clock::now();
@@ -226,9 +243,11 @@ int main() {
 
         const double select_ratio = seconds(host_select) / seconds(raw_select_time);
         const double insert_ratio = seconds(host_insert) / seconds(raw_insert);
-        std::printf("db_select 1000 rows x 20 columns: host %.3f ms, raw %.3f ms per call; ratio %.2f (goal <= 1.5)\n",
-                    seconds(host_select) * 1000 / kSelectRounds, seconds(raw_select_time) * 1000 / kSelectRounds,
-                    select_ratio);
+        std::printf(
+            "db_select 1000 rows x 20 columns: host %.3f ms, raw %.3f ms per call; ratio %.2f (goal <= "
+            "1.5)\n",
+            seconds(host_select) * 1000 / kSelectRounds, seconds(raw_select_time) * 1000 / kSelectRounds,
+            select_ratio);
         std::printf("db_execute 10000 single-row inserts: host %.3f s, raw %.3f s; ratio %.2f (goal <= 2)\n",
                     seconds(host_insert), seconds(raw_insert), insert_ratio);
     }

@@ -48,23 +48,28 @@ std::vector<Step> steps_from(const std::vector<Migration>& list, std::size_t fro
     for (std::size_t m = from; m < list.size(); ++m) {
         auto pieces = split_statements(list[m].sql);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            steps.push_back({"migrations." + list[m].name + "." + std::to_string(i), registered_form(pieces[i]), list[m].name});
+            steps.push_back({"migrations." + list[m].name + "." + std::to_string(i),
+                             registered_form(pieces[i]), list[m].name});
         }
-        steps.push_back({"migrations.record_applied", "INSERT OR IGNORE INTO _migrations (name) VALUES ('" + list[m].name + "')",
+        steps.push_back({"migrations.record_applied",
+                         "INSERT OR IGNORE INTO _migrations (name) VALUES ('" + list[m].name + "')",
                          list[m].name, true});
     }
     return steps;
 }
 
 bool skippable(const std::string& message) {
-    return message.find("duplicate column") != std::string::npos || message.find("already exists") != std::string::npos;
+    return message.find("duplicate column") != std::string::npos ||
+           message.find("already exists") != std::string::npos;
 }
 
 double raw_run(const fs::path& file, const std::vector<Step>& steps) {
     auto db = open_database(file);
     check(!execute(db.get(), "PRAGMA journal_mode = WAL"), "journal mode");
     auto start = Clock::now();
-    check(!execute(db.get(), "CREATE TABLE IF NOT EXISTS _migrations ( name TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT (datetime('now')) )"),
+    check(!execute(db.get(),
+                   "CREATE TABLE IF NOT EXISTS _migrations ( name TEXT PRIMARY KEY, applied_at TEXT NOT NULL "
+                   "DEFAULT (datetime('now')) )"),
           "migrations table");
     query_rows(db.get(), "SELECT name FROM _migrations ORDER BY name");
     for (const auto& step : steps) {
@@ -96,7 +101,8 @@ public:
         env.push_back(nullptr);
         std::string path = KESTROW_COMMAND_RUNNER_PATH;
         char* argv[] = {path.data(), nullptr};
-        check(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, env.data()) == 0, "cannot start the command runner");
+        check(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, env.data()) == 0,
+              "cannot start the command runner");
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
@@ -112,7 +118,8 @@ public:
 
     // One request, its reply line; true when the reply is ok.
     bool call(const std::string& command, const std::string& args, std::string& reply) {
-        std::string line = "{\"id\":" + std::to_string(++id_) + ",\"command\":\"" + command + "\",\"args\":" + args + "}\n";
+        std::string line =
+            "{\"id\":" + std::to_string(++id_) + ",\"command\":\"" + command + "\",\"args\":" + args + "}\n";
         std::fputs(line.c_str(), to_);
         std::fflush(to_);
         reply.clear();
@@ -141,7 +148,8 @@ double host_run(const fs::path& data_home, const std::vector<Step>& steps) {
     check(runner.call("db_execute", args_for("migrations._migrations_table.0"), reply), reply);
     check(runner.call("db_select", args_for("migrations._migrations_table.1"), reply), reply);
     for (const auto& step : steps) {
-        bool ok = step.record ? runner.call("db_execute", args_for(step.operation, "[\"" + step.migration + "\"]"), reply)
+        bool ok = step.record ? runner.call("db_execute",
+                                            args_for(step.operation, "[\"" + step.migration + "\"]"), reply)
                               : runner.call("db_execute", args_for(step.operation), reply);
         check(ok || skippable(reply), step.operation + ": " + reply);
     }
@@ -197,10 +205,12 @@ void measure(const Scenario& scenario, const std::vector<Migration>& list, const
         raw.push_back(raw_run(raw_file, steps));
         host.push_back(host_run(home, steps));
         auto db = open_database(live);
-        check(query_rows(db.get(), "SELECT count(*) FROM _migrations") == std::vector<std::string>{"70"}, "host run incomplete");
+        check(query_rows(db.get(), "SELECT count(*) FROM _migrations") == std::vector<std::string>{"70"},
+              "host run incomplete");
     }
     double h = median(host), r = median(raw);
-    std::printf("%-44s host %8.1f ms   raw SQLite %8.1f ms   ratio %.2fx (goal <= 2x)\n", scenario.name, h, r, h / r);
+    std::printf("%-44s host %8.1f ms   raw SQLite %8.1f ms   ratio %.2fx (goal <= 2x)\n", scenario.name, h, r,
+                h / r);
 }
 
 }  // namespace

@@ -75,8 +75,10 @@ struct Statement {
     std::string run(const std::vector<std::optional<std::string>>& params) {
         for (std::size_t i = 0; i < params.size(); ++i) {
             const int index = static_cast<int>(i) + 1;
-            if (params[i]) sqlite3_bind_text(handle, index, params[i]->c_str(), -1, SQLITE_TRANSIENT);
-            else sqlite3_bind_null(handle, index);
+            if (params[i])
+                sqlite3_bind_text(handle, index, params[i]->c_str(), -1, SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(handle, index);
         }
         std::string first;
         bool have = false;
@@ -160,9 +162,27 @@ double raw_creates(sqlite3* db) {
         max_tree.run({kProject, std::nullopt});
         max_flat.run({kProject});
         project_type.run({kProject});
-        insert.run({id, "local-user", kProject, std::nullopt, title, std::nullopt, "active", std::nullopt, "one_off",
-                    std::nullopt, std::nullopt, std::nullopt, "1", "0", std::nullopt, std::nullopt, std::nullopt,
-                    std::string(key), std::string(key), std::nullopt, std::nullopt});
+        insert.run({id,
+                    "local-user",
+                    kProject,
+                    std::nullopt,
+                    title,
+                    std::nullopt,
+                    "active",
+                    std::nullopt,
+                    "one_off",
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt,
+                    "1",
+                    "0",
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt,
+                    std::string(key),
+                    std::string(key),
+                    std::nullopt,
+                    std::nullopt});
         read_back.run({id});
         document.run({id});
         blockers.run({id});
@@ -174,9 +194,11 @@ double raw_creates(sqlite3* db) {
 double raw_search(sqlite3* db) {
     const std::string q = kQuery;
     const std::string match = "\"" + q + "\"*";
-    Statement tasks(db, registered_sql("search.select_search_tasks",
-                                       {{"invisible_clause", "AND p.status != 'invisible'"}, {"routine_clause", ""}}));
-    Statement projects(db, registered_sql("search.select_search_projects", {{"invisible_clause", "AND p.status != 'invisible'"}}));
+    Statement tasks(
+        db, registered_sql("search.select_search_tasks",
+                           {{"invisible_clause", "AND p.status != 'invisible'"}, {"routine_clause", ""}}));
+    Statement projects(db, registered_sql("search.select_search_projects",
+                                          {{"invisible_clause", "AND p.status != 'invisible'"}}));
     Statement tags(db, registered_sql("search.select_tags"));
     std::vector<double> rounds;
     for (int i = 0; i < kSearchRounds; ++i) {
@@ -217,10 +239,11 @@ Timings raw_side(const fs::path& file) {
 
 // Runs the Node script of the domain side and reads its one line of JSON.
 Timings domain_side(const fs::path& template_file) {
-    const std::string options = std::string("{\"runner\":\"") + KESTROW_COMMAND_RUNNER_PATH + "\",\"template\":\"" +
-                                template_file.string() + "\",\"creates\":" + std::to_string(kCreates) + ",\"project\":\"" +
-                                kProject + "\",\"query\":\"" + kQuery + "\",\"searchRounds\":" + std::to_string(kSearchRounds) +
-                                ",\"rebuildRounds\":" + std::to_string(kRebuildRounds) + "}";
+    const std::string options =
+        std::string("{\"runner\":\"") + KESTROW_COMMAND_RUNNER_PATH + "\",\"template\":\"" +
+        template_file.string() + "\",\"creates\":" + std::to_string(kCreates) + ",\"project\":\"" + kProject +
+        "\",\"query\":\"" + kQuery + "\",\"searchRounds\":" + std::to_string(kSearchRounds) +
+        ",\"rebuildRounds\":" + std::to_string(kRebuildRounds) + "}";
     int out[2];
     check(pipe(out) == 0, "pipe");
     posix_spawn_file_actions_t actions;
@@ -252,7 +275,8 @@ Timings domain_side(const fs::path& template_file) {
 }
 
 void report(const char* what, double domain, double raw, const char* goal) {
-    std::printf("  %-34s domain %9.2f ms   raw SQLite %9.2f ms   ratio %5.2fx %s\n", what, domain, raw, domain / raw, goal);
+    std::printf("  %-34s domain %9.2f ms   raw SQLite %9.2f ms   ratio %5.2fx %s\n", what, domain, raw,
+                domain / raw, goal);
 }
 
 }  // namespace

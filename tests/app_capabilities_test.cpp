@@ -1,17 +1,16 @@
 // The compiled-in configuration and capability set, and the scope checks, as adversarial tables.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 
-#include <gtest/gtest.h>
-
 #include "app/app_context.h"
 #include "app/capabilities.h"
-#include "app/config_data.h"
 #include "app/command_table.h"
+#include "app/config_data.h"
 #include "app/path_scope.h"
 #include "app/url_scope.h"
 
@@ -81,7 +80,8 @@ TEST(Configuration, IdentityWindowAndPolicy) {
     EXPECT_NE(served.find("script-src 'self' 'sha256-AAAA' 'sha256-BBBB';"), std::string::npos) << served;
     EXPECT_NE(served.find("http://asset.localhost asset://localhost;"), std::string::npos) << served;
 
-    EXPECT_EQ(c.asset_scope, (std::vector<std::string>{"$APPDATA/entity-images/*", "$APPDATA/profiles/*/entity-images/*"}));
+    EXPECT_EQ(c.asset_scope,
+              (std::vector<std::string>{"$APPDATA/entity-images/*", "$APPDATA/profiles/*/entity-images/*"}));
     ASSERT_EQ(c.updater_endpoints.size(), 1u);
     EXPECT_TRUE(c.updater_endpoints[0].starts_with("https://"));
     EXPECT_TRUE(c.updater_endpoints[0].ends_with("/beta/latest.json"));
@@ -128,13 +128,25 @@ TEST(CapabilitySet, GrantsTheListedKeysToMainOnly) {
         if (!key.starts_with("plugin:")) continue;
         per_service[key.substr(7, key.find('|') - 7)]++;
     }
-    EXPECT_EQ(per_service, (std::map<std::string, int>{{"app", 8}, {"dialog", 1}, {"event", 4}, {"fs", 15}, {"image", 5},
-                                                       {"menu", 22}, {"opener", 1}, {"os", 3}, {"path", 8}, {"process", 2},
-                                                       {"resources", 1}, {"tray", 12}, {"updater", 2}, {"webview", 4},
+    EXPECT_EQ(per_service, (std::map<std::string, int>{{"app", 8},
+                                                       {"dialog", 1},
+                                                       {"event", 4},
+                                                       {"fs", 15},
+                                                       {"image", 5},
+                                                       {"menu", 22},
+                                                       {"opener", 1},
+                                                       {"os", 3},
+                                                       {"path", 8},
+                                                       {"process", 2},
+                                                       {"resources", 1},
+                                                       {"tray", 12},
+                                                       {"updater", 2},
+                                                       {"webview", 4},
                                                        {"window", 29}}));
     EXPECT_EQ(context().manifest_names.size(), 20u);
     EXPECT_EQ(context().app_acl_permission_count, 74u);
-    for (const char* key : {"plugin:fs|exists", "plugin:fs|mkdir", "plugin:fs|read_dir", "plugin:fs|read_file"}) {
+    for (const char* key :
+         {"plugin:fs|exists", "plugin:fs|mkdir", "plugin:fs|read_dir", "plugin:fs|read_file"}) {
         ASSERT_EQ(set.allowed.at(key).size(), 2u) << key;
         EXPECT_FALSE(set.allowed.at(key)[0].scope.has_value());
         EXPECT_TRUE(set.allowed.at(key)[1].scope.has_value());
@@ -294,22 +306,26 @@ TEST(PathScope, ListingDenyListWins) {
     ASSERT_TRUE(auth.has_value());
     PathGlobs globs = path_globs_for(set, *auth, "fs");
     EXPECT_TRUE(check_scoped_path("entity-images", data, globs.allow, globs.deny, folders).has_value());
-    EXPECT_TRUE(check_scoped_path("profiles/p1/entity-images", data, globs.allow, globs.deny, folders).has_value());
+    EXPECT_TRUE(
+        check_scoped_path("profiles/p1/entity-images", data, globs.allow, globs.deny, folders).has_value());
     EXPECT_FALSE(check_scoped_path("profiles", data, globs.allow, globs.deny, folders).has_value());
     EXPECT_FALSE(check_scoped_path("profiles/p1", data, globs.allow, globs.deny, folders).has_value());
     EXPECT_FALSE(check_scoped_path("backups", data, globs.allow, globs.deny, folders).has_value());
 
     auto text = authorise(set, "main", true, "plugin:fs|read_text_file");
     PathGlobs text_globs = path_globs_for(set, *text, "fs");
-    EXPECT_TRUE(check_scoped_path("pending-diagnostic-report.json", data, text_globs.allow, text_globs.deny, folders));
+    EXPECT_TRUE(check_scoped_path("pending-diagnostic-report.json", data, text_globs.allow, text_globs.deny,
+                                  folders));
     EXPECT_FALSE(check_scoped_path("diagnostic-log.json", data, text_globs.allow, text_globs.deny, folders));
     EXPECT_FALSE(check_scoped_path("entity-images/a.png", data, text_globs.allow, text_globs.deny, folders));
 
     auto write = authorise(set, "main", true, "plugin:fs|write_file");
     PathGlobs write_globs = path_globs_for(set, *write, "fs");
     EXPECT_TRUE(check_scoped_path("entity-images/a.png", data, write_globs.allow, write_globs.deny, folders));
-    EXPECT_TRUE(check_scoped_path("profiles/p1/entity-images/a.png", data, write_globs.allow, write_globs.deny, folders));
-    EXPECT_FALSE(check_scoped_path("backups/kestrow-manual.db", data, write_globs.allow, write_globs.deny, folders));
+    EXPECT_TRUE(check_scoped_path("profiles/p1/entity-images/a.png", data, write_globs.allow,
+                                  write_globs.deny, folders));
+    EXPECT_FALSE(
+        check_scoped_path("backups/kestrow-manual.db", data, write_globs.allow, write_globs.deny, folders));
     EXPECT_FALSE(check_scoped_path("kestrow-beta.db", data, write_globs.allow, write_globs.deny, folders));
 }
 

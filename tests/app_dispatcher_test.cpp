@@ -1,11 +1,11 @@
 // The command table and the dispatcher's argument handling, as tables of cases.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <future>
 #include <set>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "app/argument_reader.h"
 #include "app/command_table.h"
@@ -85,8 +85,9 @@ TEST(CommandTable, HoldsThe37NamesWithTheSixTaskCommands) {
         ASSERT_NE(c.body, nullptr);
     }
     EXPECT_EQ(names.size(), 37u);
-    EXPECT_EQ(tasks, (std::set<std::string_view>{"load_database", "db_select", "db_execute", "db_close",
-                                                  "show_confirmation_dialog", "authorize_export_destination"}));
+    EXPECT_EQ(tasks,
+              (std::set<std::string_view>{"load_database", "db_select", "db_execute", "db_close",
+                                          "show_confirmation_dialog", "authorize_export_destination"}));
 }
 
 TEST(CommandTable, ArgumentsInReadingOrder) {
@@ -98,18 +99,30 @@ TEST(CommandTable, ArgumentsInReadingOrder) {
         {"get_compiled_channel", {}},
         {"load_database", {{"connectionTarget", ArgKind::Text}}},
         {"db_select",
-         {{"db", ArgKind::Text}, {"operation", ArgKind::Text}, {"params", ArgKind::ValueList},
+         {{"db", ArgKind::Text},
+          {"operation", ArgKind::Text},
+          {"params", ArgKind::ValueList},
           {"identifiers", ArgKind::IdentifierMap}}},
-        {"cleanup_old_backups", {{"backupType", ArgKind::Text}, {"keepCount", ArgKind::Count}, {"dbName", ArgKind::Text}}},
+        {"cleanup_old_backups",
+         {{"backupType", ArgKind::Text}, {"keepCount", ArgKind::Count}, {"dbName", ArgKind::Text}}},
         {"restore_backup",
-         {{"sourcePath", ArgKind::Text}, {"dbName", ArgKind::Text}, {"safetyBackup", ArgKind::Text},
-          {"allowExternal", ArgKind::Flag}, {"confirmationToken", ArgKind::Text}}},
+         {{"sourcePath", ArgKind::Text},
+          {"dbName", ArgKind::Text},
+          {"safetyBackup", ArgKind::Text},
+          {"allowExternal", ArgKind::Flag},
+          {"confirmationToken", ArgKind::Text}}},
         {"verify_restore_source",
-         {{"sourcePath", ArgKind::Text}, {"knownMigrations", ArgKind::TextList}, {"dbName", ArgKind::Text},
+         {{"sourcePath", ArgKind::Text},
+          {"knownMigrations", ArgKind::TextList},
+          {"dbName", ArgKind::Text},
           {"allowExternal", ArgKind::Flag}}},
         {"show_confirmation_dialog",
-         {{"action", ArgKind::Text}, {"title", ArgKind::Text}, {"body", ArgKind::Text}, {"affirmativeLabel", ArgKind::Text}}},
-        {"authorize_export_destination", {{"defaultName", ArgKind::Text}, {"filters", ArgKind::ExportDialogFilterList}}},
+         {{"action", ArgKind::Text},
+          {"title", ArgKind::Text},
+          {"body", ArgKind::Text},
+          {"affirmativeLabel", ArgKind::Text}}},
+        {"authorize_export_destination",
+         {{"defaultName", ArgKind::Text}, {"filters", ArgKind::ExportDialogFilterList}}},
         {"append_dev_finding", {{"finding", ArgKind::DevFinding}}},
         {"send_bug_report", {{"args", ArgKind::SendBugReportArgs}}},
         {"send_analytics_event", {{"args", ArgKind::SendAnalyticsEventArgs}}},
@@ -128,8 +141,9 @@ TEST(CommandTable, ArgumentsInReadingOrder) {
 }
 
 TEST(Dispatcher, DeclinesNamesOutsideTheTable) {
-    for (const char* name : {"", "db", "DB_SELECT", "db_select ", "get_compiled_channel2", "plugin:fs|read_file",
-                             "authorize_export_destination_", "x_very_long_name_that_is_not_in_table_at_all"}) {
+    for (const char* name :
+         {"", "db", "DB_SELECT", "db_select ", "get_compiled_channel2", "plugin:fs|read_file",
+          "authorize_export_destination_", "x_very_long_name_that_is_not_in_table_at_all"}) {
         EXPECT_FALSE(invoke(name, "{}").has_value()) << name;
     }
 }
@@ -151,67 +165,94 @@ TEST(Dispatcher, ArgumentErrorsNameCommandAndKeyAndStopAtTheFirst) {
     };
     const Case cases[] = {
         {"cleanup_old_backups", R"({"backupType":"manual","keepCount":2.5,"dbName":"k.db"})",
-         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point `2.5`, expected u64"},
+         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point `2.5`, "
+         "expected u64"},
         {"cleanup_old_backups", R"({"backupType":"manual","keepCount":-1,"dbName":"k.db"})",
-         "invalid args `keepCount` for command `cleanup_old_backups`: invalid value: integer `-1`, expected u64"},
+         "invalid args `keepCount` for command `cleanup_old_backups`: invalid value: integer `-1`, expected "
+         "u64"},
         {"cleanup_old_backups", R"({"backupType":"manual","keepCount":3.0,"dbName":"k.db"})",
-         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point `3.0`, expected u64"},
+         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point `3.0`, "
+         "expected u64"},
         {"cleanup_old_backups", R"({"backupType":"manual","keepCount":3e0,"dbName":"k.db"})",
-         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point `3.0`, expected u64"},
+         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point `3.0`, "
+         "expected u64"},
         {"cleanup_old_backups", R"({"backupType":"manual","keepCount":18446744073709551616,"dbName":"k.db"})",
-         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point `18446744073709552000.0`, expected u64"},
+         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point "
+         "`18446744073709552000.0`, expected u64"},
         {"cleanup_old_backups", R"({"backupType":"manual","keepCount":"3","dbName":"k.db"})",
-         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: string \"3\", expected u64"},
+         "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: string \"3\", expected "
+         "u64"},
         // The first failing argument in reading order is reported, later ones are not read.
         {"cleanup_old_backups", R"({"keepCount":-1})",
-         "invalid args `backupType` for command `cleanup_old_backups`: command cleanup_old_backups missing required key backupType"},
+         "invalid args `backupType` for command `cleanup_old_backups`: command cleanup_old_backups missing "
+         "required key backupType"},
         {"create_backup", R"({"filename":null,"dbName":"k.db"})",
          "invalid args `filename` for command `create_backup`: invalid type: null, expected a string"},
         {"create_backup", R"({"filename":5,"dbName":"k.db"})",
          "invalid args `filename` for command `create_backup`: invalid type: integer `5`, expected a string"},
         {"create_backup", R"({"filename":"a.db"})",
-         "invalid args `dbName` for command `create_backup`: command create_backup missing required key dbName"},
+         "invalid args `dbName` for command `create_backup`: command create_backup missing required key "
+         "dbName"},
         {"inspect_backup", R"({"sourcePath":"a","dbName":"k.db","allowExternal":"true"})",
-         "invalid args `allowExternal` for command `inspect_backup`: invalid type: string \"true\", expected a boolean"},
+         "invalid args `allowExternal` for command `inspect_backup`: invalid type: string \"true\", expected "
+         "a boolean"},
         {"inspect_backup", R"({"sourcePath":"a","dbName":"k.db","allowExternal":1})",
-         "invalid args `allowExternal` for command `inspect_backup`: invalid type: integer `1`, expected a boolean"},
-        {"restore_backup", R"({"sourcePath":"a","dbName":"k.db","allowExternal":false,"confirmationToken":"t"})",
-         "invalid args `safetyBackup` for command `restore_backup`: command restore_backup missing required key safetyBackup"},
-        {"verify_restore_source", R"({"sourcePath":"a","knownMigrations":["x",1],"dbName":"k","allowExternal":true})",
-         "invalid args `knownMigrations` for command `verify_restore_source`: invalid type: integer `1`, expected a string"},
-        {"verify_restore_source", R"({"sourcePath":"a","knownMigrations":"x","dbName":"k","allowExternal":true})",
-         "invalid args `knownMigrations` for command `verify_restore_source`: invalid type: string \"x\", expected a sequence"},
+         "invalid args `allowExternal` for command `inspect_backup`: invalid type: integer `1`, expected a "
+         "boolean"},
+        {"restore_backup",
+         R"({"sourcePath":"a","dbName":"k.db","allowExternal":false,"confirmationToken":"t"})",
+         "invalid args `safetyBackup` for command `restore_backup`: command restore_backup missing required "
+         "key safetyBackup"},
+        {"verify_restore_source",
+         R"({"sourcePath":"a","knownMigrations":["x",1],"dbName":"k","allowExternal":true})",
+         "invalid args `knownMigrations` for command `verify_restore_source`: invalid type: integer `1`, "
+         "expected a string"},
+        {"verify_restore_source",
+         R"({"sourcePath":"a","knownMigrations":"x","dbName":"k","allowExternal":true})",
+         "invalid args `knownMigrations` for command `verify_restore_source`: invalid type: string \"x\", "
+         "expected a sequence"},
         {"append_dev_finding", R"({"finding":{"category":"ui"}})",
          "invalid args `finding` for command `append_dev_finding`: missing field `description`"},
         {"append_dev_finding", R"({"finding":["ui"]})",
-         "invalid args `finding` for command `append_dev_finding`: invalid length 1, expected struct DevFinding with 2 elements"},
+         "invalid args `finding` for command `append_dev_finding`: invalid length 1, expected struct "
+         "DevFinding with 2 elements"},
         {"append_dev_finding", R"({"finding":["ui","d","x"]})",
-         "invalid args `finding` for command `append_dev_finding`: invalid length 3, expected fewer elements in array"},
+         "invalid args `finding` for command `append_dev_finding`: invalid length 3, expected fewer elements "
+         "in array"},
         {"append_dev_finding", R"({"finding":"ui"})",
-         "invalid args `finding` for command `append_dev_finding`: invalid type: string \"ui\", expected struct DevFinding"},
+         "invalid args `finding` for command `append_dev_finding`: invalid type: string \"ui\", expected "
+         "struct DevFinding"},
         {"append_dev_finding", R"({"finding":{"category":"ui","description":7}})",
-         "invalid args `finding` for command `append_dev_finding`: invalid type: integer `7`, expected a string"},
+         "invalid args `finding` for command `append_dev_finding`: invalid type: integer `7`, expected a "
+         "string"},
         {"append_dev_finding", R"({"finding":{"category":"a","category":"b","description":"d"}})",
          "invalid args `finding` for command `append_dev_finding`: duplicate field `category`"},
         {"send_bug_report", R"({"args":{"payload":{}}})",
          "invalid args `args` for command `send_bug_report`: missing field `event`"},
         {"send_bug_report", R"({"args":[{}]})",
-         "invalid args `args` for command `send_bug_report`: invalid length 1, expected struct SendBugReportArgs with 2 elements"},
+         "invalid args `args` for command `send_bug_report`: invalid length 1, expected struct "
+         "SendBugReportArgs with 2 elements"},
         {"send_bug_report", R"({"args":[{},"bug_report_submitted",3]})",
-         "invalid args `args` for command `send_bug_report`: invalid length 3, expected fewer elements in array"},
+         "invalid args `args` for command `send_bug_report`: invalid length 3, expected fewer elements in "
+         "array"},
         {"send_bug_report", R"({"args":{"payload":1,"payload":2,"event":"e"}})",
          "invalid args `args` for command `send_bug_report`: duplicate field `payload`"},
         {"send_analytics_event", R"({"args":{"event":"e","distinct_id":"x","properties":{}}})",
          "invalid args `args` for command `send_analytics_event`: missing field `distinctId`"},
         {"send_analytics_event", R"({"args":["e","x"]})",
-         "invalid args `args` for command `send_analytics_event`: invalid length 2, expected struct SendAnalyticsEventArgs with 3 elements"},
+         "invalid args `args` for command `send_analytics_event`: invalid length 2, expected struct "
+         "SendAnalyticsEventArgs with 3 elements"},
         {"authorize_export_destination", R"({"defaultName":"a.md","filters":{"name":"x"}})",
-         "invalid args `filters` for command `authorize_export_destination`: invalid type: map, expected a sequence"},
+         "invalid args `filters` for command `authorize_export_destination`: invalid type: map, expected a "
+         "sequence"},
         {"authorize_export_destination", R"({"defaultName":"a.md","filters":[{"name":"x"}]})",
          "invalid args `filters` for command `authorize_export_destination`: missing field `extensions`"},
-        {"authorize_export_destination", R"({"defaultName":"a.md","filters":[{"name":"x","extensions":[1]}]})",
-         "invalid args `filters` for command `authorize_export_destination`: invalid type: integer `1`, expected a string"},
-        {"authorize_export_destination", R"({"defaultName":"a.md","filters":[["x",["md"]],{"name":"y","name":"z","extensions":[]}]})",
+        {"authorize_export_destination",
+         R"({"defaultName":"a.md","filters":[{"name":"x","extensions":[1]}]})",
+         "invalid args `filters` for command `authorize_export_destination`: invalid type: integer `1`, "
+         "expected a string"},
+        {"authorize_export_destination",
+         R"({"defaultName":"a.md","filters":[["x",["md"]],{"name":"y","name":"z","extensions":[]}]})",
          "invalid args `filters` for command `authorize_export_destination`: duplicate field `name`"},
         {"db_select", R"({"db":"sqlite:k.db","operation":"tasks.x"})",
          "invalid args `params` for command `db_select`: command db_select missing required key params"},
@@ -236,7 +277,8 @@ TEST(Dispatcher, RawBytePayloadFailsTheFirstJsonArgumentOnly) {
     inv.raw_payload = true;
     auto args = kestrow::read_command_args(*kestrow::find_command("list_backups"), inv);
     ASSERT_FALSE(args.has_value());
-    EXPECT_TRUE(args.error().starts_with("invalid args `dbName` for command `list_backups`: ")) << args.error();
+    EXPECT_TRUE(args.error().starts_with("invalid args `dbName` for command `list_backups`: "))
+        << args.error();
     inv.command = "get_compiled_channel";
     EXPECT_TRUE(kestrow::read_command_args(*kestrow::find_command("get_compiled_channel"), inv).has_value());
 }
@@ -249,7 +291,8 @@ TEST(Dispatcher, AcceptedArgumentsReachTheBodyConverted) {
     EXPECT_EQ(a->count("keepCount"), 3u);
     EXPECT_EQ(a->values.size(), 3u);
 
-    auto max = read_args("cleanup_old_backups", R"({"backupType":"m","keepCount":18446744073709551615,"dbName":"k"})");
+    auto max = read_args("cleanup_old_backups",
+                         R"({"backupType":"m","keepCount":18446744073709551615,"dbName":"k"})");
     ASSERT_TRUE(max.has_value());
     EXPECT_EQ(max->count("keepCount"), 18446744073709551615ull);
 
@@ -257,8 +300,9 @@ TEST(Dispatcher, AcceptedArgumentsReachTheBodyConverted) {
     ASSERT_TRUE(zero.has_value());
     EXPECT_EQ(zero->count("keepCount"), 0u);
 
-    auto v = read_args("verify_restore_source",
-                       R"({"sourcePath":"p","knownMigrations":["001","002"],"dbName":"k","allowExternal":true})");
+    auto v =
+        read_args("verify_restore_source",
+                  R"({"sourcePath":"p","knownMigrations":["001","002"],"dbName":"k","allowExternal":true})");
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(v->text_list("knownMigrations"), (std::vector<std::string>{"001", "002"}));
     EXPECT_TRUE(v->flag("allowExternal"));
@@ -269,15 +313,17 @@ TEST(Dispatcher, AcceptedArgumentsReachTheBodyConverted) {
 }
 
 TEST(Dispatcher, IdentifierMapAbsentOrNullIsEmpty) {
-    for (const char* args : {R"({"db":"d","operation":"o","params":[1,"x",null,{"a":1}]})",
-                             R"({"db":"d","operation":"o","params":[1,"x",null,{"a":1}],"identifiers":null})",
-                             R"({"db":"d","operation":"o","params":[1,"x",null,{"a":1}],"identifiers":{}})"}) {
+    for (const char* args :
+         {R"({"db":"d","operation":"o","params":[1,"x",null,{"a":1}]})",
+          R"({"db":"d","operation":"o","params":[1,"x",null,{"a":1}],"identifiers":null})",
+          R"({"db":"d","operation":"o","params":[1,"x",null,{"a":1}],"identifiers":{}})"}) {
         auto a = read_args("db_select", args);
         ASSERT_TRUE(a.has_value()) << a.error();
         EXPECT_EQ(a->json("identifiers"), json::object());
         EXPECT_EQ(a->json("params"), json::parse(R"([1,"x",null,{"a":1}])"));
     }
-    auto a = read_args("db_execute", R"({"db":"d","operation":"o","params":[],"identifiers":{"set_clause":"title"}})");
+    auto a = read_args("db_execute",
+                       R"({"db":"d","operation":"o","params":[],"identifiers":{"set_clause":"title"}})");
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->json("identifiers"), json::parse(R"({"set_clause":"title"})"));
 }
@@ -292,10 +338,12 @@ TEST(Dispatcher, RecordsInBothFormsReachTheBodyAsObjects) {
     const Case cases[] = {
         {"append_dev_finding", "finding", R"({"finding":{"category":"ui","description":"d","x":1}})",
          R"({"category":"ui","description":"d"})"},
-        {"append_dev_finding", "finding", R"({"finding":["ui","d"]})", R"({"category":"ui","description":"d"})"},
+        {"append_dev_finding", "finding", R"({"finding":["ui","d"]})",
+         R"({"category":"ui","description":"d"})"},
         {"send_bug_report", "args", R"({"args":{"payload":[1,{"b":2}],"event":"bug_report_submitted"}})",
          R"({"payload":[1,{"b":2}],"event":"bug_report_submitted"})"},
-        {"send_bug_report", "args", R"({"args":[null,"crash_report"]})", R"({"payload":null,"event":"crash_report"})"},
+        {"send_bug_report", "args", R"({"args":[null,"crash_report"]})",
+         R"({"payload":null,"event":"crash_report"})"},
         {"send_analytics_event", "args", R"({"args":{"event":"e","distinctId":"i","properties":null}})",
          R"({"event":"e","distinctId":"i","properties":null})"},
         {"send_analytics_event", "args", R"({"args":["e","i",{"view":"daily"}]})",
@@ -395,7 +443,8 @@ TEST(TaskRuntime, AStopGivesUpOnWorkThatDoesNotFinish) {
 }
 
 TEST(JsonReader, TracksDuplicatesByObjectPointer) {
-    auto r = kestrow::read_json_tracking_duplicates(R"({"a":1,"a":2,"b":{"c":1,"c":2},"l":[{"x/y":1,"x/y":2}]})");
+    auto r =
+        kestrow::read_json_tracking_duplicates(R"({"a":1,"a":2,"b":{"c":1,"c":2},"l":[{"x/y":1,"x/y":2}]})");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->value["a"], 2);
     ASSERT_EQ(r->duplicates.size(), 3u);
@@ -418,8 +467,8 @@ std::string nested_objects(std::size_t depth) {
 
 TEST(JsonReader, ValuesNestedBeyondTheLimitAreCutAndNamedByTheirMember) {
     // 100,000 levels once took gigabytes and seconds; now each too-deep member is named once.
-    std::string text = R"({"args":{"params":)" + nested_arrays(100000) + R"(,"identifiers":)" + nested_objects(300) +
-                       R"(,"db":"x"},"id":1})";
+    std::string text = R"({"args":{"params":)" + nested_arrays(100000) + R"(,"identifiers":)" +
+                       nested_objects(300) + R"(,"db":"x"},"id":1})";
     auto r = kestrow::read_json_tracking_duplicates(text);
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(r->too_deep, (std::vector<std::string>{"/args/identifiers", "/args/params"}));
@@ -449,8 +498,8 @@ TEST(JsonReader, RefusesOversizedMessagesAndRunawayDuplicates) {
 }
 
 TEST(Dispatcher, AnArgumentNestedTooDeepIsAnArgumentErrorOthersAreRead) {
-    auto read = kestrow::read_json_tracking_duplicates(R"({"db":"sqlite:x.db","operation":"dal.select_misc","params":)" +
-                                                       nested_arrays(5000) + "}");
+    auto read = kestrow::read_json_tracking_duplicates(
+        R"({"db":"sqlite:x.db","operation":"dal.select_misc","params":)" + nested_arrays(5000) + "}");
     ASSERT_TRUE(read.has_value());
     const kestrow::CommandSpec* entry = kestrow::find_command("db_select");
     ASSERT_NE(entry, nullptr);

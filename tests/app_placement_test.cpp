@@ -1,11 +1,10 @@
 // Window placement arithmetic, the window-state file and the logger's cap.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "app/placement.h"
 #include "platform/logging.h"
@@ -59,14 +58,18 @@ TEST(Placement, DiagnosticLines) {
               "[WSP startup] monitor full=(0, 0) 1920x1080 scale=1.25 | gtk_work_area=(0, 0) 1920x1080 | "
               "corrected_work_area=(0, 0) 1920x1040");
     EXPECT_EQ(startup_line(std::nullopt, false, true, {360, 120, 1200, 800}),
-              "[WSP startup] saved_bounds=None | has_saved_geometry=false | maximized=true | FINAL applied_bounds=(360, 120) 1200x800");
+              "[WSP startup] saved_bounds=None | has_saved_geometry=false | maximized=true | FINAL "
+              "applied_bounds=(360, 120) 1200x800");
     EXPECT_EQ(startup_line(Rect{10, 20, 1200, 800}, true, false, {10, 20, 1200, 800}),
-              "[WSP startup] saved_bounds=Some(Rect { x: 10, y: 20, width: 1200, height: 800 }) | has_saved_geometry=true | "
+              "[WSP startup] saved_bounds=Some(Rect { x: 10, y: 20, width: 1200, height: 800 }) | "
+              "has_saved_geometry=true | "
               "maximized=false | FINAL applied_bounds=(10, 20) 1200x800");
     PostShowReadings r{{{10, 20}}, {{1200, 800}}, std::nullopt};
     EXPECT_EQ(post_show_line(r, 16, 39, {10, 20, 1200, 800}),
-              "[WSP post-show] outer_position=(10, 20) outer_size=1200x800 inner_size=-1x-1 frame_w=16 frame_h=39 | "
-              "expected outer_size == FINAL applied_bounds=(10, 20) 1200x800 (outer bottom 820 must clear work area)");
+              "[WSP post-show] outer_position=(10, 20) outer_size=1200x800 inner_size=-1x-1 frame_w=16 "
+              "frame_h=39 | "
+              "expected outer_size == FINAL applied_bounds=(10, 20) 1200x800 (outer bottom 820 must clear "
+              "work area)");
     EXPECT_EQ(post_show_line({std::nullopt, {{1, 1}}, std::nullopt}, 0, 0, {}),
               "[WSP post-show] outer_position/size read FAILED: pos_ok=false outer_size_ok=true");
 }
@@ -101,7 +104,8 @@ TEST(WindowStateFile, EntriesOfTheWrongShapeAreSkippedWithoutThrowing) {
     const Case cases[] = {
         {"maximized as text", R"("bad": {"x": 1, "y": 2, "width": 3, "height": 4, "maximized": "yes"})"},
         {"maximized as number", R"("bad": {"x": 1, "y": 2, "width": 3, "height": 4, "maximized": 1})"},
-        {"width above every signed integer", R"("bad": {"x": 1, "y": 2, "width": 18446744073709551615, "height": 4})"},
+        {"width above every signed integer",
+         R"("bad": {"x": 1, "y": 2, "width": 18446744073709551615, "height": 4})"},
         {"x above int32", R"("bad": {"x": 2147483648, "y": 2, "width": 3, "height": 4})"},
         {"height as text", R"("bad": {"x": 1, "y": 2, "width": 3, "height": "4"})"},
         {"entry not an object", R"("bad": [1, 2, 3, 4])"},

@@ -125,13 +125,15 @@ TEST_F(BackupCopies, ACopyThatRunsOutOfSpaceLeavesTheFolderAsItWas) {
 TEST_F(BackupCopies, UnfinishedCopiesOfAKilledProcessGoBeforeTheNextCopy) {
     make_database(home.live());
     fs::create_directories(home.backups());
-    for (const char* stale : {"kestrow-auto-2026-01-01.db.tmp", "kestrow-auto-2026-01-01.db.tmp-journal",
-                              "kestrow-manual-2026-01-01-120000.db.tmp-wal", "kestrow-pre-restore-x.db.tmp-shm"}) {
+    for (const char* stale :
+         {"kestrow-auto-2026-01-01.db.tmp", "kestrow-auto-2026-01-01.db.tmp-journal",
+          "kestrow-manual-2026-01-01-120000.db.tmp-wal", "kestrow-pre-restore-x.db.tmp-shm"}) {
         write_bytes(home.backups() / stale, std::string(4096, 'x'));
     }
     write_bytes(home.backups() / "kept.db", "not ours to remove");
     ASSERT_TRUE(create_backup(home.candidates(), "kestrow-auto-2026-01-02.db", kDbName, seams));
-    EXPECT_EQ(entries_of(home.backups()), (std::vector<std::string>{"kept.db", "kestrow-auto-2026-01-02.db"}));
+    EXPECT_EQ(entries_of(home.backups()),
+              (std::vector<std::string>{"kept.db", "kestrow-auto-2026-01-02.db"}));
 }
 
 TEST_F(BackupCopies, ACopyThatCannotBeFlushedIsNotPublished) {

@@ -203,8 +203,10 @@ TEST_F(DialogService, ThePagesOpenCommandPassesItsFiltersAndAnswersNullWhenCance
     auto call = [&](nlohmann::json args) {
         auto reply = std::make_shared<std::promise<kestrow::JsonReply>>();
         auto answered = reply->get_future();
-        kestrow::shell::dispatch_service({application, window, "plugin:dialog|open", std::move(args), {},
-                                          [reply](kestrow::JsonReply r) { reply->set_value(std::move(r)); }});
+        kestrow::shell::dispatch_service(
+            {application, window, "plugin:dialog|open", std::move(args), {}, [reply](kestrow::JsonReply r) {
+                 reply->set_value(std::move(r));
+             }});
         return answered;
     };
 
@@ -214,8 +216,9 @@ TEST_F(DialogService, ThePagesOpenCommandPassesItsFiltersAndAnswersNullWhenCance
     EXPECT_FALSE(multiple.ok);
     EXPECT_EQ(multiple.json, "\"plugin:dialog|open opens one file only\"");
 
-    auto cancelled = call({{"multiple", false},
-                           {"filters", {{{"name", "SQLite database"}, {"extensions", {"db", "sqlite", "sqlite3"}}}}}});
+    auto cancelled =
+        call({{"multiple", false},
+              {"filters", {{{"name", "SQLite database"}, {"extensions", {"db", "sqlite", "sqlite3"}}}}}});
     GtkWidget* dialog = nullptr;
     ASSERT_TRUE(pump_until([&] { return (dialog = find_toplevel<FileDialogType>()) != nullptr; }));
     GSList* listed = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog));

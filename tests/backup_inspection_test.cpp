@@ -133,9 +133,11 @@ std::vector<std::string> migration_view_definitions() {
     std::vector<std::string> out;
     for (const auto& entry : fs::directory_iterator(KESTROW_MIGRATIONS_DIR)) {
         std::string text = read_bytes(entry.path());
-        for (std::size_t at = text.find("CREATE VIEW"); at != std::string::npos; at = text.find("CREATE VIEW", at + 1)) {
+        for (std::size_t at = text.find("CREATE VIEW"); at != std::string::npos;
+             at = text.find("CREATE VIEW", at + 1)) {
             std::string statement = text.substr(at, text.find(';', at) - at);
-            if (auto guard = statement.find(" IF NOT EXISTS"); guard != std::string::npos) statement.erase(guard, 14);
+            if (auto guard = statement.find(" IF NOT EXISTS"); guard != std::string::npos)
+                statement.erase(guard, 14);
             out.push_back(statement);
         }
     }
@@ -152,11 +154,13 @@ TEST_F(BackupInspection_, AFileThatWouldRunItsOwnSqlIsRefused) {
     };
     const std::vector<Case> cases = {
         // Once restored, the trigger would run on the next update.
-        {"a trigger", {.migrations = first_known(70),
-                       .extra_sql = "CREATE TRIGGER wipe AFTER UPDATE ON items BEGIN DELETE FROM items; END"}},
+        {"a trigger",
+         {.migrations = first_known(70),
+          .extra_sql = "CREATE TRIGGER wipe AFTER UPDATE ON items BEGIN DELETE FROM items; END"}},
         // Reading it once spun for minutes.
         {"an endless _migrations view",
-         {.with_migrations_table = false, .extra_sql = std::string("CREATE VIEW _migrations AS ") + kEndless}},
+         {.with_migrations_table = false,
+          .extra_sql = std::string("CREATE VIEW _migrations AS ") + kEndless}},
         {"another view", {.migrations = first_known(70), .extra_sql = "CREATE VIEW v AS SELECT 1"}},
         {"tasks_visible of its own",
          {.migrations = first_known(70), .extra_sql = tasks + "CREATE VIEW tasks_visible AS " + kEndless}},
@@ -170,7 +174,8 @@ TEST_F(BackupInspection_, AFileThatWouldRunItsOwnSqlIsRefused) {
         fs::path file = home.backups() / "kestrow-auto-2026-01-01.db";
         make_database(file, c.recipe);
         std::string before = read_bytes(file);
-        auto verdict = verify_restore_source(home.candidates(), file.filename().string(), kDbName, false, known(), seams);
+        auto verdict = verify_restore_source(home.candidates(), file.filename().string(), kDbName, false,
+                                             known(), seams);
         ASSERT_FALSE(verdict) << c.what;
         EXPECT_EQ(to_json(verdict.error()).dump(), mismatch) << c.what;
         auto inspection = inspect_backup(home.candidates(), file.string(), kDbName, true, known(), seams);
@@ -263,7 +268,8 @@ TEST_F(BackupInspection_, IntegrityCheck) {
     auto blocked = check_database_integrity(home.candidates(), kDbName, "quick", seams);
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().kind(), "unknown");
-    EXPECT_TRUE(to_text(blocked.error()).find("Not a directory") != std::string::npos) << to_text(blocked.error());
+    EXPECT_TRUE(to_text(blocked.error()).find("Not a directory") != std::string::npos)
+        << to_text(blocked.error());
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST_F(BackupRestore, ASourceCarryingATriggerIsRefusedBeforeAnythingChanges) {
                    .extra_sql = "CREATE TRIGGER wipe AFTER UPDATE ON items BEGIN DELETE FROM items; END"});
     auto restored = restore(seams, armed);
     ASSERT_FALSE(restored);
-    EXPECT_EQ(to_json(restored.error()).dump(), R"({"backup_migrations":[],"kind":"schema_mismatch","missing":[]})");
+    EXPECT_EQ(to_json(restored.error()).dump(),
+              R"({"backup_migrations":[],"kind":"schema_mismatch","missing":[]})");
     EXPECT_EQ(fingerprint(home.live()), old_print);
     EXPECT_TRUE(pre_restore_copies().empty());
 }

@@ -237,8 +237,9 @@ inline Seams faulty_seams(const std::shared_ptr<FaultPlan>& plan, int pages_per_
         return real.read(path);
     };
     seams.files.write = [=](const fs::path& path, std::string_view bytes, const WriteOptions& options) {
-        return plan->fails(name(options.durable ? "write+flush" : "write", path), true) ? eio
-                                                                                        : real.write(path, bytes, options);
+        return plan->fails(name(options.durable ? "write+flush" : "write", path), true)
+                   ? eio
+                   : real.write(path, bytes, options);
     };
     seams.files.sync_folder = [=](const fs::path& path) {
         return plan->fails(name("sync", path), true) ? eio : real.sync_folder(path);

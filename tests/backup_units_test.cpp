@@ -246,8 +246,9 @@ TEST(RunLimit, StopsAStatementBySteps) {
         ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
         Database db(raw);
         // Counting to a billion would take minutes.
-        const char* endless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 1000000000) "
-                              "SELECT count(*) FROM r";
+        const char* endless =
+            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 1000000000) "
+            "SELECT count(*) FROM r";
         RunLimit limit(db.get(), by_steps ? 100000 : std::numeric_limits<std::uint64_t>::max(),
                        std::chrono::milliseconds(by_steps ? 60000 : 0));
         EXPECT_EQ(sqlite3_exec(db.get(), endless, nullptr, nullptr, nullptr), SQLITE_INTERRUPT);

@@ -62,7 +62,8 @@ void write_fixture(const fs::path& db, std::size_t level) {
     auto migrations = mt::read_migrations(KESTROW_MIGRATIONS_DIR);
     auto outcome = mt::apply_migrations(handle.get(), migrations, 0, level);
     ASSERT_FALSE(outcome.failure.has_value()) << *outcome.failure;
-    const fs::path rows = fs::path(KESTROW_MIGRATION_FIXTURES_DIR) / ("level-" + std::to_string(level) + ".sql");
+    const fs::path rows =
+        fs::path(KESTROW_MIGRATION_FIXTURES_DIR) / ("level-" + std::to_string(level) + ".sql");
     auto failed = mt::execute_script(handle.get(), mt::read_text(rows));
     ASSERT_FALSE(failed.has_value()) << *failed;
 }
@@ -88,20 +89,24 @@ protected:
     ::testing::AssertionResult shows(const std::string& text, int seconds = 60) {
         json seen = run(wait_for_text_script(text, seconds));
         if (seen.is_null()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "\"" << text << "\" not shown; the page shows " << seen.dump();
+        return ::testing::AssertionFailure()
+               << "\"" << text << "\" not shown; the page shows " << seen.dump();
     }
     void click(const std::string& label) {
-        json clicked = run("const done = arguments[arguments.length - 1]; const b = [...document.querySelectorAll('button')]"
-                           ".find((e) => e.textContent.trim() === " +
-                           json(label).dump() + "); if (b) b.click(); done(!!b);");
+        json clicked = run(
+            "const done = arguments[arguments.length - 1]; const b = [...document.querySelectorAll('button')]"
+            ".find((e) => e.textContent.trim() === " +
+            json(label).dump() + "); if (b) b.click(); done(!!b);");
         ASSERT_EQ(clicked, json(true)) << "no button " << label;
     }
     json invoke(const std::string& command, const json& args) {
-        return run("const done = arguments[arguments.length - 1]; window.__KESTROW_IPC__.invoke(" + json(command).dump() +
-                   ", " + args.dump() + ").then((v) => done({ok: v}), (e) => done({err: e}));");
+        return run("const done = arguments[arguments.length - 1]; window.__KESTROW_IPC__.invoke(" +
+                   json(command).dump() + ", " + args.dump() +
+                   ").then((v) => done({ok: v}), (e) => done({err: e}));");
     }
     json select(const std::string& operation, const json& params = json::array()) {
-        return invoke("db_select", {{"db", "sqlite:kestrow-beta.db"}, {"operation", operation}, {"params", params}});
+        return invoke("db_select",
+                      {{"db", "sqlite:kestrow-beta.db"}, {"operation", operation}, {"params", params}});
     }
     // Keeps the window as the X server shows it, once the page has drawn its frame and two captures
     // in a row agree (the window is repainted a little after the page changes).
@@ -120,7 +125,8 @@ protected:
         const fs::path file = fs::path(KESTROW_TEST_ARTIFACT_DIR) / (name + ".png");
         ASSERT_TRUE(kestrow::testing::write_png(*shot, file));
         fs::create_directories(KESTROW_TEST_SUMMARY_DIR);
-        std::ofstream(fs::path(KESTROW_TEST_SUMMARY_DIR) / ("boot-" + name + ".txt")) << name << " screenshot: " << file.string() << "\n";
+        std::ofstream(fs::path(KESTROW_TEST_SUMMARY_DIR) / ("boot-" + name + ".txt"))
+            << name << " screenshot: " << file.string() << "\n";
     }
     std::string program_log() const { return kestrow::testing::read_text(box_.root / "driver.err"); }
     fs::path db_file() const { return box_.data() / "kestrow-beta.db"; }
@@ -137,7 +143,8 @@ TEST_F(BootOnTheDesktop, ANewFileShowsTheGateThenTheTutorialAndARestartShowsNeit
     ASSERT_TRUE(shows("Daily"));
     keep_screenshot("desktop-shell-after-consent");
 
-    EXPECT_EQ(select("test_bridge.select_project_id_by_name", json::array({"Getting Started"}))["ok"].size(), 1u);
+    EXPECT_EQ(select("test_bridge.select_project_id_by_name", json::array({"Getting Started"}))["ok"].size(),
+              1u);
     EXPECT_EQ(select("test_bridge.select_daily_task_ids_ordered")["ok"].size(), 3u);
     json prefs = select("preferences.select_user_preferences");
     ASSERT_TRUE(prefs.contains("ok")) << prefs.dump();
@@ -154,7 +161,8 @@ TEST_F(BootOnTheDesktop, ANewFileShowsTheGateThenTheTutorialAndARestartShowsNeit
     start();
     ASSERT_TRUE(shows("Daily"));
     EXPECT_FALSE(shows("Before you start the beta", 1));
-    EXPECT_EQ(select("test_bridge.select_project_id_by_name", json::array({"Getting Started"}))["ok"].size(), 1u);
+    EXPECT_EQ(select("test_bridge.select_project_id_by_name", json::array({"Getting Started"}))["ok"].size(),
+              1u);
 }
 
 TEST_F(BootOnTheDesktop, AnOldFileIsBroughtForwardBehindItsPreMigrationCopy) {
@@ -167,7 +175,8 @@ TEST_F(BootOnTheDesktop, AnOldFileIsBroughtForwardBehindItsPreMigrationCopy) {
         copy |= entry.path().filename().string().starts_with("kestrow-pre-migrate-0044-");
     EXPECT_TRUE(copy) << "no pre-migration copy in " << (box_.data() / "backups");
     // An old file is no new database: no tutorial.
-    EXPECT_EQ(select("test_bridge.select_project_id_by_name", json::array({"Getting Started"}))["ok"].size(), 0u);
+    EXPECT_EQ(select("test_bridge.select_project_id_by_name", json::array({"Getting Started"}))["ok"].size(),
+              0u);
     keep_screenshot("desktop-old-file-upgraded");
 }
 
@@ -203,10 +212,15 @@ TEST_F(BootOnTheDesktop, AMigrationThatFailsShowsTheRecoveryScreen) {
     // Every migration but the last is recorded, yet the table the last one changes is missing.
     fs::create_directories(box_.data());
     auto handle = mt::open_database(db_file());
-    ASSERT_FALSE(mt::execute(handle.get(), "CREATE TABLE _migrations (name TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT (datetime('now')))").has_value());
+    ASSERT_FALSE(mt::execute(handle.get(),
+                             "CREATE TABLE _migrations (name TEXT PRIMARY KEY, applied_at TEXT NOT NULL "
+                             "DEFAULT (datetime('now')))")
+                     .has_value());
     auto migrations = mt::read_migrations(KESTROW_MIGRATIONS_DIR);
     for (std::size_t i = 0; i + 1 < migrations.size(); ++i)
-        ASSERT_FALSE(mt::execute(handle.get(), "INSERT INTO _migrations (name) VALUES ('" + migrations[i].name + "')").has_value());
+        ASSERT_FALSE(
+            mt::execute(handle.get(), "INSERT INTO _migrations (name) VALUES ('" + migrations[i].name + "')")
+                .has_value());
     handle.reset();
     start();
     ASSERT_TRUE(shows("A database update didn't finish cleanly."));

@@ -2,7 +2,8 @@
 // for interface tests that must run on the host's own SQLite. Never shipped.
 //
 // Protocol: one JSON object per line on standard input, {"id": <number>, "command": <name>,
-// "args": {...}} of at most 64 MiB, nested at most 128 levels; one line per reply on standard output, {"id": <same>, "ok": <reply>} or
+// "args": {...}} of at most 64 MiB, nested at most 128 levels; one line per reply on standard output, {"id":
+// <same>, "ok": <reply>} or
 // {"id": <same>, "error": <error value>}, in completion order. At end of input it waits for the
 // outstanding task commands, then exits. It calls the dispatcher below the capability check.
 //
@@ -52,7 +53,8 @@ void write_line(const std::string& id_json, bool ok, const std::string& value_js
     std::fflush(stdout);
 }
 
-kestrow::JsonReply file_service(const kestrow::AppContext& context, const std::string& key, const nlohmann::json& args) {
+kestrow::JsonReply file_service(const kestrow::AppContext& context, const std::string& key,
+                                const nlohmann::json& args) {
     auto authorisation = kestrow::authorise(context.capabilities, "main", true, key);
     if (!authorisation) return kestrow::reject_text(authorisation.error());
     kestrow::PathGlobs globs = kestrow::path_globs_for(context.capabilities, *authorisation, "fs");
@@ -100,10 +102,12 @@ int main(int argc, char** argv) {
     }
     if (!save_answers.empty()) {
         app.choose_save_path = [answers = std::move(save_answers), next = std::size_t{0}](
-                                   const std::string& default_name, const std::vector<kestrow::DialogFilter>& filters) mutable
+                                   const std::string& default_name,
+                                   const std::vector<kestrow::DialogFilter>& filters) mutable
             -> std::expected<std::optional<std::filesystem::path>, kestrow::DialogFailure> {
             nlohmann::json asked = {{"defaultName", default_name}, {"filters", nlohmann::json::array()}};
-            for (const auto& filter : filters) asked["filters"].push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+            for (const auto& filter : filters)
+                asked["filters"].push_back({{"name", filter.name}, {"extensions", filter.extensions}});
             std::fprintf(stderr, "save dialog: %s\n", asked.dump().c_str());
             const std::string& answer = answers[std::min(next, answers.size() - 1)];
             ++next;
@@ -127,17 +131,21 @@ int main(int argc, char** argv) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         auto parsed = kestrow::read_json_tracking_duplicates(line);
         if (!parsed || !parsed->value.is_object()) {
-            write_line("null", false, kestrow::dump_json(nlohmann::json("command runner: a line must be one JSON object")));
+            write_line("null", false,
+                       kestrow::dump_json(nlohmann::json("command runner: a line must be one JSON object")));
             continue;
         }
         const nlohmann::json& request = parsed->value;
         if (!kestrow::pointers_below(parsed->too_deep, "/id").empty()) {
-            write_line("null", false, kestrow::dump_json(nlohmann::json("command runner: \"id\": " + kestrow::too_deep_reason())));
+            write_line(
+                "null", false,
+                kestrow::dump_json(nlohmann::json("command runner: \"id\": " + kestrow::too_deep_reason())));
             continue;
         }
         std::string id_json = request.contains("id") ? kestrow::dump_json(request["id"]) : "null";
         if (!request.contains("command") || !request["command"].is_string()) {
-            write_line(id_json, false, kestrow::dump_json(nlohmann::json("command runner: \"command\" must be a string")));
+            write_line(id_json, false,
+                       kestrow::dump_json(nlohmann::json("command runner: \"command\" must be a string")));
             continue;
         }
         kestrow::Invocation invocation;

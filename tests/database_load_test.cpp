@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "database/pool_map.h"
 #include "database/sqlite_handles.h"
@@ -69,15 +69,18 @@ TEST_F(LoadTest, FolderFailuresNameTheFolder) {
     const auto below_file = folder_.path() / "plain-file" / "data";
     auto app = load_database(*pools_, Folder(below_file), "sqlite:x.db");
     ASSERT_FALSE(app.has_value());
-    EXPECT_EQ(app.error().rfind("could not create app config directory \"" + below_file.string() + "\": ", 0), 0u)
+    EXPECT_EQ(app.error().rfind("could not create app config directory \"" + below_file.string() + "\": ", 0),
+              0u)
         << app.error();
 
     std::filesystem::create_directories(data());
     std::ofstream(data() / "profiles") << "x";
     auto db = load_database(*pools_, Folder(data()), "sqlite:profiles/p/x.db");
     ASSERT_FALSE(db.has_value());
-    EXPECT_EQ(db.error().rfind("could not create database directory \"" + (data() / "profiles" / "p").string() + "\": ", 0),
-              0u)
+    EXPECT_EQ(
+        db.error().rfind(
+            "could not create database directory \"" + (data() / "profiles" / "p").string() + "\": ", 0),
+        0u)
         << db.error();
 }
 
@@ -85,7 +88,8 @@ TEST_F(LoadTest, APathThatIsNotUtf8IsRefused) {
     const auto odd = folder_.path() / "bad\xff";
     auto loaded = load_database(*pools_, Folder(odd), "sqlite:x.db");
     ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error(), "database path is not valid UTF-8: \"" + folder_.path().string() + "/bad\\xFF/x.db\"");
+    EXPECT_EQ(loaded.error(),
+              "database path is not valid UTF-8: \"" + folder_.path().string() + "/bad\\xFF/x.db\"");
 }
 
 TEST_F(LoadTest, AFileThatIsNotADatabaseFailsWithTheSqlText) {

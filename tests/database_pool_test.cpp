@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "database/connection_pool.h"
 #include "database_test_support.h"
@@ -203,8 +203,9 @@ TEST_F(PoolTest, AConnectionIsReplacedOnceItIsHalfAnHourOld) {
 TEST_F(PoolTest, TheOwnConnectionStaysTheSameWhileTheOthersComeAndGo) {
     auto pool = open();
     auto version = [&] {
-        auto text = pool->on_own_connection(
-            [&](Connection& c) -> std::expected<std::string, std::string> { return std::to_string(pragma(c, "PRAGMA data_version")); });
+        auto text = pool->on_own_connection([&](Connection& c) -> std::expected<std::string, std::string> {
+            return std::to_string(pragma(c, "PRAGMA data_version"));
+        });
         EXPECT_TRUE(text.has_value());
         return text.value_or("");
     };
@@ -222,8 +223,10 @@ TEST_F(PoolTest, TheOwnConnectionStaysTheSameWhileTheOthersComeAndGo) {
     EXPECT_NE(after_write, first);
     EXPECT_EQ(version(), after_write);
     pool->close();
-    EXPECT_EQ(pool->on_own_connection([](Connection&) -> std::expected<std::string, std::string> { return "ran"; }).error(),
-              kPoolClosed);
+    EXPECT_EQ(
+        pool->on_own_connection([](Connection&) -> std::expected<std::string, std::string> { return "ran"; })
+            .error(),
+        kPoolClosed);
 }
 
 TEST_F(PoolTest, EachConnectionKeepsAtMostAHundredPreparedStatements) {
@@ -234,7 +237,8 @@ TEST_F(PoolTest, EachConnectionKeepsAtMostAHundredPreparedStatements) {
     ASSERT_TRUE(first.has_value());
     auto same = (*c)->cached_statement("SELECT 0");
     EXPECT_EQ(*first, *same);
-    for (int i = 1; i <= 120; ++i) ASSERT_TRUE((*c)->cached_statement("SELECT " + std::to_string(i)).has_value());
+    for (int i = 1; i <= 120; ++i)
+        ASSERT_TRUE((*c)->cached_statement("SELECT " + std::to_string(i)).has_value());
     EXPECT_EQ((*c)->cached_statement_count(), 100u);
     auto bad = (*c)->cached_statement("SELEC 1");
     ASSERT_FALSE(bad.has_value());

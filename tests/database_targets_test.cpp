@@ -1,16 +1,15 @@
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
-
-#include "database/connection_target.h"
-#include "database/fair_shared_mutex.h"
-#include "database/quoted_text.h"
 
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "database/connection_target.h"
+#include "database/fair_shared_mutex.h"
+#include "database/quoted_text.h"
 
 namespace kestrow::database {
 namespace {
@@ -22,7 +21,8 @@ struct TargetCase {
 };
 
 TEST(ConnectionTarget, AcceptsTheTwoFormsAndRefusesEverythingElseWithItsText) {
-    const std::string shape = "connection target must be a bare filename or exactly profiles/<segment>/<filename> (";
+    const std::string shape =
+        "connection target must be a bare filename or exactly profiles/<segment>/<filename> (";
     const std::vector<TargetCase> cases = {
         {"sqlite:kestrow-beta.db", "kestrow-beta.db", true},
         {"sqlite:profiles/work/kestrow-beta.db", "profiles/work/kestrow-beta.db", true},
@@ -31,7 +31,8 @@ TEST(ConnectionTarget, AcceptsTheTwoFormsAndRefusesEverythingElseWithItsText) {
         {"sqlite:.db", ".db", true},
         {"sqlite:a?mode=ro&cache=shared.db", "a?mode=ro&cache=shared.db", true},
         {"sqlite:", "invalid path segment: \"\"", false},
-        {"SQLITE:kestrow-beta.db", "connection target must start with sqlite: (\"SQLITE:kestrow-beta.db\")", false},
+        {"SQLITE:kestrow-beta.db", "connection target must start with sqlite: (\"SQLITE:kestrow-beta.db\")",
+         false},
         {"kestrow-beta.db", "connection target must start with sqlite: (\"kestrow-beta.db\")", false},
         {"sqlite", "connection target must start with sqlite: (\"sqlite\")", false},
         {"sqlite:profiles/a", shape + "\"sqlite:profiles/a\")", false},
@@ -68,15 +69,17 @@ TEST(QuotedForm, EscapesWhatIsNotPrintableAndKeepsTheRest) {
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {std::string("\t\r\n\0", 4), "\"\\t\\r\\n\\0\""},
         {"\x01\x1f\x7f", "\"\\u{1}\\u{1f}\\u{7f}\""},
-        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},                 // é stays
-        {"e\xcc\x81", "\"e\\u{301}\""},                       // combining acute accent
-        {"a\xe2\x80\x8b" "b", "\"a\\u{200b}b\""},             // zero-width space (format)
-        {"\xc2\xa0", "\"\\u{a0}\""},                          // no-break space
-        {"a b", "\"a b\""},                                   // the plain space stays
-        {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},        // emoji stays
-        {"\xe2\x80\xa8", "\"\\u{2028}\""},                    // line separator
-        {"\xef\xbf\xbf", "\"\\u{ffff}\""},                    // unassigned
-        {"bad\xff", "\"bad\\xFF\""},                           // not UTF-8 (paths only)
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},  // é stays
+        {"e\xcc\x81", "\"e\\u{301}\""},      // combining acute accent
+        {"a\xe2\x80\x8b"
+         "b",
+         "\"a\\u{200b}b\""},                           // zero-width space (format)
+        {"\xc2\xa0", "\"\\u{a0}\""},                   // no-break space
+        {"a b", "\"a b\""},                            // the plain space stays
+        {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},  // emoji stays
+        {"\xe2\x80\xa8", "\"\\u{2028}\""},             // line separator
+        {"\xef\xbf\xbf", "\"\\u{ffff}\""},             // unassigned
+        {"bad\xff", "\"bad\\xFF\""},                   // not UTF-8 (paths only)
         {"'", "\"'\""},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(quoted_form(input), expected) << input;

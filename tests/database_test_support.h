@@ -1,11 +1,11 @@
 #pragma once
 // A fresh temporary folder per test, removed afterwards.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace kestrow::testing {
 

@@ -1,8 +1,8 @@
 // The twelve diagnostics and AI-access commands through the real dispatcher, in a temporary home.
 
-#include <future>
-
 #include <gtest/gtest.h>
+
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "app/dispatcher.h"
@@ -85,7 +85,8 @@ TEST_F(DispatchTest, DataFileCommands) {
 TEST_F(DispatchTest, AnUnknownDataFolderIsAnIoError) {
     test::ScopedEnv no_data("XDG_DATA_HOME", std::nullopt);
     test::ScopedEnv no_home("HOME", std::nullopt);
-    for (const char* command : {"set_crash_marker", "get_crash_marker", "clear_crash_marker", "read_outbox"}) {
+    for (const char* command :
+         {"set_crash_marker", "get_crash_marker", "clear_crash_marker", "read_outbox"}) {
         auto reply = invoke(command);
         EXPECT_FALSE(reply.ok) << command;
         EXPECT_EQ(reply.json, R"({"kind":"io","reason":"unknown path"})") << command;
@@ -99,14 +100,18 @@ TEST_F(DispatchTest, TheCloseHookRemovesTheCrashMarker) {
 }
 
 TEST_F(DispatchTest, SendersRefuseBeforeAnyRequest) {
-    auto analytics = invoke("send_analytics_event", R"({"args":{"event":"Task_created","distinctId":"i","properties":{}}})");
+    auto analytics = invoke("send_analytics_event",
+                            R"({"args":{"event":"Task_created","distinctId":"i","properties":{}}})");
     EXPECT_FALSE(analytics.ok);
-    EXPECT_EQ(analytics.json, R"({"kind":"invalid_event","reason":"unrecognized analytics event Task_created"})");
+    EXPECT_EQ(analytics.json,
+              R"({"kind":"invalid_event","reason":"unrecognized analytics event Task_created"})");
     auto bug = invoke("send_bug_report", R"({"args":[{"category":"bug"},"crash"]})");
     EXPECT_FALSE(bug.ok);
-    EXPECT_EQ(bug.json, "{\"kind\":\"invalid_event\",\"reason\":\"unrecognized event crash \xE2\x80\x94 must be "
-                        "bug_report_submitted or app_crashed\"}");
-    const json big = {{"args", {{"payload", {{"diagnostic_log", std::string(1'000'000, 'x')}}}, {"event", "app_crashed"}}}};
+    EXPECT_EQ(bug.json,
+              "{\"kind\":\"invalid_event\",\"reason\":\"unrecognized event crash \xE2\x80\x94 must be "
+              "bug_report_submitted or app_crashed\"}");
+    const json big = {
+        {"args", {{"payload", {{"diagnostic_log", std::string(1'000'000, 'x')}}}, {"event", "app_crashed"}}}};
     auto oversized = invoke("send_bug_report", big.dump());
     EXPECT_FALSE(oversized.ok);
     EXPECT_EQ(json::parse(oversized.json)["kind"], "send_failed");
@@ -116,14 +121,18 @@ TEST_F(DispatchTest, SendersRefuseBeforeAnyRequest) {
 TEST_F(DispatchTest, AiAccessCommands) {
     auto status = invoke("check_ai_access_status");
     EXPECT_TRUE(status.ok);
-    EXPECT_EQ(status.json,
-              R"({"checks":[{"state":"doesnt-hold","detail":"We didn't find a settings file where we looked for one."},)"
-              R"({"state":"not-checked"},{"state":"not-checked"}]})");
+    EXPECT_EQ(
+        status.json,
+        R"({"checks":[{"state":"doesnt-hold","detail":"We didn't find a settings file where we looked for one."},)"
+        R"({"state":"not-checked"},{"state":"not-checked"}]})");
     auto start = invoke("get_mcp_start_command", R"({"dbFileName":"kestrow-beta.db"})");
     EXPECT_FALSE(start.ok);
-    EXPECT_EQ(start.json, R"("get_mcp_start_command: could not resolve: node-runtime sidecar, index.js resource")");
+    EXPECT_EQ(start.json,
+              R"("get_mcp_start_command: could not resolve: node-runtime sidecar, index.js resource")");
     auto bad = invoke("get_mcp_start_command", R"({"dbFileName":"a/b.db"})");
-    EXPECT_EQ(bad.json, R"("get_mcp_start_command: resolve_db failed: SourceUnreadable { reason: \"invalid backup filename\" }")");
+    EXPECT_EQ(
+        bad.json,
+        R"("get_mcp_start_command: resolve_db failed: SourceUnreadable { reason: \"invalid backup filename\" }")");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The crash marker, the outbox, the diagnostic log and the findings file, through the command bodies.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/command_bodies.h"
@@ -39,7 +39,9 @@ protected:
         args.values["finding"] = std::move(value);
         return args;
     }
-    static std::string text_reply(const JsonReply& reply) { return json::parse(reply.json).get<std::string>(); }
+    static std::string text_reply(const JsonReply& reply) {
+        return json::parse(reply.json).get<std::string>();
+    }
 
     test::TempDir tmp_;
     fs::path folder_;
@@ -74,8 +76,9 @@ TEST_F(DataFilesTest, OutboxAndLogGiveBackTheirTextByteForByte) {
         JsonReply (*write)(const CommandContext&, const CommandArgs&);
         JsonReply (*read)(const CommandContext&, const CommandArgs&);
     };
-    for (auto pair : {Pair{"bug-report-outbox.json", commands::write_outbox, commands::read_outbox},
-                      Pair{"diagnostic-log.json", commands::write_diagnostic_log, commands::read_diagnostic_log}}) {
+    for (auto pair :
+         {Pair{"bug-report-outbox.json", commands::write_outbox, commands::read_outbox},
+          Pair{"diagnostic-log.json", commands::write_diagnostic_log, commands::read_diagnostic_log}}) {
         for (const auto& text : texts) {
             SCOPED_TRACE(std::string(pair.file) + ": " + text);
             auto written = call(pair.write, bytes(text));
@@ -126,9 +129,10 @@ TEST_F(DataFilesTest, AMarkerLeftByAnotherProcessIsAnUncleanEnd) {
     other_start.start_ticks += 1;
     auto other_boot = self;
     other_boot.boot_id = "another-boot";
-    for (const std::string& text : {std::string("running"), std::string(""), diagnostics::crash_marker_text(other_pid),
-                                    diagnostics::crash_marker_text(other_start), diagnostics::crash_marker_text(other_boot),
-                                    diagnostics::crash_marker_text(self) + "\n"}) {
+    for (const std::string& text :
+         {std::string("running"), std::string(""), diagnostics::crash_marker_text(other_pid),
+          diagnostics::crash_marker_text(other_start), diagnostics::crash_marker_text(other_boot),
+          diagnostics::crash_marker_text(self) + "\n"}) {
         SCOPED_TRACE(text);
         test::write_file(folder_ / ".running", text);
         EXPECT_EQ(call(commands::get_crash_marker).json, "true");
@@ -136,12 +140,17 @@ TEST_F(DataFilesTest, AMarkerLeftByAnotherProcessIsAnUncleanEnd) {
 }
 
 TEST(ProcessIdentityTest, StartTimeIsField22OfStat) {
-    EXPECT_EQ(platform::start_ticks_from_stat("42 (kestrow) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 12345 19"), 12345u);
+    EXPECT_EQ(platform::start_ticks_from_stat(
+                  "42 (kestrow) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 12345 19"),
+              12345u);
     // A command name holding blanks and a closing parenthesis.
-    EXPECT_EQ(platform::start_ticks_from_stat("42 (a) b) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 777 19"), 777u);
+    EXPECT_EQ(
+        platform::start_ticks_from_stat("42 (a) b) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 777 19"),
+        777u);
     EXPECT_EQ(platform::start_ticks_from_stat("42 (kestrow) S 1 2"), 0u);
     EXPECT_EQ(platform::start_ticks_from_stat("no parenthesis here"), 0u);
-    EXPECT_EQ(platform::start_ticks_from_stat("42 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 12a 19"), 0u);
+    EXPECT_EQ(platform::start_ticks_from_stat("42 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 12a 19"),
+              0u);
     const auto& self = platform::current_process_identity();
     EXPECT_EQ(self.pid, ::getpid());
     EXPECT_GT(self.start_ticks, 0u);
@@ -158,7 +167,9 @@ TEST_F(DataFilesTest, CrashMarkerThatIsAFolderIsPresentButCannotBeCleared) {
 }
 
 TEST_F(DataFilesTest, EveryCommandFailsWithUnknownPathWhenTheFolderCannotBeResolved) {
-    app_.data_folder = []() -> std::expected<fs::path, std::string> { return std::unexpected("unknown path"); };
+    app_.data_folder = []() -> std::expected<fs::path, std::string> {
+        return std::unexpected("unknown path");
+    };
     struct Row {
         const char* name;
         JsonReply (*body)(const CommandContext&, const CommandArgs&);
@@ -172,7 +183,8 @@ TEST_F(DataFilesTest, EveryCommandFailsWithUnknownPathWhenTheFolderCannotBeResol
         {"write_outbox", commands::write_outbox, bytes("[]")},
         {"read_diagnostic_log", commands::read_diagnostic_log, {}},
         {"write_diagnostic_log", commands::write_diagnostic_log, bytes("[]")},
-        {"append_dev_finding", commands::append_dev_finding, finding({{"category", "c"}, {"description", "d"}})},
+        {"append_dev_finding", commands::append_dev_finding,
+         finding({{"category", "c"}, {"description", "d"}})},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -196,12 +208,14 @@ TEST_F(DataFilesTest, InvalidUtf8FailsEveryReaderWithIo) {
     auto appended = call(commands::append_dev_finding, finding({{"category", "c"}, {"description", "d"}}));
     EXPECT_FALSE(appended.ok);
     EXPECT_EQ(json::parse(appended.json)["kind"], "io");
-    EXPECT_EQ(test::read_file(folder_ / "dev-findings.json"), bad) << "nothing is written after a failed read";
+    EXPECT_EQ(test::read_file(folder_ / "dev-findings.json"), bad)
+        << "nothing is written after a failed read";
 }
 
 TEST_F(DataFilesTest, FirstFindingIsWrittenCompactWithSortedMembers) {
     const auto before = diagnostics::unix_seconds_now();
-    auto reply = call(commands::append_dev_finding, finding({{"description", "Sidebar \"jumps\""}, {"category", "ui"}}));
+    auto reply = call(commands::append_dev_finding,
+                      finding({{"description", "Sidebar \"jumps\""}, {"category", "ui"}}));
     const auto after = diagnostics::unix_seconds_now();
     ASSERT_TRUE(reply.ok) << reply.json;
     EXPECT_EQ(reply.json, "1");
@@ -225,7 +239,8 @@ TEST_F(DataFilesTest, FindingIdsFollowTheLargestWholeIdOfWhateverTheFileHolds) {
     const Row rows[] = {
         {R"([{"id":7},{"id":3}])", 8, R"([{"id":7},{"id":3},)"},
         {R"([{"id":"9"},{"id":-2},{"id":2.5}])", 1, R"([{"id":"9"},{"id":-2},{"id":2.5},)"},
-        {R"([5,"x",{"id":2,"zeta":1,"alpha":[{"b":1,"a":2}]}])", 3, R"([5,"x",{"alpha":[{"a":2,"b":1}],"id":2,"zeta":1},)"},
+        {R"([5,"x",{"id":2,"zeta":1,"alpha":[{"b":1,"a":2}]}])", 3,
+         R"([5,"x",{"alpha":[{"a":2,"b":1}],"id":2,"zeta":1},)"},
         {" \r\n\t[ {\"id\" : 4} ]\n ", 5, R"([{"id":4},)"},
         {"[]", 1, "["},
         {"{}", 1, "["},
@@ -241,14 +256,17 @@ TEST_F(DataFilesTest, FindingIdsFollowTheLargestWholeIdOfWhateverTheFileHolds) {
         ASSERT_TRUE(id.has_value());
         EXPECT_EQ(*id, row.id);
         EXPECT_EQ(test::read_file(folder_ / "dev-findings.json"),
-                  std::string(row.kept) + R"({"category":"c","description":"d","id":)" + std::to_string(row.id) +
-                      R"(,"timestamp":42}])");
+                  std::string(row.kept) + R"({"category":"c","description":"d","id":)" +
+                      std::to_string(row.id) + R"(,"timestamp":42}])");
     }
 }
 
 TEST_F(DataFilesTest, FindingsAreAppendedOneAfterAnother) {
     EXPECT_EQ(call(commands::append_dev_finding, finding(json::array({"a", "first"}))).json, "1");
-    EXPECT_EQ(call(commands::append_dev_finding, finding({{"category", "b"}, {"description", "second"}, {"x", 1}})).json, "2");
+    EXPECT_EQ(
+        call(commands::append_dev_finding, finding({{"category", "b"}, {"description", "second"}, {"x", 1}}))
+            .json,
+        "2");
     auto stored = json::parse(test::read_file(folder_ / "dev-findings.json"));
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0]["category"], "a");

@@ -1,9 +1,9 @@
 // What of a bug report's payload may leave the machine.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "diagnostics/bug_report.h"
 
@@ -50,8 +50,20 @@ TEST(SanitiserTest, TopLevelValueRules) {
         {"commit_sha", std::string(257, 'c'), false},
         {"os_version", std::string(256, 'o'), true},
         // Bytes count, not characters: 128 two-byte characters are 256 bytes, 129 are 258.
-        {"os_version", [] { std::string s; for (int i = 0; i < 128; ++i) s += "\xC3\xA9"; return s; }(), true},
-        {"os_version", [] { std::string s; for (int i = 0; i < 129; ++i) s += "\xC3\xA9"; return s; }(), false},
+        {"os_version",
+         [] {
+             std::string s;
+             for (int i = 0; i < 128; ++i) s += "\xC3\xA9";
+             return s;
+         }(),
+         true},
+        {"os_version",
+         [] {
+             std::string s;
+             for (int i = 0; i < 129; ++i) s += "\xC3\xA9";
+             return s;
+         }(),
+         false},
         {"local_time", "2026-01-02T10:00:00Z", true},
         {"local_time", "9", true},
         {"local_time", "Fri, 2 Jan", false},
@@ -94,7 +106,9 @@ TEST(SanitiserTest, CrashReportsCarryNoUserContext) {
         {"action_trail", json::array({"opened_settings"})},
     };
     auto crash = sanitise(payload, "app_crashed");
-    EXPECT_EQ(crash, json({{"category", "bug"}, {"app_version", "0.3.1"}, {"action_trail", json::array({"opened_settings"})}}));
+    EXPECT_EQ(crash, json({{"category", "bug"},
+                           {"app_version", "0.3.1"},
+                           {"action_trail", json::array({"opened_settings"})}}));
     auto report = sanitise(payload);
     EXPECT_EQ(report["description"], "typed by the user");
     EXPECT_EQ(report["task_data"], json({{"task_id", "t1"}}));
@@ -167,22 +181,24 @@ TEST(SanitiserTest, RecurrenceRuleKeepsNumbersAndShortScalars) {
         {"type", "weekly"},
         {"interval", 2},
         {"days_of_week", json::array({1, "two", 3})},
-        {"ordinals", json::array({json({{"ordinal", "first"}, {"day_of_week", 1}, {"x", 1}}), 7, json({{"ordinal", 2}})})},
+        {"ordinals", json::array({json({{"ordinal", "first"}, {"day_of_week", 1}, {"x", 1}}), 7,
+                                  json({{"ordinal", 2}})})},
         {"anchors", json::array({json({{"month", 3}, {"day_of_month", "12"}})})},
         {"label", "my rule"},
         {"start_date", false},
     };
     auto out = sanitise({{"task_data", {{"recurrence_rule", rule}}}})["task_data"]["recurrence_rule"];
-    EXPECT_EQ(out.dump(),
-              R"({"anchors":[{"month":3}],"days_of_week":[1,3],"interval":2,)"
-              R"("ordinals":[{"day_of_week":1,"ordinal":"first"},{},{}],"type":"weekly"})");
+    EXPECT_EQ(out.dump(), R"({"anchors":[{"month":3}],"days_of_week":[1,3],"interval":2,)"
+                          R"("ordinals":[{"day_of_week":1,"ordinal":"first"},{},{}],"type":"weekly"})");
 
     EXPECT_EQ(sanitise({{"task_data", {{"recurrence_rule", json::object()}}}})["task_data"],
               json({{"recurrence_rule", json::object()}}));
     EXPECT_EQ(sanitise({{"task_data", {{"recurrence_rule", nullptr}}}})["task_data"], json::object());
-    EXPECT_EQ(sanitise({{"task_data", {{"recurrence_rule", {{"days_of_month", "1,2"}, {"count", nullptr}}}}}})
-                  ["task_data"]["recurrence_rule"],
-              json({{"count", nullptr}}));
+    EXPECT_EQ(
+        sanitise({{"task_data",
+                   {{"recurrence_rule",
+                     {{"days_of_month", "1,2"}, {"count", nullptr}}}}}})["task_data"]["recurrence_rule"],
+        json({{"count", nullptr}}));
 }
 
 TEST(SanitiserTest, ProjectDataRules) {
@@ -191,13 +207,12 @@ TEST(SanitiserTest, ProjectDataRules) {
         {"is_inbox", true},       {"domain_id", nullptr},      {"task_count", 4},
         {"name", "Secret plans"}, {"tag_count", "2"},          {"include_progress_task", "yes"},
     };
-    EXPECT_EQ(sanitise({{"project_data", project}})["project_data"],
-              json({{"project_id", "p1"},
-                    {"project_type", "routine"},
-                    {"project_status", "invisible"},
-                    {"is_inbox", true},
-                    {"domain_id", nullptr},
-                    {"task_count", 4}}));
+    EXPECT_EQ(sanitise({{"project_data", project}})["project_data"], json({{"project_id", "p1"},
+                                                                           {"project_type", "routine"},
+                                                                           {"project_status", "invisible"},
+                                                                           {"is_inbox", true},
+                                                                           {"domain_id", nullptr},
+                                                                           {"task_count", 4}}));
 }
 
 TEST(SanitiserTest, ExtensionContextKeepsAWellFormedSurfaceAndNoFields) {
@@ -219,7 +234,9 @@ TEST(SanitiserTest, ExtensionContextKeepsAWellFormedSurfaceAndNoFields) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.surface.dump());
         auto out = sanitise({{"extension_context",
-                              {{"surface", row.surface}, {"fields", {{"title", "x"}}}, {"safe_fields", json::array({"title"})}}}});
+                              {{"surface", row.surface},
+                               {"fields", {{"title", "x"}}},
+                               {"safe_fields", json::array({"title"})}}}});
         EXPECT_EQ(out["extension_context"], json({{"surface", row.kept}, {"fields", json::object()}}));
     }
     EXPECT_EQ(sanitise({{"extension_context", json::object()}})["extension_context"],
@@ -228,7 +245,8 @@ TEST(SanitiserTest, ExtensionContextKeepsAWellFormedSurfaceAndNoFields) {
 
 TEST(SanitiserTest, KeysComeOutInByteOrder) {
     json payload = json::object();
-    auto out = sanitise(json::parse(R"({"view_snapshot":1,"app_version":"v","category":"bug","action_trail":[]})"));
+    auto out =
+        sanitise(json::parse(R"({"view_snapshot":1,"app_version":"v","category":"bug","action_trail":[]})"));
     EXPECT_EQ(out.dump(), R"({"action_trail":[],"app_version":"v","category":"bug","view_snapshot":1})");
 }
 
@@ -244,7 +262,8 @@ TEST(SanitiserTest, SharedFilterCases) {
         const std::string field = row["field"];
         const json expected = row.contains("native") ? row["native"] : row["interface"];
         EXPECT_EQ(sanitise({{field, row["input"]}})[field], expected);
-        EXPECT_EQ(sanitise({{field, row["interface"]}})[field], expected) << "the interface's result, sent on";
+        EXPECT_EQ(sanitise({{field, row["interface"]}})[field], expected)
+            << "the interface's result, sent on";
         EXPECT_EQ(sanitise({{field, row["input"]}}, "app_crashed").contains("extension_context"), false);
     }
 }

@@ -1,9 +1,9 @@
 // The analytics and bug-report senders against a real HTTP server on 127.0.0.1.
 
 // The packaged library is built with TLS; its pkg-config flags define CPPHTTPLIB_OPENSSL_SUPPORT.
-#include <httplib.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,10 +11,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "app/command_bodies.h"
 #include "diagnostics/analytics.h"
@@ -31,7 +29,8 @@ using namespace std::chrono_literals;
 
 constexpr char kKey[] = "phc_test0000000000000000000000000000000000000000";
 static_assert(sizeof(kKey) == 49);
-const diag::UuidNamespace kNamespace = {'t', 'e', 's', 't', '-', 'n', 'a', 'm', 'e', 's', 'p', 'a', 'c', 'e', '-', '1'};
+const diag::UuidNamespace kNamespace = {'t', 'e', 's', 't', '-', 'n', 'a', 'm',
+                                        'e', 's', 'p', 'a', 'c', 'e', '-', '1'};
 
 struct Received {
     std::string method, path, content_type, body;
@@ -42,12 +41,13 @@ class CaptureServer {
 public:
     explicit CaptureServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
         : server_(std::move(server)) {
-        server_->Post(std::string(diag::kCapturePath), [this](const httplib::Request& req, httplib::Response& res) {
-            std::unique_lock lock(mutex_);
-            received_.push_back({req.method, req.path, req.get_header_value("Content-Type"), req.body});
-            released_.wait(lock, [this] { return !stall_; });
-            res.status = status_;
-        });
+        server_->Post(
+            std::string(diag::kCapturePath), [this](const httplib::Request& req, httplib::Response& res) {
+                std::unique_lock lock(mutex_);
+                received_.push_back({req.method, req.path, req.get_header_value("Content-Type"), req.body});
+                released_.wait(lock, [this] { return !stall_; });
+                res.status = status_;
+            });
         port_ = server_->bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         // stop() before the loop runs would be lost and leave join() waiting.
@@ -60,7 +60,8 @@ public:
     }
 
     std::string endpoint(const char* scheme = "http") const {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + std::string(diag::kCapturePath);
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) +
+               std::string(diag::kCapturePath);
     }
     void set_status(int status) {
         std::lock_guard lock(mutex_);
@@ -109,16 +110,21 @@ int closed_port() {
 class SendersTest : public ::testing::Test {
 protected:
     // A proxy from the environment would carry the requests away from 127.0.0.1.
-    test::ScopedEnv no_proxy_[8] = {{"http_proxy", std::nullopt},  {"https_proxy", std::nullopt},
-                                    {"HTTP_PROXY", std::nullopt},  {"HTTPS_PROXY", std::nullopt},
-                                    {"all_proxy", std::nullopt},   {"ALL_PROXY", std::nullopt},
-                                    {"no_proxy", std::nullopt},    {"NO_PROXY", std::nullopt}};
+    test::ScopedEnv no_proxy_[8] = {{"http_proxy", std::nullopt}, {"https_proxy", std::nullopt},
+                                    {"HTTP_PROXY", std::nullopt}, {"HTTPS_PROXY", std::nullopt},
+                                    {"all_proxy", std::nullopt},  {"ALL_PROXY", std::nullopt},
+                                    {"no_proxy", std::nullopt},   {"NO_PROXY", std::nullopt}};
     CaptureServer server_;
 };
 
 diag::AnalyticsEvent view_opened() {
-    return {"view_opened", "install-1",
-            {{"view", "today"}, {"platform", "linux"}, {"$insert_id", "i-1"}, {"title", "Groceries"}, {"path", "/home/me"}}};
+    return {"view_opened",
+            "install-1",
+            {{"view", "today"},
+             {"platform", "linux"},
+             {"$insert_id", "i-1"},
+             {"title", "Groceries"},
+             {"path", "/home/me"}}};
 }
 
 diag::BugReport report(std::string event = "bug_report_submitted") {
@@ -138,9 +144,10 @@ TEST_F(SendersTest, AnalyticsBodyIsExactAndCarriesOnlyAllowedProperties) {
     EXPECT_EQ(received[0].method, "POST");
     EXPECT_EQ(received[0].path, "/i/v0/e/");
     EXPECT_EQ(received[0].content_type, "application/json");
-    EXPECT_EQ(received[0].body, std::string(R"({"api_key":")") + kKey +
-                                    R"(","event":"view_opened","distinct_id":"install-1",)"
-                                    R"("properties":{"$insert_id":"i-1","platform":"linux","view":"today"}})");
+    EXPECT_EQ(received[0].body,
+              std::string(R"({"api_key":")") + kKey +
+                  R"(","event":"view_opened","distinct_id":"install-1",)"
+                  R"("properties":{"$insert_id":"i-1","platform":"linux","view":"today"}})");
 }
 
 TEST_F(SendersTest, BugReportBodyIsExactWithSortedMembers) {
@@ -148,12 +155,13 @@ TEST_F(SendersTest, BugReportBodyIsExactWithSortedMembers) {
     auto received = server_.received();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].content_type, "application/json");
-    EXPECT_EQ(received[0].body,
-              std::string(R"({"api_key":")") + kKey +
-                  R"(","distinct_id":"anonymous","event":"bug_report_submitted","properties":{"app_version":"0.3.1",)"
-                  R"("category":"bug","description":"It broke","local_time":"2026-01-02T10:00:00+01:00",)"
-                  R"("submission_id":"sub-1"},"timestamp":"2026-01-02T10:00:00+01:00","uuid":")" +
-                  diag::uuid_v5(kNamespace, "sub-1") + R"("})");
+    EXPECT_EQ(
+        received[0].body,
+        std::string(R"({"api_key":")") + kKey +
+            R"(","distinct_id":"anonymous","event":"bug_report_submitted","properties":{"app_version":"0.3.1",)"
+            R"("category":"bug","description":"It broke","local_time":"2026-01-02T10:00:00+01:00",)"
+            R"("submission_id":"sub-1"},"timestamp":"2026-01-02T10:00:00+01:00","uuid":")" +
+            diag::uuid_v5(kNamespace, "sub-1") + R"("})");
 }
 
 TEST_F(SendersTest, StatusDecidesDeliveryAndPermanence) {
@@ -188,11 +196,13 @@ TEST_F(SendersTest, StatusDecidesDeliveryAndPermanence) {
 
 TEST_F(SendersTest, UnknownEventsAreRefusedWithoutARequest) {
     for (std::string name : {"View_opened", "view_opened ", "bug_report_submitted", ""}) {
-        auto sent = diag::send_analytics_event_to(server_.endpoint(), {name, "install-1", json::object()}, kKey);
+        auto sent =
+            diag::send_analytics_event_to(server_.endpoint(), {name, "install-1", json::object()}, kKey);
         ASSERT_FALSE(sent.has_value());
         EXPECT_EQ(sent.error().kind, diag::AnalyticsErrorKind::InvalidEvent);
         EXPECT_EQ(sent.error().reason, "unrecognized analytics event " + name);
-        EXPECT_EQ(diag::to_json(sent.error()).dump(), json({{"kind", "invalid_event"}, {"reason", sent.error().reason}}).dump());
+        EXPECT_EQ(diag::to_json(sent.error()).dump(),
+                  json({{"kind", "invalid_event"}, {"reason", sent.error().reason}}).dump());
     }
     for (std::string name : {"bug_report", "App_crashed", "app_crashed ", "", "session_started"}) {
         auto sent = diag::send_bug_report_to(server_.endpoint(), report(name), kKey, kNamespace);
@@ -219,8 +229,10 @@ TEST_F(SendersTest, BodyCapIsOneMillionBytes) {
         return r;
     };
     ASSERT_EQ(diag::build_analytics_body(analytics_of_size(1'000'000), kKey)->size(), 1'000'000u);
-    ASSERT_TRUE(diag::send_analytics_event_to(server_.endpoint(), analytics_of_size(1'000'000), kKey).has_value());
-    ASSERT_TRUE(diag::send_bug_report_to(server_.endpoint(), report_of_size(1'000'000), kKey, kNamespace).has_value());
+    ASSERT_TRUE(
+        diag::send_analytics_event_to(server_.endpoint(), analytics_of_size(1'000'000), kKey).has_value());
+    ASSERT_TRUE(diag::send_bug_report_to(server_.endpoint(), report_of_size(1'000'000), kKey, kNamespace)
+                    .has_value());
     auto received = server_.received();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].body.size(), 1'000'000u);
@@ -269,14 +281,17 @@ TEST_F(SendersTest, AStalledServerIsCutOffByTheTimeLimit) {
 }
 
 TEST(SendersTlsTest, ASelfSignedCertificateIsRefused) {
-    test::ScopedEnv no_proxy[] = {{"https_proxy", std::nullopt}, {"HTTPS_PROXY", std::nullopt},
-                                  {"all_proxy", std::nullopt},   {"ALL_PROXY", std::nullopt}};
+    test::ScopedEnv no_proxy[] = {{"https_proxy", std::nullopt},
+                                  {"HTTPS_PROXY", std::nullopt},
+                                  {"all_proxy", std::nullopt},
+                                  {"ALL_PROXY", std::nullopt}};
     test::TempDir dir;
     const auto cert = dir.path() / "cert.pem";
     const auto key = dir.path() / "key.pem";
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                                "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                                key.string() + "' -out '" + cert.string() + "' 2>/dev/null";
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key.string() + "' -out '" + cert.string() + "' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << "the openssl command line tool makes the test certificate";
     auto tls = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
     ASSERT_TRUE(tls->is_valid());
@@ -294,7 +309,8 @@ TEST(SendersTlsTest, ASelfSignedCertificateIsRefused) {
     // The same server once its certificate is the trusted one: the refusal above was the verification.
     diag::SendLimits trusting;
     trusting.ca_file = cert.string();
-    EXPECT_TRUE(diag::send_analytics_event_to(server.endpoint("https"), view_opened(), kKey, trusting).has_value());
+    EXPECT_TRUE(
+        diag::send_analytics_event_to(server.endpoint("https"), view_opened(), kKey, trusting).has_value());
     EXPECT_EQ(server.received().size(), 1u);
 }
 
@@ -342,14 +358,16 @@ TEST(BugReportBodyTest, OptionalMembersFollowTheSanitisedPayload) {
         EXPECT_EQ(parsed.contains("timestamp"), row.has_timestamp);
         EXPECT_TRUE(parsed["properties"].is_object());
         if (row.has_uuid) {
-            EXPECT_EQ(parsed["uuid"], diag::uuid_v5(kNamespace, parsed["properties"]["submission_id"].get<std::string>()));
+            EXPECT_EQ(parsed["uuid"],
+                      diag::uuid_v5(kNamespace, parsed["properties"]["submission_id"].get<std::string>()));
         }
         if (row.has_timestamp) {
             EXPECT_EQ(parsed["timestamp"], parsed["properties"]["local_time"]);
         }
     }
     auto crash = json::parse(*diag::build_bug_report_body(
-        {{{"description", "typed"}, {"task_data", {{"task_id", "t"}}}, {"category", "bug"}}, "app_crashed"}, kKey, kNamespace));
+        {{{"description", "typed"}, {"task_data", {{"task_id", "t"}}}, {"category", "bug"}}, "app_crashed"},
+        kKey, kNamespace));
     EXPECT_EQ(crash["properties"], json({{"category", "bug"}}));
     EXPECT_EQ(crash["event"], "app_crashed");
 }
@@ -370,11 +388,22 @@ TEST(AnalyticsFilterTest, PropertiesPassTheEventsOwnAndTheCommonLists) {
          {{"error_type", "render"}, {"feature_context", "app_shell"}, {"message", "secret"}},
          {{"error_type", "render"}, {"feature_context", "app_shell"}}},
         {"update_signature_verification_failed",
-         {{"error_code", 3}, {"manifest_url_host", "h"}, {"attempted_version", "1"}, {"current_version", "0"}, {"stack", "s"}},
-         {{"attempted_version", "1"}, {"current_version", "0"}, {"error_code", 3}, {"manifest_url_host", "h"}}},
+         {{"error_code", 3},
+          {"manifest_url_host", "h"},
+          {"attempted_version", "1"},
+          {"current_version", "0"},
+          {"stack", "s"}},
+         {{"attempted_version", "1"},
+          {"current_version", "0"},
+          {"error_code", 3},
+          {"manifest_url_host", "h"}}},
         {"session_ended",
-         {{"duration_seconds", 5}, {"cohort", {{"nested", json::array({1, "two", nullptr})}}}, {"build_variant", nullptr}},
-         {{"build_variant", nullptr}, {"cohort", {{"nested", json::array({1, "two", nullptr})}}}, {"duration_seconds", 5}}},
+         {{"duration_seconds", 5},
+          {"cohort", {{"nested", json::array({1, "two", nullptr})}}},
+          {"build_variant", nullptr}},
+         {{"build_variant", nullptr},
+          {"cohort", {{"nested", json::array({1, "two", nullptr})}}},
+          {"duration_seconds", 5}}},
         {"session_started", nullptr, json::object()},
         {"session_started", json::array({"platform"}), json::object()},
         {"session_started", "platform", json::object()},
@@ -394,10 +423,12 @@ TEST_F(SendersTest, TheCommandsPostToTheAppsCaptureEndpoint) {
     CommandContext context;
     context.app = &app;
     CommandArgs bug;
-    bug.values["args"] = json{{"payload", {{"submission_id", "sub-9"}, {"category", "bug"}}}, {"event", "bug_report_submitted"}};
+    bug.values["args"] = json{{"payload", {{"submission_id", "sub-9"}, {"category", "bug"}}},
+                              {"event", "bug_report_submitted"}};
     EXPECT_EQ(commands::send_bug_report(context, bug).json, "null");
     CommandArgs event;
-    event.values["args"] = json{{"event", "view_opened"}, {"distinctId", "install-1"}, {"properties", {{"view", "today"}}}};
+    event.values["args"] =
+        json{{"event", "view_opened"}, {"distinctId", "install-1"}, {"properties", {{"view", "today"}}}};
     EXPECT_EQ(commands::send_analytics_event(context, event).json, "null");
     server_.set_status(503);
     auto refused = commands::send_bug_report(context, bug);
@@ -423,20 +454,25 @@ TEST(DiagnosticsSendBodiesTest, RefusalsComeBackAsErrorObjects) {
          R"({"kind":"invalid_event","reason":"unrecognized analytics event nope"})"},
         {commands::send_bug_report,
          {{"payload", json::object()}, {"event", "nope"}},
-         "{\"kind\":\"invalid_event\",\"reason\":\"unrecognized event nope \xE2\x80\x94 must be bug_report_submitted or app_crashed\"}"},
+         "{\"kind\":\"invalid_event\",\"reason\":\"unrecognized event nope \xE2\x80\x94 must be "
+         "bug_report_submitted or app_crashed\"}"},
         {commands::send_bug_report,
          {{"payload", {{"description", std::string(1'000'000, 'x')}}}, {"event", "bug_report_submitted"}},
          "{\"kind\":\"send_failed\",\"permanent\":true,\"reason\":\"outbound body " +
-             std::to_string(diag::build_bug_report_body({{{"description", std::string(1'000'000, 'x')}}, "bug_report_submitted"},
-                                                        build_settings::kAnalyticsProjectKey, diag::bug_report_namespace())
+             std::to_string(diag::build_bug_report_body(
+                                {{{"description", std::string(1'000'000, 'x')}}, "bug_report_submitted"},
+                                build_settings::kAnalyticsProjectKey, diag::bug_report_namespace())
                                 ->size()) +
              " bytes exceeds the 1000000-byte cap\"}"},
         {commands::send_analytics_event,
-         {{"event", "app_crashed"}, {"distinctId", "d"}, {"properties", {{"cohort", std::string(1'000'000, 'x')}}}},
+         {{"event", "app_crashed"},
+          {"distinctId", "d"},
+          {"properties", {{"cohort", std::string(1'000'000, 'x')}}}},
          "{\"kind\":\"send_failed\",\"permanent\":true,\"reason\":\"outbound body " +
-             std::to_string(diag::build_analytics_body({"app_crashed", "d", {{"cohort", std::string(1'000'000, 'x')}}},
-                                                       build_settings::kAnalyticsProjectKey)
-                                ->size()) +
+             std::to_string(
+                 diag::build_analytics_body({"app_crashed", "d", {{"cohort", std::string(1'000'000, 'x')}}},
+                                            build_settings::kAnalyticsProjectKey)
+                     ->size()) +
              " bytes exceeds the 1000000-byte cap\"}"},
     };
     for (const auto& row : rows) {

@@ -74,7 +74,8 @@ public:
           config_("XDG_CONFIG_HOME", (dir_.path() / "config").string()),
           home_("HOME", (dir_.path() / "home").string()),
           tmp_("TMPDIR", (dir_.path() / "tmp").string()) {
-        for (const char* sub : {"data", "config", "home", "tmp"}) std::filesystem::create_directories(dir_.path() / sub);
+        for (const char* sub : {"data", "config", "home", "tmp"})
+            std::filesystem::create_directories(dir_.path() / sub);
     }
     const std::filesystem::path& root() const { return dir_.path(); }
     std::filesystem::path data() const { return dir_.path() / "data"; }

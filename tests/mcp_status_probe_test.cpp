@@ -2,15 +2,14 @@
 // answer, and that nothing is left running afterwards.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "diagnostics_test_support.h"
 #include "mcp_status/probe.h"
@@ -60,7 +59,8 @@ TEST_F(ProbeTest, WhatCountsAsAnAnswer) {
         {"a carriage return and line feed", R"(printf '{"result":1}\r\n')", true},
         {"no final line feed, then exit", R"(printf '{"result":1}')", true},
         {"only the first line counts", R"(printf '{"result":1}\nnot json\n')", true},
-        {"an error answer", R"(printf '{"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"x"}}\n')", false},
+        {"an error answer", R"(printf '{"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"x"}}\n')",
+         false},
         {"a log line first", R"(printf 'starting up\n{"result":1}\n')", false},
         {"not an object", R"(printf '[{"result":1}]\n')", false},
         {"not UTF-8", R"(printf '{"result":"\377"}\n')", false},
@@ -69,8 +69,10 @@ TEST_F(ProbeTest, WhatCountsAsAnAnswer) {
         {"writes only to standard error", R"(printf '{"result":1}\n' >&2)", false},
         {"half a line, then silence", R"(printf '{"result":'; sleep 30)", false},
         // Valid JSON after trimming, but the line is over the cap.
-        {"a line over 1 MiB", R"(head -c 1100000 /dev/zero | tr '\0' ' '; printf '{"result":1}\n')", false, 10s},
-        {"a line just under the cap", R"(head -c 1000000 /dev/zero | tr '\0' ' '; printf '{"result":1}\n')", true, 10s},
+        {"a line over 1 MiB", R"(head -c 1100000 /dev/zero | tr '\0' ' '; printf '{"result":1}\n')", false,
+         10s},
+        {"a line just under the cap", R"(head -c 1000000 /dev/zero | tr '\0' ' '; printf '{"result":1}\n')",
+         true, 10s},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
@@ -95,7 +97,8 @@ TEST_F(ProbeTest, AProgramThatCannotStartDoesNotHold) {
 
 TEST_F(ProbeTest, TheWholeProcessGroupIsEndedAfterAGoodAnswer) {
     // The server leaves a helper behind in its group, then answers.
-    auto check = probe("sleep 60 & echo $! > '" + file("helper").string() + "'; printf '{\"result\":1}\\n'; wait");
+    auto check =
+        probe("sleep 60 & echo $! > '" + file("helper").string() + "'; printf '{\"result\":1}\\n'; wait");
     EXPECT_TRUE(holds(check));
     const pid_t helper = std::stoi(test::read_file(file("helper")));
     for (int i = 0; i < 200 && running(helper); ++i) std::this_thread::sleep_for(10ms);
@@ -127,13 +130,18 @@ TEST(ChildProcessTest, TheChildGetsThreePipesItsOwnGroupAndDefaultSignals) {
     const auto out = dir.path() / "report";
     const std::string script = "fd=" + std::to_string(leaked.get()) +
                                "\n"
-                               "if [ -e /proc/$$/fd/$fd ]; then echo leaked; else echo closed; fi > '" + out.string() +
+                               "if [ -e /proc/$$/fd/$fd ]; then echo leaked; else echo closed; fi > '" +
+                               out.string() +
                                "'\n"
-                               "echo $$ $(cut -d' ' -f5 /proc/$$/stat) >> '" + out.string() +
+                               "echo $$ $(cut -d' ' -f5 /proc/$$/stat) >> '" +
+                               out.string() +
                                "'\n"
-                               "grep SigIgn /proc/$$/status | cut -f2 >> '" + out.string() +
+                               "grep SigIgn /proc/$$/status | cut -f2 >> '" +
+                               out.string() +
                                "'\n"
-                               "readlink /proc/$$/fd/2 >> '" + out.string() + "'\n"
+                               "readlink /proc/$$/fd/2 >> '" +
+                               out.string() +
+                               "'\n"
                                "echo done\n";
     test::write_file(dir.path() / "child.sh", script);
 
@@ -153,7 +161,8 @@ TEST(ChildProcessTest, TheChildGetsThreePipesItsOwnGroupAndDefaultSignals) {
     EXPECT_EQ(reported_pid, pid);
     EXPECT_EQ(pgid, std::to_string(pid)) << "the child leads its own process group";
     EXPECT_NE(std::stol(pgid), static_cast<long>(::getpgrp()));
-    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << "SIGPIPE is back to its default";
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u)
+        << "SIGPIPE is back to its default";
     EXPECT_EQ(stderr_target, "/dev/null");
 }
 
@@ -181,7 +190,8 @@ TEST(ChildProcessTest, ReadLineStopsAtTheCap) {
     EXPECT_EQ(child->read_line(std::chrono::steady_clock::now() + 5s, 10), std::nullopt);
     auto exact = platform::ChildProcess::spawn("/bin/sh", {"sh", "-c", "printf '012345678\\n'"});
     ASSERT_TRUE(exact.has_value());
-    EXPECT_EQ(exact->read_line(std::chrono::steady_clock::now() + 5s, 10), std::optional<std::string>("012345678\n"));
+    EXPECT_EQ(exact->read_line(std::chrono::steady_clock::now() + 5s, 10),
+              std::optional<std::string>("012345678\n"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The AI-access status check: settings files, the start target's place and trust, and the start command.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/command_bodies.h"
@@ -43,7 +43,8 @@ protected:
     // A present, trusted command, so that check 2 holds whenever the entry names it.
     fs::path tool() const { return home_.root() / "bin" / "tool"; }
     std::string entry_with(const fs::path& command) const {
-        return json({{"mcpServers", {{"kestrow", {{"command", command.string()}, {"args", json::array()}}}}}}).dump();
+        return json({{"mcpServers", {{"kestrow", {{"command", command.string()}, {"args", json::array()}}}}}})
+            .dump();
     }
     mcp::SettingsCheck check() const { return mcp::check_settings(mcp::settings_candidates()); }
 
@@ -54,7 +55,8 @@ TEST_F(SettingsTest, CandidatesFollowTheConfigAndHomeFolders) {
     EXPECT_EQ(mcp::settings_candidates(), (std::vector<fs::path>{desktop(), profile()}));
     {
         test::ScopedEnv relative("XDG_CONFIG_HOME", "relative/config");
-        EXPECT_EQ(mcp::settings_candidates()[0], home_.home() / ".config" / "Claude" / "claude_desktop_config.json");
+        EXPECT_EQ(mcp::settings_candidates()[0],
+                  home_.home() / ".config" / "Claude" / "claude_desktop_config.json");
     }
     test::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
     test::ScopedEnv no_home("HOME", std::nullopt);
@@ -78,16 +80,20 @@ TEST_F(SettingsTest, WhichFileDecides) {
     const std::string with_other = entry_with(other);
     const Row rows[] = {
         {"neither file", std::nullopt, std::nullopt, doesnt_hold(mcp::kNoSettingsFile), ""},
-        {"desktop without the entry, profile with it", R"({"mcpServers":{"other":{}}})", with_other, kHolds, other},
+        {"desktop without the entry, profile with it", R"({"mcpServers":{"other":{}}})", with_other, kHolds,
+         other},
         {"both with an entry", with_tool, with_other, kHolds, tool()},
         {"only the profile", std::nullopt, with_tool, kHolds, tool()},
-        {"trailing comma", R"({"mcpServers":{"kestrow":{"command":"x"},}})", std::nullopt, doesnt_hold(mcp::kNotSetUp), ""},
+        {"trailing comma", R"({"mcpServers":{"kestrow":{"command":"x"},}})", std::nullopt,
+         doesnt_hold(mcp::kNotSetUp), ""},
         {"byte-order mark", "\xEF\xBB\xBF" + with_tool, std::nullopt, doesnt_hold(mcp::kNotSetUp), ""},
         {"comment", "// settings\n" + with_tool, std::nullopt, doesnt_hold(mcp::kNotSetUp), ""},
-        {"not UTF-8", "{\"mcpServers\":{\"kestrow\":{\"command\":\"\xFF\"}}}", std::nullopt, doesnt_hold(mcp::kNotSetUp), ""},
+        {"not UTF-8", "{\"mcpServers\":{\"kestrow\":{\"command\":\"\xFF\"}}}", std::nullopt,
+         doesnt_hold(mcp::kNotSetUp), ""},
         {"names differ in case", R"({"MCPServers":{"kestrow":{}},"mcpServers":{"Kestrow":{}}})", std::nullopt,
          doesnt_hold(mcp::kNotSetUp), ""},
-        {"servers not an object", R"({"mcpServers":[{"kestrow":{}}]})", std::nullopt, doesnt_hold(mcp::kNotSetUp), ""},
+        {"servers not an object", R"({"mcpServers":[{"kestrow":{}}]})", std::nullopt,
+         doesnt_hold(mcp::kNotSetUp), ""},
         {"top level an array", "[]", std::nullopt, doesnt_hold(mcp::kNotSetUp), ""},
         {"broken desktop, good profile", "{", with_other, kHolds, other},
     };
@@ -120,7 +126,9 @@ TEST_F(SettingsTest, EntryShapes) {
     const Row rows[] = {
         {"null", "", {}},
         {R"("just text")", "", {}},
-        {R"({"command":"/usr/bin/node","args":[1,"server.js",true,null,"--stdio"]})", "/usr/bin/node", {"server.js", "--stdio"}},
+        {R"({"command":"/usr/bin/node","args":[1,"server.js",true,null,"--stdio"]})",
+         "/usr/bin/node",
+         {"server.js", "--stdio"}},
         {R"({"command":7,"args":"server.js"})", "", {}},
         {R"({"args":[]})", "", {}},
     };
@@ -138,17 +146,20 @@ TEST_F(SettingsTest, EntryShapes) {
 // program while its value was copied. Such a file does not parse.
 TEST_F(SettingsTest, AnEntryNestedTooDeepIsNotRead) {
     const std::size_t depth = 100000;
-    test::write_file(profile(), R"({"mcpServers":{"kestrow":)" + std::string(depth, '[') + std::string(depth, ']') + "}}");
+    test::write_file(
+        profile(), R"({"mcpServers":{"kestrow":)" + std::string(depth, '[') + std::string(depth, ']') + "}}");
     auto result = check();
     EXPECT_FALSE(result.entry.has_value());
     EXPECT_EQ(dump(result.check), doesnt_hold(mcp::kNotSetUp));
     // Brackets inside a text do not count towards the depth.
-    test::write_file(profile(), R"({"mcpServers":{"kestrow":{"command":")" + std::string(500, '[') + R"("}}})");
+    test::write_file(profile(),
+                     R"({"mcpServers":{"kestrow":{"command":")" + std::string(500, '[') + R"("}}})");
     EXPECT_TRUE(check().entry.has_value());
 }
 
 TEST_F(SettingsTest, LaterChecksAreSkippedAfterAFailure) {
-    mcp::StatusInputs inputs{mcp::settings_candidates(), mcp::refused_folders(), trust_all(), mcp::AI_ACCESS_PROBE_TIMEOUT};
+    mcp::StatusInputs inputs{mcp::settings_candidates(), mcp::refused_folders(), trust_all(),
+                             mcp::AI_ACCESS_PROBE_TIMEOUT};
     EXPECT_EQ(dump(mcp::check_ai_access_status(inputs)),
               "{\"checks\":[" + doesnt_hold(mcp::kNoSettingsFile) + "," + kNotRun + "," + kNotRun + "]}");
 
@@ -176,10 +187,11 @@ protected:
     mcp::StartTarget check(const std::string& command, const std::vector<std::string>& args = {},
                            TrustStatus verdict = TrustStatus::Trusted) {
         verified_.clear();
-        return mcp::check_start_target(command, args, mcp::refused_folders(), [this, verdict](const fs::path& p) {
-            verified_.push_back(p);
-            return verdict;
-        });
+        return mcp::check_start_target(command, args, mcp::refused_folders(),
+                                       [this, verdict](const fs::path& p) {
+                                           verified_.push_back(p);
+                                           return verdict;
+                                       });
     }
 
     test::TempHome home_;
@@ -188,7 +200,8 @@ protected:
 
 TEST_F(StartTargetTest, RefusedFoldersAreTheTemporaryFolderAndDownloads) {
     EXPECT_EQ(mcp::refused_folders(), (std::vector<fs::path>{home_.tmp(), downloads()}));
-    test::write_file(home_.config() / "user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+    test::write_file(home_.config() / "user-dirs.dirs",
+                     "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
     EXPECT_EQ(mcp::refused_folders(), (std::vector<fs::path>{home_.tmp(), home_.home() / "Fetched"}));
     test::ScopedEnv no_home("HOME", std::nullopt);
     test::ScopedEnv no_tmp("TMPDIR", std::nullopt);
@@ -212,14 +225,34 @@ TEST_F(StartTargetTest, Table) {
         {"missing argument", tool, {(bin() / "absent.js").string()}, doesnt_hold(mcp::kMissingArgument)},
         {"in the temporary folder", (home_.tmp() / "tool").string(), {}, doesnt_hold(mcp::kRefusedPlace)},
         {"in Downloads", (downloads() / "tool").string(), {}, doesnt_hold(mcp::kRefusedPlace)},
-        {"into the temporary folder through ..", (bin() / ".." / "tmp" / "tool").string(), {}, doesnt_hold(mcp::kRefusedPlace)},
-        {"into Downloads through ..", (downloads() / ".." / "Downloads" / "tool").string(), {}, doesnt_hold(mcp::kRefusedPlace)},
-        {"a link into the temporary folder", (bin() / "link-to-tmp").string(), {}, doesnt_hold(mcp::kRefusedPlace)},
-        {"a link into Downloads", (bin() / "link-to-downloads").string(), {}, doesnt_hold(mcp::kRefusedPlace)},
+        {"into the temporary folder through ..",
+         (bin() / ".." / "tmp" / "tool").string(),
+         {},
+         doesnt_hold(mcp::kRefusedPlace)},
+        {"into Downloads through ..",
+         (downloads() / ".." / "Downloads" / "tool").string(),
+         {},
+         doesnt_hold(mcp::kRefusedPlace)},
+        {"a link into the temporary folder",
+         (bin() / "link-to-tmp").string(),
+         {},
+         doesnt_hold(mcp::kRefusedPlace)},
+        {"a link into Downloads",
+         (bin() / "link-to-downloads").string(),
+         {},
+         doesnt_hold(mcp::kRefusedPlace)},
         {"a link in Downloads to an allowed file", (downloads() / "link-to-bin").string(), {}, kHolds},
-        {"a folder whose name only begins like Downloads", (home_.home() / "Downloads2" / "tool").string(), {}, kHolds},
-        {"the script in Downloads", tool, {(downloads() / "server.js").string()}, doesnt_hold(mcp::kRefusedPlace)},
-        {"the script in Downloads through ..", tool, {(bin() / ".." / "home" / "Downloads" / "server.js").string()},
+        {"a folder whose name only begins like Downloads",
+         (home_.home() / "Downloads2" / "tool").string(),
+         {},
+         kHolds},
+        {"the script in Downloads",
+         tool,
+         {(downloads() / "server.js").string()},
+         doesnt_hold(mcp::kRefusedPlace)},
+        {"the script in Downloads through ..",
+         tool,
+         {(bin() / ".." / "home" / "Downloads" / "server.js").string()},
          doesnt_hold(mcp::kRefusedPlace)},
     };
     for (const auto& row : rows) {
@@ -268,7 +301,8 @@ TEST(SignatureTraceTest, OneLineOnStandardErrorWhenAskedFor) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "[verify_windows_code_signature] WinVerifyTrust (embedded) returned 0x0 (0)\n");
     }
-    for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("\xFF")}) {
+    for (std::optional<std::string> value :
+         {std::optional<std::string>(), std::optional<std::string>("\xFF")}) {
         test::ScopedEnv debug("KESTROW_MCP_STATUS_DEBUG", value);
         ::testing::internal::CaptureStderr();
         mcp::verify_windows_code_signature("/x", verdict(TrustStatus::NotOwnedByRoot));
@@ -287,11 +321,15 @@ TEST(CodeTrustTest, OwnershipChainRule) {
         {"root all the way", {{0, file | 0755}, {0, dir | 0755}, {0, dir | 0755}}, TrustStatus::Trusted},
         {"read-only root file", {{0, file | 0500}, {0, dir | 0700}}, TrustStatus::Trusted},
         {"file of another user", {{1000, file | 0755}, {0, dir | 0755}}, TrustStatus::NotOwnedByRoot},
-        {"folder of another user", {{0, file | 0755}, {1000, dir | 0755}, {0, dir | 0755}}, TrustStatus::NotOwnedByRoot},
+        {"folder of another user",
+         {{0, file | 0755}, {1000, dir | 0755}, {0, dir | 0755}},
+         TrustStatus::NotOwnedByRoot},
         {"group-writable file", {{0, file | 0775}, {0, dir | 0755}}, TrustStatus::WritableByOthers},
         {"world-writable file", {{0, file | 0757}, {0, dir | 0755}}, TrustStatus::WritableByOthers},
         {"group-writable folder", {{0, file | 0755}, {0, dir | 0775}}, TrustStatus::WritableByOthers},
-        {"sticky world-writable folder", {{0, file | 0755}, {0, dir | 01777}, {0, dir | 0755}}, TrustStatus::WritableByOthers},
+        {"sticky world-writable folder",
+         {{0, file | 0755}, {0, dir | 01777}, {0, dir | 0755}},
+         TrustStatus::WritableByOthers},
         {"a folder, not a file", {{0, dir | 0755}, {0, dir | 0755}}, TrustStatus::NotRegularFile},
         {"nothing", {}, TrustStatus::Unreadable},
     };
@@ -356,7 +394,8 @@ TEST(StartCommandTest, Table) {
     test::write_file(with_both / "mcp-server" / "index.js", "");
     fs::create_directories(empty);
     const std::expected<fs::path, std::string> db = dir.path() / "data" / "kestrow-beta.db";
-    const std::expected<fs::path, std::string> bad_db = std::unexpected(R"(SourceUnreadable { reason: "invalid backup filename" })");
+    const std::expected<fs::path, std::string> bad_db =
+        std::unexpected(R"(SourceUnreadable { reason: "invalid backup filename" })");
     struct Row {
         const char* label;
         mcp::ProgramFolders folders;
@@ -365,15 +404,23 @@ TEST(StartCommandTest, Table) {
     };
     const std::string prefix = "get_mcp_start_command: could not resolve: ";
     const Row rows[] = {
-        {"installed", {with_both, with_both}, db,
-         "\"" + (with_both / "node-runtime").string() + "\" \"" + with_both.string() + "/mcp-server/index.js\" \"" +
-             db->string() + "\""},
+        {"installed",
+         {with_both, with_both},
+         db,
+         "\"" + (with_both / "node-runtime").string() + "\" \"" + with_both.string() +
+             "/mcp-server/index.js\" \"" + db->string() + "\""},
         {"no runtime", {empty, with_both}, db, std::unexpected(prefix + "node-runtime sidecar")},
         {"no script", {with_both, empty}, db, std::unexpected(prefix + "index.js resource")},
         {"neither", {empty, empty}, db, std::unexpected(prefix + "node-runtime sidecar, index.js resource")},
-        {"folders unknown", {std::nullopt, std::nullopt}, db, std::unexpected(prefix + "node-runtime sidecar, index.js resource")},
-        {"bad database name wins", {with_both, empty}, bad_db,
-         std::unexpected(std::string(R"(get_mcp_start_command: resolve_db failed: SourceUnreadable { reason: "invalid backup filename" })"))},
+        {"folders unknown",
+         {std::nullopt, std::nullopt},
+         db,
+         std::unexpected(prefix + "node-runtime sidecar, index.js resource")},
+        {"bad database name wins",
+         {with_both, empty},
+         bad_db,
+         std::unexpected(std::string(
+             R"(get_mcp_start_command: resolve_db failed: SourceUnreadable { reason: "invalid backup filename" })"))},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
@@ -395,8 +442,8 @@ TEST(StartCommandTest, EveryCharacterOfAPathStaysInsideItsArgument) {
     const auto script_file = dir.path() / "split.sh";
     test::write_file(script_file, script);
     ASSERT_EQ(std::system(("/bin/sh '" + script_file.string() + "'").c_str()), 0);
-    const std::string expected = (odd / "node-runtime").string() + '\0' + (odd / "mcp-server/index.js").string() + '\0' +
-                                 db.string() + '\0';
+    const std::string expected = (odd / "node-runtime").string() + '\0' +
+                                 (odd / "mcp-server/index.js").string() + '\0' + db.string() + '\0';
     EXPECT_EQ(test::read_file(out), expected);
 }
 
@@ -413,9 +460,13 @@ TEST(StartCommandTest, TheCommandBody) {
     };
     auto bad = call("../kestrow-beta.db");
     EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.json, R"("get_mcp_start_command: resolve_db failed: SourceUnreadable { reason: \"invalid backup filename\" }")");
+    EXPECT_EQ(
+        bad.json,
+        R"("get_mcp_start_command: resolve_db failed: SourceUnreadable { reason: \"invalid backup filename\" }")");
     auto reserved = call("con.db");
-    EXPECT_EQ(reserved.json, R"("get_mcp_start_command: resolve_db failed: SourceUnreadable { reason: \"reserved filename\" }")");
+    EXPECT_EQ(
+        reserved.json,
+        R"("get_mcp_start_command: resolve_db failed: SourceUnreadable { reason: \"reserved filename\" }")");
 
     // This test program has a folder of its own, which holds neither the runtime nor the script yet.
     auto exe = mcp::executable_folder();
@@ -423,7 +474,8 @@ TEST(StartCommandTest, TheCommandBody) {
     ASSERT_FALSE(fs::exists(*exe / "node-runtime"));
     auto missing = call("kestrow-beta.db");
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.json, R"("get_mcp_start_command: could not resolve: node-runtime sidecar, index.js resource")");
+    EXPECT_EQ(missing.json,
+              R"("get_mcp_start_command: could not resolve: node-runtime sidecar, index.js resource")");
 
     struct Installed {
         fs::path folder;
@@ -437,12 +489,16 @@ TEST(StartCommandTest, TheCommandBody) {
     auto found = call("kestrow-beta.db");
     EXPECT_TRUE(found.ok) << found.json;
     EXPECT_EQ(json::parse(found.json), "\"" + (*exe / "node-runtime").string() + "\" \"" + exe->string() +
-                                           "/mcp-server/index.js\" \"" + (dir.path() / "kestrow-beta.db").string() + "\"")
+                                           "/mcp-server/index.js\" \"" +
+                                           (dir.path() / "kestrow-beta.db").string() + "\"")
         << "the database need not exist yet";
 
-    app.data_folder = []() -> std::expected<fs::path, std::string> { return std::unexpected("unknown path"); };
-    EXPECT_EQ(call("kestrow-beta.db").json,
-              R"("get_mcp_start_command: resolve_db failed: Unknown { underlying: \"no app data directory\" }")");
+    app.data_folder = []() -> std::expected<fs::path, std::string> {
+        return std::unexpected("unknown path");
+    };
+    EXPECT_EQ(
+        call("kestrow-beta.db").json,
+        R"("get_mcp_start_command: resolve_db failed: Unknown { underlying: \"no app data directory\" }")");
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ Statement prepare(sqlite3* db, const std::string& sql) {
 std::string column_text(sqlite3_stmt* s, int i) {
     if (sqlite3_column_type(s, i) == SQLITE_NULL) return "NULL";
     const auto* text = sqlite3_column_text(s, i);
-    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
 }
 
 // SQL text broken into tokens, so that spacing, identifier quotes and keyword case do not count.
@@ -154,8 +155,8 @@ std::string table_block(sqlite3* db, const std::string& name, const std::string&
         while (sqlite3_step(s.get()) == SQLITE_ROW) {
             std::string dflt = sqlite3_column_type(s.get(), 3) == SQLITE_NULL ? "-" : column_text(s.get(), 3);
             out << "  column " << column_text(s.get(), 0) << " " << column_text(s.get(), 1)
-                << " notnull=" << column_text(s.get(), 2) << " default=" << dflt << " pk=" << column_text(s.get(), 4)
-                << "\n";
+                << " notnull=" << column_text(s.get(), 2) << " default=" << dflt
+                << " pk=" << column_text(s.get(), 4) << "\n";
         }
     }
     for (const auto& check : checks_of(sql)) out << "  check " << check << "\n";
@@ -167,7 +168,8 @@ std::string table_block(sqlite3* db, const std::string& name, const std::string&
             keys.emplace_back(column_text(s.get(), 0), column_text(s.get(), 1), column_text(s.get(), 2));
         }
         std::sort(keys.begin(), keys.end());
-        for (const auto& [from, table, to] : keys) out << "  foreign key " << from << " -> " << table << "(" << to << ")\n";
+        for (const auto& [from, table, to] : keys)
+            out << "  foreign key " << from << " -> " << table << "(" << to << ")\n";
     }
     {
         std::vector<std::string> lines;
@@ -175,7 +177,8 @@ std::string table_block(sqlite3* db, const std::string& name, const std::string&
         sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(s.get()) == SQLITE_ROW) {
             std::string index = column_text(s.get(), 0);
-            std::string line = "  index " + index + " unique=" + column_text(s.get(), 1) + " origin=" + column_text(s.get(), 2);
+            std::string line = "  index " + index + " unique=" + column_text(s.get(), 1) +
+                               " origin=" + column_text(s.get(), 2);
             std::string columns;
             auto c = prepare(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
             sqlite3_bind_text(c.get(), 1, index.c_str(), -1, SQLITE_TRANSIENT);
@@ -186,7 +189,8 @@ std::string table_block(sqlite3* db, const std::string& name, const std::string&
             line += " columns=(" + columns + ")";
             if (column_text(s.get(), 3) == "1") {
                 auto it = index_sql.find(index);
-                line += " where " + (it == index_sql.end() ? std::string("?") : after_keyword(it->second, "where"));
+                line += " where " +
+                        (it == index_sql.end() ? std::string("?") : after_keyword(it->second, "where"));
             }
             lines.push_back(line);
         }
@@ -200,7 +204,8 @@ std::string column_names_block(sqlite3* db, const std::string& name) {
     std::ostringstream out;
     sqlite3_stmt* raw = nullptr;
     // A full-text table whose module is missing cannot be described; the block then lists no columns.
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &raw, nullptr) != SQLITE_OK) return "";
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &raw, nullptr) != SQLITE_OK)
+        return "";
     Statement s(raw);
     sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(s.get()) == SQLITE_ROW) out << "  column " << column_text(s.get(), 0) << "\n";
@@ -280,7 +285,8 @@ SqliteHandle open_database(const std::filesystem::path& path) {
 
 std::optional<std::string> execute(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return std::string(sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        return std::string(sqlite3_errmsg(db));
     Statement s(raw);
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
@@ -299,9 +305,12 @@ std::optional<std::string> execute_script(sqlite3* db, const std::string& sql) {
     return std::nullopt;
 }
 
-ApplyOutcome apply_migrations(sqlite3* db, const std::vector<Migration>& list, std::size_t from, std::size_t to) {
+ApplyOutcome apply_migrations(sqlite3* db, const std::vector<Migration>& list, std::size_t from,
+                              std::size_t to) {
     ApplyOutcome outcome;
-    if (auto e = execute(db, "CREATE TABLE IF NOT EXISTS _migrations ( name TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT (datetime('now')) )")) {
+    if (auto e = execute(db,
+                         "CREATE TABLE IF NOT EXISTS _migrations ( name TEXT PRIMARY KEY, applied_at TEXT "
+                         "NOT NULL DEFAULT (datetime('now')) )")) {
         outcome.failure = *e;
         return outcome;
     }
@@ -327,11 +336,12 @@ ApplyOutcome apply_migrations(sqlite3* db, const std::vector<Migration>& list, s
                 outcome.warnings.push_back("Skipping statement in " + migration.name + ": " + *error);
                 continue;
             }
-            outcome.failure = "Migration " + migration.name + " failed on statement: \"" + piece.substr(0, 200) +
-                              "\" \xe2\x80\x94 " + *error;
+            outcome.failure = "Migration " + migration.name + " failed on statement: \"" +
+                              piece.substr(0, 200) + "\" \xe2\x80\x94 " + *error;
             return outcome;
         }
-        if (auto e = execute(db, "INSERT OR IGNORE INTO _migrations (name) VALUES ('" + migration.name + "')")) {
+        if (auto e =
+                execute(db, "INSERT OR IGNORE INTO _migrations (name) VALUES ('" + migration.name + "')")) {
             outcome.failure = *e;
             return outcome;
         }
@@ -352,7 +362,8 @@ std::vector<std::string> query_rows(sqlite3* db, const std::string& sql) {
         }
         rows.push_back(row);
     }
-    if (rc != SQLITE_DONE) throw std::runtime_error("query failed: " + std::string(sqlite3_errmsg(db)) + " in " + sql);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error("query failed: " + std::string(sqlite3_errmsg(db)) + " in " + sql);
     return rows;
 }
 
@@ -364,14 +375,17 @@ std::string schema_dump(sqlite3* db) {
     std::map<std::string, std::string> index_sql;
     std::set<std::string> virtual_tables;
     {
-        auto s = prepare(db, "SELECT type, name, COALESCE(sql, '') FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+        auto s = prepare(db,
+                         "SELECT type, name, COALESCE(sql, '') FROM sqlite_master WHERE name NOT LIKE "
+                         "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
         while (sqlite3_step(s.get()) == SQLITE_ROW) {
             Entry e{column_text(s.get(), 0), column_text(s.get(), 1), column_text(s.get(), 2)};
             if (e.type == "index") {
                 index_sql[e.name] = e.sql;
                 continue;
             }
-            if (e.type == "table" && tokenize(e.sql).size() > 1 && tokenize(e.sql)[1] == "virtual") virtual_tables.insert(e.name);
+            if (e.type == "table" && tokenize(e.sql).size() > 1 && tokenize(e.sql)[1] == "virtual")
+                virtual_tables.insert(e.name);
             entries.push_back(e);
         }
     }
@@ -384,7 +398,8 @@ std::string schema_dump(sqlite3* db) {
         } else if (e.type == "table") {
             blocks.push_back(table_block(db, e.name, e.sql, index_sql));
         } else if (e.type == "view") {
-            blocks.push_back("view " + e.name + "\n  " + after_keyword(e.sql, "as") + "\n" + column_names_block(db, e.name));
+            blocks.push_back("view " + e.name + "\n  " + after_keyword(e.sql, "as") + "\n" +
+                             column_names_block(db, e.name));
         } else {
             blocks.push_back(e.type + " " + e.name + "\n");
         }

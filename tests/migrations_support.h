@@ -50,7 +50,8 @@ struct ApplyOutcome {
 };
 
 // Applies migrations [from, to) that _migrations has not recorded, with the desktop skip rules.
-ApplyOutcome apply_migrations(sqlite3* db, const std::vector<Migration>& list, std::size_t from, std::size_t to);
+ApplyOutcome apply_migrations(sqlite3* db, const std::vector<Migration>& list, std::size_t from,
+                              std::size_t to);
 
 // The schema as normalised text: tables, views and full-text tables sorted by name, each with its columns,
 // checks, foreign keys and indexes. FTS5's own shadow tables are left out.

@@ -17,7 +17,8 @@ using namespace kestrow::migrations_test;
 namespace {
 
 int usage() {
-    std::cerr << "usage: migrations-tool dump <db> | build <db> <level> [rows.sql] | check <db> <expectations>\n";
+    std::cerr
+        << "usage: migrations-tool dump <db> | build <db> <level> [rows.sql] | check <db> <expectations>\n";
     return 2;
 }
 

@@ -2,14 +2,13 @@
 // Each test runs copies of the built stubs from its own folder, so the files they leave beside
 // themselves belong to that test alone.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "diagnostics_test_support.h"
 #include "mcp_status/probe.h"
@@ -63,8 +62,8 @@ protected:
     };
     Run run(const fs::path& stub, const std::string& input) const {
         test::write_file(home_.root() / "stdin", input);
-        const std::string command = "'" + stub.string() + "' < '" + (home_.root() / "stdin").string() + "' > '" +
-                                    (home_.root() / "stdout").string() + "'";
+        const std::string command = "'" + stub.string() + "' < '" + (home_.root() / "stdin").string() +
+                                    "' > '" + (home_.root() / "stdout").string() + "'";
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::read_file(home_.root() / "stdout")};
     }
@@ -78,8 +77,10 @@ protected:
     }
 
     void name_in_settings(const fs::path& command) const {
-        test::write_file(home_.config() / "Claude" / "claude_desktop_config.json",
-                         json({{"mcpServers", {{"kestrow", {{"command", command.string()}, {"args", json::array()}}}}}}).dump());
+        test::write_file(
+            home_.config() / "Claude" / "claude_desktop_config.json",
+            json({{"mcpServers", {{"kestrow", {{"command", command.string()}, {"args", json::array()}}}}}})
+                .dump());
     }
     mcp::StatusInputs inputs(platform::CodeTrustVerifier verifier) const {
         auto in = mcp::system_status_inputs();
@@ -121,16 +122,28 @@ TEST_F(StubTest, AnswersAndSilences) {
         std::string logged;  // empty: no log file
     };
     const Row rows[] = {
-        {"text id", R"({"jsonrpc":"2.0","id":"abc","method":"initialize"})" "\n",
-         R"({"id":"abc","jsonrpc":"2.0","result":{"capabilities":{},"protocolVersion":"2024-11-05","serverInfo":{"name":"probe-stub","version":"0.0.0"}}})" "\n",
-         R"({"jsonrpc":"2.0","id":"abc","method":"initialize"})" "\n"},
+        {"text id",
+         R"({"jsonrpc":"2.0","id":"abc","method":"initialize"})"
+         "\n",
+         R"({"id":"abc","jsonrpc":"2.0","result":{"capabilities":{},"protocolVersion":"2024-11-05","serverInfo":{"name":"probe-stub","version":"0.0.0"}}})"
+         "\n",
+         R"({"jsonrpc":"2.0","id":"abc","method":"initialize"})"
+         "\n"},
         {"no id", R"({"method":"initialize"})",
-         R"({"id":null,"jsonrpc":"2.0","result":{"capabilities":{},"protocolVersion":"2024-11-05","serverInfo":{"name":"probe-stub","version":"0.0.0"}}})" "\n",
-         R"({"method":"initialize"})" "\n"},
+         R"({"id":null,"jsonrpc":"2.0","result":{"capabilities":{},"protocolVersion":"2024-11-05","serverInfo":{"name":"probe-stub","version":"0.0.0"}}})"
+         "\n",
+         R"({"method":"initialize"})"
+         "\n"},
         {"white space around the line", " \t{\"id\":{\"n\":[1]},\"method\":\"initialize\"} \r\n",
-         R"({"id":{"n":[1]},"jsonrpc":"2.0","result":{"capabilities":{},"protocolVersion":"2024-11-05","serverInfo":{"name":"probe-stub","version":"0.0.0"}}})" "\n",
+         R"({"id":{"n":[1]},"jsonrpc":"2.0","result":{"capabilities":{},"protocolVersion":"2024-11-05","serverInfo":{"name":"probe-stub","version":"0.0.0"}}})"
+         "\n",
          "{\"id\":{\"n\":[1]},\"method\":\"initialize\"}\n"},
-        {"another method", R"({"id":2,"method":"tools/list"})" "\n", "", R"({"id":2,"method":"tools/list"})" "\n"},
+        {"another method",
+         R"({"id":2,"method":"tools/list"})"
+         "\n",
+         "",
+         R"({"id":2,"method":"tools/list"})"
+         "\n"},
         {"not JSON", "hello there\n", "", "hello there\n"},
         {"only the first line is read", "not json\n{\"id\":1,\"method\":\"initialize\"}\n", "", "not json\n"},
         {"empty input", "", "", ""},
@@ -169,7 +182,8 @@ TEST_F(StubTest, StatusCheckAgainstTheAnsweringStub) {
     const auto stub = install("probe-stub-answer");
     name_in_settings(stub);
     auto status = mcp::check_ai_access_status(inputs(trust_all()));
-    EXPECT_EQ(mcp::to_json(status).dump(), R"({"checks":[{"state":"holds"},{"state":"holds"},{"state":"holds"}]})");
+    EXPECT_EQ(mcp::to_json(status).dump(),
+              R"({"checks":[{"state":"holds"},{"state":"holds"},{"state":"holds"}]})");
     const pid_t pid = pid_of(stub);
     EXPECT_FALSE(running(pid));
     EXPECT_EQ(test::read_file(bin() / ("probe-stub-answer." + std::to_string(pid) + ".requests.jsonl")),
@@ -181,9 +195,11 @@ TEST_F(StubTest, StatusCheckAgainstTheEnvStubRecordsWhatItWasGiven) {
     name_in_settings(stub);
     test::ScopedEnv marker("KESTROW_TEST_MARKER", "marker \xE2\x80\x94 value");
     auto status = mcp::check_ai_access_status(inputs(trust_all()));
-    EXPECT_EQ(mcp::to_json(status).dump(), R"({"checks":[{"state":"holds"},{"state":"holds"},{"state":"holds"}]})");
+    EXPECT_EQ(mcp::to_json(status).dump(),
+              R"({"checks":[{"state":"holds"},{"state":"holds"},{"state":"holds"}]})");
     auto env = env_of(stub);
-    EXPECT_EQ(env["KESTROW_TEST_MARKER"], "marker \xE2\x80\x94 value") << "the child runs in the program's environment";
+    EXPECT_EQ(env["KESTROW_TEST_MARKER"], "marker \xE2\x80\x94 value")
+        << "the child runs in the program's environment";
     EXPECT_EQ(env["HOME"], home_.home().string());
     EXPECT_EQ(test::read_file(bin() / ("probe-stub-env." + std::to_string(pid_of(stub)) + ".requests.jsonl")),
               mcp::kInitializeRequest);
@@ -195,8 +211,9 @@ TEST_F(StubTest, StatusCheckAgainstTheHangingStubIsCutAtThreeSeconds) {
     const auto started = std::chrono::steady_clock::now();
     auto status = mcp::check_ai_access_status(inputs(trust_all()));
     const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(mcp::to_json(status).dump(),
-              R"({"checks":[{"state":"holds"},{"state":"holds"},{"state":"doesnt-hold","detail":"Kestrow's AI access didn't answer when we tried it."}]})");
+    EXPECT_EQ(
+        mcp::to_json(status).dump(),
+        R"({"checks":[{"state":"holds"},{"state":"holds"},{"state":"doesnt-hold","detail":"Kestrow's AI access didn't answer when we tried it."}]})");
     EXPECT_GE(waited, 3s);
     EXPECT_LT(waited, 20s);
     const pid_t pid = pid_of(stub);
@@ -221,8 +238,8 @@ TEST_F(StubTest, ARefusedOrUntrustedStubIsNeverStarted) {
     const Row rows[] = {
         {"in the temporary folder", home_.tmp() / "stubs", trust_all(), refused},
         {"in Downloads", home_.home() / "Downloads", trust_all(), refused},
-        {"untrusted by the verifier", bin() / "untrusted", [](const fs::path&) { return platform::TrustStatus::NotOwnedByRoot; },
-         untrusted},
+        {"untrusted by the verifier", bin() / "untrusted",
+         [](const fs::path&) { return platform::TrustStatus::NotOwnedByRoot; }, untrusted},
         // The real rule on a folder that others may write to.
         {"untrusted by the ownership rule", bin() / "group-writable", platform::root_owned_trust, untrusted},
     };

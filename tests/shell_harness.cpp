@@ -1,7 +1,9 @@
 #include "shell_harness.h"
 
 // httplib first: Xlib defines macros (Success, None) that collide with its names.
+// clang-format off
 #include <httplib.h>
+// clang-format on
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -48,7 +50,8 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
 
 Sandbox::Sandbox() {
     char tmpl[] = "/tmp/kestrow-shell-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("no temporary folder: " + std::string(strerror(errno)));
+    if (mkdtemp(tmpl) == nullptr)
+        throw std::runtime_error("no temporary folder: " + std::string(strerror(errno)));
     root = tmpl;
     fs::create_directories(data());
 }
@@ -68,9 +71,9 @@ std::map<std::string, std::optional<std::string>> Sandbox::env(const std::string
             {"NO_AT_BRIDGE", "1"}};
 }
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
-                                                  const std::map<std::string, std::optional<std::string>>& env,
-                                                  const fs::path& out, const fs::path& err) {
+std::unique_ptr<ChildProcess> ChildProcess::start(
+    const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
+    const fs::path& out, const fs::path& err) {
     std::map<std::string, std::string> merged;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string kv = *e;
@@ -149,8 +152,8 @@ std::unique_ptr<Xvfb> Xvfb::start(const fs::path& log) {
     int keep = fcntl(fds[1], F_DUPFD, 50);
     close(fds[1]);
     auto x = std::unique_ptr<Xvfb>(new Xvfb());
-    x->server_ = ChildProcess::start({"Xvfb", "-displayfd", std::to_string(keep), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp", "-noreset"},
+    x->server_ = ChildProcess::start({"Xvfb", "-displayfd", std::to_string(keep), "-screen", "0",
+                                      "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                                      {}, log, log);
     close(keep);
     if (!x->server_) {
@@ -193,7 +196,8 @@ Window find_window_unguarded(Display* dpy, Window root, const std::string& title
         if (XFetchName(dpy, children[i], &name) && name != nullptr) {
             if (title == name) {
                 XWindowAttributes attrs;
-                if (XGetWindowAttributes(dpy, children[i], &attrs) && attrs.map_state == IsViewable) found = children[i];
+                if (XGetWindowAttributes(dpy, children[i], &attrs) && attrs.map_state == IsViewable)
+                    found = children[i];
             }
             XFree(name);
         }
@@ -288,16 +292,18 @@ std::optional<Screenshot> capture_window(const std::string& display, const std::
     if (w != 0 && XGetWindowAttributes(dpy, w, &attrs)) {
         capture_error = 0;
         auto previous = XSetErrorHandler(note_capture_error);
-        XImage* image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
-                                  AllPlanes, ZPixmap);
+        XImage* image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(attrs.width),
+                                  static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
         XSync(dpy, False);
         XSetErrorHandler(previous);
         if (image != nullptr && capture_error == 0) {
             Screenshot shot;
             shot.width = image->width;
             shot.height = image->height;
-            shot.rgb.reserve(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height) * 3);
-            auto r = mask_shift(image->red_mask), g = mask_shift(image->green_mask), b = mask_shift(image->blue_mask);
+            shot.rgb.reserve(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height) *
+                             3);
+            auto r = mask_shift(image->red_mask), g = mask_shift(image->green_mask),
+                 b = mask_shift(image->blue_mask);
             for (int y = 0; y < shot.height; ++y) {
                 for (int x = 0; x < shot.width; ++x) {
                     unsigned long p = XGetPixel(image, x, y);
@@ -317,8 +323,8 @@ std::optional<Screenshot> capture_window(const std::string& display, const std::
 bool write_png(const Screenshot& shot, const fs::path& file) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(shot.rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, shot.width, shot.height,
-                                                 shot.width * 3, nullptr, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(shot.rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, shot.width,
+                                                 shot.height, shot.width * 3, nullptr, nullptr);
     if (pixbuf == nullptr) return false;
     GError* error = nullptr;
     bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr);
@@ -364,7 +370,8 @@ std::unique_ptr<WebDriver> WebDriver::start(const std::string& binary, const std
     }
     http.set_read_timeout(60);
     nlohmann::json caps = {
-        {"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}}}}}}};
+        {"capabilities",
+         {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}}}}}}};
     auto res = http.Post("/session", caps.dump(), "application/json");
     if (!res) {
         error = "no answer to the new session request";

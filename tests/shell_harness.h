@@ -12,11 +12,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kestrow::testing {
 
@@ -31,7 +30,8 @@ public:
     // variable), standard output and error appended to the given files.
     static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
                                                const std::map<std::string, std::optional<std::string>>& env,
-                                               const std::filesystem::path& out, const std::filesystem::path& err);
+                                               const std::filesystem::path& out,
+                                               const std::filesystem::path& err);
     ~ChildProcess();
     pid_t pid() const { return pid_; }
     // The exit code, or nullopt when it did not end within `timeout` (or ended by a signal: -signal).

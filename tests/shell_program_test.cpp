@@ -3,6 +3,7 @@
 // asset scheme as page script meets them.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <future>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "app/command_bodies.h"
 #include "shell_harness.h"
@@ -60,29 +59,37 @@ TEST(ReleaseProgram, StartsPlacesShowsAndRemovesTheCrashMarkerOnClose) {
     auto program = ChildProcess::start({KESTROW_PROGRAM}, env, box.root / "out.log", box.root / "err.log");
     ASSERT_TRUE(program);
     ASSERT_TRUE(kestrow::testing::wait_until(
-        [&] { return kestrow::testing::read_text(box.root / "err.log").find("[WSP post-show]") != std::string::npos; },
+        [&] {
+            return kestrow::testing::read_text(box.root / "err.log").find("[WSP post-show]") !=
+                   std::string::npos;
+        },
         std::chrono::seconds(20)))
         << kestrow::testing::read_text(box.root / "err.log");
     std::string err = kestrow::testing::read_text(box.root / "err.log");
     auto startup = lines_starting(err, "[WSP startup]");
     ASSERT_EQ(startup.size(), 2u) << err;
-    EXPECT_EQ(startup[0], "[WSP startup] monitor full=(0, 0) 1280x1024 scale=1 | gtk_work_area=(0, 0) 1280x1024 | "
-                          "corrected_work_area=(0, 0) 1280x1024");
-    EXPECT_EQ(startup[1], "[WSP startup] saved_bounds=Some(Rect { x: 0, y: 0, width: 1200, height: 800 }) | "
-                          "has_saved_geometry=true | maximized=false | FINAL applied_bounds=(0, 0) 1200x800");
+    EXPECT_EQ(startup[0],
+              "[WSP startup] monitor full=(0, 0) 1280x1024 scale=1 | gtk_work_area=(0, 0) 1280x1024 | "
+              "corrected_work_area=(0, 0) 1280x1024");
+    EXPECT_EQ(startup[1],
+              "[WSP startup] saved_bounds=Some(Rect { x: 0, y: 0, width: 1200, height: 800 }) | "
+              "has_saved_geometry=true | maximized=false | FINAL applied_bounds=(0, 0) 1200x800");
     auto post = lines_starting(err, "[WSP post-show]");
     ASSERT_EQ(post.size(), 1u);
     EXPECT_TRUE(post[0].starts_with("[WSP post-show] outer_position=(0, 0) outer_size=1200x800 ")) << post[0];
     std::string out = kestrow::testing::read_text(box.root / "out.log");
     EXPECT_NE(out.find("[kestrow_lib][INFO] Kestrow: compiled channel = beta"), std::string::npos) << out;
-    EXPECT_NE(kestrow::testing::read_text(box.data() / "logs" / "Kestrow.log").find("compiled channel = beta"),
-              std::string::npos);
+    EXPECT_NE(
+        kestrow::testing::read_text(box.data() / "logs" / "Kestrow.log").find("compiled channel = beta"),
+        std::string::npos);
     EXPECT_FALSE(fs::exists(box.root / "elsewhere"));
 
-    ASSERT_TRUE(kestrow::testing::wait_until([&] { return kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"); },
-                                             std::chrono::seconds(10)));
+    ASSERT_TRUE(kestrow::testing::wait_until(
+        [&] { return kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"); },
+        std::chrono::seconds(10)));
     ASSERT_TRUE(kestrow::testing::send_close_request(display()->display(), "Kestrow"));
-    EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box.data() / ".running"); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box.data() / ".running"); },
+                                             std::chrono::seconds(10)))
         << "the close request did not remove .running";
     // Without a close listener in the page the window closes and the program ends; an interface
     // that holds the close keeps it open, which is not this test's subject.
@@ -97,7 +104,8 @@ TEST(ProcessExit, EndsTheProgramWhileADialogWaitsForItsAnswer) {
     ASSERT_NE(display(), nullptr);
     Sandbox box;
     std::string error;
-    auto driver = WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"}, box.env(display()->display()), box.root, error);
+    auto driver = WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"}, box.env(display()->display()),
+                                   box.root, error);
     ASSERT_TRUE(driver) << error;
     auto run = [&](const std::string& script) {
         std::string why;
@@ -114,7 +122,9 @@ TEST(ProcessExit, EndsTheProgramWhileADialogWaitsForItsAnswer) {
           {action: "start_fresh", title: "Waiting for an answer", body: "b", affirmativeLabel: "Yes"}).catch(() => {});
         done(true);)");
     ASSERT_TRUE(kestrow::testing::wait_until(
-        [&] { return kestrow::testing::window_with_title_exists(display()->display(), "Waiting for an answer"); },
+        [&] {
+            return kestrow::testing::window_with_title_exists(display()->display(), "Waiting for an answer");
+        },
         std::chrono::seconds(10)));
     run("const done = arguments[arguments.length - 1]; done(true);"
         "setTimeout(() => window.__KESTROW_IPC__.invoke('plugin:process|exit', {code: 0}), 100);");
@@ -132,7 +142,10 @@ std::string start_with_state(const std::string& state_json) {
                                        box.root / "err.log");
     EXPECT_TRUE(program);
     kestrow::testing::wait_until(
-        [&] { return kestrow::testing::read_text(box.root / "err.log").find("[WSP post-show]") != std::string::npos; },
+        [&] {
+            return kestrow::testing::read_text(box.root / "err.log").find("[WSP post-show]") !=
+                   std::string::npos;
+        },
         std::chrono::seconds(20));
     std::string err = kestrow::testing::read_text(box.root / "err.log");
     program->kill_now();
@@ -141,19 +154,23 @@ std::string start_with_state(const std::string& state_json) {
 
 TEST(ReleaseProgram, RestoresTheRememberedRectangleFittedIntoTheWorkArea) {
     ASSERT_NE(display(), nullptr);
-    std::string err = start_with_state(R"({"main":{"width":900,"height":700,"x":1000,"y":600,"maximized":false}})");
+    std::string err =
+        start_with_state(R"({"main":{"width":900,"height":700,"x":1000,"y":600,"maximized":false}})");
     auto startup = lines_starting(err, "[WSP startup] saved_bounds");
     ASSERT_EQ(startup.size(), 1u) << err;
-    EXPECT_EQ(startup[0], "[WSP startup] saved_bounds=Some(Rect { x: 1000, y: 600, width: 900, height: 700 }) | "
-                          "has_saved_geometry=true | maximized=false | FINAL applied_bounds=(380, 324) 900x700");
+    EXPECT_EQ(startup[0],
+              "[WSP startup] saved_bounds=Some(Rect { x: 1000, y: 600, width: 900, height: 700 }) | "
+              "has_saved_geometry=true | maximized=false | FINAL applied_bounds=(380, 324) 900x700");
     auto post = lines_starting(err, "[WSP post-show]");
     ASSERT_EQ(post.size(), 1u);
-    EXPECT_TRUE(post[0].starts_with("[WSP post-show] outer_position=(380, 324) outer_size=900x700 ")) << post[0];
+    EXPECT_TRUE(post[0].starts_with("[WSP post-show] outer_position=(380, 324) outer_size=900x700 "))
+        << post[0];
 }
 
 TEST(ReleaseProgram, AMaximizedStateIsNeitherMovedNorResized) {
     ASSERT_NE(display(), nullptr);
-    std::string err = start_with_state(R"({"main":{"width":900,"height":700,"x":5000,"y":600,"maximized":true}})");
+    std::string err =
+        start_with_state(R"({"main":{"width":900,"height":700,"x":5000,"y":600,"maximized":true}})");
     auto startup = lines_starting(err, "[WSP startup] saved_bounds");
     ASSERT_EQ(startup.size(), 1u) << err;
     EXPECT_NE(startup[0].find("| maximized=true |"), std::string::npos) << startup[0];
@@ -165,10 +182,12 @@ TEST(ReleaseProgram, AMaximizedStateIsNeitherMovedNorResized) {
 
 TEST(ReleaseProgram, NeverSmallerThanTheMinimumSize) {
     ASSERT_NE(display(), nullptr);
-    std::string err = start_with_state(R"({"main":{"width":300,"height":200,"x":10,"y":10,"maximized":false}})");
+    std::string err =
+        start_with_state(R"({"main":{"width":300,"height":200,"x":10,"y":10,"maximized":false}})");
     auto post = lines_starting(err, "[WSP post-show]");
     ASSERT_EQ(post.size(), 1u) << err;
-    EXPECT_TRUE(post[0].starts_with("[WSP post-show] outer_position=(10, 10) outer_size=400x600 ")) << post[0];
+    EXPECT_TRUE(post[0].starts_with("[WSP post-show] outer_position=(10, 10) outer_size=400x600 "))
+        << post[0];
 }
 
 class Bridge : public ::testing::Test {
@@ -179,18 +198,21 @@ protected:
         fs::create_directories(box_->data() / "entity-images");
         fs::create_directories(box_->data() / "backups");
         static const unsigned char png[] = {
-            0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-            0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
-            0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff,
-            0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-        for (const fs::path& p : {box_->data() / "entity-images" / "in.png", box_->data() / "backups" / "out.png",
-                                 box_->data() / "out.png"}) {
+            0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+            0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+            0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+            0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+            0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        for (const fs::path& p : {box_->data() / "entity-images" / "in.png",
+                                  box_->data() / "backups" / "out.png", box_->data() / "out.png"}) {
             std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
         }
         std::string error;
-        driver_ = WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"}, box_->env(display()->display()), box_->root, error)
+        driver_ = WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"}, box_->env(display()->display()),
+                                   box_->root, error)
                       .release();
-        ASSERT_NE(driver_, nullptr) << error << "\n" << kestrow::testing::read_text(box_->root / "driver.err");
+        ASSERT_NE(driver_, nullptr) << error << "\n"
+                                    << kestrow::testing::read_text(box_->root / "driver.err");
         // Wait for the page and its bridge.
         auto ready = run(R"(const done = arguments[arguments.length - 1];
             const check = () => (window.__KESTROW_IPC__ && document.readyState === "complete") ? done(true) : setTimeout(check, 20);
@@ -211,9 +233,12 @@ protected:
     }
     // Calls invoke and returns {"ok": value} or {"err": value}.
     static json invoke(const std::string& command, const std::string& args_js) {
-        return run("const done = arguments[arguments.length - 1];"
-                   "window.__KESTROW_IPC__.invoke(" + json(command).dump() + ", " + args_js + ")"
-                   ".then((v) => done({ok: v}), (e) => done({err: e}));");
+        return run(
+            "const done = arguments[arguments.length - 1];"
+            "window.__KESTROW_IPC__.invoke(" +
+            json(command).dump() + ", " + args_js +
+            ")"
+            ".then((v) => done({ok: v}), (e) => done({err: e}));");
     }
     static Sandbox* box_;
     static WebDriver* driver_;
@@ -227,7 +252,8 @@ TEST_F(Bridge, InvokeRoundTrip) {
     EXPECT_EQ(invoke("get_compiled_channel", "undefined"), json({{"ok", "beta"}}));
     EXPECT_EQ(invoke("plugin:os|platform", "{}"), json({{"ok", "linux"}}));
     EXPECT_EQ(invoke("plugin:app|version", "{}"), json({{"ok", "0.3.1"}}));
-    EXPECT_EQ(invoke("plugin:path|resolve_directory", "{directory: 14}"), json({{"ok", box_->data().string()}}));
+    EXPECT_EQ(invoke("plugin:path|resolve_directory", "{directory: 14}"),
+              json({{"ok", box_->data().string()}}));
 }
 
 TEST_F(Bridge, ErrorObjectsArriveAsTheHostSentThem) {
@@ -242,24 +268,33 @@ TEST_F(Bridge, RefusedCommandsCarryTheExactText) {
               json({{"err", "Command request_confirmation not allowed by ACL"}}));
     EXPECT_EQ(invoke("plugin:window|set_title", "{value: 'x'}"),
               json({{"err", "Command plugin:window|set_title not allowed by ACL"}}));
-    EXPECT_EQ(invoke("plugin:sql|execute", "{}"), json({{"err", "Command plugin:sql|execute not allowed by ACL"}}));
+    EXPECT_EQ(invoke("plugin:sql|execute", "{}"),
+              json({{"err", "Command plugin:sql|execute not allowed by ACL"}}));
 }
 
 TEST_F(Bridge, UnknownCommands) {
     EXPECT_EQ(invoke("no_such_command", "{}"), json({{"err", "Command no_such_command not allowed by ACL"}}));
-    EXPECT_EQ(invoke("plugin:fs|scope-app-index", "{}"), json({{"err", "command plugin:fs|scope-app-index not found"}}));
-    EXPECT_EQ(invoke("plugin:menu|new", "{}"), json({{"err", "plugin:menu|new is unsupported on this platform"}}));
+    EXPECT_EQ(invoke("plugin:fs|scope-app-index", "{}"),
+              json({{"err", "command plugin:fs|scope-app-index not found"}}));
+    EXPECT_EQ(invoke("plugin:menu|new", "{}"),
+              json({{"err", "plugin:menu|new is unsupported on this platform"}}));
 }
 
 TEST_F(Bridge, ArgumentErrorNamesCommandAndKey) {
-    EXPECT_EQ(invoke("cleanup_old_backups", "{backupType: 'manual', keepCount: 2.5, dbName: 'kestrow-beta.db'}"),
-              json({{"err", "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point "
-                            "`2.5`, expected u64"}}));
-    EXPECT_EQ(invoke("cleanup_old_backups", "{backupType: 'manual', keepCount: -1, dbName: 'kestrow-beta.db'}"),
-              json({{"err", "invalid args `keepCount` for command `cleanup_old_backups`: invalid value: integer `-1`, "
-                            "expected u64"}}));
+    EXPECT_EQ(
+        invoke("cleanup_old_backups", "{backupType: 'manual', keepCount: 2.5, dbName: 'kestrow-beta.db'}"),
+        json({{"err",
+               "invalid args `keepCount` for command `cleanup_old_backups`: invalid type: floating point "
+               "`2.5`, expected u64"}}));
+    EXPECT_EQ(
+        invoke("cleanup_old_backups", "{backupType: 'manual', keepCount: -1, dbName: 'kestrow-beta.db'}"),
+        json({{"err",
+               "invalid args `keepCount` for command `cleanup_old_backups`: invalid value: integer `-1`, "
+               "expected u64"}}));
     EXPECT_EQ(invoke("db_select", "{db: 'sqlite:kestrow-beta.db', operation: 'x'}"),
-              json({{"err", "invalid args `params` for command `db_select`: command db_select missing required key params"}}));
+              json({{"err",
+                     "invalid args `params` for command `db_select`: command db_select missing required key "
+                     "params"}}));
 }
 
 // Page script can hand the relay any text, not only what invoke() would build.
@@ -281,10 +316,14 @@ TEST_F(Bridge, AMessageNestedTooDeepIsRefusedByItsArgument) {
         for (const [id, body] of Object.entries(bodies)) {
           dispatchEvent(new CustomEvent("kestrow:ipc-call", { detail: id + "\n" + body }));
         })");
-    EXPECT_EQ(replies["900001"],
-              json({{"err", "invalid args `params` for command `db_select`: the value nests deeper than 128 levels"}}));
-    EXPECT_EQ(replies["900002"],
-              json({{"err", "invalid args for command `plugin:os|platform`: the value nests deeper than 128 levels"}}));
+    EXPECT_EQ(
+        replies["900001"],
+        json({{"err",
+               "invalid args `params` for command `db_select`: the value nests deeper than 128 levels"}}));
+    EXPECT_EQ(
+        replies["900002"],
+        json({{"err",
+               "invalid args for command `plugin:os|platform`: the value nests deeper than 128 levels"}}));
 }
 
 // A command body that waits on a file (here the outbox is a pipe nobody writes yet) runs beside
@@ -309,22 +348,28 @@ TEST_F(Bridge, ASlowCommandBodyDoesNotHoldTheWindow) {
     page_done.set_value();
     writer.join();
     EXPECT_EQ(order, json({"os"}));
-    EXPECT_EQ(run("const done = arguments[arguments.length - 1]; window.__outbox.then(done, (e) => done({err: e}));"),
+    EXPECT_EQ(run("const done = arguments[arguments.length - 1]; window.__outbox.then(done, (e) => "
+                  "done({err: e}));"),
               json("[]"));
     fs::remove(outbox);
 }
 
 TEST_F(Bridge, FileServiceScope) {
-    EXPECT_EQ(invoke("plugin:fs|write_text_file", "{path: 'pending-diagnostic-report.json', data: '{}', options: {baseDir: 14}}"),
+    EXPECT_EQ(invoke("plugin:fs|write_text_file",
+                     "{path: 'pending-diagnostic-report.json', data: '{}', options: {baseDir: 14}}"),
               json({{"ok", nullptr}}));
-    EXPECT_EQ(invoke("plugin:fs|read_text_file", "{path: 'pending-diagnostic-report.json', options: {baseDir: 14}}"),
+    EXPECT_EQ(invoke("plugin:fs|read_text_file",
+                     "{path: 'pending-diagnostic-report.json', options: {baseDir: 14}}"),
               json({{"ok", "{}"}}));
     std::string data = box_->data().string();
-    EXPECT_EQ(invoke("plugin:fs|write_text_file", "{path: 'backups/x.db', data: 'x', options: {baseDir: 14}}"),
-              json({{"err", "forbidden path: " + data + "/backups/x.db"}}));
-    EXPECT_EQ(invoke("plugin:fs|read_text_file", "{path: 'entity-images/../kestrow-beta.db', options: {baseDir: 14}}"),
+    EXPECT_EQ(
+        invoke("plugin:fs|write_text_file", "{path: 'backups/x.db', data: 'x', options: {baseDir: 14}}"),
+        json({{"err", "forbidden path: " + data + "/backups/x.db"}}));
+    EXPECT_EQ(invoke("plugin:fs|read_text_file",
+                     "{path: 'entity-images/../kestrow-beta.db', options: {baseDir: 14}}"),
               json({{"err", "forbidden path: " + data + "/entity-images/../kestrow-beta.db"}}));
-    EXPECT_EQ(invoke("plugin:fs|exists", "{path: 'entity-images/in.png', options: {baseDir: 'AppData'}}"), json({{"ok", true}}));
+    EXPECT_EQ(invoke("plugin:fs|exists", "{path: 'entity-images/in.png', options: {baseDir: 'AppData'}}"),
+              json({{"ok", true}}));
     EXPECT_EQ(invoke("plugin:fs|read_dir", "{path: 'profiles', options: {baseDir: 14}}"),
               json({{"err", "forbidden path: " + data + "/profiles"}}));
     EXPECT_EQ(invoke("plugin:opener|open_url", "{url: 'https://kestrow.example@evil.test/'}"),
@@ -353,20 +398,25 @@ TEST_F(Bridge, PolicyRunsTheListedInlineScriptAndBlocksAnother) {
         document.head.appendChild(s);
         setTimeout(() => done({ ran: window.__unlistedInlineRan === true, violation }), 200);)");
     EXPECT_EQ(blocked["ran"], json(false));
-    EXPECT_TRUE(blocked["violation"].is_string() && blocked["violation"].get<std::string>().starts_with("script-src"))
+    EXPECT_TRUE(blocked["violation"].is_string() &&
+                blocked["violation"].get<std::string>().starts_with("script-src"))
         << blocked.dump();
-    json eval_blocked = run("const done = arguments[arguments.length - 1];"
-                            "try { eval('1'); done('ran'); } catch (e) { done(e.name); }");
+    json eval_blocked =
+        run("const done = arguments[arguments.length - 1];"
+            "try { eval('1'); done('ran'); } catch (e) { done(e.name); }");
     EXPECT_EQ(eval_blocked, json("EvalError"));
 }
 
 TEST_F(Bridge, AssetSchemeServesTheScopeOnly) {
     auto load = [&](const fs::path& p, bool encode = true) {
-        std::string src = encode ? "'asset://localhost/' + encodeURIComponent(" + json(p.string()).dump() + ")"
-                                 : json("asset://localhost" + p.string()).dump();
-        return run("const done = arguments[arguments.length - 1]; const img = new Image();"
-                   "img.onload = () => done('loaded:' + img.naturalWidth); img.onerror = () => done('error');"
-                   "img.src = " + src + ";");
+        std::string src = encode
+                              ? "'asset://localhost/' + encodeURIComponent(" + json(p.string()).dump() + ")"
+                              : json("asset://localhost" + p.string()).dump();
+        return run(
+            "const done = arguments[arguments.length - 1]; const img = new Image();"
+            "img.onload = () => done('loaded:' + img.naturalWidth); img.onerror = () => done('error');"
+            "img.src = " +
+            src + ";");
     };
     EXPECT_EQ(load(box_->data() / "entity-images" / "in.png"), json("loaded:1"));
     EXPECT_EQ(load(box_->data() / "entity-images" / "in.png", false), json("loaded:1"));
@@ -374,20 +424,26 @@ TEST_F(Bridge, AssetSchemeServesTheScopeOnly) {
     EXPECT_EQ(load(box_->data() / "out.png"), json("error"));
     EXPECT_EQ(load(box_->data() / "entity-images" / ".." / "out.png"), json("error"));
     EXPECT_EQ(load(box_->data() / "entity-images" / "missing.png"), json("error"));
-    json status = run("const done = arguments[arguments.length - 1];"
-                      "fetch('asset://localhost/' + encodeURIComponent(" +
-                      json((box_->data() / "out.png").string()).dump() +
-                      ")).then(async (r) => done({status: r.status, body: await r.text()}), (e) => done({error: String(e)}));");
+    json status =
+        run("const done = arguments[arguments.length - 1];"
+            "fetch('asset://localhost/' + encodeURIComponent(" +
+            json((box_->data() / "out.png").string()).dump() +
+            ")).then(async (r) => done({status: r.status, body: await r.text()}), (e) => done({error: "
+            "String(e)}));");
     EXPECT_EQ(status["status"], json(403)) << status.dump();
-    EXPECT_EQ(status["body"], json("forbidden path: " + (box_->data() / "out.png").string())) << status.dump();
+    EXPECT_EQ(status["body"], json("forbidden path: " + (box_->data() / "out.png").string()))
+        << status.dump();
 }
 
 TEST_F(Bridge, AppSchemeAnswers404ForUnknownPaths) {
-    json r = run("const done = arguments[arguments.length - 1];"
-                 "fetch('/no/such/file.js').then((r) => done(r.status), (e) => done(String(e)));");
+    json r =
+        run("const done = arguments[arguments.length - 1];"
+            "fetch('/no/such/file.js').then((r) => done(r.status), (e) => done(String(e)));");
     EXPECT_EQ(r, json(404));
-    json csp = run("const done = arguments[arguments.length - 1];"
-                   "fetch('/index.html').then((r) => done(r.headers.get('content-security-policy')), (e) => done(String(e)));");
+    json csp =
+        run("const done = arguments[arguments.length - 1];"
+            "fetch('/index.html').then((r) => done(r.headers.get('content-security-policy')), (e) => "
+            "done(String(e)));");
     ASSERT_TRUE(csp.is_string());
     EXPECT_TRUE(csp.get<std::string>().starts_with("default-src 'self'; script-src 'self' 'sha256-")) << csp;
 }
@@ -420,10 +476,12 @@ TEST_F(Bridge, ZzCloseRequestIsOfferedToThePageWhichDestroysTheWindow) {
         check();)");
     EXPECT_EQ(seen, json(1));
     EXPECT_TRUE(kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"));
-    EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box_->data() / ".running"); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(box_->data() / ".running"); },
+                                             std::chrono::seconds(5)));
     // Destroy after the script returned, so the driver is not left waiting on a vanished page.
     run("const done = arguments[arguments.length - 1]; done(true);"
         "setTimeout(() => window.__KESTROW_IPC__.invoke('plugin:window|destroy', {}), 100);");
     EXPECT_TRUE(kestrow::testing::wait_until(
-        [&] { return !kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"); }, std::chrono::seconds(10)));
+        [&] { return !kestrow::testing::window_with_title_exists(display()->display(), "Kestrow"); },
+        std::chrono::seconds(10)));
 }

@@ -1,6 +1,6 @@
-#include <fstream>
-
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "sql_commands/gate.h"
@@ -24,7 +24,8 @@ TEST(GateCases, TheHostGateAnswersEveryCaseOfTheSharedTable) {
 
         std::string got_sql;
         std::string got_error;
-        if (auto entry = gate_operation(c.at("operation").get<std::string>(), kind, identifiers, params); !entry) {
+        if (auto entry = gate_operation(c.at("operation").get<std::string>(), kind, identifiers, params);
+            !entry) {
             got_error = entry.error();
         } else if (auto sql = render_operation_sql(**entry, identifiers, params); !sql) {
             got_error = sql.error();
@@ -45,13 +46,16 @@ TEST(Render, RendersEveryTokenOccurrenceAndReportsAMissingSlot) {
     static constexpr std::string_view columns[] = {"task_id", "tag_id"};
     static constexpr IdentifierSlot slots[] = {{"table", SlotKind::Single, allowed},
                                                {"cols", SlotKind::ColumnNameList, columns}};
-    const RegisteredOperation op{"x.y", "SELECT {cols} FROM {table} WHERE a IN ({ids}) OR b IN ({ids}) /* {table} */",
-                                 OperationKind::Select, slots, RepeatPlaceholder{"ids", 0, 2}};
+    const RegisteredOperation op{
+        "x.y", "SELECT {cols} FROM {table} WHERE a IN ({ids}) OR b IN ({ids}) /* {table} */",
+        OperationKind::Select, slots, RepeatPlaceholder{"ids", 0, 2}};
     const IdentifierMap ids = {{"table", "task_tags"}, {"cols", "task_id,tag_id"}};
     EXPECT_EQ(*render_operation_sql(op, ids, 4),
               "SELECT task_id,tag_id FROM task_tags WHERE a IN (?,?) OR b IN (?,?) /* task_tags */");
-    EXPECT_EQ(*render_operation_sql(op, ids, 0), "SELECT task_id,tag_id FROM task_tags WHERE a IN () OR b IN () /* task_tags */");
-    EXPECT_EQ(render_operation_sql(op, {{"table", "task_tags"}}, 2).error(), "internal error: slot \"cols\" missing after gate");
+    EXPECT_EQ(*render_operation_sql(op, ids, 0),
+              "SELECT task_id,tag_id FROM task_tags WHERE a IN () OR b IN () /* task_tags */");
+    EXPECT_EQ(render_operation_sql(op, {{"table", "task_tags"}}, 2).error(),
+              "internal error: slot \"cols\" missing after gate");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include <regex>
-
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "database/pool_map.h"
 #include "database_test_support.h"
@@ -17,7 +17,8 @@ bool skippable(const std::string& message) {
     // The migration runner's own skip rules.
     static const std::regex missing_search("no such table:\\s*search_", std::regex::icase);
     return message.find("fts5") != std::string::npos || message.find("no such module") != std::string::npos ||
-           message.find("duplicate column") != std::string::npos || std::regex_search(message, missing_search);
+           message.find("duplicate column") != std::string::npos ||
+           std::regex_search(message, missing_search);
 }
 
 // Applies every migration statement of the generated table, in list order, on one connection.
@@ -34,7 +35,8 @@ void migrate(database::Connection& c) {
             if (ran || skippable(ran.error())) continue;
             std::smatch view;
             const std::string sql(op->sql);
-            if (ran.error().find("already exists") != std::string::npos && std::regex_search(sql, view, create_view)) {
+            if (ran.error().find("already exists") != std::string::npos &&
+                std::regex_search(sql, view, create_view)) {
                 ASSERT_TRUE(c.run("DROP VIEW " + view[1].str()).has_value());
                 ran = c.run(op->sql);
                 if (ran) continue;
@@ -43,7 +45,8 @@ void migrate(database::Connection& c) {
             FAIL() << "Migration " << name << " failed on statement " << i << ": " << ran.error();
         }
         sqlite3_stmt* raw = nullptr;
-        sqlite3_prepare_v2(c.handle(), "INSERT OR IGNORE INTO _migrations (name) VALUES (?)", -1, &raw, nullptr);
+        sqlite3_prepare_v2(c.handle(), "INSERT OR IGNORE INTO _migrations (name) VALUES (?)", -1, &raw,
+                           nullptr);
         database::StatementHandle record(raw);
         sqlite3_bind_text(raw, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
         ASSERT_EQ(sqlite3_step(raw), SQLITE_DONE);

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <thread>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "app/command_bodies.h"
 #include "database/pool_map.h"
@@ -31,10 +31,13 @@ protected:
         ASSERT_TRUE(loaded.has_value()) << loaded.error();
         // Just the tables these tests read and write; the prepare-all test covers the real schema.
         raw_exec(
-            "CREATE TABLE ai_consent (id TEXT PRIMARY KEY, category_id TEXT NOT NULL UNIQUE, granted INTEGER NOT NULL "
-            "DEFAULT 0, granted_at TEXT, revoked_at TEXT, consent_version INTEGER NOT NULL DEFAULT 1, updated_at TEXT "
+            "CREATE TABLE ai_consent (id TEXT PRIMARY KEY, category_id TEXT NOT NULL UNIQUE, granted INTEGER "
+            "NOT NULL "
+            "DEFAULT 0, granted_at TEXT, revoked_at TEXT, consent_version INTEGER NOT NULL DEFAULT 1, "
+            "updated_at TEXT "
             "NOT NULL DEFAULT (datetime('now')));"
-            "CREATE TABLE user_preferences (id INTEGER PRIMARY KEY, display_name TEXT, sidebar_width INTEGER, theme "
+            "CREATE TABLE user_preferences (id INTEGER PRIMARY KEY, display_name TEXT, sidebar_width "
+            "INTEGER, theme "
             "TEXT, updated_at TEXT);");
     }
 
@@ -47,8 +50,8 @@ protected:
         ASSERT_EQ(sqlite3_exec(db->get(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
     }
 
-    std::expected<json, std::string> select(std::string_view op, json params = json::array(), json ids = nullptr,
-                                            std::string_view target = kTarget) {
+    std::expected<json, std::string> select(std::string_view op, json params = json::array(),
+                                            json ids = nullptr, std::string_view target = kTarget) {
         auto rows = run_select(*pools_, {target, op, params, ids});
         if (!rows) return std::unexpected(rows.error());
         return json::parse(*rows);
@@ -108,7 +111,8 @@ TEST_F(RunTest, StorageFollowsTheColumnAffinity) {
     EXPECT_EQ(row["theme"], json("true"));
     EXPECT_TRUE(row["updated_at"].is_string());
 
-    ASSERT_EQ(*execute("preferences.update_user_preferences_2", {"Ada", 300}, {{"set_clause", "display_name,sidebar_width"}}),
+    ASSERT_EQ(*execute("preferences.update_user_preferences_2", {"Ada", 300},
+                       {{"set_clause", "display_name,sidebar_width"}}),
               1);
     rows = select("preferences.select_user_preferences");
     EXPECT_EQ((*rows)[0]["display_name"], json("Ada"));
@@ -117,25 +121,30 @@ TEST_F(RunTest, StorageFollowsTheColumnAffinity) {
 
 TEST_F(RunTest, RowsConvertByStorageClassWithMembersInByteOrder) {
     raw_exec(
-        "CREATE TABLE decode_probe (z_int INTEGER, b_real REAL, a_text TEXT, c_bad TEXT, d_blob BLOB, e_null, "
+        "CREATE TABLE decode_probe (z_int INTEGER, b_real REAL, a_text TEXT, c_bad TEXT, d_blob BLOB, "
+        "e_null, "
         "F_upper INTEGER, g_inf REAL, h_big INTEGER);"
-        "INSERT INTO decode_probe VALUES (1, 2.5, 'x\"y\n\x01', CAST(X'FF61' AS TEXT), X'00FF10', NULL, 0, 9e999, "
+        "INSERT INTO decode_probe VALUES (1, 2.5, 'x\"y\n\x01', CAST(X'FF61' AS TEXT), X'00FF10', NULL, 0, "
+        "9e999, "
         "-9223372036854775808);"
         "INSERT INTO decode_probe VALUES (NULL, 3.0, '', 'ok', X'', 1, 1, -9e999, 9223372036854775807)");
-    auto text = run_select(*pools_, {kTarget, "__contracts_and_tests_seed_decode_probe__", json::array(), nullptr});
+    auto text =
+        run_select(*pools_, {kTarget, "__contracts_and_tests_seed_decode_probe__", json::array(), nullptr});
     ASSERT_TRUE(text.has_value()) << text.error();
-    EXPECT_EQ(*text,
-              "[{\"F_upper\":0,\"a_text\":\"x\\\"y\\n\\u0001\",\"b_real\":2.5,\"c_bad\":null,\"d_blob\":[0,255,16],"
-              "\"e_null\":null,\"g_inf\":null,\"h_big\":-9223372036854775808,\"z_int\":1},"
-              "{\"F_upper\":1,\"a_text\":\"\",\"b_real\":3.0,\"c_bad\":\"ok\",\"d_blob\":[],\"e_null\":1,"
-              "\"g_inf\":null,\"h_big\":9223372036854775807,\"z_int\":null}]");
+    EXPECT_EQ(
+        *text,
+        "[{\"F_upper\":0,\"a_text\":\"x\\\"y\\n\\u0001\",\"b_real\":2.5,\"c_bad\":null,\"d_blob\":[0,255,16],"
+        "\"e_null\":null,\"g_inf\":null,\"h_big\":-9223372036854775808,\"z_int\":1},"
+        "{\"F_upper\":1,\"a_text\":\"\",\"b_real\":3.0,\"c_bad\":\"ok\",\"d_blob\":[],\"e_null\":1,"
+        "\"g_inf\":null,\"h_big\":9223372036854775807,\"z_int\":null}]");
 }
 
 TEST_F(RunTest, ALaterColumnOfTheSameNameWins) {
     auto db = database::open_plain_path(file().string(), SQLITE_OPEN_READWRITE);
     ASSERT_TRUE(db.has_value());
     sqlite3_stmt* raw = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db->get(), "SELECT 1 AS id, 'b' AS b, 2 AS id, 'a' AS a", -1, &raw, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db->get(), "SELECT 1 AS id, 'b' AS b, 2 AS id, 'a' AS a", -1, &raw, nullptr),
+              SQLITE_OK);
     database::StatementHandle statement(raw);
     ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
     std::string out;
@@ -146,8 +155,10 @@ TEST_F(RunTest, ALaterColumnOfTheSameNameWins) {
 TEST_F(RunTest, ExecuteAnswersTheChangeCountAndBindsMissingMarksAsNull) {
     EXPECT_EQ(*execute("consent.insert_into_ai_consent", {"id-1", "analytics", 1}), 1);
     EXPECT_EQ(*execute("consent.update_ai_consent", {2, "nobody"}), 0);
-    EXPECT_EQ(*execute("consent.update_ai_consent", {2, "analytics", "ignored"}), 1) << "extra parameters are ignored";
-    EXPECT_EQ(*execute("consent.update_ai_consent", {2}), 0) << "the missing category is NULL and matches nothing";
+    EXPECT_EQ(*execute("consent.update_ai_consent", {2, "analytics", "ignored"}), 1)
+        << "extra parameters are ignored";
+    EXPECT_EQ(*execute("consent.update_ai_consent", {2}), 0)
+        << "the missing category is NULL and matches nothing";
     auto rows = select("consent.select_ai_consent", {"analytics"});
     ASSERT_TRUE(rows.has_value());
     EXPECT_EQ((*rows)[0]["consent_version"], json(2));
@@ -171,7 +182,8 @@ TEST_F(RunTest, ABusyDatabaseFailsWithDatabaseIsLocked) {
     auto holder = database::open_plain_path(file().string(), SQLITE_OPEN_READWRITE);
     ASSERT_TRUE(holder.has_value());
     ASSERT_EQ(sqlite3_exec(holder->get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(execute("preferences.op_misc").error(), "error returned from database: (code: 5) database is locked");
+    EXPECT_EQ(execute("preferences.op_misc").error(),
+              "error returned from database: (code: 5) database is locked");
     sqlite3_exec(holder->get(), "ROLLBACK", nullptr, nullptr, nullptr);
     EXPECT_EQ(*execute("preferences.op_misc"), 1);
 }
@@ -238,7 +250,9 @@ TEST(DatabaseBodies, RunANamedOperationFromArgumentsToJsonReplies) {
     kestrow::testing::TempFolder folder;
     auto pools = database::create_database_pools();
     AppHandle app;
-    app.data_folder = [&]() -> std::expected<std::filesystem::path, std::string> { return folder.path() / "data"; };
+    app.data_folder = [&]() -> std::expected<std::filesystem::path, std::string> {
+        return folder.path() / "data";
+    };
     CommandContext context;
     context.app = &app;
     context.pools = pools.get();

@@ -1,13 +1,12 @@
 #include "app/app_context.h"
 
+#include <fmt/format.h>
 #include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "app/config_data.h"
 
@@ -20,7 +19,8 @@ using nlohmann::json;
 std::optional<SemanticVersion> parse_version(const std::string& text) {
     SemanticVersion v;
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &v.major, &v.minor, &v.patch, &tail) != 3) return std::nullopt;
+    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &v.major, &v.minor, &v.patch, &tail) != 3)
+        return std::nullopt;
     if (text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
     return v;
 }
@@ -33,7 +33,8 @@ bool valid_glob(const std::string& glob) {
         std::string_view name = v;
         if (glob.starts_with(name) && (glob.size() == name.size() || glob[name.size()] == '/')) known = true;
     }
-    return known && glob.find("/../") == std::string::npos && !glob.ends_with("/..") && glob.find("**") == std::string::npos;
+    return known && glob.find("/../") == std::string::npos && !glob.ends_with("/..") &&
+           glob.find("**") == std::string::npos;
 }
 
 WindowConfig parse_window(const json& w) {
@@ -64,7 +65,8 @@ WindowConfig parse_window(const json& w) {
 
 }  // namespace
 
-std::expected<AppContext, std::string> build_app_context(std::string_view app_text, std::string_view capabilities_text) {
+std::expected<AppContext, std::string> build_app_context(std::string_view app_text,
+                                                         std::string_view capabilities_text) {
     try {
         json app = json::parse(app_text);
         json caps = json::parse(capabilities_text);
@@ -78,7 +80,8 @@ std::expected<AppContext, std::string> build_app_context(std::string_view app_te
         c.description = app.at("description").get<std::string>();
         c.package_name = app.at("packageName").get<std::string>();
         if (app.at("releaseChannel").get<std::string>() != kCompiledChannel) {
-            return std::unexpected(std::string("the configuration's release channel differs from the compiled one"));
+            return std::unexpected(
+                std::string("the configuration's release channel differs from the compiled one"));
         }
         for (const auto& w : app.at("app").at("windows")) c.windows.push_back(parse_window(w));
         const json& security = app.at("app").at("security");
@@ -124,7 +127,8 @@ const WindowConfig* find_window_config(const AppContext& context, std::string_vi
     return nullptr;
 }
 
-std::string content_security_policy(const AppContext& context, std::span<const std::string_view> script_hashes,
+std::string content_security_policy(const AppContext& context,
+                                    std::span<const std::string_view> script_hashes,
                                     const std::vector<std::pair<std::string, std::string>>& extra) {
     std::string out;
     for (const auto& [name, sources] : context.csp) {
@@ -178,7 +182,8 @@ AppContext build_context_on_large_stack(std::expected<AppContext, std::string> (
     pthread_join(thread, nullptr);
     if (!job.result || !job.result->has_value()) {
         std::string why = job.result ? job.result->error() : job.panic;
-        std::fprintf(stderr, "the generated application context panicked during its creation: %s\n", why.c_str());
+        std::fprintf(stderr, "the generated application context panicked during its creation: %s\n",
+                     why.c_str());
         std::fflush(stderr);
         std::_Exit(101);
     }

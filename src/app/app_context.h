@@ -2,13 +2,12 @@
 // The application context: the compiled-in configuration, parsed once at start on its own thread.
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/capabilities.h"
 
@@ -62,7 +61,8 @@ struct AppContext {
 
 // Parses the two configuration texts; fails on anything that does not build (a version that does
 // not parse, a glob or scope that is malformed, a missing member).
-std::expected<AppContext, std::string> build_app_context(std::string_view app_json, std::string_view capabilities_json);
+std::expected<AppContext, std::string> build_app_context(std::string_view app_json,
+                                                         std::string_view capabilities_json);
 // The same, from the compiled-in texts.
 std::expected<AppContext, std::string> build_embedded_app_context();
 
@@ -70,7 +70,8 @@ const WindowConfig* find_window_config(const AppContext& context, std::string_vi
 
 // The policy served with an HTML file: the configured one with `script_hashes` added to
 // script-src (each in single quotes) and `extra` sources appended to the named directives.
-std::string content_security_policy(const AppContext& context, std::span<const std::string_view> script_hashes,
+std::string content_security_policy(const AppContext& context,
+                                    std::span<const std::string_view> script_hashes,
                                     const std::vector<std::pair<std::string, std::string>>& extra = {});
 
 // Runs `build` on a new thread with an 8 MiB stack named for the job, and waits for it. The thread

@@ -1,8 +1,8 @@
 #include "app/argument_reader.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace kestrow {
 
@@ -42,7 +42,8 @@ std::string float_text(double v) {
         } else if (point >= static_cast<int>(digits.size())) {
             out = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
         } else {
-            out = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+            out = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+                  digits.substr(static_cast<std::size_t>(point));
         }
         s = (negative ? "-" : "") + out;
     }
@@ -84,7 +85,8 @@ std::expected<std::uint64_t, std::string> read_count(const json& v) {
         return v.get<std::uint64_t>();
     }
     if (v.is_number_integer()) {
-        return std::unexpected(fmt::format("invalid value: integer `{}`, expected u64", v.get<std::int64_t>()));
+        return std::unexpected(
+            fmt::format("invalid value: integer `{}`, expected u64", v.get<std::int64_t>()));
     }
     return std::unexpected(invalid_type(v, "u64"));
 }
@@ -122,7 +124,8 @@ std::expected<json, std::string> read_record(std::string_view type_name, std::sp
     if (v.is_object()) {
         for (const auto& d : duplicates) {
             if (!d.object.empty()) continue;
-            bool declared = std::any_of(fields.begin(), fields.end(), [&](const FieldSpec& f) { return d.key == f.name; });
+            bool declared = std::any_of(fields.begin(), fields.end(),
+                                        [&](const FieldSpec& f) { return d.key == f.name; });
             if (declared) {
                 return std::unexpected(fmt::format("duplicate field `{}`", d.key));
             }
@@ -144,15 +147,16 @@ std::expected<json, std::string> read_record(std::string_view type_name, std::sp
     if (v.is_array()) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i >= v.size()) {
-                return std::unexpected(fmt::format("invalid length {}, expected {} with {} elements", v.size(),
-                                                   type_name, fields.size()));
+                return std::unexpected(fmt::format("invalid length {}, expected {} with {} elements",
+                                                   v.size(), type_name, fields.size()));
             }
             auto field = read_field(fields[i].kind, v[i]);
             if (!field) return std::unexpected(field.error());
             out[fields[i].name] = std::move(*field);
         }
         if (v.size() > fields.size()) {
-            return std::unexpected(fmt::format("invalid length {}, expected fewer elements in array", v.size()));
+            return std::unexpected(
+                fmt::format("invalid length {}, expected fewer elements in array", v.size()));
         }
         return out;
     }
@@ -235,7 +239,8 @@ std::expected<ArgValue, std::string> read_argument(ArgKind kind, const json& val
         case ArgKind::SendBugReportArgs:
             return wrap(read_record("struct SendBugReportArgs", kSendBugReportArgs, value, duplicates));
         case ArgKind::SendAnalyticsEventArgs:
-            return wrap(read_record("struct SendAnalyticsEventArgs", kSendAnalyticsEventArgs, value, duplicates));
+            return wrap(
+                read_record("struct SendAnalyticsEventArgs", kSendAnalyticsEventArgs, value, duplicates));
         case ArgKind::ExportDialogFilterList: {
             if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
             json out = json::array();

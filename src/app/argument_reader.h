@@ -3,10 +3,9 @@
 // the original shell ("invalid type: floating point `2.5`, expected u64").
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/command_call.h"
 #include "app/command_table.h"

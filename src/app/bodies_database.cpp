@@ -25,8 +25,9 @@ sql_commands::OperationCall call_of(const CommandArgs& args) {
 
 JsonReply load_database(const CommandContext& context, const CommandArgs& args) {
     // The configuration folder is the data folder; the shell's handle resolves it when present.
-    const auto folder = (context.app != nullptr && context.app->data_folder) ? context.app->data_folder()
-                                                                              : platform::application_data_folder();
+    const auto folder = (context.app != nullptr && context.app->data_folder)
+                            ? context.app->data_folder()
+                            : platform::application_data_folder();
     auto loaded = database::load_database(pools_of(context), folder, args.text("connectionTarget"));
     if (!loaded) return reject_text(loaded.error());
     return resolve(*loaded);

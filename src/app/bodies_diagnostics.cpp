@@ -10,7 +10,8 @@ namespace {
 namespace diag = diagnostics;
 
 diag::FolderResult data_folder(const CommandContext& context) {
-    if (context.app == nullptr || !context.app->data_folder) return std::unexpected(std::string("unknown path"));
+    if (context.app == nullptr || !context.app->data_folder)
+        return std::unexpected(std::string("unknown path"));
     return context.app->data_folder();
 }
 
@@ -25,7 +26,8 @@ JsonReply reply(const std::expected<T, diag::BugReportError>& result) {
 }
 
 std::string capture_endpoint(const CommandContext& context) {
-    if (context.app != nullptr && !context.app->capture_endpoint.empty()) return context.app->capture_endpoint;
+    if (context.app != nullptr && !context.app->capture_endpoint.empty())
+        return context.app->capture_endpoint;
     return diag::capture_endpoint();
 }
 

@@ -14,7 +14,8 @@ std::expected<std::filesystem::path, std::string> locate_database(const CommandC
     if (context.app != nullptr && context.app->data_folder) {
         if (auto folder = context.app->data_folder()) folders.push_back(*folder);
     }
-    auto location = backup::locate_database(backup::candidate_data_dirs(folders), db_name, backup::system_seams());
+    auto location =
+        backup::locate_database(backup::candidate_data_dirs(folders), db_name, backup::system_seams());
     if (!location) return std::unexpected(backup::to_text(location.error()));
     return location->path;
 }
@@ -29,7 +30,8 @@ JsonReply check_ai_access_status(const CommandContext&, const CommandArgs&) {
 JsonReply get_mcp_start_command(const CommandContext& context, const CommandArgs& args) {
     // The resource folder on Linux is the executable's own folder.
     auto exe = mcp_status::executable_folder();
-    auto command = mcp_status::build_start_command({exe, exe}, locate_database(context, args.text("dbFileName")));
+    auto command =
+        mcp_status::build_start_command({exe, exe}, locate_database(context, args.text("dbFileName")));
     if (!command) return reject_text(command.error());
     return resolve(*command);
 }

@@ -75,13 +75,16 @@ bool window_pattern_matches(std::string_view pattern, std::string_view label) {
     return pattern == "*" || pattern == label;
 }
 
-std::string not_allowed_text(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
+std::string not_allowed_text(std::string_view key) {
+    return "Command " + std::string(key) + " not allowed by ACL";
+}
 
 std::expected<Authorisation, std::string> authorise(const CapabilitySet& set, std::string_view window_label,
                                                     bool local, std::string_view key) {
     auto matches = [&](const GrantEntry& e) {
-        bool window = std::any_of(e.windows.begin(), e.windows.end(),
-                                  [&](const std::string& p) { return window_pattern_matches(p, window_label); });
+        bool window = std::any_of(e.windows.begin(), e.windows.end(), [&](const std::string& p) {
+            return window_pattern_matches(p, window_label);
+        });
         return window && (e.local == local) && local;
     };
     auto it = set.allowed.find(key);
@@ -98,7 +101,8 @@ std::expected<Authorisation, std::string> authorise(const CapabilitySet& set, st
     return out;
 }
 
-PathGlobs path_globs_for(const CapabilitySet& set, const Authorisation& authorisation, std::string_view service) {
+PathGlobs path_globs_for(const CapabilitySet& set, const Authorisation& authorisation,
+                         std::string_view service) {
     PathGlobs out;
     auto add = [&](const ScopeValues& s) {
         for (const auto& v : s.allow)

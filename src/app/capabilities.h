@@ -4,12 +4,11 @@
 
 #include <expected>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kestrow {
 
@@ -51,7 +50,8 @@ struct PathGlobs {
     std::vector<std::string> allow;
     std::vector<std::string> deny;
 };
-PathGlobs path_globs_for(const CapabilitySet& set, const Authorisation& authorisation, std::string_view service);
+PathGlobs path_globs_for(const CapabilitySet& set, const Authorisation& authorisation,
+                         std::string_view service);
 
 // The allowed URL patterns of the matched entries (opener).
 std::vector<std::string> url_patterns_for(const CapabilitySet& set, const Authorisation& authorisation);

@@ -15,7 +15,9 @@ std::string dump_json(const nlohmann::json& value) {
 
 JsonReply resolve(const nlohmann::ordered_json& value) { return {true, dump_json(value)}; }
 JsonReply reject(const nlohmann::ordered_json& value) { return {false, dump_json(value)}; }
-JsonReply reject_text(std::string_view text) { return {false, dump_json(nlohmann::ordered_json(std::string(text)))}; }
+JsonReply reject_text(std::string_view text) {
+    return {false, dump_json(nlohmann::ordered_json(std::string(text)))};
+}
 
 namespace {
 template <typename T>
@@ -36,6 +38,8 @@ std::uint64_t CommandArgs::count(std::string_view key) const { return get_arg<st
 const std::vector<std::string>& CommandArgs::text_list(std::string_view key) const {
     return get_arg<std::vector<std::string>>(*this, key);
 }
-const nlohmann::json& CommandArgs::json(std::string_view key) const { return get_arg<nlohmann::json>(*this, key); }
+const nlohmann::json& CommandArgs::json(std::string_view key) const {
+    return get_arg<nlohmann::json>(*this, key);
+}
 
 }  // namespace kestrow

@@ -21,12 +21,16 @@ constexpr ArgSpec kDb[] = {{"db", K::Text}};
 constexpr ArgSpec kFilenameDb[] = {{"filename", K::Text}, {"dbName", K::Text}};
 constexpr ArgSpec kDbName[] = {{"dbName", K::Text}};
 constexpr ArgSpec kInspect[] = {{"sourcePath", K::Text}, {"dbName", K::Text}, {"allowExternal", K::Flag}};
-constexpr ArgSpec kVerify[] = {
-    {"sourcePath", K::Text}, {"knownMigrations", K::TextList}, {"dbName", K::Text}, {"allowExternal", K::Flag}};
+constexpr ArgSpec kVerify[] = {{"sourcePath", K::Text},
+                               {"knownMigrations", K::TextList},
+                               {"dbName", K::Text},
+                               {"allowExternal", K::Flag}};
 constexpr ArgSpec kIntegrity[] = {{"dbName", K::Text}, {"mode", K::Text}};
 constexpr ArgSpec kCleanup[] = {{"backupType", K::Text}, {"keepCount", K::Count}, {"dbName", K::Text}};
-constexpr ArgSpec kRestore[] = {{"sourcePath", K::Text},     {"dbName", K::Text},
-                                {"safetyBackup", K::Text},   {"allowExternal", K::Flag},
+constexpr ArgSpec kRestore[] = {{"sourcePath", K::Text},
+                                {"dbName", K::Text},
+                                {"safetyBackup", K::Text},
+                                {"allowExternal", K::Flag},
                                 {"confirmationToken", K::Text}};
 constexpr ArgSpec kDbToken[] = {{"dbName", K::Text}, {"confirmationToken", K::Text}};
 constexpr ArgSpec kAction[] = {{"action", K::Text}};
@@ -97,7 +101,8 @@ const CommandSpec* find_command(std::string_view name) {
     if (name.size() < 8 || name.size() > 28) {
         return nullptr;
     }
-    auto it = std::find_if(kTable.begin(), kTable.end(), [&](const CommandSpec& c) { return c.name == name; });
+    auto it =
+        std::find_if(kTable.begin(), kTable.end(), [&](const CommandSpec& c) { return c.name == name; });
     return it == kTable.end() ? nullptr : &*it;
 }
 

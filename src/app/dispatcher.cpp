@@ -19,13 +19,14 @@ JsonReply run_body(const CommandSpec& entry, const Invocation& invocation) {
 
 }  // namespace
 
-std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& entry, const Invocation& invocation) {
+std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& entry,
+                                                          const Invocation& invocation) {
     CommandArgs out;
     for (const ArgSpec& arg : entry.args) {
         if (invocation.raw_payload) {
-            return std::unexpected(argument_error(
-                entry.name, arg.key,
-                "the invocation carried a raw byte payload, but the command expects a JSON object of arguments"));
+            return std::unexpected(argument_error(entry.name, arg.key,
+                                                  "the invocation carried a raw byte payload, but the "
+                                                  "command expects a JSON object of arguments"));
         }
         if (!invocation.args.is_object()) {
             return std::unexpected(argument_error(

@@ -4,10 +4,9 @@
 
 #include <expected>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/command_call.h"
 #include "app/command_table.h"
@@ -44,6 +43,7 @@ enum class SyncBodies {
 bool invoke_handler(Invocation invocation, SyncBodies sync = SyncBodies::on_calling_thread);
 
 // Reads the command's arguments in table order; the first failure is the argument error text.
-std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& entry, const Invocation& invocation);
+std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& entry,
+                                                          const Invocation& invocation);
 
 }  // namespace kestrow

@@ -1,12 +1,11 @@
 #include "app/file_service.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-
-#include <fmt/format.h>
 
 #include "app/file_io.h"
 #include "diagnostics/errors.h"
@@ -33,9 +32,11 @@ json options_of(const json& args) {
 }
 
 // The checked path of a call, or the refusal text.
-std::expected<fs::path, std::string> scoped_path(std::string_view key, const json& args, const PathGlobs& globs) {
+std::expected<fs::path, std::string> scoped_path(std::string_view key, const json& args,
+                                                 const PathGlobs& globs) {
     auto path = text_arg(args, "path");
-    if (!path) return std::unexpected(fmt::format("invalid args `path` for command `{}`: expected a string", key));
+    if (!path)
+        return std::unexpected(fmt::format("invalid args `path` for command `{}`: expected a string", key));
     json options = options_of(args);
     fs::path base = "/";
     if (options.contains("baseDir") && !options["baseDir"].is_null()) {
@@ -49,7 +50,8 @@ std::expected<fs::path, std::string> scoped_path(std::string_view key, const jso
 }
 
 std::string with_error(std::string_view what, const fs::path& target, int error_number) {
-    return fmt::format("{} at path: {} with error: {}", what, target.string(), diagnostics::os_error_text(error_number));
+    return fmt::format("{} at path: {} with error: {}", what, target.string(),
+                       diagnostics::os_error_text(error_number));
 }
 
 // Written beside the target and renamed over it, so a failed write leaves the old file as it was.
@@ -82,7 +84,8 @@ std::string byte_array_error(std::string_view key) {
     return fmt::format("invalid args `data` for command `{}`: expected an array of byte values", key);
 }
 
-JsonReply file_command(std::string_view key, std::string_view command, const json& args, const fs::path& path) {
+JsonReply file_command(std::string_view key, std::string_view command, const json& args,
+                       const fs::path& path) {
     std::error_code ec;
     json options = options_of(args);
     if (command == "exists") return ok(fs::exists(fs::symlink_status(path, ec)));
@@ -98,13 +101,15 @@ JsonReply file_command(std::string_view key, std::string_view command, const jso
         std::string bytes;
         const json& data = args.is_object() && args.contains("data") ? args["data"] : json();
         if (command == "write_text_file") {
-            if (!data.is_string()) return fail(fmt::format("invalid args `data` for command `{}`: expected a string", key));
+            if (!data.is_string())
+                return fail(fmt::format("invalid args `data` for command `{}`: expected a string", key));
             bytes = data.get<std::string>();
         } else {
             if (!data.is_array()) return fail(byte_array_error(key));
             bytes.reserve(data.size());
             for (const auto& b : data) {
-                if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return fail(byte_array_error(key));
+                if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255)
+                    return fail(byte_array_error(key));
                 bytes.push_back(static_cast<char>(b.get<unsigned>()));
             }
         }
@@ -113,7 +118,8 @@ JsonReply file_command(std::string_view key, std::string_view command, const jso
     }
     // json::value would throw on a "recursive" that is not a boolean.
     if (options.contains("recursive") && !options["recursive"].is_boolean()) {
-        return fail(fmt::format("invalid args `options` for command `{}`: `recursive` expected a boolean", key));
+        return fail(
+            fmt::format("invalid args `options` for command `{}`: `recursive` expected a boolean", key));
     }
     const bool recursive = options.contains("recursive") && options["recursive"].get<bool>();
     if (command == "remove") {
@@ -182,12 +188,23 @@ std::optional<fs::path> base_directory(const json& value) {
     std::string name;
     if (value.is_number_integer()) {
         switch (value.get<int>()) {
-            case 13: name = "AppConfig"; break;
-            case 14: name = "AppData"; break;
-            case 15: name = "AppLocalData"; break;
-            case 16: name = "AppCache"; break;
-            case 17: name = "AppLog"; break;
-            default: return std::nullopt;
+            case 13:
+                name = "AppConfig";
+                break;
+            case 14:
+                name = "AppData";
+                break;
+            case 15:
+                name = "AppLocalData";
+                break;
+            case 16:
+                name = "AppCache";
+                break;
+            case 17:
+                name = "AppLog";
+                break;
+            default:
+                return std::nullopt;
         }
     } else if (value.is_string()) {
         name = value.get<std::string>();
@@ -204,7 +221,8 @@ std::optional<fs::path> base_directory(const json& value) {
     return *p;
 }
 
-JsonReply run_file_command(std::string_view key, std::string_view command, const json& args, const PathGlobs& globs) {
+JsonReply run_file_command(std::string_view key, std::string_view command, const json& args,
+                           const PathGlobs& globs) {
     if (command == "scope-app-index" || command == "scope-app-recursive") {
         return fail(fmt::format("command {} not found", key));
     }
@@ -217,7 +235,8 @@ JsonReply run_file_command(std::string_view key, std::string_view command, const
     return file_command(key, command, args, *path);
 }
 
-std::expected<fs::path, std::string> asset_file_path(std::string_view encoded, const std::vector<std::string>& asset_scope) {
+std::expected<fs::path, std::string> asset_file_path(std::string_view encoded,
+                                                     const std::vector<std::string>& asset_scope) {
     if (encoded.starts_with('/')) encoded.remove_prefix(1);
     auto decoded = percent_decode(encoded);
     if (!decoded) return std::unexpected(forbidden_path_text(encoded));

@@ -13,11 +13,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "app/capabilities.h"
 #include "app/command_call.h"
@@ -39,7 +38,7 @@ JsonReply run_file_command(std::string_view key, std::string_view command, const
 
 // The file an asset URL's path names: `encoded` is what follows "asset://localhost" (one leading
 // "/" optional), percent-encoded once. Refusals are "forbidden path: <path>".
-std::expected<std::filesystem::path, std::string> asset_file_path(std::string_view encoded,
-                                                                  const std::vector<std::string>& asset_scope);
+std::expected<std::filesystem::path, std::string> asset_file_path(
+    std::string_view encoded, const std::vector<std::string>& asset_scope);
 
 }  // namespace kestrow

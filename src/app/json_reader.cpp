@@ -1,8 +1,8 @@
 #include "app/json_reader.h"
 
-#include <set>
-
 #include <fmt/format.h>
+
+#include <set>
 
 namespace kestrow {
 
@@ -162,7 +162,8 @@ std::expected<ReadJson, std::string> read_json_tracking_duplicates(std::string_v
     }
     ReadJson out;
     TrackingSax sax(out, text.size());
-    bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true, false);
+    bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json,
+                                        true, false);
     if (!ok) {
         return std::unexpected(sax.error().empty() ? std::string("malformed JSON") : sax.error());
     }
@@ -170,13 +171,15 @@ std::expected<ReadJson, std::string> read_json_tracking_duplicates(std::string_v
     return out;
 }
 
-std::vector<DuplicateMember> duplicates_below(const std::vector<DuplicateMember>& all, std::string_view prefix) {
+std::vector<DuplicateMember> duplicates_below(const std::vector<DuplicateMember>& all,
+                                              std::string_view prefix) {
     std::vector<DuplicateMember> out;
     for (const auto& d : all) {
         std::string_view object = d.object;
         if (object == prefix) {
             out.push_back({"", d.key});
-        } else if (object.size() > prefix.size() && object.starts_with(prefix) && object[prefix.size()] == '/') {
+        } else if (object.size() > prefix.size() && object.starts_with(prefix) &&
+                   object[prefix.size()] == '/') {
             out.push_back({std::string(object.substr(prefix.size())), d.key});
         }
     }

@@ -5,11 +5,10 @@
 // size of the text.
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "text/text.h"
 
@@ -44,7 +43,8 @@ std::string too_deep_reason();
 std::string escape_pointer_token(std::string_view key);
 
 // The duplicates below `prefix` (a JSON pointer), re-rooted so that `prefix` becomes "".
-std::vector<DuplicateMember> duplicates_below(const std::vector<DuplicateMember>& all, std::string_view prefix);
+std::vector<DuplicateMember> duplicates_below(const std::vector<DuplicateMember>& all,
+                                              std::string_view prefix);
 
 // The pointers below `prefix`, re-rooted the same way ("/args/params" below "/args" is "/params").
 std::vector<std::string> pointers_below(const std::vector<std::string>& all, std::string_view prefix);

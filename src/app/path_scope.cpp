@@ -94,8 +94,8 @@ std::optional<std::string> normalise(std::string_view joined) {
     return out.empty() ? std::string("/") : out;
 }
 
-bool allowed_by(const std::string& path, const std::vector<std::string>& allow, const std::vector<std::string>& deny,
-                const ScopeFolders& folders) {
+bool allowed_by(const std::string& path, const std::vector<std::string>& allow,
+                const std::vector<std::string>& deny, const ScopeFolders& folders) {
     for (const auto& d : deny)
         if (glob_matches(expand_scope_variables(d, folders), path)) return false;
     for (const auto& a : allow)
@@ -129,8 +129,8 @@ std::expected<fs::path, std::string> check_scoped_path(std::string_view requeste
         joined += requested;
     }
     // A backslash or NUL has no business in a path from the interface (and "..\" must not slip by).
-    if (requested.empty() || joined.find('\\') != std::string::npos || joined.find('\0') != std::string::npos ||
-        !joined.starts_with('/')) {
+    if (requested.empty() || joined.find('\\') != std::string::npos ||
+        joined.find('\0') != std::string::npos || !joined.starts_with('/')) {
         return std::unexpected(forbidden_path_text(joined));
     }
     auto lexical = normalise(joined);

@@ -28,7 +28,9 @@ struct ScopeFolders {
 bool wildcard_matches(std::string_view glob, std::string_view text, bool star_stops_at_slash);
 
 // Scope globs: "*" never crosses "/".
-inline bool glob_matches(std::string_view glob, std::string_view path) { return wildcard_matches(glob, path, true); }
+inline bool glob_matches(std::string_view glob, std::string_view path) {
+    return wildcard_matches(glob, path, true);
+}
 
 // Replaces a leading "$APPDATA" (and the other variables) with its folder. Unknown variables stay,
 // so they never match a real path.

@@ -44,7 +44,8 @@ std::optional<ParsedUrl> parse_url_strict(std::string_view url) {
     if (auto p = authority.rfind(':'); p != std::string_view::npos) {
         host = authority.substr(0, p);
         std::string_view port = authority.substr(p + 1);
-        if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit)) return std::nullopt;
+        if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit))
+            return std::nullopt;
         std::string normalised = std::to_string(std::stoul(std::string(port)));
         if (normalised != default_port(out.scheme)) out.port = normalised;
     }

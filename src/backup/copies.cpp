@@ -50,7 +50,8 @@ std::expected<bool, BackupError> quick_check(const fs::path& path, const Seams& 
     if (!db) return failed(db.error().message);
     std::optional<RunLimit> limit;
     if (mode == OpenMode::untrusted) {
-        limit.emplace(db->get(), std::numeric_limits<std::uint64_t>::max(), seams.limits.untrusted_check_time);
+        limit.emplace(db->get(), std::numeric_limits<std::uint64_t>::max(),
+                      seams.limits.untrusted_check_time);
     }
     // Mapped reads are unsafe only for a file that another process may truncate meanwhile.
     if (private_copy) sqlite3_exec(db->get(), "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
@@ -78,7 +79,8 @@ std::expected<void, BackupError> copy_database_online(const fs::path& source, co
     auto dst = open_database(destination, OpenMode::read_write_create, seams);
     if (!dst) return std::unexpected(from_failure(dst.error()));
     if (options.unjournaled) {
-        sqlite3_exec(dst->get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(dst->get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
+                     nullptr);
     }
 
     if (seams.sqlite_fault) {

@@ -62,12 +62,14 @@ constexpr std::string_view kTasksVisibleDefinitions[] = {
 
 std::string_view column_text(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text == nullptr ? std::string_view() : std::string_view(text, sqlite3_column_bytes(statement, column));
+    return text == nullptr ? std::string_view()
+                           : std::string_view(text, sqlite3_column_bytes(statement, column));
 }
 
 // Whether the schema holds only what this program creates: tables (the full-text ones included),
 // their indexes, tasks_visible as a migration wrote it, and `_migrations` as a plain table.
-std::expected<bool, SqliteFailure> holds_only_our_objects(sqlite3* db, const fs::path& path, const Seams& seams) {
+std::expected<bool, SqliteFailure> holds_only_our_objects(sqlite3* db, const fs::path& path,
+                                                          const Seams& seams) {
     auto statement = prepare(db, "SELECT type, name, sql FROM sqlite_schema", path, seams);
     if (!statement) return std::unexpected(statement.error());
     for (;;) {

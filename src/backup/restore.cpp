@@ -266,7 +266,8 @@ std::expected<std::string, RestoreFailure> restore_database_file(const RestoreRe
             RestoreFailure{safety, std::move(error), LiveChange::none, request.live_settled});
     };
     discard_copy(copy, seams);
-    if (auto copied = copy_database_online(request.source, copy, seams, {.source = OpenMode::untrusted}); !copied)
+    if (auto copied = copy_database_online(request.source, copy, seams, {.source = OpenMode::untrusted});
+        !copied)
         return abandon(copied.error());
     auto healthy = quick_check(copy, seams, OpenMode::read_write_create, true);
     if (!healthy || !*healthy) {

@@ -109,9 +109,8 @@ std::expected<void, BackupError> check_sweep_arguments(std::string_view backup_t
 namespace {
 
 // The entries of the backups folder beside the named database, the folder created when missing.
-std::expected<std::vector<FolderEntry>, BackupError> backups_folder_entries(const std::vector<fs::path>& candidates,
-                                                                          std::string_view db_name,
-                                                                          const Seams& seams) {
+std::expected<std::vector<FolderEntry>, BackupError> backups_folder_entries(
+    const std::vector<fs::path>& candidates, std::string_view db_name, const Seams& seams) {
     auto location = locate_database(candidates, db_name, seams);
     if (!location) return std::unexpected(location.error());
     auto folder = ensure_backups_dir(location->folder, seams);

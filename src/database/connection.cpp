@@ -8,10 +8,9 @@ Connection::~Connection() {
     ping_.reset();
 }
 
-std::expected<std::unique_ptr<Connection>, std::string> Connection::open(const std::string& path,
-                                                                         std::chrono::milliseconds busy_timeout,
-                                                                         std::size_t statement_cache_capacity,
-                                                                         PoolClock::time_point now) {
+std::expected<std::unique_ptr<Connection>, std::string> Connection::open(
+    const std::string& path, std::chrono::milliseconds busy_timeout, std::size_t statement_cache_capacity,
+    PoolClock::time_point now) {
     auto db = open_plain_path(path, kConnectionOpenFlags);
     if (!db) return std::unexpected(db.error());
     std::unique_ptr<Connection> connection(new Connection(std::move(*db), statement_cache_capacity));
@@ -33,8 +32,8 @@ std::expected<sqlite3_stmt*, std::string> Connection::cached_statement(std::stri
         return it->second->statement.get();
     }
     sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &raw, nullptr);
+    const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
     if (rc != SQLITE_OK) return std::unexpected(sql_error_text(db_.get()));
     if (raw == nullptr) {
         // Text without a statement: nothing to cache, and nothing to run.

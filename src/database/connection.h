@@ -23,10 +23,9 @@ inline constexpr int kConnectionOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_
 class Connection {
 public:
     // Opens the file read-write (never creating it), with foreign keys on and the busy time-out set.
-    static std::expected<std::unique_ptr<Connection>, std::string> open(const std::string& path,
-                                                                         std::chrono::milliseconds busy_timeout,
-                                                                         std::size_t statement_cache_capacity,
-                                                                         PoolClock::time_point now);
+    static std::expected<std::unique_ptr<Connection>, std::string> open(
+        const std::string& path, std::chrono::milliseconds busy_timeout, std::size_t statement_cache_capacity,
+        PoolClock::time_point now);
 
     ~Connection();
     Connection(const Connection&) = delete;
@@ -49,7 +48,8 @@ public:
     PoolClock::time_point returned_at;
 
 private:
-    Connection(SqliteHandle db, std::size_t capacity) : db_(std::move(db)), capacity_(capacity == 0 ? 1 : capacity) {}
+    Connection(SqliteHandle db, std::size_t capacity)
+        : db_(std::move(db)), capacity_(capacity == 0 ? 1 : capacity) {}
 
     struct Entry {
         std::string sql;

@@ -111,8 +111,8 @@ std::expected<PooledConnection, std::string> ConnectionPool::acquire() {
         if (s.size < s.settings.max_connections) {
             ++s.size;
             lock.unlock();
-            auto opened = Connection::open(s.path, s.settings.busy_timeout, s.settings.statement_cache_capacity,
-                                           s.settings.now());
+            auto opened = Connection::open(s.path, s.settings.busy_timeout,
+                                           s.settings.statement_cache_capacity, s.settings.now());
             if (!opened) {
                 {
                     std::lock_guard relock(s.mutex);

@@ -65,7 +65,8 @@ private:
 class ConnectionPool {
 public:
     // Opens the pool and tests the file with one connection, which stays in the pool idle.
-    static std::expected<std::shared_ptr<ConnectionPool>, std::string> open(std::string path, PoolSettings settings);
+    static std::expected<std::shared_ptr<ConnectionPool>, std::string> open(std::string path,
+                                                                            PoolSettings settings);
 
     ~ConnectionPool();
     ConnectionPool(const ConnectionPool&) = delete;

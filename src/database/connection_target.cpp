@@ -27,11 +27,13 @@ bool is_device_name(std::string_view segment) {
 }  // namespace
 
 std::expected<void, std::string> check_path_segment(std::string_view segment) {
-    const bool bad = segment.empty() || segment.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos ||
+    const bool bad = segment.empty() ||
+                     segment.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos ||
                      segment.find("..") != std::string_view::npos || segment.back() == ' ' ||
                      segment.back() == '.' || segment.front() == ' ';
     if (bad) return std::unexpected("invalid path segment: " + quoted_form(segment));
-    if (is_device_name(segment)) return std::unexpected("reserved Windows device name: " + quoted_form(segment));
+    if (is_device_name(segment))
+        return std::unexpected("reserved Windows device name: " + quoted_form(segment));
     return {};
 }
 
@@ -58,7 +60,8 @@ std::expected<std::filesystem::path, std::string> validate_connection_target(std
         return std::filesystem::path("profiles") / pieces[1] / pieces[2];
     }
     return std::unexpected(
-        "connection target must be a bare filename or exactly profiles/<segment>/<filename> (" + quoted_form(target) + ")");
+        "connection target must be a bare filename or exactly profiles/<segment>/<filename> (" +
+        quoted_form(target) + ")");
 }
 
 }  // namespace kestrow::database

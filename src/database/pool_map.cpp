@@ -51,17 +51,19 @@ std::expected<std::string, std::string> load_database(
     std::error_code ec;
     std::filesystem::create_directories(*config_folder, ec);
     if (ec) {
-        return std::unexpected("could not create app config directory " + quoted_form(config_folder->string()) + ": " +
-                               ec.message());
+        return std::unexpected("could not create app config directory " +
+                               quoted_form(config_folder->string()) + ": " + ec.message());
     }
     const std::filesystem::path path = *config_folder / *relative;
     const std::filesystem::path parent = path.parent_path();
     std::filesystem::create_directories(parent, ec);
     if (ec) {
-        return std::unexpected("could not create database directory " + quoted_form(parent.string()) + ": " + ec.message());
+        return std::unexpected("could not create database directory " + quoted_form(parent.string()) + ": " +
+                               ec.message());
     }
     const std::string path_text = path.string();
-    if (!is_valid_utf8(path_text)) return std::unexpected("database path is not valid UTF-8: " + quoted_form(path_text));
+    if (!is_valid_utf8(path_text))
+        return std::unexpected("database path is not valid UTF-8: " + quoted_form(path_text));
     const std::string url = "sqlite:" + path_text;
 
     if (!file_exists(path)) {
@@ -80,8 +82,10 @@ std::expected<std::string, std::string> load_database(
     for (const auto& [name, sql] : kSettings) {
         auto connection = (*pool)->acquire();
         std::expected<void, std::string> ran =
-            connection ? (*connection)->run(sql) : std::expected<void, std::string>(std::unexpect, connection.error());
-        if (!ran) return std::unexpected(std::string("could not set ") + name + " on " + url + ": " + ran.error());
+            connection ? (*connection)->run(sql)
+                       : std::expected<void, std::string>(std::unexpect, connection.error());
+        if (!ran)
+            return std::unexpected(std::string("could not set ") + name + " on " + url + ": " + ran.error());
     }
 
     std::shared_ptr<ConnectionPool> replaced;

@@ -27,6 +27,7 @@ std::expected<std::string, std::string> load_database(
 void db_close(DatabasePools& pools, std::string_view target);
 
 // A copy of the registered pool handle, or "database not loaded: " and the quoted target.
-std::expected<std::shared_ptr<ConnectionPool>, std::string> lookup_pool(DatabasePools& pools, std::string_view target);
+std::expected<std::shared_ptr<ConnectionPool>, std::string> lookup_pool(DatabasePools& pools,
+                                                                        std::string_view target);
 
 }  // namespace kestrow::database

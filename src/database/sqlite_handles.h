@@ -1,11 +1,11 @@
 #pragma once
 // Owners for SQLite handles and the SQL layer's error text.
 
+#include <sqlite3.h>
+
 #include <expected>
 #include <memory>
 #include <string>
-
-#include <sqlite3.h>
 
 namespace kestrow::database {
 

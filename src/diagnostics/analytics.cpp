@@ -1,10 +1,10 @@
 #include "diagnostics/analytics.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "diagnostics/build_settings.h"
 
@@ -46,11 +46,12 @@ const std::array<AllowedEvent, 23> kAllowedEvents = {{
 
 // Tested before everything else, so no event's own list can let one of these through.
 constexpr std::array<std::string_view, 12> kNeverSent = {
-    "path",       "stack",       "message",     "filename",     "tag_name",     "task_name",
-    "ai_prompt",  "task_title",  "domain_name", "ai_response",  "user_content", "project_name"};
+    "path",      "stack",      "message",     "filename",    "tag_name",     "task_name",
+    "ai_prompt", "task_title", "domain_name", "ai_response", "user_content", "project_name"};
 
-constexpr std::array<std::string_view, 8> kAlwaysSent = {
-    "cohort", "platform", "$insert_id", "os_version", "app_version", "device_type", "architecture", "build_variant"};
+constexpr std::array<std::string_view, 8> kAlwaysSent = {"cohort",       "platform",     "$insert_id",
+                                                         "os_version",   "app_version",  "device_type",
+                                                         "architecture", "build_variant"};
 
 const AllowedEvent* find_event(std::string_view name) {
     auto it = std::find_if(kAllowedEvents.begin(), kAllowedEvents.end(),
@@ -95,7 +96,7 @@ nlohmann::json filter_analytics_properties(std::string_view event, const nlohman
 }
 
 std::expected<std::string, AnalyticsError> build_analytics_body(const AnalyticsEvent& event,
-                                                               std::string_view api_key) {
+                                                                std::string_view api_key) {
     if (!is_allowed_analytics_event(event.event)) {
         return std::unexpected(AnalyticsError{AnalyticsErrorKind::InvalidEvent,
                                               fmt::format("unrecognized analytics event {}", event.event)});
@@ -113,17 +114,21 @@ std::expected<std::string, AnalyticsError> build_analytics_body(const AnalyticsE
     }
 }
 
-std::expected<void, AnalyticsError> send_analytics_event_to(const std::string& endpoint, const AnalyticsEvent& event,
-                                                            std::string_view api_key, const SendLimits& limits) {
+std::expected<void, AnalyticsError> send_analytics_event_to(const std::string& endpoint,
+                                                            const AnalyticsEvent& event,
+                                                            std::string_view api_key,
+                                                            const SendLimits& limits) {
     auto body = build_analytics_body(event, api_key);
     if (!body) return std::unexpected(body.error());
-    if (auto failure = oversized_body(body->size())) return std::unexpected(AnalyticsError::send_failed(*failure));
+    if (auto failure = oversized_body(body->size()))
+        return std::unexpected(AnalyticsError::send_failed(*failure));
     auto sent = post_capture(endpoint, *body, limits);
     if (!sent) return std::unexpected(AnalyticsError::send_failed(sent.error()));
     return {};
 }
 
-std::expected<void, AnalyticsError> send_analytics_event(const AnalyticsEvent& event, const std::string& endpoint) {
+std::expected<void, AnalyticsError> send_analytics_event(const AnalyticsEvent& event,
+                                                         const std::string& endpoint) {
     return send_analytics_event_to(endpoint, event, build_settings::kAnalyticsProjectKey);
 }
 

@@ -2,10 +2,9 @@
 // The analytics event sender: the native allow-list of events and their properties, and the capture body.
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "diagnostics/capture_request.h"
 #include "diagnostics/errors.h"
@@ -28,11 +27,13 @@ nlohmann::json filter_analytics_properties(std::string_view event, const nlohman
 
 // The compact capture body: api_key, event, distinct_id, properties, in that order.
 std::expected<std::string, AnalyticsError> build_analytics_body(const AnalyticsEvent& event,
-                                                               std::string_view api_key);
+                                                                std::string_view api_key);
 
 // Checks, filters, measures and posts one event to `endpoint`.
-std::expected<void, AnalyticsError> send_analytics_event_to(const std::string& endpoint, const AnalyticsEvent& event,
-                                                            std::string_view api_key, const SendLimits& limits = {});
+std::expected<void, AnalyticsError> send_analytics_event_to(const std::string& endpoint,
+                                                            const AnalyticsEvent& event,
+                                                            std::string_view api_key,
+                                                            const SendLimits& limits = {});
 
 // The command: the compiled-in endpoint and key.
 // The command: the compiled-in key, to `endpoint` (the compiled-in address unless a test names another).

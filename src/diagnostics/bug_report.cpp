@@ -1,5 +1,6 @@
 #include "diagnostics/bug_report.h"
 
+#include <fmt/format.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 #include <functional>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "diagnostics/build_settings.h"
 
@@ -29,14 +28,16 @@ Rule anything() {
     return [](const json&) { return true; };
 }
 Rule text_up_to(std::size_t bytes) {
-    return [bytes](const json& v) { return v.is_string() && v.get_ref<const std::string&>().size() <= bytes; };
+    return
+        [bytes](const json& v) { return v.is_string() && v.get_ref<const std::string&>().size() <= bytes; };
 }
 Rule nullable(Rule rule) {
     return [rule = std::move(rule)](const json& v) { return v.is_null() || rule(v); };
 }
 Rule one_of(std::vector<std::string_view> values) {
     return [values = std::move(values)](const json& v) {
-        return v.is_string() && std::find(values.begin(), values.end(), v.get_ref<const std::string&>()) != values.end();
+        return v.is_string() &&
+               std::find(values.begin(), values.end(), v.get_ref<const std::string&>()) != values.end();
     };
 }
 Rule boolean() {
@@ -81,8 +82,9 @@ const std::vector<KeyRule>& report_keys() {
 }
 
 constexpr std::array<std::string_view, 13> kCrashAllowedKeys = {
-    "app_version",   "commit_sha",   "build_variant", "platform",       "os_version",    "local_time",         "submission_id",
-    "category",      "action_trail", "view_snapshot", "diagnostic_log", "log_truncated", "log_entries_omitted"};
+    "app_version",    "commit_sha",    "build_variant",      "platform",     "os_version",
+    "local_time",     "submission_id", "category",           "action_trail", "view_snapshot",
+    "diagnostic_log", "log_truncated", "log_entries_omitted"};
 
 const std::vector<KeyRule>& task_keys() {
     static const std::vector<KeyRule> keys = [] {
@@ -148,8 +150,8 @@ const std::vector<KeyRule>& project_keys() {
 }
 
 constexpr std::array<std::string_view, 12> kRecurrenceScalarKeys = {
-    "type",      "interval", "interval_unit", "count",   "day_preference", "day_of_month",
-    "month",     "day_of_week", "ordinal",    "start_date", "end_date",    "version"};
+    "type",  "interval",    "interval_unit", "count",      "day_preference", "day_of_month",
+    "month", "day_of_week", "ordinal",       "start_date", "end_date",       "version"};
 constexpr std::array<std::string_view, 2> kRecurrenceNumberListKeys = {"days_of_week", "days_of_month"};
 
 // Copies the allowed keys, then drops each one whose value breaks its rule.
@@ -163,7 +165,8 @@ json filter_object(const json& input, const std::vector<KeyRule>& keys) {
 }
 
 // Each element becomes an object holding only the named members that pass their test.
-json rebuild_elements(const json& list, std::initializer_list<std::pair<std::string_view, bool (*)(const json&)>> members) {
+json rebuild_elements(const json& list,
+                      std::initializer_list<std::pair<std::string_view, bool (*)(const json&)>> members) {
     json out = json::array();
     for (const auto& element : list) {
         json rebuilt = json::object();
@@ -182,7 +185,8 @@ json rebuild_recurrence_rule(const json& rule) {
     json out = json::object();
     for (auto key : kRecurrenceScalarKeys) {
         auto it = rule.find(key);
-        if (it != rule.end() && (it->is_null() || it->is_number() || it->is_string())) out[std::string(key)] = *it;
+        if (it != rule.end() && (it->is_null() || it->is_number() || it->is_string()))
+            out[std::string(key)] = *it;
     }
     for (auto key : kRecurrenceNumberListKeys) {
         auto it = rule.find(key);
@@ -224,7 +228,8 @@ bool is_surface(const json& v) {
     if (s.empty() || s.size() > 64) return false;
     auto lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
     if (!lower_or_digit(s[0])) return false;
-    return std::all_of(s.begin() + 1, s.end(), [&](char c) { return lower_or_digit(c) || c == '_' || c == '-'; });
+    return std::all_of(s.begin() + 1, s.end(),
+                       [&](char c) { return lower_or_digit(c) || c == '_' || c == '-'; });
 }
 
 json rebuild_extension_context(const json& context) {
@@ -242,7 +247,8 @@ std::expected<BugReport, std::string> read_bug_report_args(const json& args) {
     }
     if (args.is_object() && args.contains("payload")) {
         auto event = args.find("event");
-        if (event != args.end() && event->is_string()) return BugReport{args["payload"], event->get<std::string>()};
+        if (event != args.end() && event->is_string())
+            return BugReport{args["payload"], event->get<std::string>()};
     }
     return std::unexpected(std::string("expected struct SendBugReportArgs"));
 }
@@ -252,7 +258,8 @@ json build_bug_report_payload(std::string_view event, const json& payload) {
     json out = filter_object(payload, report_keys());
     if (event == "app_crashed") {
         for (auto it = out.begin(); it != out.end();) {
-            bool allowed = std::find(kCrashAllowedKeys.begin(), kCrashAllowedKeys.end(), it.key()) != kCrashAllowedKeys.end();
+            bool allowed = std::find(kCrashAllowedKeys.begin(), kCrashAllowedKeys.end(), it.key()) !=
+                           kCrashAllowedKeys.end();
             it = allowed ? std::next(it) : out.erase(it);
         }
     }
@@ -265,7 +272,8 @@ json build_bug_report_payload(std::string_view event, const json& payload) {
 UuidNamespace bug_report_namespace() {
     static_assert(sizeof(build_settings::kBugReportNamespace) == 17, "the namespace is 16 characters");
     UuidNamespace bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(build_settings::kBugReportNamespace[i]);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(build_settings::kBugReportNamespace[i]);
     return bytes;
 }
 
@@ -289,12 +297,14 @@ std::string uuid_v5(const UuidNamespace& name_space, std::string_view name) {
     return out;
 }
 
-std::expected<std::string, BugReportError> build_bug_report_body(const BugReport& report, std::string_view api_key,
+std::expected<std::string, BugReportError> build_bug_report_body(const BugReport& report,
+                                                                 std::string_view api_key,
                                                                  const UuidNamespace& name_space) {
     if (report.event != "bug_report_submitted" && report.event != "app_crashed") {
         return std::unexpected(BugReportError{
             BugReportErrorKind::InvalidEvent,
-            fmt::format("unrecognized event {} \u2014 must be bug_report_submitted or app_crashed", report.event)});
+            fmt::format("unrecognized event {} \u2014 must be bug_report_submitted or app_crashed",
+                        report.event)});
     }
     json properties = build_bug_report_payload(report.event, report.payload);
     json body = {{"api_key", api_key}, {"event", report.event}, {"distinct_id", "anonymous"}};
@@ -311,11 +321,13 @@ std::expected<std::string, BugReportError> build_bug_report_body(const BugReport
 }
 
 std::expected<void, BugReportError> send_bug_report_to(const std::string& endpoint, const BugReport& report,
-                                                       std::string_view api_key, const UuidNamespace& name_space,
+                                                       std::string_view api_key,
+                                                       const UuidNamespace& name_space,
                                                        const SendLimits& limits) {
     auto body = build_bug_report_body(report, api_key, name_space);
     if (!body) return std::unexpected(body.error());
-    if (auto failure = oversized_body(body->size())) return std::unexpected(BugReportError::send_failed(*failure));
+    if (auto failure = oversized_body(body->size()))
+        return std::unexpected(BugReportError::send_failed(*failure));
     auto sent = post_capture(endpoint, *body, limits);
     if (!sent) return std::unexpected(BugReportError::send_failed(sent.error()));
     return {};

@@ -5,10 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "diagnostics/capture_request.h"
 #include "diagnostics/errors.h"
@@ -35,11 +34,13 @@ UuidNamespace bug_report_namespace();
 std::string uuid_v5(const UuidNamespace& name_space, std::string_view name);
 
 // The compact body with every object's members in ascending byte order.
-std::expected<std::string, BugReportError> build_bug_report_body(const BugReport& report, std::string_view api_key,
+std::expected<std::string, BugReportError> build_bug_report_body(const BugReport& report,
+                                                                 std::string_view api_key,
                                                                  const UuidNamespace& name_space);
 
 std::expected<void, BugReportError> send_bug_report_to(const std::string& endpoint, const BugReport& report,
-                                                       std::string_view api_key, const UuidNamespace& name_space,
+                                                       std::string_view api_key,
+                                                       const UuidNamespace& name_space,
                                                        const SendLimits& limits = {});
 
 // The command: the compiled-in key and namespace, to `endpoint` (the compiled-in address unless a

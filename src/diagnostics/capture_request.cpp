@@ -1,11 +1,10 @@
 #include "diagnostics/capture_request.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <memory>
 #include <mutex>
-
-#include <fmt/format.h>
 
 #include "diagnostics/build_settings.h"
 #include "platform/child_process.h"
@@ -39,7 +38,8 @@ std::string capture_endpoint() {
 
 std::optional<SendFailure> oversized_body(std::size_t body_bytes) {
     if (body_bytes <= kMaxBodyBytes) return std::nullopt;
-    return SendFailure{fmt::format("outbound body {} bytes exceeds the {}-byte cap", body_bytes, kMaxBodyBytes), true};
+    return SendFailure{
+        fmt::format("outbound body {} bytes exceeds the {}-byte cap", body_bytes, kMaxBodyBytes), true};
 }
 
 std::optional<SendFailure> failure_for_status(long status) {

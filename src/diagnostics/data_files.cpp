@@ -12,8 +12,8 @@
 #include <system_error>
 #include <utility>
 
-#include "text/text.h"
 #include "platform/process_identity.h"
+#include "text/text.h"
 
 namespace kestrow::diagnostics {
 
@@ -98,7 +98,8 @@ std::expected<void, BugReportError> check_data_file_name(std::string_view name) 
     std::string stem(name.substr(0, name.find('.')));
     for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (auto device : kDeviceNames) {
-        if (stem == device) return std::unexpected(BugReportError{BugReportErrorKind::InvalidFilename, "reserved filename"});
+        if (stem == device)
+            return std::unexpected(BugReportError{BugReportErrorKind::InvalidFilename, "reserved filename"});
     }
     return {};
 }
@@ -159,8 +160,8 @@ std::expected<void, BugReportError> write_diagnostic_log(const FolderResult& fol
 }
 
 std::string crash_marker_text(const platform::ProcessIdentity& setter) {
-    return "running\npid " + std::to_string(setter.pid) + "\nstarted " + std::to_string(setter.start_ticks) + "\nboot " +
-           setter.boot_id;
+    return "running\npid " + std::to_string(setter.pid) + "\nstarted " + std::to_string(setter.start_ticks) +
+           "\nboot " + setter.boot_id;
 }
 
 bool crash_marker_set_by(std::string_view text, const platform::ProcessIdentity& process) {
@@ -218,13 +219,14 @@ std::expected<std::uint64_t, BugReportError> next_finding_id(const nlohmann::jso
 }
 
 std::uint64_t unix_seconds_now() {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-std::expected<std::uint64_t, BugReportError> append_dev_finding(const FolderResult& folder, const DevFinding& finding,
+std::expected<std::uint64_t, BugReportError> append_dev_finding(const FolderResult& folder,
+                                                                const DevFinding& finding,
                                                                 std::uint64_t now_seconds) {
     auto path = data_file_path(folder, kDevFindingsName);
     if (!path) return std::unexpected(path.error());

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "diagnostics/errors.h"
 #include "platform/process_identity.h"
@@ -57,7 +56,8 @@ struct DevFinding {
 };
 
 // The new entry's id. `now_seconds` is the Unix time in whole seconds.
-std::expected<std::uint64_t, BugReportError> append_dev_finding(const FolderResult& folder, const DevFinding& finding,
+std::expected<std::uint64_t, BugReportError> append_dev_finding(const FolderResult& folder,
+                                                                const DevFinding& finding,
                                                                 std::uint64_t now_seconds);
 std::uint64_t unix_seconds_now();
 

@@ -1,8 +1,8 @@
 #include "diagnostics/errors.h"
 
-#include <cstring>
-
 #include <fmt/format.h>
+
+#include <cstring>
 
 namespace kestrow::diagnostics {
 

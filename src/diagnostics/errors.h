@@ -2,16 +2,15 @@
 // The two error families of the diagnostics commands. Each list names a variant once and
 // generates its kind text, so a variant cannot exist without its JSON name.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 namespace kestrow::diagnostics {
 
-#define KESTROW_BUG_REPORT_ERROR_KINDS(X) \
-    X(SendFailed, "send_failed")          \
-    X(Io, "io")                           \
+#define KESTROW_BUG_REPORT_ERROR_KINDS(X)  \
+    X(SendFailed, "send_failed")           \
+    X(Io, "io")                            \
     X(InvalidFilename, "invalid_filename") \
     X(InvalidEvent, "invalid_event")
 

@@ -1,9 +1,9 @@
 #include "host/run.h"
 
+#include <gio/gio.h>
+
 #include <cstdio>
 #include <cstdlib>
-
-#include <gio/gio.h>
 
 #include "app/dispatcher.h"
 #include "app/task_runtime.h"

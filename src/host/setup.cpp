@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "app/app_context.h"
-#include "host/run.h"
 #include "app/placement.h"
+#include "host/run.h"
 #include "platform/known_folders.h"
 #include "platform/logging.h"
 #include "shell/window_geometry.h"
@@ -32,12 +32,14 @@ std::expected<void, std::string> setup_app(shell::Application& app) {
     // 1 and 2. Logging, then the channel.
     auto log_folder = platform::application_log_folder();
     if (!log_folder) return std::unexpected("the log folder is unknown: " + log_folder.error());
-    if (auto started = platform::start_logging(platform::LogLevel::Info, *log_folder / (app.context.product_name + ".log"));
+    if (auto started = platform::start_logging(platform::LogLevel::Info,
+                                               *log_folder / (app.context.product_name + ".log"));
         !started) {
         return std::unexpected(started.error());
     }
     if (platform::log_enabled(platform::LogLevel::Info)) {
-        platform::log(platform::LogLevel::Info, "kestrow_lib", "Kestrow: compiled channel = " + std::string(kCompiledChannel));
+        platform::log(platform::LogLevel::Info, "kestrow_lib",
+                      "Kestrow: compiled channel = " + std::string(kCompiledChannel));
     }
 
     // 3 and 4. The main window, from the configuration.
@@ -45,7 +47,8 @@ std::expected<void, std::string> setup_app(shell::Application& app) {
     if (!shell::window_exists(label)) {
         const WindowConfig* config = find_window_config(app.context, label);
         if (config == nullptr) {
-            std::fprintf(stderr, "the configuration must declare the \"main\" window with \"create\" set to false\n");
+            std::fprintf(stderr,
+                         "the configuration must declare the \"main\" window with \"create\" set to false\n");
             std::abort();
         }
         if (!shell::build_window(app, *config)) {
@@ -83,7 +86,8 @@ std::expected<void, std::string> setup_app(shell::Application& app) {
     shell::show_window(label);
 
     // 14. What the window reports after showing.
-    PostShowReadings readings{shell::outer_position(label), shell::outer_size(label), shell::inner_size(label)};
+    PostShowReadings readings{shell::outer_position(label), shell::outer_size(label),
+                              shell::inner_size(label)};
     diagnostic(post_show_line(readings, frame_w, frame_h, f));
     return {};
 }

@@ -3,10 +3,9 @@
 // sentence for the user) or not run because an earlier check failed.
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 namespace kestrow::mcp_status {
 
@@ -31,7 +30,8 @@ inline constexpr char kNotSetUp[] = "We found a settings file, and Kestrow isn't
 inline constexpr char kMissingCommand[] =
     "Part of what your AI app needs in order to start Kestrow isn't there: command.";
 inline constexpr char kMissingArgument[] =
-    "Part of what your AI app needs in order to start Kestrow isn't there: what your AI app is told to start.";
+    "Part of what your AI app needs in order to start Kestrow isn't there: what your AI app is told to "
+    "start.";
 inline constexpr char kRefusedPlace[] =
     "Part of what your AI app needs in order to start Kestrow is somewhere Kestrow won't start things from "
     "\u2014 your Downloads folder, or a folder used for temporary files.";

@@ -2,12 +2,11 @@
 // The first check: the assistant's settings files and this program's entry in them.
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "mcp_status/access_status.h"
 

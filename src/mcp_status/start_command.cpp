@@ -35,10 +35,11 @@ std::string quote_argument(std::string_view text) {
     return out;
 }
 
-std::expected<std::string, std::string> build_start_command(const ProgramFolders& folders,
-                                                            const std::expected<fs::path, std::string>& database) {
+std::expected<std::string, std::string> build_start_command(
+    const ProgramFolders& folders, const std::expected<fs::path, std::string>& database) {
     std::optional<fs::path> runtime;
-    if (folders.executable && present(*folders.executable / kRuntimeName)) runtime = *folders.executable / kRuntimeName;
+    if (folders.executable && present(*folders.executable / kRuntimeName))
+        runtime = *folders.executable / kRuntimeName;
     std::optional<fs::path> script;
     if (folders.resources) {
         fs::path candidate = *folders.resources / kScriptPath;

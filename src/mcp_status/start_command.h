@@ -27,7 +27,7 @@ struct ProgramFolders {
 std::string quote_argument(std::string_view text);
 
 // `database` is the located database path, or the text form of the location error.
-std::expected<std::string, std::string> build_start_command(const ProgramFolders& folders,
-                                                            const std::expected<std::filesystem::path, std::string>& database);
+std::expected<std::string, std::string> build_start_command(
+    const ProgramFolders& folders, const std::expected<std::filesystem::path, std::string>& database);
 
 }  // namespace kestrow::mcp_status

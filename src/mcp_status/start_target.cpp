@@ -1,15 +1,14 @@
 #include "mcp_status/start_target.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
-#include <fmt/format.h>
-
-#include "text/text.h"
 #include "platform/user_folders.h"
+#include "text/text.h"
 
 namespace kestrow::mcp_status {
 
@@ -64,8 +63,9 @@ bool verify_windows_code_signature(const fs::path& path, const platform::CodeTru
     auto code = static_cast<std::int32_t>(status);
     const char* debug = std::getenv("KESTROW_MCP_STATUS_DEBUG");
     if (debug != nullptr && text::is_valid_utf8(debug)) {
-        auto line = fmt::format("[verify_windows_code_signature] WinVerifyTrust (embedded) returned {:#x} ({})\n",
-                                static_cast<std::uint32_t>(code), code);
+        auto line =
+            fmt::format("[verify_windows_code_signature] WinVerifyTrust (embedded) returned {:#x} ({})\n",
+                        static_cast<std::uint32_t>(code), code);
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
     }
@@ -73,7 +73,8 @@ bool verify_windows_code_signature(const fs::path& path, const platform::CodeTru
 }
 
 StartTarget check_start_target(const std::string& command, const std::vector<std::string>& args,
-                               const std::vector<fs::path>& refused, const platform::CodeTrustVerifier& verifier) {
+                               const std::vector<fs::path>& refused,
+                               const platform::CodeTrustVerifier& verifier) {
     if (command.empty() || !present(command)) return {DoesntHold{kMissingCommand}, std::nullopt};
     for (const auto& arg : args) {
         if (!present(arg)) return {DoesntHold{kMissingArgument}, std::nullopt};

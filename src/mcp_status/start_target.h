@@ -17,11 +17,13 @@ std::vector<std::filesystem::path> refused_folders();
 
 // True when the path lies in one of the folders (or is one). Both sides are compared as canonical
 // paths, element by element, after "..", links and relative parts are resolved.
-bool is_inside_any_folder(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders);
+bool is_inside_any_folder(const std::filesystem::path& path,
+                          const std::vector<std::filesystem::path>& folders);
 
 // Runs the verifier on the program file and traces its first result on standard error when
 // KESTROW_MCP_STATUS_DEBUG is set.
-bool verify_windows_code_signature(const std::filesystem::path& path, const platform::CodeTrustVerifier& verifier);
+bool verify_windows_code_signature(const std::filesystem::path& path,
+                                   const platform::CodeTrustVerifier& verifier);
 
 struct StartTarget {
     AccessCheck check;

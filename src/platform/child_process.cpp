@@ -7,11 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <utility>
 #include <mutex>
+#include <utility>
 
 extern char** environ;
 
@@ -37,7 +37,8 @@ std::expected<std::pair<UniqueFd, UniqueFd>, std::string> make_pipe() {
 }
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return 0;
     // Round up so that the last poll does not wake just before the deadline and spin.
     return static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30));
@@ -98,7 +99,7 @@ void UniqueFd::reset(int fd) {
 }
 
 std::expected<ChildProcess, std::string> ChildProcess::spawn(const std::filesystem::path& program,
-                                                           const std::vector<std::string>& argv) {
+                                                             const std::vector<std::string>& argv) {
     ignore_sigpipe();
     auto input = make_pipe();
     if (!input) return std::unexpected(input.error());
@@ -119,7 +120,9 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const std::filesyst
     sigfillset(&defaults);
     sigset_t empty_mask;
     sigemptyset(&empty_mask);
-    if (rc == 0) rc = ::posix_spawnattr_setflags(setup.attr(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setflags(
+            setup.attr(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     if (rc == 0) rc = ::posix_spawnattr_setpgroup(setup.attr(), 0);
     // Our ignored SIGPIPE and any thread's blocked signals must not carry over into the child.
     if (rc == 0) rc = ::posix_spawnattr_setsigdefault(setup.attr(), &defaults);
@@ -143,7 +146,9 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const std::filesyst
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), stdin_(std::move(other.stdin_)), stdout_(std::move(other.stdout_)) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      stdin_(std::move(other.stdin_)),
+      stdout_(std::move(other.stdout_)) {}
 
 bool ChildProcess::write_stdin(std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
     while (!bytes.empty()) {

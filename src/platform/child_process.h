@@ -43,7 +43,7 @@ public:
     // `program` is the file that runs (no PATH search); argv[0] is given separately in `argv`.
     // Standard error goes to /dev/null; every other descriptor of ours stays behind.
     static std::expected<ChildProcess, std::string> spawn(const std::filesystem::path& program,
-                                                         const std::vector<std::string>& argv);
+                                                          const std::vector<std::string>& argv);
 
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&&) = delete;
@@ -61,13 +61,15 @@ public:
     // One line of standard output: bytes up to and including the first line feed, or to the end
     // of the stream. Nothing when the deadline passes, the stream ends before any byte, reading
     // fails, or the line grows beyond `max_bytes` without ending.
-    std::optional<std::string> read_line(std::chrono::steady_clock::time_point deadline, std::size_t max_bytes);
+    std::optional<std::string> read_line(std::chrono::steady_clock::time_point deadline,
+                                         std::size_t max_bytes);
 
     // SIGKILL to the whole process group, then reaps the child. Safe to call more than once.
     void kill_group_and_wait();
 
 private:
-    ChildProcess(pid_t pid, UniqueFd in, UniqueFd out) : pid_(pid), stdin_(std::move(in)), stdout_(std::move(out)) {}
+    ChildProcess(pid_t pid, UniqueFd in, UniqueFd out)
+        : pid_(pid), stdin_(std::move(in)), stdout_(std::move(out)) {}
 
     pid_t pid_ = -1;
     UniqueFd stdin_;

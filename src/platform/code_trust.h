@@ -16,7 +16,7 @@ namespace kestrow::platform {
 // 0 means trusted; any other value names the reason. Printed in the trace as a status code.
 enum class TrustStatus : std::int32_t {
     Trusted = 0,
-    Unreadable = 1,     // a path element's metadata could not be read, or the path is not absolute
+    Unreadable = 1,  // a path element's metadata could not be read, or the path is not absolute
     NotRegularFile = 2,
     NotOwnedByRoot = 3,
     WritableByOthers = 4,

@@ -1,12 +1,12 @@
 #include "platform/logging.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <system_error>
-
-#include <fmt/format.h>
 
 namespace kestrow::platform {
 
@@ -28,18 +28,24 @@ Logger& logger() {
 
 const char* level_name(LogLevel level) {
     switch (level) {
-        case LogLevel::Trace: return "TRACE";
-        case LogLevel::Debug: return "DEBUG";
-        case LogLevel::Info: return "INFO";
-        case LogLevel::Warn: return "WARN";
-        case LogLevel::Error: return "ERROR";
+        case LogLevel::Trace:
+            return "TRACE";
+        case LogLevel::Debug:
+            return "DEBUG";
+        case LogLevel::Info:
+            return "INFO";
+        case LogLevel::Warn:
+            return "WARN";
+        case LogLevel::Error:
+            return "ERROR";
     }
     return "INFO";
 }
 
 }  // namespace
 
-std::expected<void, std::string> start_logging(LogLevel level, const std::filesystem::path& file, std::size_t cap) {
+std::expected<void, std::string> start_logging(LogLevel level, const std::filesystem::path& file,
+                                               std::size_t cap) {
     Logger& l = logger();
     std::lock_guard lock(l.mutex);
     std::error_code ec;

@@ -2,11 +2,10 @@
 
 #include <climits>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 namespace kestrow::platform {
 
@@ -45,7 +44,8 @@ WindowStates parse_window_states(std::string_view text) {
 bool save_window_states(const std::filesystem::path& file, const WindowStates& states) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     for (const auto& [label, s] : states) {
-        doc[label] = {{"width", s.width}, {"height", s.height}, {"x", s.x}, {"y", s.y}, {"maximized", s.maximized}};
+        doc[label] = {
+            {"width", s.width}, {"height", s.height}, {"x", s.x}, {"y", s.y}, {"maximized", s.maximized}};
     }
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);

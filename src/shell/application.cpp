@@ -1,14 +1,14 @@
 #include "shell/application.h"
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "platform/known_folders.h"
 #include "shell/bridge.h"
@@ -35,9 +35,9 @@ WebKitWebContext* shared_web_context(Application& app) {
     std::string data_dir = data ? (*data / "webview").string() : std::string();
     std::string cache_dir = cache ? (*cache / "webview").string() : std::string();
     // Persistent storage under the data folder: localStorage, IndexedDB and the rest survive restarts.
-    WebKitWebsiteDataManager* manager =
-        webkit_website_data_manager_new("base-data-directory", data_dir.empty() ? nullptr : data_dir.c_str(),
-                                        "base-cache-directory", cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.empty() ? nullptr : data_dir.c_str(), "base-cache-directory",
+        cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
     context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -50,12 +50,13 @@ WebKitWebContext* shared_web_context(Application& app) {
                              webkit_application_info_set_name(info, "kestrow");
                              webkit_automation_session_set_application_info(session, info);
                              webkit_application_info_unref(info);
-                             g_signal_connect(session, "create-web-view",
-                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer) -> WebKitWebView* {
-                                                  WebWindow* w = web_window_by_label("main");
-                                                  return w ? w->view : nullptr;
-                                              }),
-                                              nullptr);
+                             g_signal_connect(
+                                 session, "create-web-view",
+                                 G_CALLBACK(+[](WebKitAutomationSession*, gpointer) -> WebKitWebView* {
+                                     WebWindow* w = web_window_by_label("main");
+                                     return w ? w->view : nullptr;
+                                 }),
+                                 nullptr);
                          }),
                          nullptr);
     }
@@ -69,7 +70,8 @@ bool is_app_uri(const char* uri) {
 }
 
 // Navigation never leaves the app origin, and the page opens no windows of its own.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
@@ -187,10 +189,12 @@ bool page_listens(const WebWindow& w, const std::string& event) {
 }
 
 void emit_to_page(WebWindow& w, const std::string& event, const std::string& payload_json) {
-    nlohmann::json message = {{"event", event}, {"payload", nlohmann::json::parse(payload_json, nullptr, false)}};
-    std::string script = "window.__kestrowEmit && window.__kestrowEmit(" + nlohmann::json(message.dump()).dump() + ")";
-    webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,
-                                        nullptr, nullptr, nullptr, nullptr);
+    nlohmann::json message = {{"event", event},
+                              {"payload", nlohmann::json::parse(payload_json, nullptr, false)}};
+    std::string script =
+        "window.__kestrowEmit && window.__kestrowEmit(" + nlohmann::json(message.dump()).dump() + ")";
+    webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()),
+                                        kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 void destroy_web_window(WebWindow& w) {
@@ -217,8 +221,8 @@ std::expected<void, std::string> build_window(Application& app, const WindowConf
     w->label = config.label;
     w->content = webkit_user_content_manager_new();
     install_bridge(*w, app.options.echo_handler);
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                           w->content, "is-controlled-by-automation",
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                           "user-content-manager", w->content, "is-controlled-by-automation",
                                            app.options.allow_automation ? TRUE : FALSE, nullptr));
     g_object_unref(w->content);  // the view holds it
     if (w->view == nullptr) return std::unexpected(std::string("the web view could not be created"));
@@ -307,7 +311,8 @@ static void set_default_icon() {
             p[3] = r < 15.0 ? 0xff : 0x00;
         }
     }
-    GdkPixbuf* icon = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4, nullptr, nullptr);
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
+                                               nullptr, nullptr);
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
 }

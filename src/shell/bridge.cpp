@@ -1,8 +1,8 @@
 #include "shell/bridge.h"
 
-#include <atomic>
-
 #include <fmt/format.h>
+
+#include <atomic>
 
 #include "app/capabilities.h"
 #include "app/json_reader.h"
@@ -151,7 +151,8 @@ bool origin_is_app(const char* uri) {
     return u.starts_with(origin) && u.size() > origin.size() && u[origin.size()] == '/';
 }
 
-gboolean on_message(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+gboolean on_message(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer) {
     WebWindow* w = web_window_by_content(content);
     auto respond = reply_once(reply, jsc_value_get_context(value));
     if (w == nullptr || !jsc_value_is_string(value)) {
@@ -162,7 +163,8 @@ gboolean on_message(WebKitUserContentManager* content, JSCValue* value, WebKitSc
     std::string_view message = text.get();
     auto nl = message.find('\n');
     std::string_view origin = nl == std::string_view::npos ? std::string_view{} : message.substr(0, nl);
-    auto read = read_json_tracking_duplicates(nl == std::string_view::npos ? std::string_view{} : message.substr(nl + 1));
+    auto read = read_json_tracking_duplicates(nl == std::string_view::npos ? std::string_view{}
+                                                                           : message.substr(nl + 1));
     if (!read) {
         respond(reject_text("malformed bridge message: " + read.error()));
         return TRUE;
@@ -180,7 +182,8 @@ gboolean on_message(WebKitUserContentManager* content, JSCValue* value, WebKitSc
         respond(reject_text(allowed.error()));
         return TRUE;
     }
-    nlohmann::json args = read->value.contains("args") ? std::move(read->value["args"]) : nlohmann::json::object();
+    nlohmann::json args =
+        read->value.contains("args") ? std::move(read->value["args"]) : nlohmann::json::object();
     std::vector<std::string> too_deep = pointers_below(read->too_deep, "/args");
     if (key.starts_with("plugin:")) {
         if (!too_deep.empty()) {
@@ -213,21 +216,26 @@ gboolean on_echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
 
 void install_bridge(WebWindow& w, bool echo_handler) {
     const char* allow[] = {"kestrow://app/*", nullptr};
-    WebKitUserScript* page = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    WebKitUserScript* relay = webkit_user_script_new_for_world(kRelayScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
-                                                               allow, nullptr);
+    WebKitUserScript* page =
+        webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    WebKitUserScript* relay = webkit_user_script_new_for_world(
+        kRelayScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        kBridgeWorld, allow, nullptr);
     // The relay must exist before the page's script can call it.
     webkit_user_content_manager_add_script(w.content, relay);
     webkit_user_content_manager_add_script(w.content, page);
     webkit_user_script_unref(relay);
     webkit_user_script_unref(page);
-    webkit_user_content_manager_register_script_message_handler_with_reply(w.content, kBridgeHandler, kBridgeWorld);
-    g_signal_connect(w.content, "script-message-with-reply-received::kestrow", G_CALLBACK(on_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(w.content, kBridgeHandler,
+                                                                           kBridgeWorld);
+    g_signal_connect(w.content, "script-message-with-reply-received::kestrow", G_CALLBACK(on_message),
+                     nullptr);
     if (echo_handler) {
-        webkit_user_content_manager_register_script_message_handler_with_reply(w.content, kEchoHandler, nullptr);
-        g_signal_connect(w.content, "script-message-with-reply-received::kestrowEcho", G_CALLBACK(on_echo), nullptr);
+        webkit_user_content_manager_register_script_message_handler_with_reply(w.content, kEchoHandler,
+                                                                               nullptr);
+        g_signal_connect(w.content, "script-message-with-reply-received::kestrowEcho", G_CALLBACK(on_echo),
+                         nullptr);
     }
 }
 

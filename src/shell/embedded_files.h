@@ -10,7 +10,7 @@ struct EmbeddedFile {
     std::string_view path;  // "/index.html", "/assets/..."
     std::string_view mime;
     std::string_view compressed;
-    std::size_t size;  // decoded size
+    std::size_t size;                                        // decoded size
     std::span<const std::string_view> inline_script_hashes;  // "sha256-…", HTML files only
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // Ownership of GObject references: one unref when the holder goes away.
-#include <memory>
-
 #include <glib-object.h>
+
+#include <memory>
 
 namespace kestrow::shell {
 

@@ -18,8 +18,8 @@ const embedded::EmbeddedFile* find_file(std::string_view path) {
     return nullptr;
 }
 
-void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body, const char* mime,
-            const std::vector<std::pair<std::string, std::string>>& headers) {
+void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
+            const char* mime, const std::vector<std::pair<std::string, std::string>>& headers) {
     gsize size = body.size();
     GBytes* bytes = g_bytes_new(body.data(), size);
     auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
@@ -72,9 +72,11 @@ void serve_app(WebKitURISchemeRequest* request, gpointer data) {
     }
     std::vector<std::pair<std::string, std::string>> headers;
     if (file->mime == "text/html") {
-        std::vector<std::string_view> hashes(embedded::fixed_script_hashes().begin(), embedded::fixed_script_hashes().end());
+        std::vector<std::string_view> hashes(embedded::fixed_script_hashes().begin(),
+                                             embedded::fixed_script_hashes().end());
         hashes.insert(hashes.end(), file->inline_script_hashes.begin(), file->inline_script_hashes.end());
-        headers.emplace_back("Content-Security-Policy", content_security_policy(*context, hashes, shell_policy_additions()));
+        headers.emplace_back("Content-Security-Policy",
+                             content_security_policy(*context, hashes, shell_policy_additions()));
     }
     headers.emplace_back("X-Content-Type-Options", "nosniff");
     finish(request, 200, "OK", std::move(*body), std::string(file->mime).c_str(), headers);
@@ -96,7 +98,8 @@ const char* image_mime(const std::string& path) {
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* context = static_cast<const AppContext*>(data);
-    const std::vector<std::pair<std::string, std::string>> cors = {{"Access-Control-Allow-Origin", kAppOrigin}};
+    const std::vector<std::pair<std::string, std::string>> cors = {
+        {"Access-Control-Allow-Origin", kAppOrigin}};
     auto encoded = request_path(request, "localhost");
     if (!encoded) {
         finish(request, 403, "Forbidden", "forbidden path: ", "text/plain", cors);
@@ -130,7 +133,8 @@ std::optional<std::string> decode_embedded_file(std::string_view path) {
     if (f == nullptr) return std::nullopt;
     std::string out(f->size, '\0');
     std::size_t size = out.size();
-    if (BrotliDecoderDecompress(f->compressed.size(), reinterpret_cast<const uint8_t*>(f->compressed.data()), &size,
+    if (BrotliDecoderDecompress(f->compressed.size(), reinterpret_cast<const uint8_t*>(f->compressed.data()),
+                                &size,
                                 reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
         size != f->size) {
         return std::nullopt;
@@ -139,8 +143,10 @@ std::optional<std::string> decode_embedded_file(std::string_view path) {
 }
 
 void register_schemes(WebKitWebContext* context, const AppContext* app_context) {
-    webkit_web_context_register_uri_scheme(context, kAppScheme, serve_app, const_cast<AppContext*>(app_context), nullptr);
-    webkit_web_context_register_uri_scheme(context, kAssetScheme, serve_asset, const_cast<AppContext*>(app_context), nullptr);
+    webkit_web_context_register_uri_scheme(context, kAppScheme, serve_app,
+                                           const_cast<AppContext*>(app_context), nullptr);
+    webkit_web_context_register_uri_scheme(context, kAssetScheme, serve_asset,
+                                           const_cast<AppContext*>(app_context), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     for (const char* scheme : {kAppScheme, kAssetScheme}) {
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme);

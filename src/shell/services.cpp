@@ -1,10 +1,10 @@
 #include "shell/services.h"
 
-#include <filesystem>
-#include <map>
-
 #include <fmt/format.h>
 #include <gio/gio.h>
+
+#include <filesystem>
+#include <map>
 
 #include "app/file_service.h"
 #include "app/task_runtime.h"
@@ -57,7 +57,8 @@ void path_command(ServiceCall& c, std::string_view command) {
             return fail(c, "invalid args `paths` for command `" + c.key + "`: expected a sequence");
         fs::path out = command == "resolve" ? fs::current_path() : fs::path();
         for (const auto& p : c.args["paths"]) {
-            if (!p.is_string()) return fail(c, "invalid args `paths` for command `" + c.key + "`: expected a string");
+            if (!p.is_string())
+                return fail(c, "invalid args `paths` for command `" + c.key + "`: expected a string");
             out /= p.get<std::string>();
         }
         return ok(c, lexically_normal(out.string()));
@@ -107,7 +108,8 @@ void event_command(ServiceCall& c, std::string_view command) {
     }
     if (command == "emit_to") {
         std::string target;
-        if (c.args.contains("target") && c.args["target"].is_string()) target = c.args["target"].get<std::string>();
+        if (c.args.contains("target") && c.args["target"].is_string())
+            target = c.args["target"].get<std::string>();
         if (c.args.contains("target") && c.args["target"].is_object() && c.args["target"].contains("label") &&
             c.args["target"]["label"].is_string()) {
             target = c.args["target"]["label"].get<std::string>();
@@ -134,8 +136,10 @@ void window_command(ServiceCall& c, std::string_view command) {
         return ok(c, nullptr);
     }
     if (command == "is_maximized") return ok(c, static_cast<bool>(gtk_window_is_maximized(w.window)));
-    if (command == "is_visible") return ok(c, static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w.window))));
-    if (command == "title") return ok(c, std::string(gtk_window_get_title(w.window) ? gtk_window_get_title(w.window) : ""));
+    if (command == "is_visible")
+        return ok(c, static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w.window))));
+    if (command == "title")
+        return ok(c, std::string(gtk_window_get_title(w.window) ? gtk_window_get_title(w.window) : ""));
     if (command == "scale_factor") return ok(c, gtk_widget_get_scale_factor(GTK_WIDGET(w.window)));
     if (command == "get_all_windows") return ok(c, json::array({w.label}));
     if (command == "inner_size" || command == "outer_size") {
@@ -174,7 +178,8 @@ void opener_command(ServiceCall& c, std::string_view command) {
 void process_command(ServiceCall& c, std::string_view command) {
     if (command == "exit") {
         int code = 0;
-        if (c.args.is_object() && c.args.contains("code") && c.args["code"].is_number_integer()) code = c.args["code"].get<int>();
+        if (c.args.is_object() && c.args.contains("code") && c.args["code"].is_number_integer())
+            code = c.args["code"].get<int>();
         save_window_states(c.app);
         // A worker may wait for this very thread (a dialog's answer): the exit does not wait for ever.
         stop_task_runtime(kExitGrace);
@@ -212,7 +217,9 @@ void app_command(ServiceCall& c, std::string_view command) {
 std::string unsupported_text(const std::string& key) { return key + " is unsupported on this platform"; }
 std::string not_available_text(const std::string& key) { return key + " is not available yet"; }
 
-void register_service_command(const std::string& key, ServiceHandler handler) { handlers()[key] = std::move(handler); }
+void register_service_command(const std::string& key, ServiceHandler handler) {
+    handlers()[key] = std::move(handler);
+}
 
 void dispatch_service(ServiceCall&& call) {
     if (auto it = handlers().find(call.key); it != handlers().end()) {

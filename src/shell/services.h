@@ -20,9 +20,8 @@
 //   app: name, version, identifier, shell_version, bundle_type, supports_multiple_windows.
 
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/capabilities.h"
 #include "app/command_call.h"
@@ -37,7 +36,7 @@ struct ServiceCall {
     WebWindow& window;
     std::string key;  // "plugin:fs|read_file"
     nlohmann::json args;
-    Authorisation authorisation;  // the matched grant entries (their scopes)
+    Authorisation authorisation;           // the matched grant entries (their scopes)
     std::function<void(JsonReply)> reply;  // exactly once; may be called from any thread
 };
 

@@ -1,12 +1,12 @@
 #pragma once
 // Shell-internal: a window with its web view, as the bridge and the services see it.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 namespace kestrow::shell {
 

@@ -70,7 +70,8 @@ std::optional<Size> outer_position(const std::string& label) {
     GtkWindow* w = window_by_label(label);
     if (w == nullptr) return std::nullopt;
     int s = scale_of(w);
-    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w)); gw != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w))) {
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
+        gw != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w))) {
         GdkRectangle frame;
         gdk_window_get_frame_extents(gw, &frame);
         return Size{frame.x * s, frame.y * s};
@@ -84,7 +85,8 @@ std::optional<Size> outer_size(const std::string& label) {
     GtkWindow* w = window_by_label(label);
     if (w == nullptr) return std::nullopt;
     int s = scale_of(w);
-    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w)); gw != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w))) {
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
+        gw != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w))) {
         GdkRectangle frame;
         gdk_window_get_frame_extents(gw, &frame);
         return Size{frame.width * s, frame.height * s};
@@ -107,7 +109,8 @@ std::optional<bool> is_maximized(const std::string& label) {
     GtkWindow* w = window_by_label(label);
     if (w == nullptr) return std::nullopt;
     if (gtk_window_is_maximized(w)) return true;
-    return !gtk_widget_get_mapped(GTK_WIDGET(w)) && g_object_get_data(G_OBJECT(w), kMaximizeRequested) != nullptr;
+    return !gtk_widget_get_mapped(GTK_WIDGET(w)) &&
+           g_object_get_data(G_OBJECT(w), kMaximizeRequested) != nullptr;
 }
 
 bool set_outer_position(const std::string& label, std::int32_t x, std::int32_t y) {

@@ -1,8 +1,8 @@
 #pragma once
 // Shell-internal: the window registry by label. Only src/shell includes this header.
-#include <string>
-
 #include <gtk/gtk.h>
+
+#include <string>
 
 namespace kestrow::shell {
 

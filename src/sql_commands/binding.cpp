@@ -42,13 +42,27 @@ void append_json_string(std::string& out, std::string_view text) {
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(text.substr(start, i - start));
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 out += "\\u00";
                 out.push_back(kHex[c >> 4]);
@@ -68,7 +82,8 @@ int bind_json_param(sqlite3_stmt* statement, int index, const nlohmann::json& va
             return sqlite3_bind_null(statement, index);
         case Value::string: {
             const auto& text = value.get_ref<const std::string&>();
-            return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+            return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC,
+                                       SQLITE_UTF8);
         }
         case Value::number_integer:
             return sqlite3_bind_double(statement, index, static_cast<double>(value.get<std::int64_t>()));
@@ -79,7 +94,8 @@ int bind_json_param(sqlite3_stmt* statement, int index, const nlohmann::json& va
         default: {
             // true, false, lists and objects: compact JSON text, object members in byte order.
             const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8);
         }
     }
 }
@@ -93,14 +109,16 @@ RowWriter::RowWriter(sqlite3_stmt* statement) : statement_(statement) {
         columns.emplace_back(name != nullptr ? std::string_view(name) : std::string_view(), i);
     }
     // Sorted by name, then by position, so the last of equal names is the one kept.
-    std::stable_sort(columns.begin(), columns.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i + 1 < columns.size() && columns[i + 1].first == columns[i].first) continue;
         std::string key;
         if (database::is_valid_utf8(columns[i].first)) {
             append_json_string(key, columns[i].first);
         } else {
-            key = nlohmann::json(std::string(columns[i].first)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            key = nlohmann::json(std::string(columns[i].first))
+                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         }
         key.push_back(':');
         members_.push_back(Member{std::move(key), columns[i].second});
@@ -124,8 +142,9 @@ void RowWriter::append_row(std::string& out) const {
                 break;
             case SQLITE_TEXT: {
                 const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-                const std::string_view text(bytes != nullptr ? bytes : "",
-                                            static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+                const std::string_view text(
+                    bytes != nullptr ? bytes : "",
+                    static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
                 if (database::is_valid_utf8(text)) {
                     append_json_string(out, text);
                 } else {
@@ -134,7 +153,8 @@ void RowWriter::append_row(std::string& out) const {
                 break;
             }
             case SQLITE_BLOB: {
-                const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement_, column));
+                const auto* bytes =
+                    static_cast<const unsigned char*>(sqlite3_column_blob(statement_, column));
                 const int size = sqlite3_column_bytes(statement_, column);
                 out.push_back('[');
                 for (int i = 0; i < size; ++i) {

@@ -3,10 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kestrow::sql_commands {
 

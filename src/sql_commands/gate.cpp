@@ -1,9 +1,9 @@
 #include "sql_commands/gate.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "database/quoted_text.h"
 
@@ -27,7 +27,8 @@ bool allowed(const IdentifierSlot& slot, std::string_view value) {
 }
 
 std::string missing_slot(std::string_view operation, std::string_view slot) {
-    return "operation " + quoted_form(operation) + " requires identifier slot " + quoted_form(slot) + ", none supplied";
+    return "operation " + quoted_form(operation) + " requires identifier slot " + quoted_form(slot) +
+           ", none supplied";
 }
 
 void replace_all(std::string& text, std::string_view token, std::string_view replacement) {
@@ -40,36 +41,41 @@ void replace_all(std::string& text, std::string_view token, std::string_view rep
 
 }  // namespace
 
-std::expected<const RegisteredOperation*, std::string> gate_operation(std::string_view name, OperationKind requested,
-                                                                       const IdentifierMap& identifiers,
-                                                                       std::size_t param_count) {
+std::expected<const RegisteredOperation*, std::string> gate_operation(std::string_view name,
+                                                                      OperationKind requested,
+                                                                      const IdentifierMap& identifiers,
+                                                                      std::size_t param_count) {
     const RegisteredOperation* entry = find_operation(name);
     if (entry == nullptr) return std::unexpected("unknown operation: " + quoted_form(name));
     if (entry->kind != requested) {
-        return std::unexpected(fmt::format("operation {} is registered as {}, not invocable as {}", quoted_form(name),
-                                           kind_name(entry->kind), kind_name(requested)));
+        return std::unexpected(fmt::format("operation {} is registered as {}, not invocable as {}",
+                                           quoted_form(name), kind_name(entry->kind), kind_name(requested)));
     }
-    if (!entry->slots.empty() && identifiers.empty()) return std::unexpected(missing_slot(name, entry->slots[0].name));
+    if (!entry->slots.empty() && identifiers.empty())
+        return std::unexpected(missing_slot(name, entry->slots[0].name));
     for (const auto& slot : entry->slots) {
         auto it = identifiers.find(slot.name);
         if (it == identifiers.end()) return std::unexpected(missing_slot(name, slot.name));
         const std::string& value = it->second;
         if (slot.kind == SlotKind::Single) {
             if (!allowed(slot, value)) {
-                return std::unexpected("identifier " + quoted_form(value) + " is outside slot " + quoted_form(slot.name) +
-                                       "'s allow-list for operation " + quoted_form(name));
+                return std::unexpected("identifier " + quoted_form(value) + " is outside slot " +
+                                       quoted_form(slot.name) + "'s allow-list for operation " +
+                                       quoted_form(name));
             }
             continue;
         }
         const auto pieces = split_commas(value);
         if (std::any_of(pieces.begin(), pieces.end(), [](std::string_view p) { return p.empty(); })) {
             return std::unexpected("slot " + quoted_form(slot.name) + " for operation " + quoted_form(name) +
-                                   " must be a non-empty, comma-joined list of column names, got " + quoted_form(value));
+                                   " must be a non-empty, comma-joined list of column names, got " +
+                                   quoted_form(value));
         }
         for (auto piece : pieces) {
             if (!allowed(slot, piece)) {
-                return std::unexpected("column " + quoted_form(piece) + " is outside slot " + quoted_form(slot.name) +
-                                       "'s allow-list for operation " + quoted_form(name));
+                return std::unexpected("column " + quoted_form(piece) + " is outside slot " +
+                                       quoted_form(slot.name) + "'s allow-list for operation " +
+                                       quoted_form(name));
             }
         }
     }
@@ -78,18 +84,19 @@ std::expected<const RegisteredOperation*, std::string> gate_operation(std::strin
         const std::size_t stored = entry->repeat->occurrences;
         const std::size_t occurrences = std::max<std::size_t>(stored, 1);
         if (param_count < fixed || (param_count - fixed) % occurrences != 0) {
-            return std::unexpected(fmt::format(
-                "operation {} requires at least {} bound params before its repeat-placeholder slot, with the remainder "
-                "evenly divisible by {} occurrence(s) of that slot, got {}",
-                quoted_form(name), fixed, stored, param_count));
+            return std::unexpected(
+                fmt::format("operation {} requires at least {} bound params before its repeat-placeholder "
+                            "slot, with the remainder "
+                            "evenly divisible by {} occurrence(s) of that slot, got {}",
+                            quoted_form(name), fixed, stored, param_count));
         }
     }
     return entry;
 }
 
 std::expected<std::string, std::string> render_operation_sql(const RegisteredOperation& entry,
-                                                              const IdentifierMap& identifiers,
-                                                              std::size_t param_count) {
+                                                             const IdentifierMap& identifiers,
+                                                             std::size_t param_count) {
     std::string sql(entry.sql);
     for (const auto& slot : entry.slots) {
         auto it = identifiers.find(slot.name);

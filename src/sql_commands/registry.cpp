@@ -19,6 +19,8 @@ const RegisteredOperation* find_operation(std::string_view name) {
     return nullptr;
 }
 
-std::string_view kind_name(OperationKind kind) { return kind == OperationKind::Select ? "Select" : "Execute"; }
+std::string_view kind_name(OperationKind kind) {
+    return kind == OperationKind::Select ? "Select" : "Execute";
+}
 
 }  // namespace kestrow::sql_commands

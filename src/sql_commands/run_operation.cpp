@@ -23,8 +23,8 @@ struct Prepared {
     bool own_connection = false;
 };
 
-std::expected<Prepared, std::string> check_call(DatabasePools& pools, const OperationCall& call, OperationKind kind,
-                                                const IdentifierMap& identifiers) {
+std::expected<Prepared, std::string> check_call(DatabasePools& pools, const OperationCall& call,
+                                                OperationKind kind, const IdentifierMap& identifiers) {
     const std::size_t param_count = call.params.is_array() ? call.params.size() : 0;
     auto entry = gate_operation(call.operation, kind, identifiers, param_count);
     if (!entry) return std::unexpected(entry.error());
@@ -35,14 +35,16 @@ std::expected<Prepared, std::string> check_call(DatabasePools& pools, const Oper
     return Prepared{std::move(*pool), std::move(*sql), (*entry)->own_connection};
 }
 
-std::expected<void, std::string> bind_all(sqlite3* db, sqlite3_stmt* statement, const nlohmann::json& params) {
+std::expected<void, std::string> bind_all(sqlite3* db, sqlite3_stmt* statement,
+                                          const nlohmann::json& params) {
     if (!params.is_array()) return {};
     // Marks without a parameter stay NULL (the bindings were cleared); extra parameters are ignored.
     const int marks = sqlite3_bind_parameter_count(statement);
     int index = 1;
     for (const auto& value : params) {
         if (index > marks) break;
-        if (bind_json_param(statement, index, value) != SQLITE_OK) return std::unexpected(database::sql_error_text(db));
+        if (bind_json_param(statement, index, value) != SQLITE_OK)
+            return std::unexpected(database::sql_error_text(db));
         ++index;
     }
     return {};
@@ -60,7 +62,7 @@ IdentifierMap identifier_map(const nlohmann::json& identifiers) {
 }
 
 std::expected<std::string, std::string> select_rows(database::Connection& connection, const std::string& sql,
-                                                   const nlohmann::json& params) {
+                                                    const nlohmann::json& params) {
     sqlite3* db = connection.handle();
     auto statement = connection.cached_statement(sql);
     if (!statement) return std::unexpected(statement.error());
@@ -88,8 +90,9 @@ std::expected<std::string, std::string> run_select(DatabasePools& pools, const O
     auto prepared = check_call(pools, call, OperationKind::Select, identifiers);
     if (!prepared) return std::unexpected(prepared.error());
     if (prepared->own_connection) {
-        return prepared->pool->on_own_connection(
-            [&](database::Connection& connection) { return select_rows(connection, prepared->sql, call.params); });
+        return prepared->pool->on_own_connection([&](database::Connection& connection) {
+            return select_rows(connection, prepared->sql, call.params);
+        });
     }
     auto connection = prepared->pool->acquire();
     if (!connection) return std::unexpected(connection.error());

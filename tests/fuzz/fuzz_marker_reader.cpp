@@ -2,9 +2,8 @@
 // write_pending_marker): one string member of a JSON object.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "backup/markers.h"
 

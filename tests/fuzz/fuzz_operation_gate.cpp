@@ -32,7 +32,8 @@ void bind_and_convert(const nlohmann::json& params) {
     }
     if (count == 0) sql += "1 AS c0";
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(memory_database(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) __builtin_trap();
+    if (sqlite3_prepare_v2(memory_database(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        __builtin_trap();
     for (std::size_t i = 0; i < count; ++i) {
         kestrow::sql_commands::bind_json_param(statement, static_cast<int>(i + 1), params[i]);
     }
@@ -54,9 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nlohmann::json& call = read->value;
     if (!call.contains("operation") || !call["operation"].is_string()) return 0;
     std::string name = call["operation"].get<std::string>();
-    nlohmann::json params = call.contains("params") && call["params"].is_array() ? call["params"] : nlohmann::json::array();
-    auto identifiers = kestrow::sql_commands::identifier_map(call.contains("identifiers") ? call["identifiers"] : nlohmann::json());
-    for (auto kind : {kestrow::sql_commands::OperationKind::Select, kestrow::sql_commands::OperationKind::Execute}) {
+    nlohmann::json params =
+        call.contains("params") && call["params"].is_array() ? call["params"] : nlohmann::json::array();
+    auto identifiers = kestrow::sql_commands::identifier_map(
+        call.contains("identifiers") ? call["identifiers"] : nlohmann::json());
+    for (auto kind :
+         {kestrow::sql_commands::OperationKind::Select, kestrow::sql_commands::OperationKind::Execute}) {
         auto entry = kestrow::sql_commands::gate_operation(name, kind, identifiers, params.size());
         if (!entry) continue;
         auto sql = kestrow::sql_commands::render_operation_sql(**entry, identifiers, params.size());

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read || !read->value.is_object()) return 0;
     const nlohmann::json& request = read->value;
     // The runner echoes the id; what it writes must read back as JSON.
-    if (request.contains("id") && !nlohmann::json::accept(kestrow::dump_json(request["id"]))) __builtin_trap();
+    if (request.contains("id") && !nlohmann::json::accept(kestrow::dump_json(request["id"])))
+        __builtin_trap();
 
     kestrow::Invocation invocation;
     invocation.args = request.contains("args") ? request["args"] : nlohmann::json::object();
