@@ -3,6 +3,8 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../test/stores';
 import { installTransport } from '../shell/bridge/invoke';
+import { createNoteSaver } from '../notes/note-saver';
+import { acquireNoteSaver, registerOpenEditor, releaseNoteSaver } from '../notes/open-notes';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { AppShell, CLOSE_REQUESTED_EVENT } from './AppShell';
 
@@ -71,5 +73,51 @@ describe('the window-close guard', () => {
     expect(closeRequested).not.toBeNull();
     unmount();
     await vi.waitFor(() => expect(closeRequested).toBeNull());
+  });
+});
+
+describe('a close with a note still being typed', () => {
+  function openNote(save: (value: string | null) => Promise<{ rowsAffected: number; newVersion: string | null }>) {
+    const ref = { entityType: 'task', entityId: 'close-guard-note' };
+    const saver = acquireNoteSaver(ref, () =>
+      createNoteSaver({ owner: { load: () => Promise.resolve({ value: null, version: 'v1' }), save }, ref, retries: 0 }),
+    );
+    saver.loaded('v1');
+    let typed: string | null = 'the last words';
+    const stop = registerOpenEditor({
+      isPending: () => typed !== null,
+      flush() {
+        if (typed !== null) saver.dirty(typed);
+        typed = null;
+      },
+    });
+    restore.push(() => {
+      stop();
+      releaseNoteSaver(saver);
+    });
+  }
+
+  it('saves the note first, then closes the window', async () => {
+    const saved: Array<string | null> = [];
+    openNote((value) => {
+      saved.push(value);
+      commands.push('note saved');
+      return Promise.resolve({ rowsAffected: 1, newVersion: 'v2' });
+    });
+    render(<AppShell />);
+    await requestClose();
+    await vi.waitFor(() => expect(commands).toContain('plugin:window|destroy'));
+    expect(saved).toEqual(['the last words']);
+    expect(commands.indexOf('note saved')).toBeLessThan(commands.indexOf('plugin:window|destroy'));
+  });
+
+  it('asks instead of closing when the note cannot be saved', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    openNote(() => Promise.reject(new Error('disk full')));
+    render(<AppShell />);
+    await requestClose();
+    await vi.waitFor(() => expect(useNavigationStore.getState().unsavedChangesIntent).toEqual({ kind: 'close' }));
+    await vi.waitFor(() => expect(commands).toContain('set_crash_marker'));
+    expect(commands).not.toContain('plugin:window|destroy');
   });
 });

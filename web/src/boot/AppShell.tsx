@@ -3,8 +3,10 @@ import { startSyncPoll } from '../ai-access/sync-poll';
 import { isBackupSupported } from '../backup/platform';
 import { useDailyAutoBackup } from '../backup/daily-backup';
 import { getDatabase } from '../data';
+import { flushDiagnosticLog } from '../diagnostics/diagnostic-log';
 import { usePreferencesStore } from '../diagnostics/preferences-store';
 import { endSession, getSessionStartedAt, useSessionAnalytics } from '../diagnostics/session';
+import { flushPendingNotes, notesHavePendingSaves } from '../notes/open-notes';
 import { useAutoArchive } from '../workspace/app-focus';
 import { useAppearance, useThemeAttribute } from '../shell/appearance/appearance';
 import { invoke, listen } from '../shell/bridge/invoke';
@@ -18,6 +20,24 @@ function destroyWindow(): Promise<void> {
   return invoke('plugin:window|destroy').then(() => {});
 }
 
+function holdClose(): Promise<void> {
+  useNavigationStore.setState({ unsavedChangesIntent: { kind: 'close' } });
+  // A held close only puts back the crash marker that the close request removed.
+  return endSession({ intercepted: true, sessionStartedAtMs: getSessionStartedAt(), destroy: destroyWindow });
+}
+
+/**
+ * The last seconds of typing in a note are saved before the window goes; a note that cannot be
+ * saved counts as an unsaved change, so the user is asked instead of losing it.
+ */
+async function settleClose(): Promise<void> {
+  const nav = useNavigationStore.getState();
+  if (nav.unsavedChangesActive || nav.secondaryUnsavedChangesActive) return holdClose();
+  if (notesHavePendingSaves() && !(await flushPendingNotes())) return holdClose();
+  await flushDiagnosticLog().catch(() => {});
+  return endSession({ intercepted: false, sessionStartedAtMs: getSessionStartedAt(), destroy: destroyWindow });
+}
+
 /**
  * Holds every close request of the window: with unsaved changes the user is asked, otherwise the
  * session is ended and the window destroyed. Registering the listener is what holds the close.
@@ -28,11 +48,7 @@ function useCloseGuard(): void {
     let unlisten: (() => void) | null = null;
     let unmounted = false;
     listen(CLOSE_REQUESTED_EVENT, () => {
-      const nav = useNavigationStore.getState();
-      const held = nav.unsavedChangesActive || nav.secondaryUnsavedChangesActive;
-      if (held) useNavigationStore.setState({ unsavedChangesIntent: { kind: 'close' } });
-      // A held close only puts back the crash marker that the close request removed.
-      void endSession({ intercepted: held, sessionStartedAtMs: getSessionStartedAt(), destroy: destroyWindow });
+      void settleClose();
     })
       .then((stop) => {
         if (unmounted) stop();
