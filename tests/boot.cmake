@@ -1,5 +1,8 @@
 # The interface's start-up in the real program under Xvfb, driven by WebKitWebDriver: a new file, an old
 # one, and the failures that end on their own screens. A second test program answers another channel.
+if(NOT KESTROW_DESKTOP)
+  return()
+endif()
 add_executable(kestrow-automation-alpha ${CMAKE_CURRENT_LIST_DIR}/shell_test_program.cpp)
 target_link_libraries(kestrow-automation-alpha PRIVATE kestrow_host)
 target_compile_definitions(kestrow-automation-alpha PRIVATE KESTROW_TEST_CHANNEL="alpha")
