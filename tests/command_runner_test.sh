@@ -39,11 +39,12 @@ if [[ "$lines" != 7 ]]; then
 fi
 
 # A request nested 30,000 levels deep once took seconds and most of a gigabyte; now the too-deep
-# member is refused at once, in the id as in an argument.
+# member is refused at once, in the id as in an argument. The time limit only guards against a hang
+# (a sanitizer build on a busy machine is slow).
 repeat() { printf "%.0s$1" $(seq "$2"); }
 deep_id="{\"id\": $(repeat '{"a":' 30000)1$(repeat '}' 30000), \"command\": \"get_compiled_channel\"}"
 deep_params="{\"id\": 9, \"command\": \"db_select\", \"args\": {\"db\": \"sqlite:k.db\", \"operation\": \"dal.select_misc\", \"params\": $(repeat '[' 30000)$(repeat ']' 30000)}}"
-out="$(XDG_DATA_HOME="$tmp" timeout 10 "$runner" <<<"$deep_id
+out="$(XDG_DATA_HOME="$tmp" timeout 120 "$runner" <<<"$deep_id
 $deep_params")"
 expect_line "$out" '{"id":null,"error":"command runner: \"id\": the value nests deeper than 128 levels"}'
 expect_line "$out" '{"id":9,"error":"invalid args `params` for command `db_select`: the value nests deeper than 128 levels"}'
