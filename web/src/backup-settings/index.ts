@@ -1,0 +1,3 @@
+export { BackupsSection } from './BackupsSection';
+export { RestoreDialog } from './RestoreDialog';
+export { lastBackupLabel } from './last-backup';
