@@ -7,12 +7,17 @@ import { defineConfig } from 'vitest/config';
 // The product's addresses as the interface receives them: the defaults of cmake/settings.cmake,
 // each replaced by an environment variable of the same name when a release build sets one.
 interface InterfaceBuildSettings {
+  appVersion: string;
   websiteUrl: string;
   privacyUrl: string;
   supportEmail: string;
 }
 
-const settingsFile = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../cmake/settings.cmake');
+const here = path.dirname(fileURLToPath(import.meta.url));
+const settingsFile = path.resolve(here, '../cmake/settings.cmake');
+// The version is the native configuration's, so the interface and the host never disagree.
+const appConfigFile = path.resolve(here, '../config/app.json');
+const VERSION = /^[0-9]+\.[0-9]+\.[0-9]+([-+][0-9A-Za-z.-]+)?$/;
 const ADDRESS = /^https?:\/\/[A-Za-z0-9.-]+(:[0-9]+)?(\/[A-Za-z0-9._~/%-]*)?$/;
 const EMAIL = /^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$/;
 
@@ -24,9 +29,16 @@ function setting(text: string, name: string, pattern: RegExp): string {
   return value;
 }
 
+function readAppVersion(): string {
+  const version: unknown = (JSON.parse(readFileSync(appConfigFile, 'utf8')) as { version?: unknown }).version;
+  if (typeof version !== 'string' || !VERSION.test(version)) throw new Error('config/app.json has no valid version');
+  return version;
+}
+
 function readInterfaceBuildSettings(): InterfaceBuildSettings {
   const text = readFileSync(settingsFile, 'utf8');
   return {
+    appVersion: readAppVersion(),
     websiteUrl: setting(text, 'KESTROW_WEBSITE_URL', ADDRESS),
     privacyUrl: setting(text, 'KESTROW_PRIVACY_URL', ADDRESS),
     supportEmail: setting(text, 'KESTROW_SUPPORT_EMAIL', EMAIL),

@@ -11,11 +11,13 @@ import { BootSequence } from './boot/BootSequence';
 // The task modules reach recurrence, routines and the daily plan through the services it provides.
 import './domain/recurrence-module';
 import { provideRecovery } from './recovery/provide';
+import { provideUpdateMarkers } from './update/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.
   if (import.meta.env.MODE === 'e2e') await import('../e2e/harness/harness');
   provideRecovery();
+  provideUpdateMarkers();
   const root = document.getElementById('root');
   if (!root) throw new Error('missing #root element');
   createRoot(root).render(

@@ -1,9 +1,10 @@
 /**
  * Backup names carry local wall-clock times ("2026-03-04" or "2026-03-04T09:05:00"). A bare date
  * given to `Date` is read as UTC midnight, which shows the day before west of Greenwich, so both
- * forms are read here as local time.
+ * forms are read here as local time. Pre-migrate and pre-update backups put their sequence or
+ * version in front of the date ("070-2026-03-04", "v0.3.2-2026-03-04").
  */
-const CREATED_AT = /^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2}):(\d{2}))?$/;
+const CREATED_AT = /(?:^|-)(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2}):(\d{2}))?$/;
 
 export function parseBackupCreatedAt(text: string): Date | null {
   const m = CREATED_AT.exec(text);

@@ -61,6 +61,13 @@ export function restoreErrorMessage(error: { kind: string }, options: { rollback
 
 export const restoreErrorKindOf = selfHealErrorKind;
 
+/** The native confirmation's body; a file chosen from disk is named in brackets. */
+export function restoreConfirmationBody(label: string, chosenFromDisk: boolean): string {
+  return chosenFromDisk
+    ? `This replaces your current data with the backup you selected (${label}). We'll make a safety backup first, so this is reversible.`
+    : `This replaces your current data with the ${label} backup. We'll make a safety backup first, so this is reversible.`;
+}
+
 function cancelled(): RestoreOutcome {
   emitBackupEvent({ kind: 'restore.cancelled' });
   return { success: false, cancelled: true };

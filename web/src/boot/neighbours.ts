@@ -8,6 +8,7 @@
  */
 import type { ComponentType } from 'react';
 import type { BackupPlatform } from '../backup/platform';
+import type { MarkerVerdict, ParsedMarker } from '../update/markers';
 import type { RecoveryScreenProps } from './recovery-mode';
 import { UpdateProgressStandIn, UpdateRequiredStandIn } from './UpdateStandIns';
 import { UnsavedChangesStandIn } from './UnsavedChangesStandIn';
@@ -16,15 +17,7 @@ export type { RecoveryScreenProps } from './recovery-mode';
 
 export type UpdateCheckResult = { kind: string } & Record<string, unknown>;
 
-export interface ParsedMarker {
-  marker_version: number;
-  backup_filename: string;
-  update_version: string;
-  created_at: string;
-}
-
-export type MarkerVerdict = 'update-succeeded' | 'update-failed' | 'stale-marker' | 'unparseable';
-
+export type { MarkerVerdict, ParsedMarker } from '../update/markers';
 
 export type RestoreOutcome = { success: true } | { success: false; error: unknown; dbClosed?: boolean; rollbackFailed?: boolean };
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { friendlyOsVersion, normalizePlatform } from './build-facts';
+import { APP_VERSION, friendlyOsVersion, normalizePlatform } from './build-facts';
 import { createFakeHost, settle, type FakeHost } from './testing/fake-host';
 import { INSTALL_ID, loadServices, type Services } from './testing/services';
 import { UPDATE_TELEMETRY_EVENTS } from './update-telemetry';
@@ -102,7 +102,7 @@ describe('captureAnalyticsEvent', () => {
       source: 'direct',
       platform: 'windows',
       os_version: 'Windows 11',
-      app_version: '0.3.1',
+      app_version: APP_VERSION,
       build_variant: 'beta',
       architecture: 'x86_64',
       device_type: 'desktop',
@@ -174,7 +174,7 @@ describe('update telemetry', () => {
           error_class: 'timeout',
           platform: 'linux',
           os_version: 'unknown',
-          app_version: '0.3.1',
+          app_version: APP_VERSION,
           build_variant: 'beta',
           architecture: 'unknown',
           device_type: 'desktop',
@@ -279,7 +279,7 @@ describe('platform facts', () => {
     expect(s.facts.getPlatformEnrichment()).toEqual({
       platform: 'linux',
       os_version: 'unknown',
-      app_version: '0.3.1',
+      app_version: APP_VERSION,
       build_variant: 'beta',
       architecture: 'unknown',
       device_type: 'desktop',

@@ -1,7 +1,9 @@
 import { RELEASE_CHANNEL } from '../data';
 import { invoke } from '../shell/bridge/invoke';
+import { APP_VERSION } from './build-settings';
 
-export const APP_VERSION = '0.3.1';
+export { APP_VERSION };
+
 export const WINDOWS_11_MIN_BUILD = 22000;
 
 export type ReportPlatform = 'windows' | 'macos' | 'linux' | 'ios' | 'android';

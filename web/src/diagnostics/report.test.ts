@@ -19,6 +19,9 @@ interface FilterCase {
 
 const casesFile = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../tests/report_filter_cases.json');
 const filterCases = (JSON.parse(readFileSync(casesFile, 'utf8')) as { cases: FilterCase[] }).cases;
+// The host reports the version of its compiled-in configuration; reports must carry the same one.
+const appConfigFile = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../config/app.json');
+const configuredVersion = (JSON.parse(readFileSync(appConfigFile, 'utf8')) as { version: string }).version;
 
 function entry(n: number): DiagnosticLogEntry {
   return {
@@ -113,7 +116,7 @@ describe('report baseline', () => {
       'local_time',
       'submission_id',
     ]);
-    expect(baseline).toMatchObject({ app_version: '0.3.1', commit_sha: 'unknown', build_variant: 'beta', os_version: 'unknown' });
+    expect(baseline).toMatchObject({ app_version: configuredVersion, commit_sha: 'unknown', build_variant: 'beta', os_version: 'unknown' });
     expect(baseline.local_time).toBe('2026-03-04T05:06:07.089Z');
     expect(baseline.submission_id).toMatch(new RegExp(`^sub-${Date.parse('2026-03-04T05:06:07.089Z')}-[0-9a-z]{6,}$`));
     expect(buildReportBaseline().submission_id).not.toBe(baseline.submission_id);

@@ -1,5 +1,6 @@
 /** Pure rules of the recovery screen: the order of its rows, their labels and its texts. */
 import type { BackupInfo } from '../backup/platform';
+import { restoreConfirmationBody } from '../backup/restore-flow';
 import type { RecoveryMode } from '../boot/recovery-mode';
 
 export const RECOVERY_PAGE_SIZE = 50;
@@ -68,5 +69,5 @@ export const START_FRESH_BODY =
   "This replaces your current, damaged database with a new empty one. Your old data isn't deleted — it's kept at its original location with a .damaged suffix, in case you need it later.";
 
 export function restoreBody(label: string): string {
-  return `This replaces your current data with the ${label} backup. We'll make a safety backup first, so this is reversible.`;
+  return restoreConfirmationBody(label, false);
 }
