@@ -9,7 +9,9 @@ export default defineConfig({
   retries: 0,
   forbidOnly: true,
   reporter: [['list']],
-  timeout: 30000,
+  // A guard against a hang, never a speed goal: a first desktop start runs every migration through
+  // the host, which takes long on a busy machine.
+  timeout: 90000,
   use: {
     headless: true,
     viewport: { width: 1280, height: 800 },
