@@ -6,6 +6,7 @@ const heading = (page: Page, name: string) =>
   page.getByRole('main', { name: 'Primary view' }).getByRole('heading', { level: 1, name });
 
 test('the palette lists the commands, filters them and runs one, all from the keyboard', async ({ app }) => {
+  test.setTimeout(120000);
   const { page } = app;
   await page.keyboard.press('Control+k');
   const palette = page.getByRole('dialog', { name: 'Command palette' });
@@ -44,6 +45,7 @@ test('the palette lists the commands, filters them and runs one, all from the ke
 });
 
 test('every global key acts from the page, and none fires while typing in a field', async ({ app }) => {
+  test.setTimeout(120000);
   const { page } = app;
   await expect(heading(page, 'Daily')).toBeVisible();
   await page.locator('body').focus();

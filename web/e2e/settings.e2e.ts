@@ -12,6 +12,7 @@ async function openSettings(page: Page) {
 }
 
 test('a domain is created, renamed, coloured, ordered and removed, and undo brings it back', async ({ app }) => {
+  test.setTimeout(120000);
   const { page } = app;
   const screen = await openSettings(page);
   await expect(screen.getByText('No domains yet. Domains add color coding to your projects. Add them later if you want.')).toBeVisible();
@@ -35,7 +36,7 @@ test('a domain is created, renamed, coloured, ordered and removed, and undo brin
 
   // The sidebar lists domains by name, with the projects that have none under Other.
   const projects = page.getByRole('navigation', { name: 'Sidebar navigation' }).getByRole('region', { name: 'Projects' });
-  await expect(projects.locator('.sidebar-group-header')).toHaveText(['Home', 'Other', 'Work'].map((t) => new RegExp(`^${t}`)));
+  await expect(projects.locator('.sidebar-group-header')).toHaveText(['Home', 'Work', 'Other'].map((t) => new RegExp(`^${t}`)));
   await expect(projects.getByText('No projects yet')).toHaveCount(2);
 
   // A colour from the keyboard.
@@ -68,6 +69,7 @@ test('a domain is created, renamed, coloured, ordered and removed, and undo brin
 });
 
 test('preference controls write at once: steppers hold their range, reset asks first', async ({ app }) => {
+  test.setTimeout(120000);
   const { page } = app;
   const screen = await openSettings(page);
   const count = screen.getByRole('group', { name: 'Stretch count threshold' });

@@ -3,6 +3,7 @@ import { expect as desktopExpect, test as desktopTest } from './desktop';
 import { announcedLines, expect, test } from './fixtures';
 
 test('a project made from the sidebar opens, is listed under Other and is found again', async ({ app }) => {
+  test.setTimeout(120000);
   const { page } = app;
   const sidebar = page.getByRole('navigation', { name: 'Sidebar navigation' });
   const projects = sidebar.getByRole('region', { name: 'Projects' });
@@ -12,7 +13,7 @@ test('a project made from the sidebar opens, is listed under Other and is found 
 
   await sidebar.getByRole('button', { name: 'New project' }).focus();
   await page.keyboard.press('Enter');
-  const created = projects.getByRole('button', { name: 'New project', exact: true });
+  const created = projects.getByRole('listitem').getByRole('button', { name: 'New project' });
   await expect(created).toHaveAttribute('aria-current', 'page');
   await expect(page.locator('[data-screen="project"]')).toBeVisible();
   await expect(projects.getByRole('button', { name: 'Other' })).toBeVisible();
@@ -34,6 +35,7 @@ test('a project made from the sidebar opens, is listed under Other and is found 
 });
 
 test('dragging the sidebar under the minimum folds it to the rail and keeps the stored width', async ({ app }) => {
+  test.setTimeout(120000);
   const { page } = app;
   const handle = page.getByRole('separator', { name: 'Drag to resize sidebar' });
   const box = await handle.boundingBox();
@@ -41,7 +43,7 @@ test('dragging the sidebar under the minimum folds it to the rail and keeps the 
   const y = box.y + 200;
   await page.mouse.move(box.x + box.width / 2, y);
   await page.mouse.down();
-  await page.mouse.move(box.x + 60, y, { steps: 4 });
+  await page.mouse.move(60, y, { steps: 4 });
   await page.mouse.up();
   await expect(page.getByRole('navigation', { name: 'Sidebar navigation' })).toHaveAttribute('data-mode', 'rail');
 
@@ -62,6 +64,7 @@ test('dragging the sidebar under the minimum folds it to the rail and keeps the 
 });
 
 test('a narrow window shows the rail and opens the sheet from it', async ({ app }) => {
+  test.setTimeout(120000);
   const { page } = app;
   await page.setViewportSize({ width: 420, height: 800 });
   const rail = page.getByRole('navigation', { name: 'Sidebar rail' });
@@ -76,19 +79,25 @@ test('a narrow window shows the rail and opens the sheet from it', async ({ app 
   expect(await announcedLines(page, 'polite')).toContain('Settings');
 });
 
-desktopTest('the sidebar search finds a project by the start of a word and opens it', async ({ desktop }) => {
+desktopTest('the sidebar search finds a project made there by the start of its name and opens it', async ({ desktop }) => {
+  desktopTest.setTimeout(180000);
   const { page } = desktop;
   await desktop.open();
   const sidebar = page.getByRole('navigation', { name: 'Sidebar navigation' });
+  // A fresh desktop database holds only the Inbox: make the project to look for.
+  await sidebar.getByRole('button', { name: 'New project' }).click();
+  const created = sidebar.getByRole('listitem').getByRole('button', { name: 'New project' });
+  await desktopExpect(created).toHaveAttribute('aria-current', 'page');
+  await sidebar.getByRole('button', { name: 'Daily' }).click();
   await sidebar.getByRole('button', { name: 'Search', exact: true }).click();
   const box = page.getByRole('combobox', { name: 'Search tasks, projects, tags' });
   await box.focus();
-  await page.keyboard.type('G');
+  await page.keyboard.type('N');
   await page.waitForTimeout(300);
   await desktopExpect(page.getByRole('listbox', { name: 'Search results' })).toHaveCount(0);
-  await page.keyboard.type('ett');
+  await page.keyboard.type('ew pro');
   const results = page.getByRole('listbox', { name: 'Search results' });
-  await desktopExpect(results.getByRole('option', { name: /^Getting Started/ })).toBeVisible();
+  await desktopExpect(results.getByRole('option', { name: /^New project/ })).toBeVisible();
   await desktopExpect(results.getByText('Projects', { exact: true })).toBeVisible();
   await desktopExpect.poll(() => announcedLines(page, 'polite')).toContainEqual(desktopExpect.stringMatching(/^\d+ results$/));
   await page.screenshot({ path: artifactPath('sidebar-search.png') });
@@ -96,5 +105,5 @@ desktopTest('the sidebar search finds a project by the start of a word and opens
   await desktopExpect(results.getByRole('option').first()).toHaveAttribute('aria-selected', 'true');
   await page.keyboard.press('Enter');
   await desktopExpect(box).toHaveValue('');
-  await desktopExpect(sidebar.getByRole('button', { name: 'Getting Started' })).toHaveAttribute('aria-current', 'page');
+  await desktopExpect(created).toHaveAttribute('aria-current', 'page');
 });

@@ -47,17 +47,6 @@ function SearchRow({ hit, onChoose }: { hit: ProjectSearchHit | TaskSearchHit; o
   );
 }
 
-/** Moves the list's selection as an arrow key would. */
-function stepSelection(list: HTMLElement | null, current: string, direction: 1 | -1): string | null {
-  const values = [...(list?.querySelectorAll<HTMLElement>('[cmdk-item]') ?? [])].map(
-    (item) => item.getAttribute('data-value') ?? '',
-  );
-  if (values.length === 0) return null;
-  const index = values.indexOf(current);
-  const next = Math.min(values.length - 1, Math.max(0, index + direction));
-  return values[next] ?? null;
-}
-
 export interface CommandPaletteProps {
   open: boolean;
   onOpenChange(open: boolean): void;
@@ -66,10 +55,8 @@ export interface CommandPaletteProps {
 export function CommandPalette({ open, onOpenChange }: CommandPaletteProps) {
   const [query, setQuery] = useState('');
   const [results, setResults] = useState<PaletteSearchResults | null>(null);
-  const [selected, setSelected] = useState('');
   const [commands, setCommands] = useState<PaletteCommand[]>([]);
   const inputRef = useRef<HTMLInputElement>(null);
-  const listRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!open) {
@@ -104,11 +91,12 @@ export function CommandPalette({ open, onOpenChange }: CommandPaletteProps) {
     run();
   };
 
+  // Tab and Shift+Tab move the selection as the arrows do.
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key !== 'Tab') return;
     event.preventDefault();
-    const next = stepSelection(listRef.current, selected, event.shiftKey ? -1 : 1);
-    if (next !== null) setSelected(next);
+    const key = event.shiftKey ? 'ArrowUp' : 'ArrowDown';
+    inputRef.current?.dispatchEvent(new globalThis.KeyboardEvent('keydown', { key, bubbles: true }));
   };
 
   const onBlur = (event: FocusEvent<HTMLDivElement>) => {
@@ -131,7 +119,7 @@ export function CommandPalette({ open, onOpenChange }: CommandPaletteProps) {
         onBlur={onBlur}
       >
         <DialogTitle className="visually-hidden">Command palette</DialogTitle>
-        <Command label="Command palette" filter={paletteFilter} value={selected} onValueChange={setSelected} onKeyDown={onKeyDown}>
+        <Command label="Command palette" filter={paletteFilter} onKeyDown={onKeyDown}>
           <div className="palette-input-row">
             <Command.Input
               ref={inputRef}
@@ -142,7 +130,7 @@ export function CommandPalette({ open, onOpenChange }: CommandPaletteProps) {
             />
             <kbd className="palette-esc">Esc</kbd>
           </div>
-          <Command.List ref={listRef} className="palette-list">
+          <Command.List className="palette-list">
             <Command.Empty className="palette-empty">No results found.</Command.Empty>
             {GROUPS.map(([group, heading]) => {
               const inGroup = commands.filter((command) => command.group === group);

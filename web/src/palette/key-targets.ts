@@ -13,13 +13,16 @@ const NON_TEXT_INPUT_TYPES = new Set([
   'submit',
 ]);
 
+const EDITABLE = '[contenteditable=""], [contenteditable="true"], [contenteditable="plaintext-only"]';
+
 function asElement(target: EventTarget | null): Element | null {
   return target instanceof Element ? target : null;
 }
 
 export function isEditableRichText(target: EventTarget | null): boolean {
   const element = asElement(target);
-  return element instanceof HTMLElement && element.isContentEditable;
+  if (!(element instanceof HTMLElement)) return false;
+  return element.isContentEditable || element.closest(EDITABLE) !== null;
 }
 
 /** A text box, a text area or editable rich text. */
