@@ -23,6 +23,17 @@ function useIsCurrent() {
   return (view: string, id?: string) => currentView === view && (id === undefined || selectedEntityId === id);
 }
 
+type IsCurrent = ReturnType<typeof useIsCurrent>;
+
+function entityItems(entries: ReadonlyArray<{ id: string; name: string }>, view: 'project' | 'tag-filter', isCurrent: IsCurrent): SidebarItem[] {
+  return entries.map((entry) => ({
+    id: entry.id,
+    name: entry.name,
+    active: isCurrent(view, entry.id),
+    onOpen: (event) => openSidebarItem(view, entry.id, event),
+  }));
+}
+
 /** Open state of a management group, stored, and opened whenever its list grows. */
 function useStoredGroupOpen(key: string, count: number, loaded: boolean): [boolean, (open: boolean) => void] {
   const [open, setOpen] = useState(() => readGroupOpen(key));
@@ -47,12 +58,7 @@ function DomainGroups({ groups, emptyText }: { groups: DomainGroup[]; emptyText:
   const [closed, setClosed] = useState<ReadonlySet<string>>(new Set());
   return groups.map((group) => {
     const key = group.domainId ?? 'other';
-    const items: SidebarItem[] = group.projects.map((project) => ({
-      id: project.id,
-      name: project.name,
-      active: isCurrent('project', project.id),
-      onOpen: (event) => openSidebarItem('project', project.id, event),
-    }));
+    const items = entityItems(group.projects, 'project', isCurrent);
     return (
       <SidebarItemGroup
         key={key}
@@ -90,18 +96,8 @@ export function SidebarContent({ lists, loaded, reload, large = false }: Sidebar
   const [tagsOpen, setTagsOpen] = useStoredGroupOpen(MANAGE_TAGS_OPEN_KEY, lists.tags.length, loaded);
   const [filtersOpen, setFiltersOpen] = useStoredGroupOpen(MANAGE_FILTERS_OPEN_KEY, lists.savedViews.length, loaded);
 
-  const tagItems: SidebarItem[] = lists.tags.map((tag) => ({
-    id: tag.id,
-    name: tag.name,
-    active: isCurrent('tag-filter', tag.id),
-    onOpen: (event) => openSidebarItem('tag-filter', tag.id, event),
-  }));
-  const filterItems: SidebarItem[] = lists.savedViews.map((view) => ({
-    id: view.id,
-    name: view.name,
-    active: isCurrent('tag-filter', view.id),
-    onOpen: (event) => openSidebarItem('tag-filter', view.id, event),
-  }));
+  const tagItems = entityItems(lists.tags, 'tag-filter', isCurrent);
+  const filterItems = entityItems(lists.savedViews, 'tag-filter', isCurrent);
 
   return (
     <div className="sidebar-content" data-large={large}>
