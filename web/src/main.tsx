@@ -12,6 +12,9 @@ import { BootSequence } from './boot/BootSequence';
 import './domain/recurrence-module';
 import { provideRecovery } from './recovery/provide';
 import { provideUpdateMarkers } from './update/provide';
+import './palette/provide';
+import './sidebar/provide';
+import './settings/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.
