@@ -15,6 +15,7 @@ import { provideUpdateMarkers } from './update/provide';
 import './palette/provide';
 import './sidebar/provide';
 import './settings/provide';
+import './backup-settings/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.

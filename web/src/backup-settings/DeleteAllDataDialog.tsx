@@ -5,8 +5,9 @@ import { Button } from '../shell/kit/Button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../shell/kit/Dialog';
 import { CheckIcon, SpinnerIcon } from '../shell/kit/icons';
 import { announce } from '../shell/notices/announce';
+import type { DeleteAllChoice, DeleteAllDataDialogProps } from '../settings/data-parts';
 
-export type DeleteAllChoice = 'keep' | 'purge';
+export type { DeleteAllChoice, DeleteAllDataDialogProps } from '../settings/data-parts';
 
 export const DELETE_ALL_TEXTS = {
   title: 'Delete all data?',
@@ -33,12 +34,6 @@ const NATIVE_DIALOG: Readonly<Record<DeleteAllChoice, { title: string; body: str
     affirmativeLabel: 'Delete everything, including backups',
   },
 };
-
-export interface DeleteAllDataDialogProps {
-  open: boolean;
-  onOpenChange(open: boolean): void;
-  onConfirm(choice: DeleteAllChoice, token: string): Promise<void>;
-}
 
 function resultText(choice: DeleteAllChoice): string {
   return choice === 'keep' && isBackupSupported() ? DELETE_ALL_TEXTS.resultKept : DELETE_ALL_TEXTS.resultGone;
