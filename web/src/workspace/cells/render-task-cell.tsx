@@ -1,7 +1,9 @@
 import './cells.css';
 import type { ReactNode } from 'react';
 import { DateCell, ResolvedDateCell, StartTimeCell } from './DateCells';
-import { ConditionsDisplayCell, EmptyCell, ProjectDisplayCell, TagsDisplayCell } from './DisplayCells';
+import { projectTypeForTask } from '../../domain/task-record';
+import { ConditionsCell, ProjectPicker, RowActionsMenu, TagsCell } from '../pickers';
+import { EmptyCell } from './DisplayCells';
 import { ViewDetailsButton } from './RowButtons';
 import type { TaskCellContext } from './task-cell-types';
 import { TitleCell } from './TitleCell';
@@ -38,12 +40,31 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
       return <ReadyCell task={task} onRefresh={context.onRefresh} />;
     case 'time':
       return <DurationCell task={task} step={context.durationStep} onDurationChange={handlers.onDurationChange} />;
+    case 'chevron':
+      return (
+        <RowActionsMenu
+          task={task}
+          isGhost={context.isGhost ?? task.isGhost}
+          onStatusRequest={(request) =>
+            void (request.kind === 'delete' ? handlers.onStatusDelete() : handlers.onStatusUpdate(request.partial))
+          }
+        />
+      );
     case 'conditions':
-      return <ConditionsDisplayCell task={task} />;
+      return <ConditionsCell task={task} onReload={context.onRefresh} />;
     case 'project':
-      return <ProjectDisplayCell projectName={context.projectName} domainColor={context.domainColor} />;
+      return (
+        <ProjectPicker
+          projectName={context.projectName ?? null}
+          currentProjectId={task.project_id}
+          taskProjectType={projectTypeForTask(task)}
+          onProjectChange={(id) => void handlers.onProjectChange(id)}
+          allowCreate
+          domainColor={context.domainColor}
+        />
+      );
     case 'tags':
-      return <TagsDisplayCell tags={context.tags} />;
+      return <TagsCell task={task} tags={context.tags} onTagsChanged={context.onRefresh} />;
     case 'eye':
       return <ViewDetailsButton taskId={task.id} isGhost={context.isGhost ?? task.isGhost} />;
     default:

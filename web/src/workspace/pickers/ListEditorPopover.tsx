@@ -97,7 +97,18 @@ export function ListEditorPopover({
   useEffect(() => {
     if (!open) return;
     escaping.current = false;
-    inputRef.current?.focus();
+    // A surrounding popover stays hidden until it is placed, and a hidden input takes no focus:
+    // try again on the next frames until it does.
+    let frame = 0;
+    let tries = 0;
+    const focusInput = () => {
+      const input = inputRef.current;
+      if (!input) return;
+      input.focus();
+      if (document.activeElement !== input && (tries += 1) < 10) frame = requestAnimationFrame(focusInput);
+    };
+    focusInput();
+    return () => cancelAnimationFrame(frame);
   }, [open]);
 
   useEffect(() => {
