@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { DateCell, ResolvedDateCell, StartTimeCell } from './DateCells';
 import { ConditionsDisplayCell, EmptyCell, ProjectDisplayCell, TagsDisplayCell } from './DisplayCells';
 import { ViewDetailsButton } from './RowButtons';
-import type { TaskCellContext } from './task-cell-types';
+import type { TaskCellContext } from '../rows/task-cell-context';
 import { TitleCell } from './TitleCell';
 import { CompletionToggle, DurationCell, EnergyCell, OrdinalCell, ReadyCell } from './ValueCells';
 
@@ -12,7 +12,7 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
   const { task, handlers } = context;
   switch (columnId) {
     case 'ordinal':
-      return <OrdinalCell position={context.ordinal} onMoveToPosition={context.onMoveToPosition} />;
+      return <OrdinalCell position={context.ordinal ?? undefined} onMoveToPosition={context.onMoveToPosition ?? undefined} />;
     case 'checkbox':
       return <CompletionToggle task={task} domainColor={context.domainColor} onToggleComplete={handlers.onToggleComplete} />;
     case 'name':
@@ -22,8 +22,6 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
           onTitleSave={handlers.onTitleSave}
           onRefresh={context.onRefresh}
           layout={context.layout}
-          prefix={context.titlePrefix}
-          suffix={context.titleSuffix}
         />
       );
     case 'date':
@@ -39,13 +37,13 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
     case 'time':
       return <DurationCell task={task} step={context.durationStep} onDurationChange={handlers.onDurationChange} />;
     case 'conditions':
-      return <ConditionsDisplayCell task={task} />;
+      return <ConditionsDisplayCell task={task} blockerCount={context.blockerCount} />;
     case 'project':
-      return <ProjectDisplayCell projectName={context.projectName} domainColor={context.domainColor} />;
+      return <ProjectDisplayCell projectName={context.project?.name} domainColor={context.domainColor} />;
     case 'tags':
       return <TagsDisplayCell tags={context.tags} />;
     case 'eye':
-      return <ViewDetailsButton taskId={task.id} isGhost={context.isGhost ?? task.isGhost} />;
+      return <ViewDetailsButton taskId={task.id} isGhost={context.isGhost} />;
     default:
       return <EmptyCell cell={columnId} />;
   }
