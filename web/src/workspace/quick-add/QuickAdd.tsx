@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import { TextInput } from '../../shell/kit';
+import './quick-add.css';
 import { submitQuickAdd, type QueuedEntry } from './submit';
 
 export interface QuickAddProps {
@@ -117,7 +118,8 @@ export function QuickAdd({ inputId, defaultProjectId, addToDaily = false, onTask
   const onBlur = (event: FocusEvent<HTMLDivElement>) => {
     const next = event.relatedTarget;
     if (next instanceof Node && rootRef.current?.contains(next)) return;
-    if (!document.hasFocus()) return;
+    // Focus that goes nowhere on the page while the window loses it is the user switching away.
+    if (next === null && !document.hasFocus()) return;
     setMessages([]);
     if (text.trim() !== '' || queue.length > 0) void submit(false);
     else if (hasParent) onClearParent?.();

@@ -1,5 +1,6 @@
 import { usePreferencesStore } from '../../diagnostics/preferences-store';
 import { Button } from '../../shell/kit';
+import './quick-add.css';
 
 const WITH_TUTORIAL =
   "Welcome to Kestrow. Start by adding what's on your mind, or work on the Getting Started project we've included for you.";

@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 import { getNow, todayLocalDate } from '../../diagnostics/clock';
 import type { DayPreference, Ordinal } from '../../domain/recurrence';
 import { Button, TextInput } from '../../shell/kit';
+import './recurrence-editor.css';
 import { announce } from '../../shell/notices/announce';
 import { ChoiceButtons, EditorSection, LabelledSelect, type Choice } from './controls';
 import { MonthlyDaysInput, YearlyDatesInput } from './DayListInputs';
