@@ -22,8 +22,8 @@ export function TagsDisplayCell({ tags }: { tags: readonly Tag[] }) {
   );
 }
 
-export function ConditionsDisplayCell({ task, blockerCount }: { task: Pick<CellTask, 'waiting_for' | 'needs_breakdown'>; blockerCount: number }) {
-  const badges = [blockerCount > 0 ? 'Blocked' : null, task.waiting_for ? 'Waiting' : null, task.needs_breakdown === 1 ? 'Needs breakdown' : null].filter(Boolean);
+export function ConditionsDisplayCell({ task }: { task: Pick<CellTask, 'waiting_for' | 'needs_breakdown'> }) {
+  const badges = [task.waiting_for ? 'Waiting' : null, task.needs_breakdown === 1 ? 'Needs breakdown' : null].filter(Boolean);
   return (
     <StaticCell cell="conditions" aria-label={badges.length ? `Conditions: ${badges.join(', ')}` : 'No conditions'}>
       {badges.length ? badges.join(' · ') : '—'}

@@ -1,8 +1,9 @@
-import { forwardRef, type MouseEvent, type ReactNode } from 'react';
+import { forwardRef, type ButtonHTMLAttributes, type MouseEvent, type ReactNode } from 'react';
 import { Button, type ButtonSize } from '../../shell/kit/Button';
 import { Tooltip, TooltipContent, TooltipTrigger } from '../../shell/kit/Tooltip';
 import { navigateTo } from '../../shell/navigation/navigation-store';
-import { EyeIcon } from './cell-icons';
+import { triggerRefresh } from '../../shell/notices/refresh-store';
+import { BoxEmptyIcon, BoxFilledIcon, EyeIcon, GripIcon, RemoveIcon, RestoreIcon } from './cell-icons';
 
 export interface CellIconButtonProps {
   onClick: (event: MouseEvent<HTMLButtonElement>) => void;
@@ -53,5 +54,75 @@ export function ViewDetailsButton({ taskId, ariaLabel, isGhost = false }: { task
     <CellIconButton dataCell="eye" ariaLabel={ariaLabel ?? 'View details'} tooltip="View details" onClick={() => navigateTo('task', taskId)}>
       <EyeIcon />
     </CellIconButton>
+  );
+}
+
+export function RemoveFromTodayButton({ title, onRemove }: { title?: string; onRemove: () => void | Promise<void> }) {
+  return (
+    <CellIconButton
+      dataCell="dismiss"
+      ariaLabel={title ? `Remove ${title} from today` : 'Remove from today'}
+      tooltip="Remove from today"
+      onClick={() => void onRemove()}
+    >
+      <RemoveIcon />
+    </CellIconButton>
+  );
+}
+
+export function RowRestoreButton({ title, isGhost = false, onRestore }: { title: string; isGhost?: boolean; onRestore: () => void | Promise<void> }) {
+  if (isGhost) return null;
+  return (
+    <CellIconButton
+      dataCell="restore"
+      ariaLabel={`Restore ${title}`}
+      tooltip="Restore to project"
+      onClick={async () => {
+        try {
+          await onRestore();
+        } finally {
+          triggerRefresh();
+        }
+      }}
+    >
+      <RestoreIcon />
+    </CellIconButton>
+  );
+}
+
+/** Takes the drag library's listeners and attributes as plain button props. */
+export const DragHandle = forwardRef<HTMLButtonElement, ButtonHTMLAttributes<HTMLButtonElement>>(function DragHandle(props, ref) {
+  return (
+    <button
+      ref={ref}
+      type="button"
+      className="drag-handle"
+      data-cell="drag"
+      data-drag-handle="true"
+      aria-label="Drag to reorder, or press Enter to start keyboard reorder"
+      style={{ cursor: 'grab', touchAction: 'none' }}
+      {...props}
+    >
+      <GripIcon />
+    </button>
+  );
+});
+
+export function RowSelectBox({ title, selected, onToggle }: { title: string; selected: boolean; onToggle: () => void }) {
+  return (
+    <button
+      type="button"
+      role="checkbox"
+      aria-checked={selected}
+      aria-label={`Select ${title}`}
+      className="row-select-box"
+      data-cell="select"
+      onClick={(event) => {
+        event.stopPropagation();
+        onToggle();
+      }}
+    >
+      {selected ? <BoxFilledIcon /> : <BoxEmptyIcon />}
+    </button>
   );
 }

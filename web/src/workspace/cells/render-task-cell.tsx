@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { DateCell, ResolvedDateCell, StartTimeCell } from './DateCells';
 import { ConditionsDisplayCell, EmptyCell, ProjectDisplayCell, TagsDisplayCell } from './DisplayCells';
 import { ViewDetailsButton } from './RowButtons';
-import type { TaskCellContext } from '../rows/task-cell-context';
+import type { TaskCellContext } from './task-cell-types';
 import { TitleCell } from './TitleCell';
 import { CompletionToggle, DurationCell, EnergyCell, OrdinalCell, ReadyCell } from './ValueCells';
 
@@ -12,7 +12,7 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
   const { task, handlers } = context;
   switch (columnId) {
     case 'ordinal':
-      return <OrdinalCell position={context.ordinal ?? undefined} onMoveToPosition={context.onMoveToPosition ?? undefined} />;
+      return <OrdinalCell position={context.ordinal} onMoveToPosition={context.onMoveToPosition} />;
     case 'checkbox':
       return <CompletionToggle task={task} domainColor={context.domainColor} onToggleComplete={handlers.onToggleComplete} />;
     case 'name':
@@ -22,6 +22,8 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
           onTitleSave={handlers.onTitleSave}
           onRefresh={context.onRefresh}
           layout={context.layout}
+          prefix={context.titlePrefix}
+          suffix={context.titleSuffix}
         />
       );
     case 'date':
@@ -37,13 +39,13 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
     case 'time':
       return <DurationCell task={task} step={context.durationStep} onDurationChange={handlers.onDurationChange} />;
     case 'conditions':
-      return <ConditionsDisplayCell task={task} blockerCount={context.blockerCount} />;
+      return <ConditionsDisplayCell task={task} />;
     case 'project':
-      return <ProjectDisplayCell projectName={context.project?.name} domainColor={context.domainColor} />;
+      return <ProjectDisplayCell projectName={context.projectName} domainColor={context.domainColor} />;
     case 'tags':
       return <TagsDisplayCell tags={context.tags} />;
     case 'eye':
-      return <ViewDetailsButton taskId={task.id} isGhost={context.isGhost} />;
+      return <ViewDetailsButton taskId={task.id} isGhost={context.isGhost ?? task.isGhost} />;
     default:
       return <EmptyCell cell={columnId} />;
   }
