@@ -136,3 +136,20 @@ test('the current energy is chosen by keyboard, and Off hides the picker', async
   await page.keyboard.press('Enter');
   await expect(page.getByRole('button', { name: /^(Energy: |Set energy level)/ })).toHaveCount(0);
 });
+
+test('in a real task grid the row actions menu runs a status change by keyboard', async ({ app }) => {
+  const { page } = app;
+  await page.evaluate(() => window.__kestrowTest?.mountTaskGrids());
+  const row = page.getByRole('grid', { name: 'Errands grid' }).getByRole('row', { name: 'Buy stamps' });
+  await expect(row).toBeVisible();
+
+  await row.getByRole('button', { name: 'Row actions: Buy stamps. Current state: active.' }).focus();
+  await page.keyboard.press('Enter');
+  const menu = page.getByRole('menu', { name: 'Row actions for Buy stamps' });
+  await expect(menu.getByRole('menuitem', { name: 'Done' })).toBeFocused();
+  await page.keyboard.press('ArrowDown');
+  await expect(menu.getByRole('menuitem', { name: 'Cancelled' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(page.locator('[data-slot="toast"]')).toContainText('Cancelled Buy stamps.');
+  await page.screenshot({ path: artifactPath('pickers-grid-row-action.png') });
+});
