@@ -16,6 +16,7 @@ import './palette/provide';
 import './sidebar/provide';
 import './settings/provide';
 import './backup-settings/provide';
+import './workspace/dialogs/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.

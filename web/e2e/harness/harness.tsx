@@ -26,6 +26,8 @@ import { getTasksForDailyView } from '../../src/domain/tasks';
 import { query } from '../../src/data';
 import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 import { mountGridDemo } from './grid-harness';
+import { mountPickersDemo } from './pickers-harness';
+import { taskGridHooks } from './task-grid-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -97,6 +99,13 @@ export interface KestrowTestHooks {
   notes: NotesTestHooks;
   /** Draws two task grids' toolbars and header rows over the global column layout. */
   mountGridDemo(): void;
+  /** Draws the pickers of the first daily tasks; returns their titles. */
+  mountPickersDemo(): Promise<string[]>;
+  /** Task grids over two new projects: "Errands" (flat, three tasks) and "Garden" (tree, a parent with two subtasks). */
+  mountTaskGrids(): Promise<void>;
+  reloadTaskGrids(): void;
+  /** The undo the global shortcut runs. */
+  undoLast(): Promise<void>;
 }
 
 declare global {
@@ -134,6 +143,8 @@ window.__kestrowTest = {
     headerRoot.render(<HeaderDemo width={width} />);
   },
   mountGridDemo,
+  mountPickersDemo,
+  ...taskGridHooks,
   showSwitchDemo() {
     const host = document.createElement('div');
     document.body.appendChild(host);
