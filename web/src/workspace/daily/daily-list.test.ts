@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ALL_DONE_MESSAGES, dailySlice, isShownOnDaily, nextAllDoneMessage } from './daily-list';
+import { ALL_DONE_MESSAGES, dailySlice, dropNeighbours, isShownOnDaily, nextAllDoneMessage } from './daily-list';
 
 const row = (below: number) => ({ is_below_fold: below });
 
@@ -31,5 +31,18 @@ describe("today's rows", () => {
     const drawn = Array.from({ length: 11 }, () => nextAllDoneMessage());
     expect(drawn.slice(0, 10)).toEqual([...ALL_DONE_MESSAGES]);
     expect(drawn[10]).toBe(ALL_DONE_MESSAGES[0]);
+  });
+});
+
+describe('a drop in the daily list', () => {
+  const all = ['a', 'b', 'c', 'd', 'e'].map((id) => ({ id }));
+
+  it.each([
+    ['at the bottom of a collapsed list lands before the first hidden row', ['b', 'c', 'a'], 'a', { beforeId: 'c', afterId: 'd' }],
+    ['at the top', ['c', 'a', 'b'], 'c', { beforeId: null, afterId: 'a' }],
+    ['in the middle', ['a', 'c', 'b'], 'c', { beforeId: 'a', afterId: 'b' }],
+    ['at the bottom of the whole list', ['b', 'c', 'd', 'e', 'a'], 'a', { beforeId: 'e', afterId: null }],
+  ] as const)('%s', (_name, visibleOrder, moved, expected) => {
+    expect(dropNeighbours(all, visibleOrder, moved)).toEqual(expected);
   });
 });

@@ -49,3 +49,24 @@ export function dailySlice<T extends Pick<VisibleTask, 'is_below_fold'>>(shown: 
   if (expanded) return { visible: [...shown], hiddenCount: 0, canCollapse: fold < shown.length };
   return { visible: shown.slice(0, fold), hiddenCount: shown.length - fold, canCollapse: false };
 }
+
+export interface DropNeighbours {
+  beforeId: string | null;
+  afterId: string | null;
+}
+
+/**
+ * The neighbours a moved row lands between, from the visible order after the drop. A drop at the
+ * bottom of a collapsed list lands after the last visible row, so before the first hidden one
+ * rather than at the very end of the day.
+ */
+export function dropNeighbours(all: readonly { id: string }[], visibleOrder: readonly string[], movedId: string): DropNeighbours {
+  const index = visibleOrder.indexOf(movedId);
+  const beforeId = index > 0 ? (visibleOrder[index - 1] ?? null) : null;
+  const nextVisible = visibleOrder[index + 1];
+  if (nextVisible !== undefined) return { beforeId, afterId: nextVisible };
+  const visible = new Set(visibleOrder);
+  const rest = all.filter((row) => row.id !== movedId);
+  const lastVisible = rest.reduce((last, row, position) => (visible.has(row.id) ? position : last), -1);
+  return { beforeId, afterId: rest[lastVisible + 1]?.id ?? null };
+}
