@@ -41,3 +41,32 @@ test("what's active by keys: shelve a project and take it back with the toast's 
   await expect(page.getByRole('button', { name: 'Plan my day' })).toBeFocused();
   await page.screenshot({ path: artifactPath('whats-active-all-set.png') });
 });
+
+test('quick add on Daily, complete with Undo, and an empty day once every item is removed', async ({ app }) => {
+  const { page } = app;
+  const grid = page.getByRole('grid', { name: "Today's tasks" });
+  const input = page.locator('#task-input-daily');
+  await input.focus();
+  await page.keyboard.type('Water the plants');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  const row = grid.getByRole('row', { name: 'Water the plants' });
+  await expect(row).toBeVisible();
+
+  await row.getByRole('checkbox').focus();
+  await page.keyboard.press('Space');
+  const toast = page.locator('[data-slot="toast"]');
+  await expect(toast).toContainText('Marked Water the plants done.');
+  await expect(row).toHaveCount(0);
+  await toast.getByRole('button', { name: 'Undo' }).click();
+  await expect(row).toBeVisible();
+  await page.screenshot({ path: artifactPath('daily-after-undo.png') });
+
+  const titles = (await page.evaluate(() => window.__kestrowTest?.dailyTitles())) ?? [];
+  for (const title of titles) {
+    await grid.getByRole('button', { name: `Remove ${title} from today` }).click();
+    await expect(grid.getByRole('row', { name: title })).toHaveCount(0);
+  }
+  await expect(page.getByText('What would you like to focus on?')).toBeVisible();
+  await page.screenshot({ path: artifactPath('daily-empty.png') });
+});

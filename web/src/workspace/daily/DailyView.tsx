@@ -6,6 +6,7 @@ import { navigateTo, useNavigationStore } from '../../shell/navigation/navigatio
 import type { DailyViewProps } from '../../shell/navigation/screens';
 import { openPlanningSheet } from '../planning/open-planning';
 import { dailySlice, isShownOnDaily, nextAllDoneMessage } from './daily-list';
+import { QuickAdd, WelcomeBanner } from '../quick-add';
 import { DailyList } from './DailyList';
 import { useSeeMoreStore } from './see-more-store';
 import { useDailyData } from './use-daily-data';
@@ -26,7 +27,7 @@ function AllDone() {
 }
 
 export function DailyView({ showWelcomeBanner, onDismissWelcomeBanner }: DailyViewProps) {
-  const { data, columnConfig, reload } = useDailyData();
+  const { data, columnConfig, setColumnConfig, reload } = useDailyData();
   const expanded = useSeeMoreStore((s) => s.seeMoreExpanded);
   const setExpanded = useSeeMoreStore((s) => s.setSeeMoreExpanded);
   const openPlanning = useNavigationStore((s) => s.openPlanning);
@@ -45,15 +46,27 @@ export function DailyView({ showWelcomeBanner, onDismissWelcomeBanner }: DailyVi
     if (shown.length === 0 && data.membershipCount > 0) list = <AllDone />;
     else if (data.items.length === 0) list = <EmptyState message="What would you like to focus on?" />;
     else if (columnConfig)
-      list = <DailyList items={slice.visible} columnConfig={columnConfig} projectInfo={data.projectInfo} onChanged={reload} />;
+      list = (
+        <DailyList
+          all={shown}
+          visible={slice.visible}
+          columnConfig={columnConfig}
+          projectInfo={data.projectInfo}
+          entityId="daily"
+          label="Today's tasks"
+          onColumnConfigChanged={setColumnConfig}
+          onChanged={reload}
+        />
+      );
   }
 
   return (
     <section aria-label="Daily view" className="view-page daily-view" data-testid="daily-view">
       <ViewHeader title="Daily" icon={<CalendarIcon />}>
-        {showWelcomeBanner && <WelcomeBackBanner onDismiss={onDismissWelcomeBanner} />}
+        {showWelcomeBanner ? <WelcomeBackBanner onDismiss={onDismissWelcomeBanner} /> : <WelcomeBanner />}
       </ViewHeader>
       <ViewBody>
+        {data?.inboxId && <QuickAdd inputId="task-input-daily" defaultProjectId={data.inboxId} addToDaily onTaskCreated={reload} />}
         {list}
         {!expanded && slice.hiddenCount > 0 && (
           <Button variant="ghost" className="daily-see-more" onClick={() => setExpanded(true)}>

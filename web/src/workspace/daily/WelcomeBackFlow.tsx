@@ -6,7 +6,9 @@ import { navigateTo } from '../../shell/navigation/navigation-store';
 import type { WelcomeBackFlowProps } from '../../shell/navigation/screens';
 import type { TimeGapTier } from '../../shell/navigation/time-gap-store';
 import { announce } from '../../shell/notices/announce';
+import { getInboxProject } from '../../domain/projects';
 import { openPlanningSheet } from '../planning/open-planning';
+import { QuickAdd } from '../quick-add';
 import { WelcomeBackDayView } from './WelcomeBackDayView';
 import { WhatsActiveList } from './WhatsActiveList';
 
@@ -14,18 +16,21 @@ type Step = 'welcome' | 'whats-active' | 'task-view';
 
 interface StartProps {
   tier: TimeGapTier;
+  inboxId?: string | null;
+  onTasksAdded?(ids: string[]): void;
   onWhatsActive(): void;
   onPlan(): void;
   onDiveIn(): void;
 }
 
-export function WelcomeBackStart({ tier, onWhatsActive, onPlan, onDiveIn }: StartProps) {
+export function WelcomeBackStart({ tier, inboxId, onTasksAdded, onWhatsActive, onPlan, onDiveIn }: StartProps) {
   if (tier === 'extended') {
     return (
       <div className="welcome-back-start" data-tier={tier}>
         <ViewHeader title="Welcome back. Let's start simple." />
         <ViewBody>
           <p className="font-conversational">What would you like to focus on today?</p>
+          {inboxId && <QuickAdd inputId="task-input-welcome" defaultProjectId={inboxId} addToDaily onTaskCreated={onTasksAdded} />}
           <div className="welcome-back-actions">
             <Button variant="outline" onClick={onWhatsActive}>
               What's active?
@@ -69,8 +74,20 @@ export function WelcomeBackStart({ tier, onWhatsActive, onPlan, onDiveIn }: Star
 export function WelcomeBackFlow({ gapResult, onComplete }: WelcomeBackFlowProps) {
   const tier = gapResult.tier;
   const [step, setStep] = useState<Step>('welcome');
-  const [taskIds] = useState<string[]>([]);
+  const [taskIds, setTaskIds] = useState<string[]>([]);
+  const [inboxId, setInboxId] = useState<string | null>(null);
   const seen = useRef(false);
+
+  useEffect(() => {
+    let live = true;
+    getInboxProject().then(
+      (inbox) => live && setInboxId(inbox?.id ?? null),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
 
   useEffect(() => {
     if (seen.current) return;
@@ -96,6 +113,12 @@ export function WelcomeBackFlow({ gapResult, onComplete }: WelcomeBackFlowProps)
   const whatsActive = () => {
     setStep('whats-active');
     announce('Reviewing active projects and routines');
+  };
+
+  const tasksAdded = (ids: string[]) => {
+    setTaskIds((current) => [...current, ...ids]);
+    setStep('task-view');
+    announce("Tasks added. Here's your day.");
   };
 
   if (step === 'whats-active') {
@@ -129,7 +152,14 @@ export function WelcomeBackFlow({ gapResult, onComplete }: WelcomeBackFlowProps)
   }
   return (
     <div className="view-page welcome-back-flow">
-      <WelcomeBackStart tier={tier} onWhatsActive={whatsActive} onPlan={planMyDay} onDiveIn={diveIn} />
+      <WelcomeBackStart
+        tier={tier}
+        inboxId={inboxId}
+        onTasksAdded={tasksAdded}
+        onWhatsActive={whatsActive}
+        onPlan={planMyDay}
+        onDiveIn={diveIn}
+      />
     </div>
   );
 }

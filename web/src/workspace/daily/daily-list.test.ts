@@ -38,11 +38,10 @@ describe('a drop in the daily list', () => {
   const all = ['a', 'b', 'c', 'd', 'e'].map((id) => ({ id }));
 
   it.each([
-    ['at the bottom of a collapsed list lands before the first hidden row', ['b', 'c', 'a'], 'a', { beforeId: 'c', afterId: 'd' }],
-    ['at the top', ['c', 'a', 'b'], 'c', { beforeId: null, afterId: 'a' }],
-    ['in the middle', ['a', 'c', 'b'], 'c', { beforeId: 'a', afterId: 'b' }],
-    ['at the bottom of the whole list', ['b', 'c', 'd', 'e', 'a'], 'a', { beforeId: 'e', afterId: null }],
-  ] as const)('%s', (_name, visibleOrder, moved, expected) => {
-    expect(dropNeighbours(all, visibleOrder, moved)).toEqual(expected);
+    ['at the bottom of a collapsed list lands before the first hidden row', ['a', 'b', 'c'], 'a', { beforeId: 'c', afterId: null }, { beforeId: 'c', afterId: 'd' }],
+    ['between visible rows stays there', ['a', 'b', 'c'], 'c', { beforeId: 'a', afterId: 'b' }, { beforeId: 'a', afterId: 'b' }],
+    ['at the bottom of an expanded list lands at the end', ['a', 'b', 'c', 'd', 'e'], 'a', { beforeId: 'e', afterId: null }, { beforeId: 'e', afterId: null }],
+  ] as const)('%s', (_name, visible, moved, drop, expected) => {
+    expect(dropNeighbours(all, visible, moved, drop)).toEqual(expected);
   });
 });

@@ -56,17 +56,19 @@ export interface DropNeighbours {
 }
 
 /**
- * The neighbours a moved row lands between, from the visible order after the drop. A drop at the
- * bottom of a collapsed list lands after the last visible row, so before the first hidden one
- * rather than at the very end of the day.
+ * Where a row dropped among the visible rows lands on the whole day. A drop at the bottom of a
+ * collapsed list lands after the last visible row, so before the first hidden one rather than at
+ * the very end of the day.
  */
-export function dropNeighbours(all: readonly { id: string }[], visibleOrder: readonly string[], movedId: string): DropNeighbours {
-  const index = visibleOrder.indexOf(movedId);
-  const beforeId = index > 0 ? (visibleOrder[index - 1] ?? null) : null;
-  const nextVisible = visibleOrder[index + 1];
-  if (nextVisible !== undefined) return { beforeId, afterId: nextVisible };
-  const visible = new Set(visibleOrder);
+export function dropNeighbours(
+  all: readonly { id: string }[],
+  visibleIds: readonly string[],
+  movedId: string,
+  drop: DropNeighbours,
+): DropNeighbours {
+  if (drop.afterId !== null) return drop;
+  const visible = new Set(visibleIds);
   const rest = all.filter((row) => row.id !== movedId);
   const lastVisible = rest.reduce((last, row, position) => (visible.has(row.id) ? position : last), -1);
-  return { beforeId, afterId: rest[lastVisible + 1]?.id ?? null };
+  return { beforeId: drop.beforeId, afterId: rest[lastVisible + 1]?.id ?? null };
 }

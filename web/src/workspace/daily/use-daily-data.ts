@@ -14,7 +14,15 @@ export interface DailyData {
   projectInfo: Map<string, ProjectInfo>;
 }
 
-export function useDailyData(): { data: DailyData | null; columnConfig: ColumnConfig | null; failed: boolean; reload(): void } {
+export interface DailyDataState {
+  data: DailyData | null;
+  columnConfig: ColumnConfig | null;
+  setColumnConfig(config: ColumnConfig): void;
+  failed: boolean;
+  reload(): void;
+}
+
+export function useDailyData(): DailyDataState {
   const refreshKey = useRefreshStore((s) => s.key);
   const [data, setData] = useState<DailyData | null>(null);
   const [columnConfig, setColumnConfig] = useState<ColumnConfig | null>(null);
@@ -53,5 +61,5 @@ export function useDailyData(): { data: DailyData | null; columnConfig: ColumnCo
     };
   }, [refreshKey]);
 
-  return { data, columnConfig, failed, reload };
+  return { data, columnConfig, setColumnConfig, failed, reload };
 }

@@ -6,7 +6,11 @@ import { usePreferencesStore } from '../../diagnostics/preferences-store';
 import { Button } from '../../shell/kit/Button';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { useDailyPlanningStore } from './planning-store';
-import { SortList } from './SortList';
+import type { ProjectInfo } from '../../domain/projects';
+import { getProjectInfoBatch } from '../../domain/projects';
+import type { ColumnConfig } from '../columns/column-registry';
+import { loadGlobalColumnConfig } from '../columns/column-config';
+import { DailyList } from '../daily/DailyList';
 
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -35,11 +39,18 @@ function ThresholdField({ label, field, min, max }: { label: string; field: 'str
 
 export function PlanningSortStep({ onApply }: { onApply(): void }) {
   const [items, setItems] = useState<VisibleTask[] | null>(null);
+  const [projectInfo, setProjectInfo] = useState<Map<string, ProjectInfo>>(new Map());
+  const [columnConfig, setColumnConfig] = useState<ColumnConfig | null>(null);
   const [panelOpen, setPanelOpen] = useState(false);
   const apply = useRef<HTMLButtonElement>(null);
 
   const load = useCallback(() => {
-    getTasksForDailyView().then(setItems, (error: unknown) => showErrorToast(errorText(error)));
+    (async () => {
+      const today = await getTasksForDailyView();
+      setProjectInfo(await getProjectInfoBatch([...new Set(today.map((item) => item.project_id))]));
+      setItems(today);
+    })().catch((error: unknown) => showErrorToast(errorText(error)));
+    loadGlobalColumnConfig().then(setColumnConfig, () => {});
   }, []);
 
   useEffect(() => {
@@ -76,7 +87,21 @@ export function PlanningSortStep({ onApply }: { onApply(): void }) {
           </div>
         )}
       </div>
-      <div className="planning-sort-list">{items && <SortList items={items} onReordered={load} />}</div>
+      <div className="planning-sort-list">
+        {items && columnConfig && (
+          <DailyList
+            all={items}
+            visible={items}
+            columnConfig={columnConfig}
+            projectInfo={projectInfo}
+            entityId="daily-planning-sort"
+            label="Sort today's tasks"
+            showDismiss={false}
+            onColumnConfigChanged={setColumnConfig}
+            onChanged={load}
+          />
+        )}
+      </div>
       <div className="planning-footer" data-slot="sheet-footer">
         <Button ref={apply} onClick={onApply}>
           Apply
