@@ -58,3 +58,35 @@ test('the task count stepper stops at its bounds and its field keeps Escape to i
   await page.keyboard.press('Escape');
   await expect(sheet).toHaveCount(0);
 });
+
+test('over capacity the sheet sorts the day, and Escape there still puts the day back', async ({ app }) => {
+  const { page } = app;
+  const before = await page.evaluate(() => window.__kestrowTest?.dailyTitles());
+  await page.getByRole('button', { name: 'Plan my day' }).click();
+  const sheet = page.getByRole('dialog', { name: 'Plan your day' });
+  await sheet.getByRole('button', { name: /tasks \(click to edit\)$/ }).click();
+  await sheet.getByRole('spinbutton', { name: 'Task count' }).fill('9');
+  await sheet.getByRole('spinbutton', { name: 'Task count' }).press('Enter');
+  await sheet.getByRole('button', { name: 'Apply' }).click();
+
+  const sort = page.getByRole('dialog', { name: 'Sort what matters most' });
+  await expect(sort).toBeVisible();
+  await expect(sort.getByText("That's a lot for one day. Take a moment to sort what matters most.")).toBeVisible();
+  await expect(sort.getByRole('button', { name: 'Apply' })).toBeFocused();
+  const grid = sort.getByRole('grid', { name: "Sort today's tasks" });
+  const rows = grid.getByRole('row');
+  await expect(rows.nth(2)).toBeVisible();
+  await rows.nth(1).getByRole('button', { name: 'Drag to reorder, or press Enter to start keyboard reorder' }).focus();
+  await page.keyboard.press('Space');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Space');
+  await sort.getByRole('button', { name: 'Adjust capacity' }).click();
+  await expect(sort.locator('#adjust-capacity-panel')).toBeVisible();
+  await page.screenshot({ path: artifactPath('planning-sort-step.png') });
+
+  await sort.getByRole('button', { name: 'Done' }).focus();
+  await page.keyboard.press('Escape');
+  await expect(sort).toHaveCount(0);
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Discarded');
+  await expect.poll(() => page.evaluate(() => window.__kestrowTest?.dailyTitles())).toEqual(before);
+});

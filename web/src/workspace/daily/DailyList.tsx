@@ -1,3 +1,4 @@
+import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { reorderTaskBetween } from '../../domain/task-tree';
 import type { ProjectInfo } from '../../domain/projects';
 import type { VisibleTask } from '../../domain/tasks';
@@ -25,7 +26,7 @@ export function DailyList({ all, visible, columnConfig, projectInfo, entityId, l
   const reorder = (taskId: string, beforeId: string | null, afterId: string | null) => {
     const target = dropNeighbours(all, visible.map((task) => task.id), taskId, { beforeId, afterId });
     reorderTaskBetween(taskId, 'daily_position', target.beforeId, target.afterId).then(onChanged, (error: unknown) => {
-      showErrorToast(error instanceof Error ? error.message : String(error));
+      showErrorToast(hostErrorMessage(error));
       onChanged();
     });
   };

@@ -1,3 +1,4 @@
+import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { changeProjectState, createProject } from '../../domain/projects';
 import { subscribeUndoApplied, useUndoStore } from '../../domain/undo-store';
@@ -14,10 +15,6 @@ import { isTypingTarget } from './typing-target';
 import { cardToReturn, DIRECTION_OF, loadActiveCards, type ActiveCard, type CardAction, type CardDirection, type HandledCard } from './whats-active';
 
 const FLY_BACK_MS = 350;
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveListProps) {
   const [cards, setCards] = useState<ActiveCard[] | null>(null);
@@ -75,7 +72,7 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
       triggerRefresh();
       announce(`${card.name} ${action === 'shelve' ? 'shelved' : 'completed'}`);
     } catch (error) {
-      showErrorToast(errorText(error));
+      showErrorToast(hostErrorMessage(error));
       load();
     }
   };
@@ -87,7 +84,7 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
       triggerRefresh();
       navigateTo('project', data.id, { isNew: true });
     } catch (error) {
-      showErrorToast(errorText(error));
+      showErrorToast(hostErrorMessage(error));
     }
   };
 

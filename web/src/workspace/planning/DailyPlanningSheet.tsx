@@ -1,3 +1,4 @@
+import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { useState } from 'react';
 import { Sheet, SheetContent, SheetDescription, SheetHeader, SheetTitle } from '../../shell/kit/Sheet';
 import { Button } from '../../shell/kit/Button';
@@ -17,10 +18,6 @@ const TEXTS = {
   },
 } as const;
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 export function DailyPlanningSheet() {
   const open = useDailyPlanningStore((s) => s.open);
   const phase = useDailyPlanningStore((s) => s.phase);
@@ -34,7 +31,7 @@ export function DailyPlanningSheet() {
     try {
       await apply();
     } catch (error) {
-      showErrorToast(errorText(error));
+      showErrorToast(hostErrorMessage(error));
     } finally {
       setApplying(false);
     }

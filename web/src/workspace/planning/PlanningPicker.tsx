@@ -1,3 +1,4 @@
+import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { useEffect, useState, type ReactNode } from 'react';
 import { updatePlanningProject, type ProjectSelection } from '../../domain/daily-planning';
 import { updateProject } from '../../domain/projects';
@@ -37,10 +38,6 @@ function PlanningSection({
   );
 }
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 export function PlanningPicker() {
   const selections = useDailyPlanningStore((s) => s.selections);
   const filterSelections = useDailyPlanningStore((s) => s.filterSelections);
@@ -59,7 +56,7 @@ export function PlanningPicker() {
         setChoices(loaded);
         setExpanded(loaded.projects.length > 0 ? 'projects' : 'routines');
       },
-      (error) => live && (showErrorToast(errorText(error)), setChoices({ projects: [], routines: [], filters: [], selections: new Map(), filterSelections: new Map() })),
+      (error) => live && (showErrorToast(hostErrorMessage(error)), setChoices({ projects: [], routines: [], filters: [], selections: new Map(), filterSelections: new Map() })),
     );
     return () => {
       live = false;
@@ -72,7 +69,7 @@ export function PlanningPicker() {
   const setSelection = (selection: ProjectSelection) => useDailyPlanningStore.getState().setSelection(selection.projectId, selection);
   const setCount = (selection: ProjectSelection, taskCount: number) => {
     setSelection({ ...selection, taskCount });
-    updatePlanningProject(selection.projectId, { planning_task_count: taskCount }).catch((error: unknown) => showErrorToast(errorText(error)));
+    updatePlanningProject(selection.projectId, { planning_task_count: taskCount }).catch((error: unknown) => showErrorToast(hostErrorMessage(error)));
   };
   const setProgressTask = async (projectId: string, include: boolean) => {
     try {
@@ -85,7 +82,7 @@ export function PlanningPicker() {
         },
       );
     } catch (error) {
-      showErrorToast(errorText(error));
+      showErrorToast(hostErrorMessage(error));
     }
   };
 

@@ -1,3 +1,4 @@
+import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { getDatabase } from '../../data';
 import { recomputeBelowFold } from '../../domain/daily-planning';
@@ -12,10 +13,6 @@ import type { ColumnConfig } from '../columns/column-registry';
 import { loadGlobalColumnConfig } from '../columns/column-config';
 import { DailyList } from '../daily/DailyList';
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 function ThresholdField({ label, field, min, max }: { label: string; field: 'stretch_count_threshold' | 'stretch_time_threshold'; min: number; max: number }) {
   const value = usePreferencesStore((s) => s.preferences?.[field]);
   return (
@@ -29,7 +26,7 @@ function ThresholdField({ label, field, min, max }: { label: string; field: 'str
         onChange={(event) => {
           const next = Number(event.target.value);
           if (event.target.value !== '' && Number.isInteger(next) && next >= min && next <= max) {
-            usePreferencesStore.getState().updatePreference(field, next).catch((error: unknown) => showErrorToast(errorText(error)));
+            usePreferencesStore.getState().updatePreference(field, next).catch((error: unknown) => showErrorToast(hostErrorMessage(error)));
           }
         }}
       />
@@ -49,7 +46,7 @@ export function PlanningSortStep({ onApply }: { onApply(): void }) {
       const today = await getTasksForDailyView();
       setProjectInfo(await getProjectInfoBatch([...new Set(today.map((item) => item.project_id))]));
       setItems(today);
-    })().catch((error: unknown) => showErrorToast(errorText(error)));
+    })().catch((error: unknown) => showErrorToast(hostErrorMessage(error)));
     loadGlobalColumnConfig().then(setColumnConfig, () => {});
   }, []);
 
@@ -65,7 +62,7 @@ export function PlanningSortStep({ onApply }: { onApply(): void }) {
     try {
       await recomputeBelowFold(getDatabase());
     } catch (error) {
-      showErrorToast(errorText(error));
+      showErrorToast(hostErrorMessage(error));
     }
     load();
   };
