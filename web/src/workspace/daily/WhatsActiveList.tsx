@@ -10,6 +10,7 @@ import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { openPlanningSheet } from '../planning/open-planning';
+import { useDailyPlanningStore } from '../planning/planning-store';
 import { ActiveProjectCard } from './ActiveProjectCard';
 import { isTypingTarget } from './typing-target';
 import { cardToReturn, DIRECTION_OF, loadActiveCards, type ActiveCard, type CardAction, type CardDirection, type HandledCard } from './whats-active';
@@ -51,6 +52,9 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape' || event.defaultPrevented || isTypingTarget(event.target)) return;
+      // A dialog or the planning sheet above the list takes its own Escape.
+      if (event.target instanceof Element && event.target.closest('[role="dialog"], [role="alertdialog"]')) return;
+      if (useDailyPlanningStore.getState().open) return;
       if (expandedId !== null) setExpandedId(null);
       else onBack?.();
     };
@@ -58,8 +62,21 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
     return () => window.removeEventListener('keydown', onKey);
   }, [expandedId, onBack]);
 
+  const remaining = (cards ?? []).filter((card) => !handled.some((h) => h.id === card.id));
+  const listRef = useRef<HTMLUListElement>(null);
+  const focusCardAt = (index: number) => {
+    const items = listRef.current?.querySelectorAll<HTMLElement>('[data-testid="active-project-card"]') ?? [];
+    (items[Math.min(index, items.length - 1)] ?? null)?.focus();
+  };
+
   const runAction = async (card: ActiveCard, action: CardAction) => {
-    const done = (entryId: string | null) => setHandled((list) => [...list, { id: card.id, direction: DIRECTION_OF[action], entryId }]);
+    const done = (entryId: string | null) => {
+      const hadFocus = listRef.current?.contains(document.activeElement) ?? false;
+      const index = remaining.findIndex((candidate) => candidate.id === card.id);
+      setHandled((list) => [...list, { id: card.id, direction: DIRECTION_OF[action], entryId }]);
+      // Keyboard users go on with the card that takes this one's place.
+      if (hadFocus) requestAnimationFrame(() => focusCardAt(index));
+    };
     if (action === 'keep') {
       done(null);
       announce(`${card.name} kept active`);
@@ -88,7 +105,6 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
     }
   };
 
-  const remaining = (cards ?? []).filter((card) => !handled.some((h) => h.id === card.id));
 
   return (
     <LoadingState isLoading={cards === null} completedLabel="Loaded">
@@ -119,7 +135,7 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
         </div>
       )}
       {remaining.length > 0 && (
-        <ul className="whats-active-list" aria-label="Active projects">
+        <ul ref={listRef} className="whats-active-list" aria-label="Active projects">
           {remaining.map((card) => (
             <ActiveProjectCard
               key={card.id}

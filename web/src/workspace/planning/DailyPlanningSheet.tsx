@@ -21,6 +21,8 @@ const TEXTS = {
 export function DailyPlanningSheet() {
   const open = useDailyPlanningStore((s) => s.open);
   const phase = useDailyPlanningStore((s) => s.phase);
+  // Until the picker has loaded there is nothing chosen, and applying would clear the day.
+  const picked = useDailyPlanningStore((s) => s.selections.size > 0);
   const compact = useLayoutMode() === 'compact';
   const [applying, setApplying] = useState(false);
 
@@ -58,7 +60,7 @@ export function DailyPlanningSheet() {
               <PlanningPicker />
             </div>
             <div className="planning-footer" data-slot="sheet-footer">
-              <Button disabled={applying} onClick={() => void run(applyPickedPlan)}>
+              <Button disabled={applying || !picked} onClick={() => void run(applyPickedPlan)}>
                 Apply
               </Button>
               <Button variant="outline" onClick={cancel}>

@@ -86,7 +86,10 @@ export const useDailyPlanningStore = create<DailyPlanningState>()((set, get) => 
   },
 
   async cancelSheet() {
-    const { sessionSnapshot, undoEntryIdsAtOpen } = get();
+    const { open, sessionSnapshot, undoEntryIdsAtOpen } = get();
+    // A second close request while the first one restores must not restore or announce again.
+    if (!open) return;
+    set({ open: false });
     try {
       if (sessionSnapshot) await restoreOpening(sessionSnapshot);
     } catch (error) {
