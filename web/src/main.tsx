@@ -17,6 +17,7 @@ import './sidebar/provide';
 import './settings/provide';
 import './backup-settings/provide';
 import './workspace/dialogs/provide';
+import './workspace/daily/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.
