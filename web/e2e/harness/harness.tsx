@@ -27,6 +27,7 @@ import { getTasksForDailyView } from '../../src/domain/tasks';
 import { query } from '../../src/data';
 import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 import { mountGridDemo } from './grid-harness';
+import { taskGridHooks } from './task-grid-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -98,6 +99,11 @@ export interface KestrowTestHooks {
   notes: NotesTestHooks;
   /** Draws two task grids' toolbars and header rows over the global column layout. */
   mountGridDemo(): void;
+  /** Task grids over two new projects: "Errands" (flat, three tasks) and "Garden" (tree, a parent with two subtasks). */
+  mountTaskGrids(): Promise<void>;
+  reloadTaskGrids(): void;
+  /** The undo the global shortcut runs. */
+  undoLast(): Promise<void>;
 }
 
 declare global {
@@ -135,6 +141,7 @@ window.__kestrowTest = {
     headerRoot.render(<HeaderDemo width={width} />);
   },
   mountGridDemo,
+  ...taskGridHooks,
   showSwitchDemo() {
     const host = document.createElement('div');
     document.body.appendChild(host);

@@ -139,6 +139,23 @@ describe('the stacks', () => {
     expect(extended?.forwardOps.map((o) => o.operationId)).toEqual([top.forwardOps[0]?.operationId, 'x-fwd']);
   });
 
+  it('extends a named entry below the top, and refuses one that has left the undo stack', async () => {
+    const offered = entry();
+    const later = entry();
+    state().push(offered);
+    state().push(later);
+    expect(state().extendEntry(offered.id, { reverseOps: [op('x-rev')], forwardOps: [op('x-fwd')] })).toBe(true);
+    const [top, below] = state().undoStack;
+    expect(top).toEqual(later);
+    expect(below?.reverseOps.map((o) => o.operationId)).toEqual(['x-rev', offered.reverseOps[0]?.operationId]);
+    expect(below?.forwardOps.map((o) => o.operationId)).toEqual([offered.forwardOps[0]?.operationId, 'x-fwd']);
+
+    await state().undo();
+    await state().undo();
+    expect(state().extendEntry(offered.id, { reverseOps: [op('y-rev')], forwardOps: [] })).toBe(false);
+    expect(state().redoStack.map((e) => e.reverseOps.length)).toEqual([2, 1]);
+  });
+
   it('moves an entry without forward operations back to the undo stack with its announcement', async () => {
     const noForward = entry({ forwardOps: [] });
     state().push(noForward);

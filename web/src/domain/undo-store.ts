@@ -39,6 +39,8 @@ interface UndoState {
   clear(): void;
   truncateUndoStack(count: number): void;
   extendLastEntry(extension: EntryExtension): void;
+  /** Adds operations to the named entry wherever it stands; false when it is no longer on the undo stack. */
+  extendEntry(entryId: string, extension: EntryExtension): boolean;
 }
 
 /** What the store asks the task module about a recurring successor; registered by that module. */
@@ -237,6 +239,25 @@ export const useUndoStore = create<UndoState>()((set, get) => {
         };
         set({ undoStack: [extended, ...rest], redoStack: [] });
       });
+    },
+    extendEntry(entryId, extension) {
+      if (!get().undoStack.some((entry) => entry.id === entryId)) return false;
+      now(() => {
+        set((state) => ({
+          undoStack: state.undoStack.map((entry) =>
+            entry.id !== entryId
+              ? entry
+              : {
+                  ...entry,
+                  reverseOps: [...extension.reverseOps, ...entry.reverseOps],
+                  forwardOps: [...entry.forwardOps, ...extension.forwardOps],
+                  label: extension.label ?? entry.label,
+                },
+          ),
+          redoStack: [],
+        }));
+      });
+      return true;
     },
   };
 });

@@ -62,10 +62,10 @@ describe('ToastViewport', () => {
   it('dismisses the toast on screen with Escape and leaves Escape alone otherwise', () => {
     act(() => showInfoToast('Saved'));
     expect(viewport().getByText('Saved')).toBeInTheDocument();
-    fireEvent.keyDown(window, { key: 'Escape' });
+    fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(viewport().queryByText('Saved')).toBeNull();
     const dismiss = vi.spyOn(useToastStore.getState(), 'dismiss');
-    fireEvent.keyDown(window, { key: 'Escape' });
+    fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(dismiss).not.toHaveBeenCalled();
   });
 

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
+import { setToastEscape } from '../kit/escape-stack';
 import { announce } from './announce';
 import { useToastStore, type Toast, type ToastAction } from './toast-store';
 
@@ -22,11 +23,8 @@ function useToastAnnouncements(): void {
 function useEscapeDismiss(active: boolean): void {
   useEffect(() => {
     if (!active) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') useToastStore.getState().dismiss();
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
+    setToastEscape(() => useToastStore.getState().dismiss());
+    return () => setToastEscape(null);
   }, [active]);
 }
 

@@ -3,6 +3,7 @@ import { announce } from '../../shell/notices/announce';
 import type { ColumnConfigPartial } from '../columns/column-config';
 import { getVisibleColumns, moveColumnStep, structuralColumns, type TemplateOptions } from '../columns/column-layout';
 import type { ColumnConfig, ColumnDefinition } from '../columns/column-registry';
+import { focusFirstRowBelow } from './row-focus';
 import { nextSortOnClick, type SortPair } from './task-sort';
 
 export interface ColumnHeaderRowProps extends TemplateOptions {
@@ -44,6 +45,8 @@ export function ColumnHeaderRow(props: ColumnHeaderRowProps) {
     if (event.altKey && (event.key === 'ArrowLeft' || event.key === 'ArrowRight')) {
       event.preventDefault();
       void moveStep(column, event.key === 'ArrowLeft' ? -1 : 1).catch(() => {});
+    } else if (event.key === 'ArrowDown' && !event.altKey && !event.shiftKey) {
+      if (focusFirstRowBelow(event.currentTarget)) event.preventDefault();
     } else if (event.key === 'Enter' && sorts) {
       event.preventDefault();
       onSortColumn(nextSortOnClick(sort, column.id, event.shiftKey));

@@ -1,0 +1,162 @@
+import { useCallback, useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { createPortal } from 'react-dom';
+import { isTaskResolved } from '../../domain/task-record';
+import { CellButton } from '../../shell/kit/CellButton';
+import { useInlineEdit } from '../../shell/kit/inline-edit';
+import { useLongPress } from '../../shell/kit/long-press';
+import { TextInput } from '../../shell/kit/TextInput';
+import type { CellTask } from './task-cell-types';
+
+const REVEAL_HOVER_MS = 300;
+const REVEAL_WIDTH = 320;
+
+export function titleRevealPosition(cell: { top: number; bottom: number; left: number }, viewport: { width: number; height: number }) {
+  const left = Math.max(8, Math.min(cell.left, viewport.width - REVEAL_WIDTH - 8));
+  const below = cell.bottom + 4;
+  const top = below + 80 > viewport.height ? Math.max(8, cell.top - 84) : below;
+  return { top, left };
+}
+
+function isCut(element: HTMLElement | null): boolean {
+  return element !== null && element.scrollWidth > element.clientWidth;
+}
+
+/** The full title of a cut-off cell, shown on hover, focus or a long press. */
+function useTitleReveal(cellRef: RefObject<HTMLElement | null>) {
+  const [at, setAt] = useState<{ top: number; left: number } | null>(null);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const cancelTimer = () => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = null;
+  };
+  const show = () => {
+    const cell = cellRef.current;
+    if (!cell || !isCut(cell)) return;
+    setAt(titleRevealPosition(cell.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight }));
+  };
+  const hide = useCallback(() => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = null;
+    setAt(null);
+  }, []);
+
+  useEffect(() => cancelTimer, []);
+  useEffect(() => {
+    if (!at) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') hide();
+    };
+    const onPress = (event: PointerEvent) => {
+      if (!(event.target instanceof Node) || !cellRef.current?.contains(event.target)) hide();
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === 'hidden') hide();
+    };
+    window.addEventListener('scroll', hide, true);
+    window.addEventListener('blur', hide);
+    document.addEventListener('keydown', onKey, true);
+    document.addEventListener('pointerdown', onPress, true);
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      window.removeEventListener('scroll', hide, true);
+      window.removeEventListener('blur', hide);
+      document.removeEventListener('keydown', onKey, true);
+      document.removeEventListener('pointerdown', onPress, true);
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
+  }, [at, cellRef, hide]);
+
+  const longPress = useLongPress(show);
+  return {
+    at,
+    hide,
+    triggerProps: {
+      onMouseEnter: () => {
+        cancelTimer();
+        timer.current = setTimeout(show, REVEAL_HOVER_MS);
+      },
+      onMouseLeave: hide,
+      onFocus: show,
+      onBlur: hide,
+      onTouchStart: longPress.onTouchStart,
+      onTouchMove: longPress.onTouchMove,
+      onTouchEnd: longPress.onTouchEnd,
+      onTouchCancel: longPress.onTouchCancel,
+    },
+    consumeClick: longPress.consumeClick,
+  };
+}
+
+export interface TitleCellProps {
+  task: CellTask;
+  onTitleSave(title: string): void | Promise<void>;
+  onRefresh(): void;
+  layout?: 'subgrid' | 'flex';
+  prefix?: ReactNode;
+  suffix?: ReactNode;
+}
+
+export function titleEditorName(task: Pick<CellTask, 'chain_id' | 'task_type'>, layout: 'subgrid' | 'flex'): (title: string) => string {
+  const recurring = layout === 'subgrid' && (task.chain_id !== null || task.task_type === 'recurring');
+  return (title) => (recurring ? `${title}, recurring task` : 'Task title');
+}
+
+export function TitleCell({ task, onTitleSave, onRefresh, layout = 'subgrid', prefix, suffix }: TitleCellProps) {
+  const label = titleEditorName(task, layout)(task.title);
+  const edit = useInlineEdit({
+    value: task.title,
+    ariaLabel: label,
+    onSave: async (text) => {
+      await onTitleSave(text);
+      onRefresh();
+    },
+    onEditStart: () => reveal.hide(),
+  });
+  const cellRef = useRef<HTMLButtonElement | null>(null);
+  const reveal = useTitleReveal(cellRef);
+  const muted = layout === 'subgrid' && isTaskResolved(task);
+  const { ref: displayRef, onClick, ...display } = edit.displayProps;
+
+  return (
+    <div
+      className="title-cell"
+      data-cell="name"
+      data-routine-item-id={task.id}
+      data-routine-item-title={task.title}
+      data-muted={muted || undefined}
+    >
+      {prefix}
+      {edit.editing ? (
+        <TextInput variant="cell" className="title-cell-input" {...edit.inputProps} />
+      ) : (
+        <CellButton
+          cell="name"
+          variant="primary"
+          className="title-cell-text"
+          ref={(node) => {
+            cellRef.current = node;
+            displayRef(node);
+          }}
+          {...display}
+          {...reveal.triggerProps}
+          onClick={(event) => {
+            if (reveal.consumeClick(event)) return;
+            event.stopPropagation();
+            onClick();
+          }}
+        >
+          {task.title}
+        </CellButton>
+      )}
+      {suffix}
+      {reveal.at &&
+        createPortal(
+          <div className="title-reveal" aria-hidden="true" style={{ top: reveal.at.top, left: reveal.at.left }}>
+            {task.title}
+          </div>,
+          document.body,
+        )}
+    </div>
+  );
+}

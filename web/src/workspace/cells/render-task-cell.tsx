@@ -1,0 +1,52 @@
+import './cells.css';
+import type { ReactNode } from 'react';
+import { DateCell, ResolvedDateCell, StartTimeCell } from './DateCells';
+import { ConditionsDisplayCell, EmptyCell, ProjectDisplayCell, TagsDisplayCell } from './DisplayCells';
+import { ViewDetailsButton } from './RowButtons';
+import type { TaskCellContext } from './task-cell-types';
+import { TitleCell } from './TitleCell';
+import { CompletionToggle, DurationCell, EnergyCell, OrdinalCell, ReadyCell } from './ValueCells';
+
+/** The cell a row draws for one column. */
+export function renderTaskCell(columnId: string, context: TaskCellContext): ReactNode {
+  const { task, handlers } = context;
+  switch (columnId) {
+    case 'ordinal':
+      return <OrdinalCell position={context.ordinal} onMoveToPosition={context.onMoveToPosition} />;
+    case 'checkbox':
+      return <CompletionToggle task={task} domainColor={context.domainColor} onToggleComplete={handlers.onToggleComplete} />;
+    case 'name':
+      return (
+        <TitleCell
+          task={task}
+          onTitleSave={handlers.onTitleSave}
+          onRefresh={context.onRefresh}
+          layout={context.layout}
+          prefix={context.titlePrefix}
+          suffix={context.titleSuffix}
+        />
+      );
+    case 'date':
+      return <DateCell task={task} onDateChange={handlers.onDateChange} />;
+    case 'resolved':
+      return <ResolvedDateCell task={task} onResolvedDateChange={handlers.onResolvedDateChange} />;
+    case 'start_time':
+      return <StartTimeCell task={task} onStartTimeChange={handlers.onStartTimeChange} />;
+    case 'energy':
+      return <EnergyCell task={task} onEnergyChange={handlers.onEnergyChange} />;
+    case 'workflow_status':
+      return <ReadyCell task={task} onRefresh={context.onRefresh} />;
+    case 'time':
+      return <DurationCell task={task} step={context.durationStep} onDurationChange={handlers.onDurationChange} />;
+    case 'conditions':
+      return <ConditionsDisplayCell task={task} />;
+    case 'project':
+      return <ProjectDisplayCell projectName={context.projectName} domainColor={context.domainColor} />;
+    case 'tags':
+      return <TagsDisplayCell tags={context.tags} />;
+    case 'eye':
+      return <ViewDetailsButton taskId={task.id} isGhost={context.isGhost ?? task.isGhost} />;
+    default:
+      return <EmptyCell cell={columnId} />;
+  }
+}

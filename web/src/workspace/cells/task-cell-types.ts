@@ -1,0 +1,50 @@
+/** What a row hands to its cells: the task, its handlers and the row's surroundings. */
+import type { ReactNode } from 'react';
+import type { Tag } from '../../domain/tags';
+import type { EnergyLevel, Task } from '../../domain/task-record';
+import type { StatusRequest } from '../rows/row-operation';
+import type { UndoEntry } from '../../data';
+
+export type DateType = 'due' | 'planned';
+export type StatusPartial = Extract<StatusRequest, { kind: 'status' }>['partial'];
+
+export type CellTask = Task & { is_routine?: number; isGhost?: boolean };
+
+/** The row's writes; each settles once the write and the reload are through. */
+export interface TaskCellHandlers {
+  onToggleComplete(partial: StatusPartial): void | Promise<void>;
+  onTitleSave(title: string): void | Promise<void>;
+  onEnergyChange(level: EnergyLevel | null): void | Promise<void>;
+  onDurationChange(minutes: number | null): void | Promise<void>;
+  onDateChange(value: string | null, type?: DateType): void | Promise<void>;
+  onResolvedDateChange(value: string | null): void | Promise<void>;
+  onStartTimeChange(value: string | null): void | Promise<void>;
+  onProjectChange(projectId: string): void | Promise<void>;
+  onStatusUpdate(partial: StatusPartial): void | Promise<void>;
+  onStatusDelete(): void | Promise<void>;
+  onRemoveFromToday(): void | Promise<void>;
+  pushUndo(entry: UndoEntry, options?: { suppressToast?: boolean }): void;
+}
+
+export interface TaskCellContext {
+  task: CellTask;
+  handlers: TaskCellHandlers;
+  /** The row's reload. */
+  onRefresh(): void;
+  tags: readonly Tag[];
+  /** The project's domain colour, already adapted to the appearance. */
+  domainColor?: string;
+  projectName?: string;
+  /** Minutes one Space adds to the duration: 10, or 15 on the daily list and in the tree. */
+  durationStep: number;
+  isGhost?: boolean;
+  /** The grid's selection, for the recurrence cell's batch schedule. */
+  selection?: ReadonlySet<string>;
+  /** 1-based position in a flat grid, and the grid's move to a typed position. */
+  ordinal?: number;
+  onMoveToPosition?(position: number): void;
+  layout?: 'subgrid' | 'flex';
+  /** Tree indentation before the title and the tree chevron after it. */
+  titlePrefix?: ReactNode;
+  titleSuffix?: ReactNode;
+}

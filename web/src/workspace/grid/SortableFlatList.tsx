@@ -1,0 +1,285 @@
+import {
+  DndContext,
+  KeyboardSensor,
+  PointerSensor,
+  closestCenter,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+  type DragOverEvent,
+  type DragStartEvent,
+  type DraggableAttributes,
+  type DraggableSyntheticListeners,
+} from '@dnd-kit/core';
+import { SortableContext, sortableKeyboardCoordinates, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type FocusEvent,
+  type KeyboardEvent,
+  type ReactNode,
+} from 'react';
+import { announce } from '../../shell/notices/announce';
+import { createDragAnnouncer, SILENT_ANNOUNCEMENTS, SILENT_INSTRUCTIONS } from './drag-announcer';
+import { reorderTarget } from './flat-reorder';
+import { controlIndexOf, focusNearestHeaderCell, focusRowControl, rowTabStops, shiftTabFromRow } from './row-focus';
+
+export interface RowFocusProps {
+  tabIndex: 0 | -1;
+  focused: boolean;
+  rowIndex: number;
+  onFocus: () => void;
+  onBlur: () => void;
+}
+
+export interface SortableFlatListProps<T> {
+  items: readonly T[];
+  getItemId: (item: T) => string;
+  getItemLabel: (item: T) => string;
+  renderRow: (item: T, focus: RowFocusProps) => ReactNode;
+  /** Without it rows cannot be dragged. */
+  onReorder?: (movedId: string, beforeId: string | null, afterId: string | null) => void;
+  ariaLabel?: string;
+  testId?: string;
+}
+
+interface SortableRowState {
+  handleRef: (element: HTMLElement | null) => void;
+  handleListeners: DraggableSyntheticListeners;
+  handleAttributes: DraggableAttributes | null;
+  isDragging: boolean;
+  reorderable: boolean;
+}
+
+const SortableRowContext = createContext<SortableRowState>({
+  handleRef: () => {},
+  handleListeners: undefined,
+  handleAttributes: null,
+  isDragging: false,
+  reorderable: false,
+});
+
+/** What a row's drag handle binds to; outside a sortable list it does nothing. */
+export function useSortableRow(): SortableRowState {
+  return useContext(SortableRowContext);
+}
+
+function SortableRow({
+  id,
+  index,
+  tabIndex,
+  dropBefore,
+  reorderable,
+  children,
+}: {
+  id: string;
+  index: number;
+  tabIndex: 0 | -1;
+  dropBefore: boolean;
+  reorderable: boolean;
+  children: ReactNode;
+}) {
+  const sortable = useSortable({ id, disabled: !reorderable });
+  const rowRef = useRef<HTMLDivElement | null>(null);
+  // Rows keep their tab stops in step with the roving index, whatever cells they hold.
+  useLayoutEffect(() => {
+    if (!rowRef.current) return;
+    for (const control of rowTabStops(rowRef.current)) control.tabIndex = tabIndex;
+  });
+  const state = useMemo<SortableRowState>(
+    () => ({
+      handleRef: sortable.setActivatorNodeRef,
+      handleListeners: sortable.listeners,
+      handleAttributes: sortable.attributes,
+      isDragging: sortable.isDragging,
+      reorderable,
+    }),
+    [sortable.setActivatorNodeRef, sortable.listeners, sortable.attributes, sortable.isDragging, reorderable],
+  );
+  return (
+    <div
+      ref={(element) => {
+        rowRef.current = element;
+        sortable.setNodeRef(element);
+      }}
+      className="sortable-row"
+      data-row-index={index}
+      data-dragging={sortable.isDragging || undefined}
+      data-drop-before={dropBefore || undefined}
+    >
+      <SortableRowContext.Provider value={state}>{children}</SortableRowContext.Provider>
+    </div>
+  );
+}
+
+export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow, onReorder, ariaLabel, testId }: SortableFlatListProps<T>) {
+  const ids = useMemo(() => items.map(getItemId), [items, getItemId]);
+  const [focusedIndex, setFocusedIndex] = useState(0);
+  const focusedId = useRef<string | null>(ids[0] ?? null);
+  const controlIndex = useRef(0);
+  const listRef = useRef<HTMLDivElement | null>(null);
+  const [activeId, setActiveId] = useState<string | null>(null);
+  const [overId, setOverId] = useState<string | null>(null);
+  const announcer = useMemo(createDragAnnouncer, []);
+  useEffect(() => announcer.stop, [announcer]);
+
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
+
+  const rowElement = useCallback((index: number) => listRef.current?.querySelector(`:scope > [data-row-index="${index}"]`) ?? null, []);
+
+  // When the focused row goes away, the row now at its place takes over, and the browser focus follows.
+  useEffect(() => {
+    const id = focusedId.current;
+    if (id !== null && ids.includes(id)) {
+      setFocusedIndex(ids.indexOf(id));
+      return;
+    }
+    const index = Math.max(0, Math.min(focusedIndex, ids.length - 1));
+    setFocusedIndex(index);
+    focusedId.current = ids[index] ?? null;
+    if (id === null) return;
+    const frame = requestAnimationFrame(() => {
+      const active = document.activeElement;
+      const onBody = !active || active === document.body;
+      if (!onBody && !(active && listRef.current?.contains(active))) return;
+      const row = rowElement(index);
+      if (row) focusRowControl(row, controlIndex.current);
+    });
+    return () => cancelAnimationFrame(frame);
+    // Only a change of the rows decides this; focus changes are tracked through the refs.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ids]);
+
+  const rememberFocus = (index: number) => {
+    setFocusedIndex(index);
+    focusedId.current = ids[index] ?? null;
+  };
+
+  const moveFocus = (to: number) => {
+    const clamped = Math.max(0, Math.min(to, ids.length - 1));
+    const row = rowElement(clamped);
+    if (row) focusRowControl(row, controlIndex.current);
+    rememberFocus(clamped);
+  };
+
+  const onFocus = (event: FocusEvent<HTMLDivElement>) => {
+    const target = event.target as Element;
+    const row = target.closest('[data-row-index]');
+    if (!row || row.parentElement !== listRef.current) return;
+    rememberFocus(Number(row.getAttribute('data-row-index')));
+    const control = controlIndexOf(row, target);
+    if (control >= 0) controlIndex.current = control;
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (activeId !== null || event.defaultPrevented) return;
+    const target = event.target as Element;
+    // Keys from portalled content (popovers) bubble here through React; they are not the rows'.
+    if (!listRef.current?.contains(target)) return;
+    const row = target.closest('[data-row-index]');
+    if (!row || row.parentElement !== listRef.current) return;
+    const index = Number(row.getAttribute('data-row-index'));
+    const control = controlIndexOf(row, target);
+    if (control >= 0) controlIndex.current = control;
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp' || event.key === 'Home' || event.key === 'End') {
+      if (event.shiftKey) return;
+      event.preventDefault();
+      if (event.key === 'ArrowUp' && index === 0) {
+        focusNearestHeaderCell(target);
+        return;
+      }
+      const to = event.key === 'ArrowDown' ? index + 1 : event.key === 'ArrowUp' ? index - 1 : event.key === 'Home' ? 0 : ids.length - 1;
+      moveFocus(to);
+      return;
+    }
+    if (event.key === 'Tab' && event.shiftKey) {
+      const moved = shiftTabFromRow(row, index, target, rowElement(index - 1));
+      if (moved === null) return;
+      event.preventDefault();
+      if (moved >= 0) rememberFocus(moved);
+    }
+  };
+
+  const labelOf = (id: string | null) => {
+    const item = id === null ? undefined : items[ids.indexOf(id)];
+    return item === undefined ? '' : getItemLabel(item);
+  };
+
+  const onDragStart = ({ active }: DragStartEvent) => {
+    setActiveId(String(active.id));
+    announcer.pickedUp(labelOf(String(active.id)));
+  };
+  const onDragOver = ({ over }: DragOverEvent) => {
+    const id = over ? String(over.id) : null;
+    setOverId(id);
+    if (id !== null) announcer.over(`Over ${labelOf(id)}`);
+  };
+  const endDrag = () => {
+    setActiveId(null);
+    setOverId(null);
+  };
+  const onDragEnd = ({ active, over }: DragEndEvent) => {
+    endDrag();
+    announcer.stop();
+    const from = ids.indexOf(String(active.id));
+    const to = over ? ids.indexOf(String(over.id)) : -1;
+    const target = reorderTarget(ids, from, to);
+    if (!target || !onReorder) return;
+    announce(`Moved ${labelOf(target.movedId)} to position ${to + 1} of ${ids.length}`);
+    rememberFocus(to);
+    onReorder(target.movedId, target.beforeId, target.afterId);
+  };
+  const onDragCancel = () => {
+    endDrag();
+    announcer.cancelled();
+  };
+
+  return (
+    <DndContext
+      sensors={sensors}
+      collisionDetection={closestCenter}
+      accessibility={{ announcements: SILENT_ANNOUNCEMENTS, screenReaderInstructions: SILENT_INSTRUCTIONS }}
+      onDragStart={onDragStart}
+      onDragOver={onDragOver}
+      onDragEnd={onDragEnd}
+      onDragCancel={onDragCancel}
+    >
+      <SortableContext items={ids} strategy={verticalListSortingStrategy}>
+        <div ref={listRef} role="rowgroup" aria-label={ariaLabel} data-testid={testId} className="sortable-flat-list" onKeyDown={onKeyDown} onFocus={onFocus}>
+          {items.map((item, index) => {
+            const id = ids[index] as string;
+            const tabIndex = index === focusedIndex ? 0 : -1;
+            return (
+              <SortableRow
+                key={id}
+                id={id}
+                index={index}
+                tabIndex={tabIndex}
+                reorderable={onReorder !== undefined}
+                dropBefore={activeId !== null && overId === id && overId !== activeId}
+              >
+                {renderRow(item, {
+                  tabIndex,
+                  focused: index === focusedIndex,
+                  rowIndex: index,
+                  onFocus: () => rememberFocus(index),
+                  onBlur: () => {},
+                })}
+              </SortableRow>
+            );
+          })}
+        </div>
+      </SortableContext>
+    </DndContext>
+  );
+}

@@ -1,0 +1,312 @@
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import type { PositionColumn } from '../../domain/task-positions';
+import type { TaskTreeNode } from '../../domain/task-tree';
+import { getBlockerCountsByTaskIds } from '../../domain/blockers';
+import type { ProjectInfo } from '../../domain/projects';
+import { getTagsForTasks, type Tag } from '../../domain/tags';
+import { Button } from '../../shell/kit/Button';
+import { InlineAlert } from '../../shell/kit/InlineAlert';
+import { useIsCoarsePointer, useLayoutMode } from '../../shell/layout/layout-mode';
+import { announce } from '../../shell/notices/announce';
+import { saveGlobalColumnConfig } from '../columns/column-config';
+import { buildGridTemplate, getVisibleColumns } from '../columns/column-layout';
+import { TASK_COLUMNS, type ColumnConfig } from '../columns/column-registry';
+import type { GridTask } from '../rows/task-cell-context';
+import { TaskTreeGrid } from '../tree/TaskTreeGrid';
+import { sortFlatGrid } from './apply-sort';
+import { ColumnHeaderRow } from './ColumnHeaderRow';
+import { typedPositionTarget } from './flat-reorder';
+import { filterFlatRows, filterTree, filtersAreOff, hasHiddenMatches, type ActiveFilter, type GridFilters } from './grid-filter';
+import { selectAllIds, selectUnscheduledIds, toggleId, withoutIds } from './grid-selection';
+import { GridToolbar } from './GridToolbar';
+import { SortableFlatList } from './SortableFlatList';
+import { TaskRow } from './TaskRow';
+import type { SortPair } from './task-sort';
+import { useGridViewState, type ViewMode } from './use-grid-view-state';
+import './grid.css';
+
+export type GridTreeNode = TaskTreeNode & { isGhost?: boolean; children: GridTreeNode[] };
+
+export interface TaskGridProps {
+  tasks: readonly GridTask[];
+  treeNodes?: readonly GridTreeNode[];
+  taskTagsMap?: ReadonlyMap<string, readonly Tag[]>;
+  columnConfig: ColumnConfig;
+  entityType: string;
+  entityId: string;
+  ariaLabel: string;
+  onColumnConfigChanged: (config: ColumnConfig) => void;
+  onReorder?: (taskId: string, beforeId: string | null, afterId: string | null) => void;
+  onUpdated: () => void;
+  positionField?: PositionColumn;
+  showViewToggle?: boolean;
+  showReady?: boolean;
+  showActiveFilter?: boolean;
+  defaultActiveFilter?: ActiveFilter;
+  showSelect?: boolean;
+  showDismiss?: boolean;
+  domainColor?: string;
+  onFocusedTaskChange?: (id: string, title: string) => void;
+  projectInfo?: ReadonlyMap<string, ProjectInfo>;
+  onViewModeChange?: (mode: ViewMode) => void;
+  lockedViewMode?: ViewMode;
+  isRoutine?: boolean;
+  archived?: boolean;
+}
+
+const NO_TAGS: readonly Tag[] = [];
+const NO_SORT: SortPair = { primary: null, secondary: null };
+function treeIds(nodes: readonly GridTreeNode[]): string[] {
+  return nodes.flatMap((node) => [node.id, ...treeIds(node.children)]);
+}
+
+const labelOf = (columnId: string) => TASK_COLUMNS.find((column) => column.id === columnId)?.label ?? columnId;
+
+/** Tags and blocker counts of every row, read in one call each per load of the rows. */
+function useRowReads(ids: readonly string[], given: ReadonlyMap<string, readonly Tag[]> | undefined) {
+  const [tags, setTags] = useState<ReadonlyMap<string, readonly Tag[]>>(new Map());
+  const [blockers, setBlockers] = useState<ReadonlyMap<string, number>>(new Map());
+  const key = ids.join(',');
+  useEffect(() => {
+    let live = true;
+    const list = key === '' ? [] : key.split(',');
+    if (!given) void getTagsForTasks(list).then((map) => live && setTags(map)).catch(() => {});
+    void getBlockerCountsByTaskIds(list).then((map) => live && setBlockers(map)).catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, [key, given]);
+  return { tags: given ?? tags, blockers };
+}
+
+export function TaskGrid(props: TaskGridProps) {
+  const {
+    tasks,
+    treeNodes = [],
+    columnConfig,
+    entityType,
+    entityId,
+    ariaLabel,
+    onColumnConfigChanged,
+    onReorder,
+    onUpdated,
+    positionField = 'tree_position',
+    showViewToggle = true,
+    showReady = true,
+    showActiveFilter = false,
+    showSelect = false,
+    showDismiss = false,
+    isRoutine = false,
+    archived = false,
+    lockedViewMode,
+  } = props;
+  const view = useGridViewState({ entityType, entityId }, { lockedViewMode, defaultActiveFilter: props.defaultActiveFilter });
+  const { viewMode } = view;
+  const [selectMode, setSelectMode] = useState(false);
+  const [selectedIds, setSelectedIds] = useState<ReadonlySet<string>>(new Set());
+  const [sort, setSort] = useState<SortPair>(NO_SORT);
+  const isCompact = useLayoutMode() === 'compact';
+  const isCoarse = useIsCoarsePointer();
+  const showReorder = onReorder !== undefined;
+
+  useEffect(() => {
+    setSelectMode(false);
+    setSelectedIds(new Set());
+  }, [entityId]);
+
+  const filters: GridFilters = { active: view.activeFilter, ready: view.readyFilter, showActive: showActiveFilter, showReady };
+  const rows = useMemo(
+    () => filterFlatRows(tasks, filters, { archived, viewMode }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [tasks, filters.active, filters.ready, showActiveFilter, showReady, archived, viewMode],
+  );
+  const tree = useMemo(
+    () => filterTree(treeNodes, filters, archived),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [treeNodes, filters.active, filters.ready, showActiveFilter, showReady, archived],
+  );
+  const rowIds = useMemo(() => [...tasks.map((task) => task.id), ...treeIds(treeNodes)], [tasks, treeNodes]);
+  const reads = useRowReads(rowIds, props.taskTagsMap);
+
+  const options = { viewMode, isRoutine, archived, isCompact, showReorder, showDismiss, selectMode, isCoarse };
+  const columns = getVisibleColumns(TASK_COLUMNS, columnConfig, options);
+  const hasTasks = tasks.length > 0 || treeNodes.length > 0;
+  const visibleCount = viewMode === 'flat' ? rows.length : tree.length;
+
+  const toggleViewMode = () => {
+    const next: ViewMode = viewMode === 'flat' ? 'tree' : 'flat';
+    view.changeViewMode(next);
+    setSelectMode(false);
+    setSelectedIds(new Set());
+    props.onViewModeChange?.(next);
+  };
+
+  const select = (ids: Set<string>) => {
+    setSelectedIds(ids);
+    announce(`${ids.size} tasks selected`);
+  };
+
+  const clearFilters = () => {
+    view.setActiveFilter('all');
+    view.setReadyFilter('all');
+  };
+
+  const onSortColumn = (pair: SortPair) => {
+    setSort(pair);
+    void sortFlatGrid(rows, pair, {
+      positionField,
+      tagCount: (id) => reads.tags.get(id)?.length ?? 0,
+      labelOf,
+    })
+      .then((sorted) => sorted && onUpdated())
+      .catch((error: unknown) => console.error('[grid] sort failed:', error));
+  };
+
+  const toggleSelect = useCallback((id: string) => setSelectedIds((current) => toggleId(current, id)), []);
+  const onSelectionApplied = useCallback((ids: readonly string[]) => setSelectedIds((current) => withoutIds(current, ids)), []);
+
+  const moveToPosition = (from: number) => (position: number) => {
+    const target = typedPositionTarget(
+      rows.map((row) => row.id),
+      from,
+      position,
+    );
+    if (target && onReorder) onReorder(target.movedId, target.beforeId, target.afterId);
+  };
+
+  const layout = isCompact ? 'flex' : 'subgrid';
+  const blockLayout = isCompact || viewMode === 'tree' || visibleCount === 0;
+  const showHeader = hasTasks && visibleCount > 0 && !isCompact && viewMode === 'flat';
+
+  return (
+    <div className="task-grid" data-view-mode={viewMode}>
+      {hasTasks && (
+        <GridToolbar
+          ariaLabel={ariaLabel}
+          columnRegistry={TASK_COLUMNS}
+          columnConfig={columnConfig}
+          onColumnConfigChanged={onColumnConfigChanged}
+          onColumnPersist={saveGlobalColumnConfig}
+          viewMode={viewMode}
+          onViewModeToggle={toggleViewMode}
+          showViewToggle={showViewToggle && !lockedViewMode}
+          showSelect={showSelect}
+          selectMode={selectMode}
+          selectedIds={selectedIds}
+          onSelectModeChange={(on, selection) => {
+            setSelectMode(on);
+            setSelectedIds(new Set(selection));
+          }}
+          onSelectAll={() => select(selectAllIds(tasks))}
+          onSelectUnscheduled={() => select(selectUnscheduledIds(tasks))}
+          onClearSelected={() => {
+            setSelectedIds(new Set());
+            announce('Selection cleared');
+          }}
+          showActiveFilter={showActiveFilter}
+          activeFilter={view.activeFilter}
+          onActiveFilterChange={view.setActiveFilter}
+          showReady={showReady}
+          readyFilter={view.readyFilter}
+          onReadyFilterChange={view.setReadyFilter}
+          onClearFilters={clearFilters}
+          clearFiltersDisabled={view.activeFilter === 'all' && view.readyFilter === 'all'}
+          isRoutine={isRoutine}
+          archived={archived}
+          showReorder={showReorder}
+        />
+      )}
+      {viewMode === 'tree' && hasHiddenMatches(treeNodes, filters) && !archived && (
+        <InlineAlert type="info">Some matching tasks are hidden under filtered parents.</InlineAlert>
+      )}
+      <div
+        role={viewMode === 'flat' ? 'grid' : 'group'}
+        aria-label={`${ariaLabel} grid`}
+        data-task-grid="true"
+        data-grid-container="true"
+        className="task-grid-container"
+        data-block={blockLayout || undefined}
+        style={blockLayout ? undefined : { gridTemplateColumns: buildGridTemplate(TASK_COLUMNS, columnConfig, options) }}
+      >
+        {showHeader && (
+          <ColumnHeaderRow
+            columnRegistry={TASK_COLUMNS}
+            columnConfig={columnConfig}
+            sort={sort}
+            onSortColumn={onSortColumn}
+            onConfigChanged={onColumnConfigChanged}
+            onPersistColumnOrder={saveGlobalColumnConfig}
+            ariaLabel={ariaLabel}
+            {...options}
+          />
+        )}
+        {hasTasks && visibleCount === 0 && !filtersAreOff(filters) && (
+          <p className="task-grid-empty">
+            No tasks match your filters.{' '}
+            <Button variant="link" size="sm" onClick={clearFilters}>
+              Clear filters
+            </Button>
+          </p>
+        )}
+        {viewMode === 'flat' && rows.length > 0 && (
+          <SortableFlatList
+            items={rows}
+            getItemId={(task) => task.id}
+            getItemLabel={(task) => task.title}
+            {...(onReorder ? { onReorder } : {})}
+            ariaLabel={`${ariaLabel} rows`}
+            renderRow={(task, focus) => (
+              <TaskRow
+                task={task}
+                columns={columns}
+                layout={layout}
+                focus={focus}
+                showReorder={showReorder}
+                showDismiss={showDismiss}
+                archived={archived}
+                selectMode={selectMode}
+                selected={selectedIds.has(task.id)}
+                onToggleSelect={toggleSelect}
+                cellContext={{
+                  onRefresh: onUpdated,
+                  tags: reads.tags.get(task.id) ?? NO_TAGS,
+                  blockerCount: reads.blockers.get(task.id) ?? 0,
+                  domainColor: props.projectInfo?.get(task.project_id)?.color ?? props.domainColor,
+                  project: props.projectInfo?.get(task.project_id),
+                  durationStep: positionField === 'daily_position' ? 15 : 10,
+                  ordinal: focus.rowIndex + 1,
+                  onMoveToPosition: onReorder ? moveToPosition(focus.rowIndex) : null,
+                  selectedIds,
+                  onSelectionApplied,
+                }}
+              />
+            )}
+          />
+        )}
+        {viewMode === 'tree' && tree.length > 0 && (
+          <TaskTreeGrid
+            nodes={tree}
+            onUpdated={onUpdated}
+            tagsByTask={reads.tags}
+            blockersByTask={reads.blockers}
+            columnConfig={columnConfig}
+            entityType={entityType}
+            entityId={entityId}
+            onColumnConfigChanged={onColumnConfigChanged}
+            ariaLabel={ariaLabel}
+            isRoutine={isRoutine}
+            archived={archived}
+            selectMode={selectMode}
+            selectedIds={selectedIds}
+            onToggleSelect={toggleSelect}
+            onSelectionApplied={onSelectionApplied}
+            disableRowFocusBroadcast={lockedViewMode !== undefined}
+            {...(props.domainColor ? { domainColor: props.domainColor } : {})}
+            {...(props.projectInfo ? { projectInfo: props.projectInfo } : {})}
+            {...(props.onFocusedTaskChange && !lockedViewMode ? { onFocusedTaskChange: props.onFocusedTaskChange } : {})}
+          />
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,140 @@
+import { memo, type ReactNode } from 'react';
+import { formatCellDate } from '../cells/cell-format';
+import { useTaskRowHandlers } from '../rows/use-task-row-handlers';
+import type { GridTask, TaskCellContext } from '../rows/task-cell-context';
+import { ReadOnlyCell } from './ReadOnlyCell';
+import { RowDragHandle, RowRemoveFromToday, RowRestore, RowSelectBox } from './row-buttons';
+import type { RowFocusProps } from './SortableFlatList';
+
+export type RowLayout = 'subgrid' | 'flex';
+
+export interface TaskRowProps {
+  task: GridTask;
+  /** Visible column ids in order, structural tracks excluded. */
+  columns: readonly string[];
+  layout: RowLayout;
+  focus: RowFocusProps;
+  cellContext: Omit<TaskCellContext, 'task' | 'handlers' | 'layout' | 'isGhost'>;
+  showReorder: boolean;
+  showDismiss: boolean;
+  archived: boolean;
+  selectMode: boolean;
+  selected: boolean;
+  onToggleSelect: (id: string) => void;
+  /** Indentation and chevron of the tree body, around the title. */
+  titlePrefix?: ReactNode;
+  titleSuffix?: ReactNode;
+  /** Extra properties of the row element (the tree body's treeitem state). */
+  rowProps?: Record<string, string | number | boolean | undefined>;
+}
+
+const FLEX_PRIMARY = new Set(['select', 'drag', 'checkbox', 'chevron', 'name', 'ordinal', 'eye']);
+
+export function rowName(task: Pick<GridTask, 'title' | 'due_date' | 'planned_date'>): string {
+  if (task.due_date) return `${task.title}, Due: ${formatCellDate(task.due_date)}`;
+  if (task.planned_date) return `${task.title}, Planned: ${formatCellDate(task.planned_date)}`;
+  return task.title;
+}
+
+export function isRecurringTask(task: Pick<GridTask, 'recurrence_rule' | 'task_type' | 'chain_id'>): boolean {
+  return Boolean(task.recurrence_rule) || task.task_type === 'recurring' || Boolean(task.chain_id);
+}
+
+function TaskRowView({
+  task,
+  columns,
+  layout,
+  focus,
+  cellContext,
+  showReorder,
+  showDismiss,
+  archived,
+  selectMode,
+  selected,
+  onToggleSelect,
+  titlePrefix,
+  titleSuffix,
+  rowProps,
+}: TaskRowProps) {
+  const handlers = useTaskRowHandlers(task, cellContext.onRefresh);
+  const isGhost = task.isGhost === true;
+  const context: TaskCellContext = { ...cellContext, task, handlers, layout, isGhost };
+  const cell = (id: string) => {
+    const content = <ReadOnlyCell columnId={id} context={context} />;
+    return (
+      <div key={id} role="gridcell" className="task-row-cell" data-column={id}>
+        {id === 'name' ? (
+          <span className="task-row-name">
+            {titlePrefix}
+            {content}
+            {titleSuffix}
+          </span>
+        ) : (
+          content
+        )}
+      </div>
+    );
+  };
+  const select = selectMode ? <RowSelectBox title={task.title} selected={selected} onToggle={() => onToggleSelect(task.id)} /> : null;
+  const drag = showReorder ? <RowDragHandle /> : null;
+  const dismiss = showDismiss ? <RowRemoveFromToday title={task.title} onRemove={handlers.onRemoveFromToday} /> : null;
+  const restore = archived && task.archived === 1 && !isGhost ? <RowRestore title={task.title} task={task} onRefresh={cellContext.onRefresh} /> : null;
+
+  const common = {
+    role: 'row',
+    'aria-label': rowName(task),
+    'aria-selected': selectMode ? selected : undefined,
+    'data-task-id': task.id,
+    'data-title': task.title,
+    'data-task-kind': task.is_routine === 1 || task.routine_task_state !== null ? 'routine' : 'standard',
+    'data-recurring': isRecurringTask(task) || undefined,
+    'data-ghost': isGhost || undefined,
+    'data-focused': focus.focused || undefined,
+    onFocus: focus.onFocus,
+    onBlur: focus.onBlur,
+    ...rowProps,
+  };
+
+  if (layout === 'flex') {
+    const has = (id: string) => columns.includes(id);
+    return (
+      <div {...common} className="task-row" data-layout="flex">
+        <div className="task-row-primary">
+          {select ?? drag}
+          {has('chevron') && cell('chevron')}
+          {has('checkbox') && cell('checkbox')}
+          {cell('name')}
+          {has('eye') && cell('eye')}
+          {dismiss}
+          {restore}
+        </div>
+        <div className="task-row-secondary">{columns.filter((id) => !FLEX_PRIMARY.has(id)).map(cell)}</div>
+      </div>
+    );
+  }
+  return (
+    <div {...common} className="task-row" data-layout="subgrid">
+      <div role="gridcell" className="task-row-cell" data-column="select">
+        {select}
+      </div>
+      {showReorder && (
+        <div role="gridcell" className="task-row-cell" data-column="drag">
+          {drag}
+        </div>
+      )}
+      {columns.map(cell)}
+      {showDismiss && (
+        <div role="gridcell" className="task-row-cell" data-column="dismiss">
+          {dismiss}
+        </div>
+      )}
+      {archived && (
+        <div role="gridcell" className="task-row-cell" data-column="restore">
+          {restore}
+        </div>
+      )}
+    </div>
+  );
+}
+
+export const TaskRow = memo(TaskRowView);

@@ -1,0 +1,116 @@
+import {
+  Children,
+  cloneElement,
+  isValidElement,
+  useCallback,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type MouseEvent,
+  type ReactElement,
+  type ReactNode,
+  type Ref,
+} from 'react';
+import { AnchoredPopover } from './AnchoredPopover';
+
+export const TRIGGER_REQUIRED = 'PopoverWithTrigger needs exactly one trigger element that forwards its ref';
+
+export interface PopoverWithTriggerProps {
+  trigger: ReactElement;
+  ariaLabel: string;
+  hasPopup?: 'dialog' | 'menu' | 'listbox' | 'true';
+  fallbackWidth?: number;
+  fallbackHeight?: number;
+  measureKey?: readonly unknown[];
+  className?: string;
+  autoFocusFirst?: boolean;
+  onOpenChange?: (open: boolean) => void;
+  children: ReactNode | ((close: () => void) => ReactNode);
+}
+
+interface TriggerProps {
+  ref?: Ref<HTMLElement>;
+  onClick?: (event: MouseEvent<HTMLElement>) => void;
+  'aria-label'?: string;
+}
+
+function assignRef<T>(ref: Ref<T> | undefined, value: T | null): void {
+  if (typeof ref === 'function') ref(value);
+  else if (ref && typeof ref === 'object') (ref as { current: T | null }).current = value;
+}
+
+export function PopoverWithTrigger({
+  trigger,
+  ariaLabel,
+  hasPopup = 'dialog',
+  fallbackWidth,
+  fallbackHeight,
+  measureKey,
+  className,
+  autoFocusFirst,
+  onOpenChange,
+  children,
+}: PopoverWithTriggerProps) {
+  if (!isValidElement(trigger) || Children.count(trigger) !== 1) throw new Error(TRIGGER_REQUIRED);
+  const [open, setOpen] = useState(false);
+  const triggerRef = useRef<HTMLElement | null>(null);
+  const popoverId = useId();
+  const props = trigger.props as TriggerProps;
+  const ownRef = props.ref;
+
+  useLayoutEffect(() => {
+    if (!triggerRef.current) throw new Error(TRIGGER_REQUIRED);
+  }, []);
+
+  const setTriggerRef = useCallback(
+    (node: HTMLElement | null) => {
+      triggerRef.current = node;
+      assignRef(ownRef, node);
+    },
+    [ownRef],
+  );
+
+  const close = useCallback(() => {
+    setOpen(false);
+    queueMicrotask(() => triggerRef.current?.focus());
+    onOpenChange?.(false);
+  }, [onOpenChange]);
+
+  const toggle = (event: MouseEvent<HTMLElement>) => {
+    props.onClick?.(event);
+    if (event.defaultPrevented) return;
+    if (open) close();
+    else {
+      setOpen(true);
+      onOpenChange?.(true);
+    }
+  };
+
+  return (
+    <>
+      {cloneElement(trigger as ReactElement<TriggerProps & Record<string, unknown>>, {
+        ref: setTriggerRef,
+        'aria-haspopup': hasPopup,
+        'aria-expanded': open,
+        'aria-controls': open ? popoverId : undefined,
+        'aria-label': props['aria-label'] ?? ariaLabel,
+        onClick: toggle,
+      })}
+      <AnchoredPopover
+        open={open}
+        triggerRef={triggerRef}
+        onClose={close}
+        ariaLabel={ariaLabel}
+        id={popoverId}
+        fallbackWidth={fallbackWidth}
+        fallbackHeight={fallbackHeight}
+        measureKey={measureKey}
+        className={className}
+        autoFocusFirst={autoFocusFirst}
+      >
+        {typeof children === 'function' ? children(close) : children}
+      </AnchoredPopover>
+    </>
+  );
+}

@@ -1,0 +1,3 @@
+export * from './AnchoredPopover';
+export * from './PopoverWithTrigger';
+export * from './popover-placement';

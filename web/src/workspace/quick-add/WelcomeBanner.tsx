@@ -1,0 +1,22 @@
+import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import { Button } from '../../shell/kit';
+import './quick-add.css';
+
+const WITH_TUTORIAL =
+  "Welcome to Kestrow. Start by adding what's on your mind, or work on the Getting Started project we've included for you.";
+const PLAIN = "Welcome to Kestrow. Start by adding what's on your mind.";
+
+/** The first-launch note above the daily list, until the user dismisses it for good. */
+export function WelcomeBanner() {
+  const preferences = usePreferencesStore((state) => state.preferences);
+  const updatePreference = usePreferencesStore((state) => state.updatePreference);
+  if (!preferences || preferences.first_launch_complete === 1) return null;
+  return (
+    <section aria-label="Welcome" className="welcome-banner">
+      <p>{preferences.tutorial_seeded === 1 ? WITH_TUTORIAL : PLAIN}</p>
+      <Button size="icon-xs" variant="ghost" aria-label="Dismiss welcome message" onClick={() => void updatePreference('first_launch_complete', 1)}>
+        ✕
+      </Button>
+    </section>
+  );
+}

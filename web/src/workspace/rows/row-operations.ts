@@ -1,0 +1,202 @@
+/** Runs a row's status change through the task module and gives its feedback: undo, toasts, announcements. */
+import type { UndoEntry } from '../../data';
+import { unarchiveTask, applyCascadeRestoreToDescendants } from '../../domain/archive';
+import type { OperationPair } from '../../domain/recurrence-services';
+import { advanceRoutineChain, reopenRoutineItem, scheduleRoutineWrap } from '../../domain/routines';
+import {
+  applyCascadeCancelToDescendants,
+  applyCascadeCompleteToDescendants,
+  applyCascadeUncompleteToDescendants,
+  cancelTask,
+  completeTask,
+  deleteTask,
+  uncompleteTask,
+} from '../../domain/task-lifecycle';
+import { countTaskDescendants } from '../../domain/tasks';
+import { composeCascadeNotice, useUndoStore } from '../../domain/undo-store';
+import { useNavigationStore } from '../../shell/navigation/navigation-store';
+import { announce } from '../../shell/notices/announce';
+import { fireRoutineRefreshNotice } from '../../shell/notices/route-notice-store';
+import { showErrorToast, showUndoToast, useToastStore } from '../../shell/notices/toast-store';
+import { describeLifecycleChange, ROW_SAVE_FAILED_MESSAGE, type LifecycleOperation, type RowOperation } from './row-operation';
+
+export interface RowTaskRef {
+  id: string;
+  title: string;
+}
+
+const LIFECYCLE_TOAST_MS = 8000;
+
+const pushQuietly = (entry: UndoEntry | null) => {
+  if (entry) useUndoStore.getState().push(entry, { suppressToast: true });
+};
+
+async function undoThen(entry: UndoEntry, onUpdated: () => void): Promise<void> {
+  await useUndoStore.getState().undo(entry.id);
+  onUpdated();
+}
+
+const CASCADES: Record<Exclude<LifecycleOperation, 'delete'>, (taskId: string) => Promise<OperationPair>> = {
+  complete: applyCascadeCompleteToDescendants,
+  uncomplete: applyCascadeUncompleteToDescendants,
+  cancel: applyCascadeCancelToDescendants,
+  restore: applyCascadeRestoreToDescendants,
+};
+
+async function runChange(operation: Exclude<LifecycleOperation, 'delete'>, id: string) {
+  switch (operation) {
+    case 'complete':
+      return { undoEntry: (await completeTask(id)).undoEntry, cascadeNotice: undefined };
+    case 'uncomplete': {
+      const { data, undoEntry } = await uncompleteTask(id);
+      const notice = data.relationTypes.length > 0 ? composeCascadeNotice(data.relationTypes, data.generationsResolved || 1) : undefined;
+      return { undoEntry, cascadeNotice: notice };
+    }
+    case 'cancel':
+      return { undoEntry: (await cancelTask(id)).undoEntry, cascadeNotice: undefined };
+    case 'restore':
+      return { undoEntry: (await unarchiveTask(id)).undoEntry, cascadeNotice: undefined };
+  }
+}
+
+export async function runLifecycleWithUndoToast({
+  operation,
+  task,
+  onUpdated,
+}: {
+  operation: LifecycleOperation;
+  task: RowTaskRef;
+  onUpdated: () => void;
+}): Promise<void> {
+  const descendantCount = await countTaskDescendants(task.id);
+  if (operation === 'delete') {
+    const { undoEntry } = await deleteTask(task.id, true);
+    pushQuietly(undoEntry);
+    onUpdated();
+    const { message } = describeLifecycleChange({ operation, title: task.title, descendantCount });
+    showUndoToast(message, () => void undoThen(undoEntry, onUpdated));
+    return;
+  }
+  const { undoEntry, cascadeNotice } = await runChange(operation, task.id);
+  pushQuietly(undoEntry);
+  onUpdated();
+  const { message, cascadeButtonLabel } = describeLifecycleChange({
+    operation,
+    title: task.title,
+    descendantCount,
+    ...(cascadeNotice ? { cascadeNotice } : {}),
+  });
+  let cascaded = false;
+  useToastStore.getState().show({
+    priority: 'undo',
+    message,
+    duration: LIFECYCLE_TOAST_MS,
+    ...(undoEntry ? { action: { label: 'Undo', onClick: () => void undoThen(undoEntry, onUpdated) } } : {}),
+    ...(undoEntry && cascadeButtonLabel
+      ? {
+          secondaryAction: {
+            label: cascadeButtonLabel,
+            onClick: () => {
+              if (cascaded) return;
+              cascaded = true;
+              void cascadeInto(undoEntry, CASCADES[operation], task.id, onUpdated);
+            },
+          },
+        }
+      : {}),
+  });
+}
+
+/**
+ * Carries the change down to the subtasks and adds it to the entry it was offered for, so one undo
+ * takes back both; an entry already undone gets nothing, and nothing is written then.
+ */
+async function cascadeInto(
+  entry: UndoEntry,
+  cascade: (taskId: string) => Promise<OperationPair>,
+  taskId: string,
+  onUpdated: () => void,
+): Promise<void> {
+  if (!useUndoStore.getState().undoStack.some((candidate) => candidate.id === entry.id)) return;
+  try {
+    const pair = await cascade(taskId);
+    useUndoStore.getState().extendEntry(entry.id, pair);
+  } catch (error) {
+    console.error('[rows] cascade to subtasks failed:', error);
+    showErrorToast(ROW_SAVE_FAILED_MESSAGE);
+  }
+  onUpdated();
+}
+
+/** Follows a routine item's resolution: the cycle's wrap and the successor placed on today's list. */
+function afterRoutineAdvance(
+  result: { wrapNeeded?: { projectId: string }; placedSuccessor: { id: string; title: string } | null },
+  onRefresh: () => void,
+): void {
+  if (result.wrapNeeded) {
+    fireRoutineRefreshNotice();
+    void scheduleRoutineWrap(result.wrapNeeded.projectId, {
+      pushUndo: (entry) => useUndoStore.getState().push(entry),
+      triggerRefresh: onRefresh,
+    }).catch((error: unknown) => console.error('[rows] routine wrap failed:', error));
+  }
+  const successor = result.placedSuccessor;
+  if (successor && useNavigationStore.getState().currentView === 'daily') {
+    // Two turns later, so it follows what the reload announces.
+    setTimeout(() => setTimeout(() => announce(`${successor.title} added to today`, 'polite'), 0), 0);
+  }
+}
+
+async function runOperation(operation: RowOperation, task: RowTaskRef, onRefresh: () => void): Promise<void> {
+  switch (operation.kind) {
+    case 'none':
+      return;
+    case 'complete':
+    case 'uncomplete':
+    case 'cancel':
+    case 'restore':
+    case 'delete':
+      await runLifecycleWithUndoToast({ operation: operation.kind, task, onUpdated: onRefresh });
+      return;
+    case 'resolve': {
+      const result = await advanceRoutineChain(task.id, operation.variant === 'done' ? 'completed' : operation.variant);
+      if (result.undoEntry) useUndoStore.getState().push(result.undoEntry);
+      onRefresh();
+      afterRoutineAdvance(result, onRefresh);
+      return;
+    }
+    case 'reopen': {
+      const { undoEntry } = await reopenRoutineItem(task.id);
+      if (undoEntry) useUndoStore.getState().push(undoEntry);
+      onRefresh();
+      return;
+    }
+    case 'delete-routine': {
+      const result = await deleteTask(task.id);
+      useUndoStore.getState().push(result.undoEntry);
+      onRefresh();
+      afterRoutineAdvance(result, onRefresh);
+      return;
+    }
+  }
+}
+
+export async function applyRowOperation({
+  operation,
+  task,
+  onRefresh,
+  callerRendersFailure = false,
+}: {
+  operation: RowOperation;
+  task: RowTaskRef;
+  onRefresh: () => void;
+  callerRendersFailure?: boolean;
+}): Promise<void> {
+  try {
+    await runOperation(operation, task, onRefresh);
+  } catch (error) {
+    if (!callerRendersFailure) showErrorToast(ROW_SAVE_FAILED_MESSAGE);
+    onRefresh();
+    throw error;
+  }
+}

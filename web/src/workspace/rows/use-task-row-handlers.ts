@@ -1,0 +1,84 @@
+/** The writes a task row's cells hand in: status changes and field edits, each pushed for undo. */
+import { useMemo } from 'react';
+import type { UndoEntry } from '../../data';
+import { todayLocalDate } from '../../diagnostics/clock';
+import { reparentProjectWithToast } from '../../domain/projects';
+import { updateTask, type Task, type TaskChanges } from '../../domain/tasks';
+import { useUndoStore } from '../../domain/undo-store';
+import { announce } from '../../shell/notices/announce';
+import { applyRowOperation } from './row-operations';
+import { resolveRowOperation, type StatusRequest } from './row-operation';
+
+export type RowTask = Pick<
+  Task,
+  'id' | 'title' | 'state' | 'routine_task_state' | 'archived' | 'due_date' | 'planned_date'
+> & { is_routine?: number };
+
+export type DateType = 'due' | 'planned';
+type StatusPartial = Extract<StatusRequest, { kind: 'status' }>['partial'];
+
+export interface TaskRowHandlers {
+  onToggleComplete(partial: StatusPartial): Promise<void>;
+  onTitleSave(title: string): Promise<void>;
+  onEnergyChange(energy: Task['energy_level']): Promise<void>;
+  onDurationChange(minutes: number | null): Promise<void>;
+  onDateChange(value: string | null, type?: DateType): Promise<void>;
+  onResolvedDateChange(value: string | null): Promise<void>;
+  onStartTimeChange(value: string | null): Promise<void>;
+  onProjectChange(projectId: string): Promise<void>;
+  onStatusUpdate(partial: StatusPartial): Promise<void>;
+  onStatusDelete(): Promise<void>;
+  onRemoveFromToday(): Promise<void>;
+  pushUndo(entry: UndoEntry, options?: { suppressToast?: boolean }): void;
+}
+
+/** The columns a date edit writes: at most one of the two dates is ever set. */
+export function dateChanges(task: Pick<Task, 'due_date' | 'planned_date'>, value: string | null, type?: DateType): TaskChanges {
+  const column = type === 'due' ? 'due_date' : type === 'planned' ? 'planned_date' : task.due_date ? 'due_date' : 'planned_date';
+  if (!value) return { [column]: null };
+  return column === 'due_date' ? { due_date: value, planned_date: null } : { planned_date: value, due_date: null };
+}
+
+const pushUndo = (entry: UndoEntry, options?: { suppressToast?: boolean }) => useUndoStore.getState().push(entry, options);
+
+async function write(taskId: string, changes: TaskChanges, onRefresh: () => void, suppressToast: boolean): Promise<void> {
+  const { undoEntry } = await updateTask(taskId, changes);
+  if (undoEntry) pushUndo(undoEntry, { suppressToast });
+  onRefresh();
+}
+
+export function taskRowHandlers(task: RowTask, onRefresh: () => void): TaskRowHandlers {
+  const ref = { id: task.id, title: task.title };
+  // A failed status change has shown its toast and reloaded; the cell has nothing more to do.
+  const status = (request: StatusRequest) =>
+    applyRowOperation({ operation: resolveRowOperation(task, request), task: ref, onRefresh }).catch(() => {});
+  const quiet = (changes: TaskChanges) => write(task.id, changes, onRefresh, true);
+  return {
+    onToggleComplete: (partial) => status({ kind: 'status', partial }),
+    onStatusUpdate: (partial) => status({ kind: 'status', partial }),
+    onStatusDelete: () => status({ kind: 'delete' }),
+    onTitleSave: (title) => write(task.id, { title }, onRefresh, false),
+    onEnergyChange: (energy) => quiet({ energy_level: energy }),
+    onDurationChange: (minutes) => quiet({ time_estimate: minutes }),
+    onResolvedDateChange: (value) => quiet({ resolved_date: value }),
+    onStartTimeChange: (value) => quiet({ start_time: value }),
+    onDateChange: (value, type) => quiet(dateChanges(task, value, type)),
+    async onProjectChange(projectId) {
+      await reparentProjectWithToast(task.id, task.title, projectId, { pushUndo });
+      onRefresh();
+    },
+    async onRemoveFromToday() {
+      await quiet({ daily_position: null, removed_from_daily_on: todayLocalDate() });
+      announce(`${task.title} removed from today`, 'polite');
+    },
+    pushUndo,
+  };
+}
+
+export function useTaskRowHandlers(task: RowTask, onRefresh: () => void): TaskRowHandlers {
+  const { id, title, state, routine_task_state, archived, due_date, planned_date, is_routine } = task;
+  return useMemo(
+    () => taskRowHandlers({ id, title, state, routine_task_state, archived, due_date, planned_date, is_routine }, onRefresh),
+    [id, title, state, routine_task_state, archived, due_date, planned_date, is_routine, onRefresh],
+  );
+}
