@@ -10,9 +10,10 @@ import { ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo, useNavigationStore } from '../../shell/navigation/navigation-store';
 import type { EntityScreenProps } from '../../shell/navigation/screens';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
-import { showErrorToast } from '../../shell/notices/toast-store';
+import { showErrorToast, useToastStore } from '../../shell/notices/toast-store';
 import { useGlobalColumnConfig } from '../detail/use-column-config';
 import { useTitleAnnouncement } from '../detail/use-title-announcement';
+import { QuickAdd } from '../quick-add';
 import { ArchivePill, ProjectHeaderControls } from './header-pills';
 import { MarkRemainingMenu } from './MarkRemainingMenu';
 import { statusOptionsFor, sumRoutineDurations } from './project-status';
@@ -28,6 +29,7 @@ const INBOX_EMPTY =
 const ROUTINE_EMPTY =
   'Routines are repeating sequences. Add tasks above, then schedule them to run daily, weekly, or whenever you choose. When all tasks are complete, the routine starts over.';
 const PROJECT_EMPTY = 'No tasks yet. Add one above.';
+const ADDED_TOAST_MS = 6000;
 
 function pushUndo(entry: UndoEntry | null): void {
   if (entry) useUndoStore.getState().push(entry);
@@ -98,6 +100,17 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
     triggerRefresh();
   };
 
+  const afterQuickAdd = () => {
+    reload();
+    if (!archiveMode || !project) return;
+    useToastStore.getState().show({
+      priority: 'info',
+      message: `Added to ${project.name}.`,
+      action: { label: 'View', onClick: leaveArchiveMode },
+      duration: ADDED_TOAST_MS,
+    });
+  };
+
   const total = isRoutine ? sumRoutineDurations(ownRows) : null;
   const domainColor = isInbox ? null : (domain?.color ?? null);
 
@@ -152,6 +165,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
               <Suspense fallback={<div className="detail-notes-placeholder" />}>
                 <ProjectNarrativeField project={{ id: project.id, name: project.name }} isPrimaryNavigation={isPrimaryNavigation} />
               </Suspense>
+              <QuickAdd inputId="task-input-project" defaultProjectId={project.id} onTaskCreated={afterQuickAdd} />
               {isRoutine && <UnscheduledNotice routineId={project.id} rows={ownRows} />}
               {config !== null && ownRows.length === 0 && (
                 <EmptyState message={isInbox ? INBOX_EMPTY : isRoutine ? ROUTINE_EMPTY : PROJECT_EMPTY} />

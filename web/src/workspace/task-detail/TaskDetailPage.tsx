@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useRef } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { reparentProjectWithToast } from '../../domain/projects';
 import { reparentTask } from '../../domain/task-tree';
 import { updateTask, type VisibleTask } from '../../domain/tasks';
@@ -15,6 +15,7 @@ import { navigateBack, navigateTo } from '../../shell/navigation/navigation-stor
 import type { EntityScreenProps } from '../../shell/navigation/screens';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { formatCellDate } from '../cells/cell-format';
+import { RecurrenceEditor, saveTaskSchedule, type ScheduleChange } from '../recurrence-editor';
 import { CollapsibleSection } from '../detail/CollapsibleSection';
 import { DetailCard } from '../detail/DetailCard';
 import { useStoredFlag } from '../detail/stored-flag';
@@ -22,6 +23,7 @@ import { useTitleAnnouncement } from '../detail/use-title-announcement';
 import { calendarRecurrenceFlags, dateChangeFields, type DateType } from './date-change';
 import { ParentTaskEditor } from './ParentTaskEditor';
 import { RightColumnProvider, useRightColumn } from './right-column';
+import { SubtaskList } from './SubtaskList';
 import { TagChips } from './TagsCard';
 import { TaskDateField } from './TaskDateField';
 import { useTaskDetail } from './use-task-detail';
@@ -107,6 +109,20 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
     [task, reload],
   );
 
+  const handleRecurrenceCommit = useCallback(
+    async (change: ScheduleChange) => {
+      if (!task) return;
+      try {
+        const { undoEntry } = await saveTaskSchedule(task, change, { isRoutine: task.is_routine === 1 });
+        pushUndo(undoEntry);
+      } catch (error) {
+        showErrorToast(hostErrorMessage(error));
+      }
+      reload();
+    },
+    [task, reload],
+  );
+
   const handleReparent = useCallback(
     async (parentId: string | null) => {
       try {
@@ -154,6 +170,12 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
                     navigateTo={(view, id) => navigateTo(view, id)}
                     removeFocusTarget={relatedToggle}
                   />
+                  <SubtaskList
+                    taskId={task.id}
+                    projectId={task.project_id}
+                    isRoutine={task.is_routine === 1}
+                    parentTaskTitle={task.title}
+                  />
                 </CollapsibleSection>
               </div>
             </div>
@@ -165,11 +187,7 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
                   </button>
                 </div>
                 <DetailCard title="Scheduling">
-                  <TaskDateField
-                    task={task}
-                    {...calendarRecurrenceFlags(task, getNow())}
-                    onDateChange={handleDateChange}
-                  />
+                  <SchedulingCard task={task} onDateChange={handleDateChange} onRecurrenceCommit={handleRecurrenceCommit} />
                 </DetailCard>
                 <DetailCard title="Tags">
                   <TagChips taskId={task.id} tags={tags} onChanged={reload} />
@@ -198,6 +216,33 @@ function HeaderTrailing({ task }: { task: VisibleTask }) {
       <button type="button" className="kit-button" data-variant="outline" data-size="sm" onClick={() => rightColumn.setOpen(true)}>
         Show task properties
       </button>
+    </>
+  );
+}
+
+function SchedulingCard({
+  task,
+  onDateChange,
+  onRecurrenceCommit,
+}: {
+  task: VisibleTask;
+  onDateChange: (type: DateType, date: string | null) => Promise<void>;
+  onRecurrenceCommit: (change: ScheduleChange) => Promise<void>;
+}) {
+  const [dateSlot, setDateSlot] = useState<HTMLDivElement | null>(null);
+  return (
+    <>
+      <div ref={setDateSlot} className="scheduling-date-slot">
+        <TaskDateField task={task} {...calendarRecurrenceFlags(task, getNow())} onDateChange={onDateChange} />
+      </div>
+      <RecurrenceEditor
+        recurrenceRule={task.recurrence_rule}
+        plannedDate={task.planned_date}
+        dueDate={task.due_date}
+        isRoutine={task.is_routine === 1}
+        dateSlot={dateSlot}
+        onCommit={(change) => void onRecurrenceCommit(change)}
+      />
     </>
   );
 }
