@@ -12,6 +12,7 @@ import { BootSequence } from './boot/BootSequence';
 import './domain/recurrence-module';
 import { provideRecovery } from './recovery/provide';
 import './workspace/detail/provide';
+import './workspace/dialogs/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.
