@@ -13,6 +13,9 @@ import './domain/recurrence-module';
 import { provideRecovery } from './recovery/provide';
 import './workspace/detail/provide';
 import './workspace/dialogs/provide';
+import './palette/provide';
+import './sidebar/provide';
+import './settings/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.

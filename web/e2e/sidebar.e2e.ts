@@ -1,0 +1,109 @@
+import { artifactPath } from './artifacts';
+import { expect as desktopExpect, test as desktopTest } from './desktop';
+import { announcedLines, expect, test } from './fixtures';
+
+test('a project made from the sidebar opens, is listed under Other and is found again', async ({ app }) => {
+  test.setTimeout(120000);
+  const { page } = app;
+  const sidebar = page.getByRole('navigation', { name: 'Sidebar navigation' });
+  const projects = sidebar.getByRole('region', { name: 'Projects' });
+  await expect(projects.getByRole('button', { name: 'Getting Started' })).toBeVisible();
+  await expect(projects.getByRole('button', { name: 'Inbox' })).toHaveCount(0);
+  await expect(sidebar.getByRole('region', { name: 'Routines' }).getByRole('button', { name: 'Morning routine (example)' })).toBeVisible();
+
+  await sidebar.getByRole('button', { name: 'New project' }).focus();
+  await page.keyboard.press('Enter');
+  const created = projects.getByRole('listitem').getByRole('button', { name: 'New project' });
+  await expect(created).toHaveAttribute('aria-current', 'page');
+  await expect(page.locator('[data-screen="project"]')).toBeVisible();
+  await expect(projects.getByRole('button', { name: 'Other' })).toBeVisible();
+  expect(await page.evaluate(() => window.__kestrowTest?.projectNames())).toContain('New project');
+
+  // Away and back through the sidebar alone.
+  await sidebar.getByRole('button', { name: 'Daily' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(created).not.toHaveAttribute('aria-current', 'page');
+  await created.focus();
+  await page.keyboard.press('Enter');
+  await expect(created).toHaveAttribute('aria-current', 'page');
+
+  // A collapsed card stays collapsed after a reload of the lists.
+  await sidebar.getByRole('button', { name: 'Collapse Routines' }).click();
+  expect(await page.evaluate(() => localStorage.getItem('sidebar:routines-collapsed'))).toBe('true');
+  await expect(sidebar.getByRole('button', { name: 'Morning routine (example)' })).toHaveCount(0);
+  await page.screenshot({ path: artifactPath('sidebar-new-project.png') });
+});
+
+test('dragging the sidebar under the minimum folds it to the rail and keeps the stored width', async ({ app }) => {
+  test.setTimeout(120000);
+  const { page } = app;
+  const handle = page.getByRole('separator', { name: 'Drag to resize sidebar' });
+  const box = await handle.boundingBox();
+  if (!box) throw new Error('no resize handle');
+  const y = box.y + 200;
+  await page.mouse.move(box.x + box.width / 2, y);
+  await page.mouse.down();
+  await page.mouse.move(60, y, { steps: 4 });
+  await page.mouse.up();
+  await expect(page.getByRole('navigation', { name: 'Sidebar navigation' })).toHaveAttribute('data-mode', 'rail');
+
+  await page.getByRole('button', { name: 'Expand sidebar' }).click();
+  const nav = page.getByRole('navigation', { name: 'Sidebar navigation' });
+  await expect(nav).toHaveAttribute('data-mode', 'expanded');
+  expect(Math.round((await nav.boundingBox())?.width ?? 0)).toBe(256);
+
+  // A drag that ends wide enough is stored.
+  const again = await page.getByRole('separator', { name: 'Drag to resize sidebar' }).boundingBox();
+  if (!again) throw new Error('no resize handle');
+  await page.mouse.move(again.x + again.width / 2, y);
+  await page.mouse.down();
+  await page.mouse.move(again.x + again.width / 2 + 64, y, { steps: 4 });
+  await page.mouse.up();
+  await expect.poll(async () => Math.round((await nav.boundingBox())?.width ?? 0)).toBe(320);
+  await page.screenshot({ path: artifactPath('sidebar-resized.png') });
+});
+
+test('a narrow window shows the rail and opens the sheet from it', async ({ app }) => {
+  test.setTimeout(120000);
+  const { page } = app;
+  await page.setViewportSize({ width: 420, height: 800 });
+  const rail = page.getByRole('navigation', { name: 'Sidebar rail' });
+  await expect(rail.getByRole('button', { name: 'Inbox' })).toBeVisible();
+  await rail.getByRole('button', { name: 'Expand sidebar' }).click();
+  const sheet = page.getByRole('dialog', { name: 'Sidebar' });
+  await expect(sheet.getByRole('button', { name: 'Getting Started' })).toBeVisible();
+  await page.screenshot({ path: artifactPath('sidebar-sheet.png') });
+  await sheet.getByRole('button', { name: 'Settings' }).click();
+  await expect(sheet).toHaveCount(0);
+  await expect(page.getByRole('region', { name: 'Settings' })).toBeVisible();
+  expect(await announcedLines(page, 'polite')).toContain('Settings');
+});
+
+desktopTest('the sidebar search finds a project made there by the start of its name and opens it', async ({ desktop }) => {
+  desktopTest.setTimeout(180000);
+  const { page } = desktop;
+  await desktop.open();
+  const sidebar = page.getByRole('navigation', { name: 'Sidebar navigation' });
+  // A fresh desktop database holds only the Inbox: make the project to look for.
+  await sidebar.getByRole('button', { name: 'New project' }).click();
+  const created = sidebar.getByRole('listitem').getByRole('button', { name: 'New project' });
+  await desktopExpect(created).toHaveAttribute('aria-current', 'page');
+  await sidebar.getByRole('button', { name: 'Daily' }).click();
+  await sidebar.getByRole('button', { name: 'Search', exact: true }).click();
+  const box = page.getByRole('combobox', { name: 'Search tasks, projects, tags' });
+  await box.focus();
+  await page.keyboard.type('N');
+  await page.waitForTimeout(300);
+  await desktopExpect(page.getByRole('listbox', { name: 'Search results' })).toHaveCount(0);
+  await page.keyboard.type('ew pro');
+  const results = page.getByRole('listbox', { name: 'Search results' });
+  await desktopExpect(results.getByRole('option', { name: /^New project/ })).toBeVisible();
+  await desktopExpect(results.getByText('Projects', { exact: true })).toBeVisible();
+  await desktopExpect.poll(() => announcedLines(page, 'polite')).toContainEqual(desktopExpect.stringMatching(/^\d+ results$/));
+  await page.screenshot({ path: artifactPath('sidebar-search.png') });
+  await page.keyboard.press('ArrowDown');
+  await desktopExpect(results.getByRole('option').first()).toHaveAttribute('aria-selected', 'true');
+  await page.keyboard.press('Enter');
+  await desktopExpect(box).toHaveValue('');
+  await desktopExpect(created).toHaveAttribute('aria-current', 'page');
+});

@@ -1,0 +1,22 @@
+import { provideBootNeighbours } from '../boot/neighbours';
+import { fillLayoutSlot } from '../shell/layout/slots';
+import { useAppCommands, useGlobalShortcuts } from './app-commands';
+import { CommandPalette } from './CommandPalette';
+import { CommandPaletteButton } from './CommandPaletteButton';
+import { openCommandPalette, useCommandPaletteStore } from './palette-store';
+
+/** Mounted once by the layout: the commands, the layout's keys and the palette they open. */
+function PaletteHost() {
+  useAppCommands();
+  const open = useCommandPaletteStore((s) => s.open);
+  const setOpen = useCommandPaletteStore((s) => s.setOpen);
+  return <CommandPalette open={open} onOpenChange={setOpen} />;
+}
+
+function HeaderPaletteButton() {
+  return <CommandPaletteButton onClick={openCommandPalette} />;
+}
+
+fillLayoutSlot('commandPalette', PaletteHost);
+fillLayoutSlot('paletteButton', HeaderPaletteButton);
+provideBootNeighbours({ useGlobalShortcuts });

@@ -1,0 +1,48 @@
+import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { NumberStepper } from './NumberStepper';
+import { SettingRow } from './SettingsSection';
+
+const STRETCH_DESCRIPTION =
+  'Tasks beyond this are below the fold in Daily List - use the "See more" option to see them.';
+
+export function hoursText(minutes: number): string {
+  return `${(minutes / 60).toFixed(1)}h`;
+}
+
+export function StretchThresholdsPanel({ inline = false }: { inline?: boolean }) {
+  const preferences = usePreferencesStore((s) => s.preferences);
+  const updatePreference = usePreferencesStore((s) => s.updatePreference);
+  if (!preferences) return null;
+  return (
+    <div className="stretch-thresholds" data-inline={inline}>
+      <SettingRow
+        label="Stretch task threshold — count"
+        description={STRETCH_DESCRIPTION}
+        control={
+          <NumberStepper
+            label="Stretch count threshold"
+            value={preferences.stretch_count_threshold}
+            min={1}
+            max={20}
+            onChange={(value) => void updatePreference('stretch_count_threshold', value).catch(() => {})}
+          />
+        }
+      />
+      <SettingRow
+        label="Stretch task threshold — hours"
+        description={STRETCH_DESCRIPTION}
+        control={
+          <NumberStepper
+            label="Stretch time threshold"
+            value={preferences.stretch_time_threshold}
+            min={60}
+            max={720}
+            step={30}
+            format={hoursText}
+            onChange={(value) => void updatePreference('stretch_time_threshold', value).catch(() => {})}
+          />
+        }
+      />
+    </div>
+  );
+}

@@ -1,0 +1,6 @@
+import { fillLayoutSlot } from '../shell/layout/slots';
+import { Sidebar } from './Sidebar';
+import { SidebarSearch } from './SidebarSearch';
+
+fillLayoutSlot('sidebar', Sidebar);
+fillLayoutSlot('sidebarSearch', SidebarSearch);

@@ -1,0 +1,36 @@
+import type { ProjectSearchHit, TaskSearchHit } from '../domain/search';
+
+export const SNIPPET_MAX_CHARS = 500;
+
+export interface ResultSnippet {
+  label: 'Description' | 'Notes';
+  text: string;
+}
+
+/** Markdown reduced to the words a reader sees. */
+export function plainTextOfMarkdown(markdown: string): string {
+  return (
+    markdown
+      .replace(/```[^\n]*\n?([\s\S]*?)(```|$)/g, '$1')
+      .replace(/`([^`\n]*)`/g, '$1')
+      .replace(/!\[([^\]]*)\]\([^)]*\)/g, '$1')
+      .replace(/\[([^\]]*)\]\([^)]*\)/g, '$1')
+      .replace(/^[ \t]*([-*_])([ \t]*\1){2,}[ \t]*$/gm, '')
+      .replace(/^[ \t]*#{1,6}[ \t]+/gm, '')
+      .replace(/^[ \t]*(>[ \t]?)+/gm, '')
+      .replace(/^[ \t]*([-*+]|\d+[.)])[ \t]+(\[[ xX]\][ \t]+)?/gm, '')
+      .replace(/(\*\*|__)(.+?)\1/g, '$2')
+      .replace(/(\*|_)(\S(?:.*?\S)?)\1/g, '$2')
+      // An excerpt may end inside a mark that never closes.
+      .replace(/(\*{1,2}|_{1,2}|`+|!?\[[^\]]*|\]\([^)]*)$/, '')
+  );
+}
+
+/** The body text of a match outside the title, or null for a title match. */
+export function buildResultSnippet(hit: TaskSearchHit | ProjectSearchHit): ResultSnippet | null {
+  if (hit.extra.matchSource === 'head' || !hit.extra.bodyText) return null;
+  const text = plainTextOfMarkdown(hit.extra.bodyText).replace(/\s+/g, ' ').trim().slice(0, SNIPPET_MAX_CHARS);
+  if (text === '') return null;
+  const label = hit.type === 'task' || hit.extra.matchSource === 'description' ? 'Description' : 'Notes';
+  return { label, text };
+}
