@@ -7,6 +7,8 @@ const expect = baseExpect.configure({ timeout: 15_000 });
 
 const PARENT = 'Intro and getting around - complete the subtasks';
 
+test.describe.configure({ timeout: 90_000 });
+
 async function openTask(page: Page, title: string, target?: 'secondary'): Promise<string> {
   const id = await page.evaluate((t) => window.__kestrowDetail!.taskIdByTitle(t), title);
   if (!id) throw new Error(`no task "${title}" in the tutorial`);

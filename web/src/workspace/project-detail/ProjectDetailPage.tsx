@@ -1,5 +1,6 @@
-import { lazy, Suspense, useCallback } from 'react';
-import { changeProjectState, updateProject, type ProjectStatus } from '../../domain/projects';
+import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
+import { changeProjectState, deleteProject, updateProject, type ProjectInfo, type ProjectStatus } from '../../domain/projects';
+import { reorderTaskBetween } from '../../domain/task-tree';
 import { formatEstimate } from '../../domain/daily-planning';
 import { useUndoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
@@ -13,6 +14,9 @@ import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { showErrorToast, useToastStore } from '../../shell/notices/toast-store';
 import { useGlobalColumnConfig } from '../detail/use-column-config';
 import { useTitleAnnouncement } from '../detail/use-title-announcement';
+import { ConfirmDestructiveAction } from '../dialogs/ConfirmDestructiveAction';
+import { TaskGrid } from '../grid/TaskGrid';
+import type { ColumnConfig } from '../columns/column-registry';
 import { QuickAdd } from '../quick-add';
 import { ArchivePill, ProjectHeaderControls } from './header-pills';
 import { MarkRemainingMenu } from './MarkRemainingMenu';
@@ -52,12 +56,18 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const archiveMode = isPrimaryNavigation && storeArchiveMode;
   const { data, loadData } = useProjectDetail(projectId, archiveMode, leaveArchiveMode);
   const { project, domain, domains, rows, rowsProjectId, tags } = data;
-  const config = useGlobalColumnConfig(`${projectId}:${project?.project_type ?? ''}`);
+  const loadedConfig = useGlobalColumnConfig(`${projectId}:${project?.project_type ?? ''}`);
+  const [changedConfig, setChangedConfig] = useState<ColumnConfig | null>(null);
+  const config = changedConfig ?? loadedConfig;
+  const [removeOpen, setRemoveOpen] = useState(false);
+  const [quickAddParent, setQuickAddParent] = useState<{ id: string; title: string } | null>(null);
   const isInbox = project?.is_inbox === 1;
   const isRoutine = project?.project_type === 'routine';
   const ownRows = rowsProjectId === projectId ? rows : [];
 
   useTitleAnnouncement(project?.name ?? null, isPrimaryNavigation);
+  useQuickAddParentUpkeep(projectId, ownRows, quickAddParent, setQuickAddParent);
+  useEffect(() => setChangedConfig(null), [projectId]);
   useScheduleAnnouncements(isRoutine && rowsProjectId === projectId ? projectId : null, ownRows);
 
   const reload = useCallback(() => void loadData().catch(() => {}), [loadData]);
@@ -111,6 +121,20 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
     });
   };
 
+  const remove = async () => {
+    const { undoEntry } = await deleteProject(projectId);
+    pushUndo(undoEntry);
+    triggerRefresh();
+    setRemoveOpen(false);
+    navigateTo('daily');
+  };
+
+  const focusTask = (id: string, title: string) => {
+    const row = ownRows.find((candidate) => candidate.id === id);
+    // In a routine only a top-level item can take sub-items.
+    setQuickAddParent(isRoutine && row?.parent_task_id ? null : { id, title });
+  };
+
   const total = isRoutine ? sumRoutineDurations(ownRows) : null;
   const domainColor = isInbox ? null : (domain?.color ?? null);
 
@@ -145,6 +169,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
                     isInbox={isInbox}
                     onStateChange={(state) => void changeState(state)}
                     onDomainChange={(id) => void changeDomain(id)}
+                    onDelete={() => setRemoveOpen(true)}
                   />
                   <ArchivePill projectName={project.name} archiveMode={archiveMode} hasArchivedItems={data.hasArchivedItems} />
                 </>
@@ -165,10 +190,43 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
               <Suspense fallback={<div className="detail-notes-placeholder" />}>
                 <ProjectNarrativeField project={{ id: project.id, name: project.name }} isPrimaryNavigation={isPrimaryNavigation} />
               </Suspense>
-              <QuickAdd inputId="task-input-project" defaultProjectId={project.id} onTaskCreated={afterQuickAdd} />
+              <QuickAdd
+                inputId="task-input-project"
+                defaultProjectId={project.id}
+                parentTaskId={quickAddParent?.id ?? null}
+                parentTaskTitle={quickAddParent?.title ?? null}
+                onClearParent={() => setQuickAddParent(null)}
+                onTaskCreated={afterQuickAdd}
+              />
               {isRoutine && <UnscheduledNotice routineId={project.id} rows={ownRows} />}
               {config !== null && ownRows.length === 0 && (
                 <EmptyState message={isInbox ? INBOX_EMPTY : isRoutine ? ROUTINE_EMPTY : PROJECT_EMPTY} />
+              )}
+              {config !== null && ownRows.length > 0 && (
+                <TaskGrid
+                  tasks={ownRows}
+                  treeNodes={data.tree}
+                  taskTagsMap={data.tagsByTask}
+                  columnConfig={config}
+                  entityType="project"
+                  entityId={project.id}
+                  ariaLabel={`${project.name} tasks`}
+                  onColumnConfigChanged={setChangedConfig}
+                  positionField="flat_position"
+                  onReorder={(taskId, beforeId, afterId) =>
+                    void reorderTaskBetween(taskId, 'flat_position', beforeId, afterId).then(reload, reload)
+                  }
+                  onUpdated={reload}
+                  isRoutine={isRoutine}
+                  {...(isRoutine ? { lockedViewMode: 'tree' as const, showViewToggle: false } : {})}
+                  showSelect={isRoutine}
+                  showActiveFilter={!archiveMode && !isRoutine}
+                  showReady={!archiveMode && !isRoutine}
+                  archived={archiveMode}
+                  {...(domainColor ? { domainColor } : {})}
+                  projectInfo={projectInfoOf(project.id, project.name, domainColor)}
+                  onFocusedTaskChange={focusTask}
+                />
               )}
               {isRoutine && <MarkRemainingMenu routineProjectId={project.id} onResolved={reload} />}
               {tags.length > 0 && (
@@ -181,9 +239,44 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
                 </ul>
               )}
             </div>
+            <ConfirmDestructiveAction
+              open={removeOpen}
+              onOpenChange={setRemoveOpen}
+              title="Remove this project?"
+              description={
+                ownRows.length > 0
+                  ? 'The project and its tasks will be removed. You can undo this.'
+                  : 'The project will be removed. You can undo this.'
+              }
+              onConfirm={remove}
+            />
           </>
         )}
       </LoadingState>
     </section>
   );
+}
+
+function projectInfoOf(id: string, name: string, color: string | null): ReadonlyMap<string, ProjectInfo> {
+  return new Map([[id, { name, color, initials: Array.from(name).slice(0, 2).join('').toUpperCase() }]]);
+}
+
+/** The quick-add parent goes with its project and its row, and Escape anywhere lets it go. */
+function useQuickAddParentUpkeep(
+  projectId: string,
+  rows: readonly { id: string }[],
+  parent: { id: string } | null,
+  setParent: (parent: null) => void,
+): void {
+  useEffect(() => setParent(null), [projectId, setParent]);
+  useEffect(() => {
+    if (parent && !rows.some((row) => row.id === parent.id)) setParent(null);
+  }, [rows, parent, setParent]);
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setParent(null);
+    };
+    document.addEventListener('keydown', onKeyDown);
+    return () => document.removeEventListener('keydown', onKeyDown);
+  }, [setParent]);
 }
