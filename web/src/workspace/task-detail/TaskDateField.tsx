@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Task } from '../../domain/tasks';
 import { announce } from '../../shell/notices/announce';
+import { DateTypePopover } from '../cells/DateCells';
 import { isCompleteDate, type DateType } from './date-change';
 
 const ALERT_MS = 4000;
@@ -21,6 +22,7 @@ export function TaskDateField({ task, hasCalendarRecurrence, isDateRuleDerived, 
   const [pending, setPending] = useState<string | null>(null);
   const [alert, setAlert] = useState<string | null>(null);
   const focused = useRef(false);
+  const inputRef = useRef<HTMLInputElement>(null);
   const alertTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useEffect(() => {
@@ -69,6 +71,7 @@ export function TaskDateField({ task, hasCalendarRecurrence, isDateRuleDerived, 
     setPending(null);
     if (date === null) return;
     void onDateChange(chosen, date);
+    announce(`${typeWord(chosen)} date set to ${date}`);
   };
 
   const clear = () => {
@@ -92,6 +95,7 @@ export function TaskDateField({ task, hasCalendarRecurrence, isDateRuleDerived, 
     <div className="task-date-field">
       <div className="task-date-row">
         <input
+          ref={inputRef}
           type="text"
           inputMode="numeric"
           className="kit-input task-date-input"
@@ -121,7 +125,7 @@ export function TaskDateField({ task, hasCalendarRecurrence, isDateRuleDerived, 
           </button>
         )}
       </div>
-      {pending !== null && <PendingTypeChoice date={pending} onChoose={choosePendingType} onCancel={() => setPending(null)} />}
+      <DateTypePopover pendingDate={pending} triggerRef={inputRef} onChoose={choosePendingType} />
       {alert !== null && (
         <p role="alert" className="task-date-alert">
           {alert}
@@ -131,33 +135,3 @@ export function TaskDateField({ task, hasCalendarRecurrence, isDateRuleDerived, 
   );
 }
 
-/** Asks which kind of date a first date is. */
-function PendingTypeChoice({ date, onChoose, onCancel }: { date: string; onChoose: (type: DateType) => void; onCancel: () => void }) {
-  const choose = (type: DateType) => {
-    onChoose(type);
-    announce(`${type === 'due' ? 'Due' : 'Planned'} date set to ${date}`);
-  };
-  return (
-    <div
-      role="group"
-      aria-label="Choose date type"
-      className="kit-popover-card task-date-choice"
-      onKeyDown={(event) => {
-        if (event.key !== 'Escape') return;
-        event.preventDefault();
-        event.stopPropagation();
-        onCancel();
-      }}
-    >
-      <p className="section-heading">Is this a hard deadline?</p>
-      <div className="task-date-choice-buttons">
-        <button type="button" className="kit-button" data-variant="outline" data-size="sm" onClick={() => choose('due')}>
-          Due date
-        </button>
-        <button type="button" className="kit-button" data-variant="outline" data-size="sm" onClick={() => choose('planned')}>
-          Planned
-        </button>
-      </div>
-    </div>
-  );
-}

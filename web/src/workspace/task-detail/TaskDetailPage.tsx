@@ -13,8 +13,13 @@ import { usePanelStore } from '../../shell/layout/panel-store';
 import { ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateBack, navigateTo } from '../../shell/navigation/navigation-store';
 import type { EntityScreenProps } from '../../shell/navigation/screens';
+import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { showErrorToast } from '../../shell/notices/toast-store';
+import { CompletionToggle } from '../cells';
 import { formatCellDate } from '../cells/cell-format';
+import { useGlobalColumnConfig } from '../detail/use-column-config';
+import { resolveRowOperation } from '../rows/row-operation';
+import { applyRowOperation, runLifecycleWithUndoToast } from '../rows/row-operations';
 import { RecurrenceEditor, saveTaskSchedule, type ScheduleChange } from '../recurrence-editor';
 import { CollapsibleSection } from '../detail/CollapsibleSection';
 import { DetailCard } from '../detail/DetailCard';
@@ -22,6 +27,7 @@ import { useStoredFlag } from '../detail/stored-flag';
 import { useTitleAnnouncement } from '../detail/use-title-announcement';
 import { calendarRecurrenceFlags, dateChangeFields, type DateType } from './date-change';
 import { ParentTaskEditor } from './ParentTaskEditor';
+import { PropertiesCard } from './PropertiesCard';
 import { RightColumnProvider, useRightColumn } from './right-column';
 import { SubtaskList } from './SubtaskList';
 import { TagChips } from './TagsCard';
@@ -80,6 +86,11 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
   useEscapeLeaves(isPrimaryNavigation);
 
   const reload = useCallback(() => void loadData().catch(() => {}), [loadData]);
+  const reloadEverywhere = useCallback(() => {
+    reload();
+    triggerRefresh();
+  }, [reload]);
+  const config = useGlobalColumnConfig();
 
   const handleFieldUpdate = useCallback(
     async (field: string, value: unknown) => {
@@ -145,12 +156,22 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
               <ViewHeader
                 titleElement={
                   <div className="task-detail-title">
+                    <CompletionToggle
+                      task={task}
+                      onToggleComplete={(partial) =>
+                        applyRowOperation({
+                          operation: resolveRowOperation(task, { kind: 'status', partial }),
+                          task: { id: task.id, title: task.title },
+                          onRefresh: reloadEverywhere,
+                        }).catch(() => {})
+                      }
+                    />
                     <h1 className={task.state === 'completed' ? 'task-detail-heading task-completed' : 'task-detail-heading'}>
                       <InlineEditText value={task.title} ariaLabel="Task title" onSave={(text) => handleFieldUpdate('title', text)} />
                     </h1>
                   </div>
                 }
-                actions={<HeaderTrailing task={task} />}
+                actions={<HeaderTrailing task={task} onRestored={reloadEverywhere} />}
               />
               <div className="task-detail-content">
                 <Suspense fallback={<div className="detail-notes-placeholder" />}>
@@ -189,6 +210,7 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
                 <DetailCard title="Scheduling">
                   <SchedulingCard task={task} onDateChange={handleDateChange} onRecurrenceCommit={handleRecurrenceCommit} />
                 </DetailCard>
+                <PropertiesCard task={task} config={config} onFieldUpdate={handleFieldUpdate} onRefresh={reloadEverywhere} />
                 <DetailCard title="Tags">
                   <TagChips taskId={task.id} tags={tags} onChanged={reload} />
                 </DetailCard>
@@ -201,13 +223,31 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
   );
 }
 
-function HeaderTrailing({ task }: { task: VisibleTask }) {
+function HeaderTrailing({ task, onRestored }: { task: VisibleTask; onRestored: () => void }) {
   const rightColumn = useRightColumn();
-  if (rightColumn.open) return null;
+  const restore =
+    task.archived === 1 ? (
+      <button
+        type="button"
+        className="kit-button"
+        data-variant="outline"
+        data-size="sm"
+        aria-label={`Restore ${task.title}`}
+        onClick={() =>
+          void runLifecycleWithUndoToast({ operation: 'restore', task: { id: task.id, title: task.title }, onUpdated: onRestored }).catch(
+            () => {},
+          )
+        }
+      >
+        Restore
+      </button>
+    ) : null;
+  if (rightColumn.open) return restore;
   const date = task.due_date ?? task.planned_date;
   const word = task.due_date ? 'Due' : 'Planned';
   return (
     <>
+      {restore}
       {date && (
         <span className="detail-date-badge" aria-label={`${word} ${formatCellDate(date)}`}>
           <span>{word}</span> <span>{formatCellDate(date)}</span>
