@@ -58,7 +58,7 @@ test('a task page edits its title, dates and notes from the keyboard', async ({ 
   await page.keyboard.type('Read the shortcuts first.');
   await expect(editor).toContainText('Read the shortcuts first.');
 
-  await expect(detail.getByRole('group', { name: 'Subtasks grid' })).toBeVisible();
+  await expect(detail.getByRole('grid', { name: 'Subtasks grid' })).toBeVisible();
   await expect(detail.getByRole('region', { name: 'Properties' })).toBeVisible();
   await page.screenshot({ path: artifactPath('task-detail-edited.png'), fullPage: true });
 

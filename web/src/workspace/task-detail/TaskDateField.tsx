@@ -25,9 +25,11 @@ export function TaskDateField({ task, hasCalendarRecurrence, isDateRuleDerived, 
   const inputRef = useRef<HTMLInputElement>(null);
   const alertTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
+  const pendingRef = useRef(pending);
+  pendingRef.current = pending;
   useEffect(() => {
-    if (!focused.current && pending === null) setEdit(stored ?? '');
-  }, [stored, pending]);
+    if (!focused.current && pendingRef.current === null) setEdit(stored ?? '');
+  }, [stored]);
 
   useEffect(
     () => () => {
@@ -70,6 +72,8 @@ export function TaskDateField({ task, hasCalendarRecurrence, isDateRuleDerived, 
     const date = pending;
     setPending(null);
     if (date === null) return;
+    // Focus comes back to the input, which then no longer follows the stored date.
+    setEdit(date);
     void onDateChange(chosen, date);
     announce(`${typeWord(chosen)} date set to ${date}`);
   };
