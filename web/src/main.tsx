@@ -18,6 +18,7 @@ import './settings/provide';
 import './backup-settings/provide';
 import './workspace/dialogs/provide';
 import './workspace/daily/provide';
+import './workspace/detail/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.

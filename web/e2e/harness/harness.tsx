@@ -22,6 +22,7 @@ import type { ViewId } from '../../src/shell/navigation/views';
 import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
 import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
 import './desktop-harness';
+import './detail-harness';
 import { getTasksForDailyView } from '../../src/domain/tasks';
 import { query } from '../../src/data';
 import { notesTestHooks, type NotesTestHooks } from './notes-harness';

@@ -1,0 +1,12 @@
+import { useEffect } from 'react';
+import { subscribeUndoApplied } from '../../domain/undo-store';
+import { useRefreshStore } from '../../shell/notices/refresh-store';
+
+/** Runs a page's load at once, on every bump of the refresh counter and after every undo or redo. */
+export function usePageReload(loadData: () => Promise<void>): void {
+  const refreshKey = useRefreshStore((s) => s.key);
+  useEffect(() => {
+    loadData().catch(() => {});
+  }, [loadData, refreshKey]);
+  useEffect(() => subscribeUndoApplied(() => void loadData().catch(() => {})), [loadData]);
+}

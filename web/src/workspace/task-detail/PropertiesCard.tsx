@@ -1,0 +1,66 @@
+import type { VisibleTask } from '../../domain/tasks';
+import { DurationCell, EnergyCell, ReadyCell, ResolvedDateCell, StartTimeCell } from '../cells';
+import { isColumnVisible, surfaceDefaultOf } from '../columns/column-layout';
+import { TASK_COLUMNS, type ColumnConfig } from '../columns/column-registry';
+import { DetailCard } from '../detail/DetailCard';
+
+const DURATION_STEP_MINUTES = 10;
+
+function shown(columnId: string, config: ColumnConfig, isRoutine: boolean): boolean {
+  const column = TASK_COLUMNS.find((candidate) => candidate.id === columnId);
+  if (!column || (column.hideOnRoutines && isRoutine)) return false;
+  return isColumnVisible(column.id, config, surfaceDefaultOf(column, { isRoutine }));
+}
+
+export function PropertiesCard({
+  task,
+  config,
+  onFieldUpdate,
+  onRefresh,
+}: {
+  task: VisibleTask;
+  config: ColumnConfig | null;
+  onFieldUpdate: (field: string, value: string | number | null) => Promise<void>;
+  onRefresh: () => void;
+}) {
+  const isRoutine = task.is_routine === 1;
+  const show = (id: string) => config !== null && shown(id, config, isRoutine);
+  return (
+    <DetailCard title="Properties" collapseKey="task-detail:properties-collapsed">
+      <dl className="detail-properties">
+        {show('energy') && (
+          <Row label="Energy">
+            <EnergyCell task={task} onEnergyChange={(level) => onFieldUpdate('energy_level', level)} />
+          </Row>
+        )}
+        {show('workflow_status') && (
+          <Row label="Ready">
+            <ReadyCell task={task} onRefresh={onRefresh} />
+          </Row>
+        )}
+        {show('time') && (
+          <Row label="Duration">
+            <DurationCell task={task} step={DURATION_STEP_MINUTES} onDurationChange={(minutes) => onFieldUpdate('time_estimate', minutes)} />
+          </Row>
+        )}
+        {show('start_time') && (
+          <Row label="Start">
+            <StartTimeCell task={task} onStartTimeChange={(value) => onFieldUpdate('start_time', value)} />
+          </Row>
+        )}
+        <Row label="Resolved">
+          <ResolvedDateCell task={task} onResolvedDateChange={(value) => onFieldUpdate('resolved_date', value)} />
+        </Row>
+      </dl>
+    </DetailCard>
+  );
+}
+
+function Row({ label, children }: { label: string; children: React.ReactNode }) {
+  return (
+    <div className="detail-property">
+      <dt className="body">{label}</dt>
+      <dd>{children}</dd>
+    </div>
+  );
+}

@@ -1,0 +1,28 @@
+import type { Tag } from '../../domain/tags';
+import { removeTagFromTask } from '../../domain/tags';
+import { useUndoStore } from '../../domain/undo-store';
+import { CloseIcon } from '../../shell/kit/icons';
+import { announce } from '../../shell/notices/announce';
+import { triggerRefresh } from '../../shell/notices/refresh-store';
+
+export function TagChips({ taskId, tags, onChanged }: { taskId: string; tags: readonly Tag[]; onChanged: () => void }) {
+  const remove = async (tag: Tag) => {
+    const { undoEntry } = await removeTagFromTask(taskId, tag.id);
+    if (undoEntry) useUndoStore.getState().push(undoEntry);
+    announce(`Removed tag: ${tag.name}`);
+    triggerRefresh();
+    onChanged();
+  };
+  return (
+    <ul className="detail-chips" aria-label="Tags">
+      {tags.map((tag) => (
+        <li key={tag.id} className="detail-chip">
+          <span>{tag.name}</span>
+          <button type="button" className="detail-chip-remove" aria-label={`Remove tag ${tag.name}`} onClick={() => void remove(tag)}>
+            <CloseIcon />
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
+}

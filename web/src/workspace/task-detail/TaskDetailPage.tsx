@@ -1,0 +1,288 @@
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { reparentProjectWithToast } from '../../domain/projects';
+import { reparentTask } from '../../domain/task-tree';
+import { updateTask, type VisibleTask } from '../../domain/tasks';
+import { useUndoStore } from '../../domain/undo-store';
+import type { UndoEntry } from '../../data';
+import { getNow } from '../../diagnostics/clock';
+import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { InlineEditText } from '../../shell/kit/inline-edit';
+import { LoadingState } from '../../shell/kit/LoadingState';
+import { closePanel } from '../../shell/layout/panel-controls';
+import { usePanelStore } from '../../shell/layout/panel-store';
+import { ViewHeader } from '../../shell/layout/ViewHeader';
+import { navigateBack, navigateTo } from '../../shell/navigation/navigation-store';
+import type { EntityScreenProps } from '../../shell/navigation/screens';
+import { triggerRefresh } from '../../shell/notices/refresh-store';
+import { showErrorToast } from '../../shell/notices/toast-store';
+import { CompletionToggle } from '../cells';
+import { formatCellDate } from '../cells/cell-format';
+import { useGlobalColumnConfig } from '../detail/use-column-config';
+import { resolveRowOperation } from '../rows/row-operation';
+import { applyRowOperation, runLifecycleWithUndoToast } from '../rows/row-operations';
+import { RecurrenceEditor, saveTaskSchedule, type ScheduleChange } from '../recurrence-editor';
+import { CollapsibleSection } from '../detail/CollapsibleSection';
+import { DetailCard } from '../detail/DetailCard';
+import { useStoredFlag } from '../detail/stored-flag';
+import { useTitleAnnouncement } from '../detail/use-title-announcement';
+import { calendarRecurrenceFlags, dateChangeFields, type DateType } from './date-change';
+import { ParentTaskEditor } from './ParentTaskEditor';
+import { PropertiesCard } from './PropertiesCard';
+import { RightColumnProvider, useRightColumn } from './right-column';
+import { SubtaskList } from './SubtaskList';
+import { TagChips } from './TagsCard';
+import { TaskDateField } from './TaskDateField';
+import { useTaskDetail } from './use-task-detail';
+
+const DescriptionField = lazy(() => import('../../notes/NoteFields').then((module) => ({ default: module.DescriptionField })));
+
+const RELATED_KEY = 'task-detail:related-tasks-collapsed';
+
+function pushUndo(entry: UndoEntry | null, options?: { suppressToast?: boolean }): void {
+  if (entry) useUndoStore.getState().push(entry, options);
+}
+
+/** Escape with nothing focused leaves the page: back in history, or, in the detail panel, the panel closes. */
+function useEscapeLeaves(isPrimaryNavigation: boolean): void {
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented) return;
+      const active = document.activeElement;
+      if (active !== null && active !== document.body) return;
+      if (!isPrimaryNavigation) {
+        closePanel();
+        return;
+      }
+      // The panel's own task page takes the key; the primary history stays where it is.
+      const panel = usePanelStore.getState();
+      if (panel.isOpen && panel.secondaryView === 'task') return;
+      navigateBack();
+    };
+    document.addEventListener('keydown', onKeyDown);
+    return () => document.removeEventListener('keydown', onKeyDown);
+  }, [isPrimaryNavigation]);
+}
+
+export function TaskDetailPage({ taskId, isPrimaryNavigation = true }: { taskId: string; isPrimaryNavigation?: boolean }) {
+  return (
+    <RightColumnProvider storageKey="task-detail:right-column-open" defaultOpen>
+      <TaskDetailBody taskId={taskId} isPrimaryNavigation={isPrimaryNavigation} />
+    </RightColumnProvider>
+  );
+}
+
+export function TaskDetailScreen({ entityId, isPrimaryNavigation }: EntityScreenProps) {
+  return <TaskDetailPage taskId={entityId} isPrimaryNavigation={isPrimaryNavigation} />;
+}
+
+function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPrimaryNavigation: boolean }) {
+  const { data, loadData } = useTaskDetail(taskId);
+  const { task, parent, tags } = data;
+  const rightColumn = useRightColumn();
+  const [relatedCollapsed, setRelatedCollapsed] = useStoredFlag(RELATED_KEY, false);
+  const relatedToggle = useRef<HTMLButtonElement>(null);
+
+  useTitleAnnouncement(task?.title ?? null, isPrimaryNavigation);
+  useEscapeLeaves(isPrimaryNavigation);
+
+  const reload = useCallback(() => void loadData().catch(() => {}), [loadData]);
+  const reloadEverywhere = useCallback(() => {
+    reload();
+    triggerRefresh();
+  }, [reload]);
+  const config = useGlobalColumnConfig();
+
+  const handleFieldUpdate = useCallback(
+    async (field: string, value: unknown) => {
+      if (!task) return;
+      if (field === 'project_id' && typeof value === 'string') {
+        await reparentProjectWithToast(task.id, task.title || 'task', value, { pushUndo });
+      } else {
+        const { undoEntry } = await updateTask(task.id, { [field]: value as string | number | null });
+        pushUndo(undoEntry);
+      }
+      reload();
+    },
+    [task, reload],
+  );
+
+  const handleDateChange = useCallback(
+    async (type: DateType, date: string | null) => {
+      if (!task) return;
+      try {
+        const { undoEntry } = await updateTask(task.id, dateChangeFields(task, type, date, getNow()));
+        pushUndo(undoEntry);
+      } catch (error) {
+        showErrorToast(hostErrorMessage(error));
+      }
+      reload();
+    },
+    [task, reload],
+  );
+
+  const handleRecurrenceCommit = useCallback(
+    async (change: ScheduleChange) => {
+      if (!task) return;
+      try {
+        const { undoEntry } = await saveTaskSchedule(task, change, { isRoutine: task.is_routine === 1 });
+        pushUndo(undoEntry);
+      } catch (error) {
+        showErrorToast(hostErrorMessage(error));
+      }
+      reload();
+    },
+    [task, reload],
+  );
+
+  const handleReparent = useCallback(
+    async (parentId: string | null) => {
+      try {
+        const { undoEntry } = await reparentTask(taskId, parentId);
+        pushUndo(undoEntry);
+      } catch (error) {
+        showErrorToast(hostErrorMessage(error));
+      }
+      reload();
+    },
+    [taskId, reload],
+  );
+
+  return (
+    <section aria-label="Task detail" className="view-page task-detail">
+      <LoadingState isLoading={task === null}>
+        {task && (
+          <div className="task-detail-layout">
+            <div className="task-detail-main">
+              <ViewHeader
+                titleElement={
+                  <div className="task-detail-title">
+                    <CompletionToggle
+                      task={task}
+                      onToggleComplete={(partial) =>
+                        applyRowOperation({
+                          operation: resolveRowOperation(task, { kind: 'status', partial }),
+                          task: { id: task.id, title: task.title },
+                          onRefresh: reloadEverywhere,
+                        }).catch(() => {})
+                      }
+                    />
+                    <h1 className={task.state === 'completed' ? 'task-detail-heading task-completed' : 'task-detail-heading'}>
+                      <InlineEditText value={task.title} ariaLabel="Task title" onSave={(text) => handleFieldUpdate('title', text)} />
+                    </h1>
+                  </div>
+                }
+                actions={<HeaderTrailing task={task} onRestored={reloadEverywhere} />}
+              />
+              <div className="task-detail-content">
+                <Suspense fallback={<div className="detail-notes-placeholder" />}>
+                  <DescriptionField task={{ id: task.id, title: task.title }} isPrimaryNavigation={isPrimaryNavigation} />
+                </Suspense>
+                <CollapsibleSection
+                  label="Related tasks"
+                  expanded={!relatedCollapsed}
+                  onExpandedChange={(expanded) => setRelatedCollapsed(!expanded)}
+                  toggleRef={relatedToggle}
+                >
+                  <ParentTaskEditor
+                    taskId={task.id}
+                    projectId={task.project_id}
+                    parentTask={parent}
+                    onReparent={handleReparent}
+                    navigateTo={(view, id) => navigateTo(view, id)}
+                    removeFocusTarget={relatedToggle}
+                  />
+                  <SubtaskList
+                    taskId={task.id}
+                    projectId={task.project_id}
+                    isRoutine={task.is_routine === 1}
+                    parentTaskTitle={task.title}
+                  />
+                </CollapsibleSection>
+              </div>
+            </div>
+            {rightColumn.open && (
+              <aside className="task-detail-right" aria-label="Task properties">
+                <div className="task-detail-right-bar">
+                  <button type="button" className="kit-button" data-variant="ghost" data-size="sm" onClick={() => rightColumn.setOpen(false)}>
+                    Hide task properties
+                  </button>
+                </div>
+                <DetailCard title="Scheduling">
+                  <SchedulingCard task={task} onDateChange={handleDateChange} onRecurrenceCommit={handleRecurrenceCommit} />
+                </DetailCard>
+                <PropertiesCard task={task} config={config} onFieldUpdate={handleFieldUpdate} onRefresh={reloadEverywhere} />
+                <DetailCard title="Tags">
+                  <TagChips taskId={task.id} tags={tags} onChanged={reload} />
+                </DetailCard>
+              </aside>
+            )}
+          </div>
+        )}
+      </LoadingState>
+    </section>
+  );
+}
+
+function HeaderTrailing({ task, onRestored }: { task: VisibleTask; onRestored: () => void }) {
+  const rightColumn = useRightColumn();
+  const restore =
+    task.archived === 1 ? (
+      <button
+        type="button"
+        className="kit-button"
+        data-variant="outline"
+        data-size="sm"
+        aria-label={`Restore ${task.title}`}
+        onClick={() =>
+          void runLifecycleWithUndoToast({ operation: 'restore', task: { id: task.id, title: task.title }, onUpdated: onRestored }).catch(
+            () => {},
+          )
+        }
+      >
+        Restore
+      </button>
+    ) : null;
+  if (rightColumn.open) return restore;
+  const date = task.due_date ?? task.planned_date;
+  const word = task.due_date ? 'Due' : 'Planned';
+  return (
+    <>
+      {restore}
+      {date && (
+        <span className="detail-date-badge" aria-label={`${word} ${formatCellDate(date)}`}>
+          <span>{word}</span> <span>{formatCellDate(date)}</span>
+        </span>
+      )}
+      <button type="button" className="kit-button" data-variant="outline" data-size="sm" onClick={() => rightColumn.setOpen(true)}>
+        Show task properties
+      </button>
+    </>
+  );
+}
+
+function SchedulingCard({
+  task,
+  onDateChange,
+  onRecurrenceCommit,
+}: {
+  task: VisibleTask;
+  onDateChange: (type: DateType, date: string | null) => Promise<void>;
+  onRecurrenceCommit: (change: ScheduleChange) => Promise<void>;
+}) {
+  const [dateSlot, setDateSlot] = useState<HTMLDivElement | null>(null);
+  return (
+    <>
+      <div ref={setDateSlot} className="scheduling-date-slot">
+        <TaskDateField task={task} {...calendarRecurrenceFlags(task, getNow())} onDateChange={onDateChange} />
+      </div>
+      <RecurrenceEditor
+        recurrenceRule={task.recurrence_rule}
+        plannedDate={task.planned_date}
+        dueDate={task.due_date}
+        isRoutine={task.is_routine === 1}
+        dateSlot={dateSlot}
+        onCommit={(change) => void onRecurrenceCommit(change)}
+      />
+    </>
+  );
+}
