@@ -5,7 +5,8 @@ import { getDistinctTimeEstimates } from '../../domain/tasks';
 import { Button } from '../../shell/kit/Button';
 import { SelectMenu } from '../../shell/kit/SelectMenu';
 import { DateEditor } from './DateEditor';
-import { DomainPicker, ProjectPickerField, SavedViewPicker, TagPicker } from './pickers';
+import { ProjectAutocomplete } from '../../workspace/pickers/ProjectAutocomplete';
+import { DomainPicker, SavedViewPicker, TagPicker } from './pickers';
 import {
   COMPARATOR_OPTIONS,
   ENERGY_OPTIONS,
@@ -164,7 +165,16 @@ export function PillEditor({ pill, onConfirm, onCancel }: EditorProps) {
     case 'view':
       return <SavedViewPicker excludeIds={[pill.viewId]} {...pick((viewId) => ({ ...pill, viewId }))} />;
     case 'project':
-      return <ProjectPickerField excludeIds={[pill.projectId]} {...pick((projectId) => ({ ...pill, projectId }))} />;
+      return (
+        <ProjectAutocomplete
+          autoFocus
+          showAllOnEmpty
+          showCreateOption={false}
+          excludeProjectIds={[pill.projectId]}
+          onConfirm={(_name, project) => (project ? onConfirm({ ...pill, projectId: project.id }) : onCancel())}
+          onDismiss={onCancel}
+        />
+      );
     case 'domain':
       return <DomainPicker excludeIds={[pill.domainId]} {...pick((domainId) => ({ ...pill, domainId }))} />;
     case 'energy':

@@ -1,7 +1,6 @@
 /** The tag, saved-view, domain and project pickers of the filter builder and the management screens. */
 import { useEffect, useState } from 'react';
 import { getDomains, type Domain } from '../../domain/domains';
-import { getVisibleProjects, type Project } from '../../domain/projects';
 import { getSavedViews, parseBrokenTerms, type SavedView } from '../../domain/saved-views';
 import { getTags, type Tag } from '../../domain/tags';
 import { PickerCombobox, type PickerEntry } from './PickerCombobox';
@@ -94,7 +93,7 @@ export function SavedViewPicker(props: PickerProps) {
 
 export function DomainPicker({ showAllOnEmpty = true, ...props }: PickerProps) {
   const domains = useLoaded<Domain>(getDomains);
-  const entries = domains.map((domain) => ({ id: domain.id, label: domain.name, color: domain.color })).sort(byName);
+  const entries = domains.map((domain) => ({ id: domain.id, label: domain.name })).sort(byName);
   return (
     <PickerCombobox
       placeholder="Domain…"
@@ -103,22 +102,6 @@ export function DomainPicker({ showAllOnEmpty = true, ...props }: PickerProps) {
       entriesFor={(text) => matchEntries(entries, text, { ...props, showAllOnEmpty, trim: true })}
       createLabelFor={props.offerCreate ? (trimmed) => `Create new domain: "${trimmed}"` : undefined}
       countText={(n) => `${n} domain suggestions`}
-      onConfirm={props.onConfirm}
-      onDismiss={props.onDismiss}
-    />
-  );
-}
-
-export function ProjectPickerField(props: PickerProps) {
-  const projects = useLoaded<Project>(getVisibleProjects);
-  const entries = projects.map((project) => ({ id: project.id, label: project.name }));
-  return (
-    <PickerCombobox
-      placeholder="Project…"
-      ariaLabel={props.ariaLabel}
-      autoFocus={props.autoFocus}
-      entriesFor={(text) => matchEntries(entries, text, { ...props, trim: true })}
-      countText={(n) => `${n} project suggestions`}
       onConfirm={props.onConfirm}
       onDismiss={props.onDismiss}
     />
