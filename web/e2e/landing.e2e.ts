@@ -1,7 +1,7 @@
 import { artifactPath } from './artifacts';
 import { expect, test } from './fixtures';
 
-test("All Projects changes a project's status in place, and a removal is undone from its toast", async ({ app }) => {
+test("All Projects changes a project's status in place and undoes it, and a removal is undone from its toast", async ({ app }) => {
   // The machine these run on is shared and slow; the steps themselves wait on what they see.
   test.setTimeout(120_000);
   const { page } = app;
@@ -15,6 +15,13 @@ test("All Projects changes a project's status in place, and a removal is undone 
   await page.getByRole('menuitemradio', { name: 'Shelved' }).focus();
   await page.keyboard.press('Enter');
   await expect(page.getByText('No projects match the current filters.')).toBeVisible();
+  await page.getByRole('button', { name: 'Undo' }).click();
+  await expect(row.getByRole('button', { name: 'Status: Active. Click to change.' })).toBeVisible();
+
+  await row.getByRole('button', { name: 'Status: Active. Click to change.' }).focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('menuitemradio', { name: 'Shelved' }).focus();
+  await page.keyboard.press('Enter');
   await page.getByRole('button', { name: 'Show all' }).focus();
   await page.keyboard.press('Enter');
   await expect(row.getByRole('button', { name: 'Status: Shelved. Click to change.' })).toBeVisible();

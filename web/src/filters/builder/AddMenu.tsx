@@ -1,6 +1,6 @@
 import * as Popover from '@radix-ui/react-popover';
-import { forwardRef, useState, type KeyboardEvent } from 'react';
-import { ADD_MENU_ENTRIES, type AddMenuEntry } from './pill-text';
+import { forwardRef, useRef, useState, type KeyboardEvent } from 'react';
+import { ADD_MENU_ENTRIES, hasEditor, type AddMenuEntry } from './pill-text';
 
 /** "+ Add" and its menu of pill kinds; choosing an entry closes the menu. */
 export const AddMenu = forwardRef<HTMLButtonElement, { onChoose: (entry: AddMenuEntry) => void }>(function AddMenu(
@@ -8,6 +8,8 @@ export const AddMenu = forwardRef<HTMLButtonElement, { onChoose: (entry: AddMenu
   ref,
 ) {
   const [open, setOpen] = useState(false);
+  // A pill whose editor opens takes the focus; handing it back to "+ Add" would close that editor.
+  const editorOpens = useRef(false);
   const onMenuKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const items = [...event.currentTarget.querySelectorAll<HTMLButtonElement>('[role="menuitem"]')];
     const at = items.indexOf(document.activeElement as HTMLButtonElement);
@@ -28,7 +30,15 @@ export const AddMenu = forwardRef<HTMLButtonElement, { onChoose: (entry: AddMenu
         </button>
       </Popover.Trigger>
       <Popover.Portal>
-        <Popover.Content className="kit-popover-card filter-add-menu" align="start" sideOffset={4}>
+        <Popover.Content
+          className="kit-popover-card filter-add-menu"
+          align="start"
+          sideOffset={4}
+          onCloseAutoFocus={(event) => {
+            if (editorOpens.current) event.preventDefault();
+            editorOpens.current = false;
+          }}
+        >
           <div role="menu" aria-label="Pick a filter kind to add" onKeyDown={onMenuKeyDown}>
             {ADD_MENU_ENTRIES.map((entry) => (
               <button
@@ -37,6 +47,7 @@ export const AddMenu = forwardRef<HTMLButtonElement, { onChoose: (entry: AddMenu
                 role="menuitem"
                 className="kit-dropdown-item"
                 onClick={() => {
+                  editorOpens.current = entry.pill !== null && hasEditor(entry.pill.kind);
                   setOpen(false);
                   onChoose(entry);
                 }}

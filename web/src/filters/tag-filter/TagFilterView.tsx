@@ -65,9 +65,8 @@ export function TagFilterView({ entityId, isPrimaryNavigation = true }: EntitySc
 
   useEffect(() => {
     if (!isPrimaryNavigation || state.name === '') return;
-    const key = `${entityId}:${state.name === 'New filter' ? '' : entityId}`;
-    if (announcedFor.current === key) return;
-    announcedFor.current = key;
+    if (announcedFor.current === entityId) return;
+    announcedFor.current = entityId;
     announce(state.name);
   }, [isPrimaryNavigation, entityId, state.name]);
 
