@@ -19,6 +19,8 @@ import './backup-settings/provide';
 import './workspace/dialogs/provide';
 import './workspace/daily/provide';
 import './workspace/detail/provide';
+import './filters/provide';
+import './landing/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.

@@ -1,0 +1,59 @@
+import { artifactPath } from './artifacts';
+import { expect, test } from './fixtures';
+
+test('a filter built with pills is saved, reopened, and tells of its deleted tag', async ({ app }) => {
+  // The machine these run on is shared and slow; the steps themselves wait on what they see.
+  test.setTimeout(120_000);
+  const { page } = app;
+  await page.evaluate(() => window.__kestrowTest?.navigate('filter-new'));
+  await expect(page.getByRole('heading', { name: 'New filter' })).toBeVisible();
+  await expect(page.getByText('No filter terms yet — click + Add.')).toBeVisible();
+
+  await page.getByRole('button', { name: '+ Add' }).focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('menuitem', { name: 'Tag', exact: true }).focus();
+  await page.keyboard.press('Enter');
+  const picker = page.getByRole('combobox', { name: 'Type tag name...' });
+  await expect(picker).toBeFocused();
+  await picker.fill('train');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('group', { name: 'Filter pill group: Tag: training' })).toBeVisible();
+
+  await page.getByRole('button', { name: '+ Add' }).focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('menuitem', { name: 'Next action' }).focus();
+  await page.keyboard.press('Enter');
+  const nextAction = page.getByRole('group', { name: 'Filter pill group: next action' });
+  await nextAction.getByRole('button', { name: 'Polarity: is. Click to set not.' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(nextAction.getByRole('button', { name: 'Filter pill: not next action. Press Enter to edit.' })).toBeVisible();
+  await page.screenshot({ path: artifactPath('filter-builder-new.png'), fullPage: true });
+
+  await page.getByRole('button', { name: 'Save filter' }).focus();
+  await page.keyboard.press('Enter');
+  const dialog = page.getByRole('dialog', { name: 'Save filter as view' });
+  const name = dialog.getByRole('textbox', { name: 'View name' });
+  await expect(name).toHaveValue('training AND NOT next action');
+  await expect(name).toBeFocused();
+  await name.fill('');
+  await page.keyboard.press('Enter');
+  await expect(dialog.getByRole('alert')).toHaveText('Name is required');
+  await name.fill('Training backlog');
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('button', { name: 'Name. Press Enter to edit.' })).toHaveText('Training backlog');
+  await expect(page.getByRole('button', { name: 'Save changes' })).toBeVisible();
+
+  await page.evaluate(() => window.__kestrowTest?.navigate('tag-management'));
+  await page.getByRole('button', { name: 'Delete tag training' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('row', { name: 'training' })).toHaveCount(0);
+
+  await page.evaluate(() => window.__kestrowTest?.navigate('filter-management'));
+  await page.getByRole('button', { name: 'Open filter Training backlog' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(page.getByText("The tag 'training' was deleted and has been removed from this filter.")).toBeVisible();
+  await expect(page.getByRole('group', { name: /Filter pill group: Tag/ })).toHaveCount(0);
+  await expect(page.getByRole('group', { name: 'Filter pill group: next action' })).toBeVisible();
+  await page.screenshot({ path: artifactPath('filter-builder-broken-tag.png'), fullPage: true });
+});
