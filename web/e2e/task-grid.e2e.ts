@@ -3,6 +3,8 @@ import { artifactPath } from './artifacts';
 import { announcedLines, expect, test } from './fixtures';
 
 async function mount(page: Page) {
+  // Each flow seeds two projects and reloads the rows several times; shared machines need the room.
+  test.slow();
   await page.evaluate(() => window.__kestrowTest?.mountTaskGrids());
   const errands = page.getByRole('grid', { name: 'Errands grid' });
   await expect(errands.getByRole('row', { name: 'Buy stamps' })).toBeVisible();
@@ -29,8 +31,6 @@ test('a header sort is announced and rewrites the stored order', async ({ app })
 });
 
 test('rows move by keyboard from the drag handle and by pointer, and keep their place on reload', async ({ app }) => {
-  // Two moves and two reloads: more steps than the other flows on a shared machine.
-  test.slow();
   const { page } = app;
   const { errands } = await mount(page);
   const handle = (title: string) =>
@@ -131,4 +131,20 @@ test('Alt+ArrowRight indents a tree row under its previous sibling, and undo tak
   await page.screenshot({ path: artifactPath('task-tree-indented.png'), fullPage: true });
   await page.evaluate(() => window.__kestrowTest?.undoLast());
   await expect(fence()).toHaveAttribute('aria-level', '1');
+});
+
+test('a header column is carried to another place from the keyboard', async ({ app }) => {
+  const { page } = app;
+  const { errands } = await mount(page);
+  const headers = () => errands.locator('[role="columnheader"][data-column]').evaluateAll((cells) => cells.map((c) => c.getAttribute('data-column')));
+  const before = await headers();
+  await errands.getByRole('button', { name: 'Energy. Click to sort' }).focus();
+  await page.keyboard.press('Space');
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Picked up Energy');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Space');
+  await expect.poll(headers).not.toEqual(before);
+  const after = await headers();
+  expect(after.indexOf('energy')).toBe(before.indexOf('energy') - 1);
+  await expect.poll(async () => (await announcedLines(page, 'polite')).some((line) => /^Moved energy column to position \d+$/.test(line))).toBe(true);
 });

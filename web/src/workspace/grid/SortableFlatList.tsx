@@ -1,17 +1,5 @@
-import {
-  DndContext,
-  KeyboardSensor,
-  PointerSensor,
-  closestCenter,
-  useSensor,
-  useSensors,
-  type DragEndEvent,
-  type DragOverEvent,
-  type DragStartEvent,
-  type DraggableAttributes,
-  type DraggableSyntheticListeners,
-} from '@dnd-kit/core';
-import { SortableContext, sortableKeyboardCoordinates, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import { DndContext, closestCenter, type DraggableAttributes, type DraggableSyntheticListeners } from '@dnd-kit/core';
+import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import {
   createContext,
   useCallback,
@@ -26,7 +14,7 @@ import {
   type ReactNode,
 } from 'react';
 import { announce } from '../../shell/notices/announce';
-import { createDragAnnouncer, SILENT_ANNOUNCEMENTS, SILENT_INSTRUCTIONS } from './drag-announcer';
+import { DRAG_ACCESSIBILITY, useAnnouncedDrag, useDragSensors } from './drag-announcer';
 import { reorderTarget } from './flat-reorder';
 import { controlIndexOf, focusNearestHeaderCell, focusRowControl, rowTabStops, shiftTabFromRow } from './row-focus';
 
@@ -124,15 +112,7 @@ export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow,
   const focusedId = useRef<string | null>(ids[0] ?? null);
   const controlIndex = useRef(0);
   const listRef = useRef<HTMLDivElement | null>(null);
-  const [activeId, setActiveId] = useState<string | null>(null);
-  const [overId, setOverId] = useState<string | null>(null);
-  const announcer = useMemo(createDragAnnouncer, []);
-  useEffect(() => announcer.stop, [announcer]);
-
-  const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
+  const sensors = useDragSensors();
 
   const rowElement = useCallback((index: number) => listRef.current?.querySelector(`:scope > [data-row-index="${index}"]`) ?? null, []);
 
@@ -210,49 +190,28 @@ export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow,
     }
   };
 
-  const labelOf = (id: string | null) => {
-    const item = id === null ? undefined : items[ids.indexOf(id)];
+  const labelOf = (id: string) => {
+    const item = items[ids.indexOf(id)];
     return item === undefined ? '' : getItemLabel(item);
   };
 
-  const onDragStart = ({ active }: DragStartEvent) => {
-    setActiveId(String(active.id));
-    announcer.pickedUp(labelOf(String(active.id)));
-  };
-  const onDragOver = ({ over }: DragOverEvent) => {
-    const id = over ? String(over.id) : null;
-    setOverId(id);
-    if (id !== null) announcer.over(`Over ${labelOf(id)}`);
-  };
-  const endDrag = () => {
-    setActiveId(null);
-    setOverId(null);
-  };
-  const onDragEnd = ({ active, over }: DragEndEvent) => {
-    endDrag();
-    announcer.stop();
-    const from = ids.indexOf(String(active.id));
-    const to = over ? ids.indexOf(String(over.id)) : -1;
-    const target = reorderTarget(ids, from, to);
+  const drop = (movedId: string, targetId: string | null) => {
+    const to = targetId === null ? -1 : ids.indexOf(targetId);
+    const target = reorderTarget(ids, ids.indexOf(movedId), to);
     if (!target || !onReorder) return;
     announce(`Moved ${labelOf(target.movedId)} to position ${to + 1} of ${ids.length}`);
     rememberFocus(to);
     onReorder(target.movedId, target.beforeId, target.afterId);
   };
-  const onDragCancel = () => {
-    endDrag();
-    announcer.cancelled();
-  };
+  const drag = useAnnouncedDrag(labelOf, drop);
+  const { activeId, overId } = drag;
 
   return (
     <DndContext
       sensors={sensors}
       collisionDetection={closestCenter}
-      accessibility={{ announcements: SILENT_ANNOUNCEMENTS, screenReaderInstructions: SILENT_INSTRUCTIONS }}
-      onDragStart={onDragStart}
-      onDragOver={onDragOver}
-      onDragEnd={onDragEnd}
-      onDragCancel={onDragCancel}
+      accessibility={DRAG_ACCESSIBILITY}
+      {...drag.handlers}
     >
       <SortableContext items={ids} strategy={verticalListSortingStrategy}>
         <div ref={listRef} role="rowgroup" aria-label={ariaLabel} data-testid={testId} className="sortable-flat-list" onKeyDown={onKeyDown} onFocus={onFocus}>

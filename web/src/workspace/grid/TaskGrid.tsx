@@ -10,7 +10,7 @@ import { announce } from '../../shell/notices/announce';
 import { saveGlobalColumnConfig } from '../columns/column-config';
 import { buildGridTemplate, getVisibleColumns } from '../columns/column-layout';
 import { TASK_COLUMNS, type ColumnConfig } from '../columns/column-registry';
-import type { GridTask } from './grid-task';
+import { projectCellProps, type GridTask } from './grid-task';
 import { TaskTreeGrid } from '../tree/TaskTreeGrid';
 import { sortFlatGrid } from './apply-sort';
 import { ColumnHeaderRow } from './ColumnHeaderRow';
@@ -55,17 +55,6 @@ export interface TaskGridProps {
 
 const NO_TAGS: readonly Tag[] = [];
 const NO_SORT: SortPair = { primary: null, secondary: null };
-/** The project name and colour a row's cells show: from the project map, else the grid's domain colour. */
-export function projectCellProps(
-  projectId: string,
-  projectInfo: ReadonlyMap<string, ProjectInfo> | undefined,
-  domainColor: string | undefined,
-): { projectName?: string; domainColor?: string } {
-  const info = projectInfo?.get(projectId);
-  const color = info?.color ?? domainColor;
-  return { ...(info ? { projectName: info.name } : {}), ...(color ? { domainColor: color } : {}) };
-}
-
 function treeIds(nodes: readonly GridTreeNode[]): string[] {
   return nodes.flatMap((node) => [node.id, ...treeIds(node.children)]);
 }

@@ -1,5 +1,18 @@
-/** The product's own drag announcements; the drag library's are silenced in their favour. */
-import type { Announcements, ScreenReaderInstructions } from '@dnd-kit/core';
+/** Drags that speak in the product's own words; the drag library's announcements are silenced. */
+import {
+  KeyboardSensor,
+  PointerSensor,
+  useSensor,
+  useSensors,
+  type Announcements,
+  type DragEndEvent,
+  type DragOverEvent,
+  type DragStartEvent,
+  type KeyboardSensorOptions,
+  type ScreenReaderInstructions,
+} from '@dnd-kit/core';
+import { sortableKeyboardCoordinates } from '@dnd-kit/sortable';
+import { useEffect, useMemo, useState } from 'react';
 import { announce } from '../../shell/notices/announce';
 
 export const OVER_STEADY_MS = 150;
@@ -48,5 +61,51 @@ export function createDragAnnouncer(): DragAnnouncer {
       announce('Cancelled');
     },
     stop,
+  };
+}
+
+export const DRAG_ACCESSIBILITY = { announcements: SILENT_ANNOUNCEMENTS, screenReaderInstructions: SILENT_INSTRUCTIONS };
+
+/** Pointer drags start after 5 px; the keyboard moves between neighbours with the given keys. */
+export function useDragSensors(keyboardCodes?: KeyboardSensorOptions['keyboardCodes']) {
+  return useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates, ...(keyboardCodes ? { keyboardCodes } : {}) }),
+  );
+}
+
+/** The dragged and hovered ids of a list, with the product's announcements; `onDrop` gets the ids at the drop. */
+export function useAnnouncedDrag(labelOf: (id: string) => string, onDrop: (activeId: string, overId: string | null) => void) {
+  const [activeId, setActiveId] = useState<string | null>(null);
+  const [overId, setOverId] = useState<string | null>(null);
+  const announcer = useMemo(createDragAnnouncer, []);
+  useEffect(() => announcer.stop, [announcer]);
+  const end = () => {
+    setActiveId(null);
+    setOverId(null);
+  };
+  return {
+    activeId,
+    overId,
+    handlers: {
+      onDragStart({ active }: DragStartEvent) {
+        setActiveId(String(active.id));
+        announcer.pickedUp(labelOf(String(active.id)));
+      },
+      onDragOver({ over }: DragOverEvent) {
+        const id = over ? String(over.id) : null;
+        setOverId(id);
+        if (id !== null) announcer.over(`Over ${labelOf(id)}`);
+      },
+      onDragEnd({ active, over }: DragEndEvent) {
+        end();
+        announcer.stop();
+        onDrop(String(active.id), over ? String(over.id) : null);
+      },
+      onDragCancel() {
+        end();
+        announcer.cancelled();
+      },
+    },
   };
 }

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
 import type { ProjectInfo } from '../../domain/projects';
 import type { Tag } from '../../domain/tags';
 import { reparentTask } from '../../domain/task-tree';
@@ -14,8 +14,7 @@ import { ColumnHeaderRow } from '../grid/ColumnHeaderRow';
 import { controlIndexOf, focusNearestHeaderCell, focusRowControl, rowTabStops, shiftTabFromRow } from '../grid/row-focus';
 import type { SortPair } from '../grid/task-sort';
 import { TaskRow } from '../grid/TaskRow';
-import type { GridTask } from '../grid/grid-task';
-import { projectCellProps } from '../grid/TaskGrid';
+import { projectCellProps, type GridTask } from '../grid/grid-task';
 import { allParentIds, containsNode, indentMove, nextExpansion, outdentMove, visibleRows, type IndentMove } from './tree-model';
 import { sortTree } from './tree-sort';
 
@@ -194,6 +193,13 @@ export function TaskTreeGrid({
     }
   };
 
+  // A click beside the controls still lands the keyboard in the row.
+  const onRowBackgroundClick = (event: MouseEvent<HTMLDivElement>) => {
+    const target = event.target as Element;
+    if (target.closest('button, input, textarea, select, a, [contenteditable="true"]')) return;
+    focusRowControl(event.currentTarget, -1);
+  };
+
   const onSortColumn = (pair: SortPair) => {
     setSort(pair);
     void sortTree(nodes, pair, { entityType, entityId })
@@ -230,7 +236,7 @@ export function TaskTreeGrid({
           const open = expanded.has(node.id);
           const indent = isCompact ? Math.min(depth * 0.75, 3) : Math.min(depth * 1.5, 6);
           return (
-            <div key={node.id} className="sortable-row" data-row-index={index}>
+            <div key={node.id} className="sortable-row" data-row-index={index} onClick={onRowBackgroundClick}>
               <TaskRow
                 task={node}
                 columns={columns}
