@@ -27,6 +27,7 @@ import { query } from '../../src/data';
 import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 import { mountGridDemo } from './grid-harness';
 import { taskGridHooks } from './task-grid-harness';
+import { mountQuickAddGrids } from './quick-add-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -103,6 +104,8 @@ export interface KestrowTestHooks {
   reloadTaskGrids(): void;
   /** The undo the global shortcut runs. */
   undoLast(): Promise<void>;
+  /** The task grids, with quick add above them adding to "Garden". */
+  mountQuickAddGrids(): Promise<void>;
 }
 
 declare global {
@@ -141,6 +144,7 @@ window.__kestrowTest = {
   },
   mountGridDemo,
   ...taskGridHooks,
+  mountQuickAddGrids,
   showSwitchDemo() {
     const host = document.createElement('div');
     document.body.appendChild(host);

@@ -6,6 +6,7 @@ import { navigateTo } from '../../shell/navigation/navigation-store';
 import { formatCellDate, formatDuration, formatStartTime } from '../cells/cell-format';
 import { completionToggleRequest, isRoutineItem } from '../rows/row-operation';
 import type { TaskCellContext } from '../rows/task-cell-context';
+import { RecurrenceCell } from '../recurrence-editor';
 
 const ENERGY: Record<string, string> = { low: 'Low', medium: 'Medium', high: 'High' };
 
@@ -69,6 +70,18 @@ export function ReadOnlyCell({ columnId, context }: { columnId: string; context:
       <span className="task-row-title" data-cell="name" data-resolved={isTaskResolved(task) || undefined}>
         {task.title}
       </span>
+    );
+  }
+  if (columnId === 'recurrence') {
+    return (
+      <RecurrenceCell
+        ruleJson={task.recurrence_rule}
+        isRoutine={isRoutineItem(task)}
+        task={task}
+        onUpdated={context.onRefresh}
+        selectedIds={context.selectedIds}
+        onSelectionApplied={context.onSelectionApplied}
+      />
     );
   }
   if (columnId === 'eye') {
