@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { Task } from '../../domain/tasks';
 import { useUndoStore } from '../../domain/undo-store';
 import { Button, CellButton, StaticCell } from '../../shell/kit';
@@ -52,6 +52,14 @@ export function RecurrenceCell({
   const [asking, setAsking] = useState(false);
   // The popover keeps the name it opened with while its own changes rename the cell.
   const [openedAs, setOpenedAs] = useState<string | null>(null);
+  const justThisRef = useRef<HTMLButtonElement>(null);
+
+  // The editor's popover hands focus back to the cell as it closes; the question takes it after that.
+  useEffect(() => {
+    if (!asking) return;
+    const timer = setTimeout(() => justThisRef.current?.focus(), 0);
+    return () => clearTimeout(timer);
+  }, [asking]);
 
   if (!task) {
     if (!summary) return null;
@@ -146,7 +154,7 @@ export function RecurrenceCell({
           <p className="recurrence-summary">Apply this schedule to all selected tasks?</p>
           <p className="recurrence-note">{otherTasksText(others)}</p>
           <div className="recurrence-actions">
-            <Button size="sm" variant="outline" onClick={() => answer([task.id])}>
+            <Button ref={justThisRef} size="sm" variant="outline" onClick={() => answer([task.id])}>
               Just this task
             </Button>
             <Button size="sm" onClick={() => answer([task.id, ...(selectedIds ?? [])])}>
