@@ -29,6 +29,8 @@ test('a header sort is announced and rewrites the stored order', async ({ app })
 });
 
 test('rows move by keyboard from the drag handle and by pointer, and keep their place on reload', async ({ app }) => {
+  // Two moves and two reloads: more steps than the other flows on a shared machine.
+  test.slow();
   const { page } = app;
   const { errands } = await mount(page);
   const handle = (title: string) =>

@@ -11,6 +11,7 @@ import { BootSequence } from './boot/BootSequence';
 // The task modules reach recurrence, routines and the daily plan through the services it provides.
 import './domain/recurrence-module';
 import { provideRecovery } from './recovery/provide';
+import './workspace/dialogs/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.

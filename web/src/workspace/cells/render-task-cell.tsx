@@ -1,5 +1,7 @@
 import './cells.css';
 import type { ReactNode } from 'react';
+import { projectTypeForTask } from '../../domain/tasks';
+import { RecurrenceCell } from '../recurrence-editor';
 import { DateCell, ResolvedDateCell, StartTimeCell } from './DateCells';
 import { ConditionsDisplayCell, EmptyCell, ProjectDisplayCell, TagsDisplayCell } from './DisplayCells';
 import { ViewDetailsButton } from './RowButtons';
@@ -44,6 +46,16 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
       return <ProjectDisplayCell projectName={context.projectName} domainColor={context.domainColor} />;
     case 'tags':
       return <TagsDisplayCell tags={context.tags} />;
+    case 'recurrence':
+      return (
+        <RecurrenceCell
+          ruleJson={task.recurrence_rule}
+          isRoutine={projectTypeForTask(task) === 'routine'}
+          task={task}
+          onUpdated={context.onRefresh}
+          {...(context.selection ? { selectedIds: context.selection } : {})}
+        />
+      );
     case 'eye':
       return <ViewDetailsButton taskId={task.id} isGhost={context.isGhost ?? task.isGhost} />;
     default:

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { PositionColumn } from '../../domain/task-positions';
 import type { TaskTreeNode } from '../../domain/task-tree';
-import { getBlockerCountsByTaskIds } from '../../domain/blockers';
 import type { ProjectInfo } from '../../domain/projects';
 import { getTagsForTasks, type Tag } from '../../domain/tags';
 import { Button } from '../../shell/kit/Button';
@@ -11,13 +10,13 @@ import { announce } from '../../shell/notices/announce';
 import { saveGlobalColumnConfig } from '../columns/column-config';
 import { buildGridTemplate, getVisibleColumns } from '../columns/column-layout';
 import { TASK_COLUMNS, type ColumnConfig } from '../columns/column-registry';
-import type { GridTask } from '../rows/task-cell-context';
+import type { GridTask } from './grid-task';
 import { TaskTreeGrid } from '../tree/TaskTreeGrid';
 import { sortFlatGrid } from './apply-sort';
 import { ColumnHeaderRow } from './ColumnHeaderRow';
 import { typedPositionTarget } from './flat-reorder';
 import { filterFlatRows, filterTree, filtersAreOff, hasHiddenMatches, type ActiveFilter, type GridFilters } from './grid-filter';
-import { selectAllIds, selectUnscheduledIds, toggleId, withoutIds } from './grid-selection';
+import { selectAllIds, selectUnscheduledIds, toggleId } from './grid-selection';
 import { GridToolbar } from './GridToolbar';
 import { SortableFlatList } from './SortableFlatList';
 import { TaskRow } from './TaskRow';
@@ -56,27 +55,38 @@ export interface TaskGridProps {
 
 const NO_TAGS: readonly Tag[] = [];
 const NO_SORT: SortPair = { primary: null, secondary: null };
+/** The project name and colour a row's cells show: from the project map, else the grid's domain colour. */
+export function projectCellProps(
+  projectId: string,
+  projectInfo: ReadonlyMap<string, ProjectInfo> | undefined,
+  domainColor: string | undefined,
+): { projectName?: string; domainColor?: string } {
+  const info = projectInfo?.get(projectId);
+  const color = info?.color ?? domainColor;
+  return { ...(info ? { projectName: info.name } : {}), ...(color ? { domainColor: color } : {}) };
+}
+
 function treeIds(nodes: readonly GridTreeNode[]): string[] {
   return nodes.flatMap((node) => [node.id, ...treeIds(node.children)]);
 }
 
 const labelOf = (columnId: string) => TASK_COLUMNS.find((column) => column.id === columnId)?.label ?? columnId;
 
-/** Tags and blocker counts of every row, read in one call each per load of the rows. */
-function useRowReads(ids: readonly string[], given: ReadonlyMap<string, readonly Tag[]> | undefined) {
+/** The tags of every row, read in one call per load of the rows when the screen has not read them. */
+function useRowTags(ids: readonly string[], given: ReadonlyMap<string, readonly Tag[]> | undefined) {
   const [tags, setTags] = useState<ReadonlyMap<string, readonly Tag[]>>(new Map());
-  const [blockers, setBlockers] = useState<ReadonlyMap<string, number>>(new Map());
   const key = ids.join(',');
   useEffect(() => {
+    if (given) return;
     let live = true;
-    const list = key === '' ? [] : key.split(',');
-    if (!given) void getTagsForTasks(list).then((map) => live && setTags(map)).catch(() => {});
-    void getBlockerCountsByTaskIds(list).then((map) => live && setBlockers(map)).catch(() => {});
+    void getTagsForTasks(key === '' ? [] : key.split(','))
+      .then((map) => live && setTags(map))
+      .catch(() => {});
     return () => {
       live = false;
     };
   }, [key, given]);
-  return { tags: given ?? tags, blockers };
+  return given ?? tags;
 }
 
 export function TaskGrid(props: TaskGridProps) {
@@ -126,7 +136,7 @@ export function TaskGrid(props: TaskGridProps) {
     [treeNodes, filters.active, filters.ready, showActiveFilter, showReady, archived],
   );
   const rowIds = useMemo(() => [...tasks.map((task) => task.id), ...treeIds(treeNodes)], [tasks, treeNodes]);
-  const reads = useRowReads(rowIds, props.taskTagsMap);
+  const rowTags = useRowTags(rowIds, props.taskTagsMap);
 
   const options = { viewMode, isRoutine, archived, isCompact, showReorder, showDismiss, selectMode, isCoarse };
   const columns = getVisibleColumns(TASK_COLUMNS, columnConfig, options);
@@ -155,7 +165,7 @@ export function TaskGrid(props: TaskGridProps) {
     setSort(pair);
     void sortFlatGrid(rows, pair, {
       positionField,
-      tagCount: (id) => reads.tags.get(id)?.length ?? 0,
+      tagCount: (id) => rowTags.get(id)?.length ?? 0,
       labelOf,
     })
       .then((sorted) => sorted && onUpdated())
@@ -163,7 +173,6 @@ export function TaskGrid(props: TaskGridProps) {
   };
 
   const toggleSelect = useCallback((id: string) => setSelectedIds((current) => toggleId(current, id)), []);
-  const onSelectionApplied = useCallback((ids: readonly string[]) => setSelectedIds((current) => withoutIds(current, ids)), []);
 
   const moveToPosition = (from: number) => (position: number) => {
     const target = typedPositionTarget(
@@ -269,15 +278,12 @@ export function TaskGrid(props: TaskGridProps) {
                 onToggleSelect={toggleSelect}
                 cellContext={{
                   onRefresh: onUpdated,
-                  tags: reads.tags.get(task.id) ?? NO_TAGS,
-                  blockerCount: reads.blockers.get(task.id) ?? 0,
-                  domainColor: props.projectInfo?.get(task.project_id)?.color ?? props.domainColor,
-                  project: props.projectInfo?.get(task.project_id),
+                  tags: rowTags.get(task.id) ?? NO_TAGS,
+                  ...projectCellProps(task.project_id, props.projectInfo, props.domainColor),
                   durationStep: positionField === 'daily_position' ? 15 : 10,
                   ordinal: focus.rowIndex + 1,
-                  onMoveToPosition: onReorder ? moveToPosition(focus.rowIndex) : null,
-                  selectedIds,
-                  onSelectionApplied,
+                  ...(onReorder ? { onMoveToPosition: moveToPosition(focus.rowIndex) } : {}),
+                  selection: selectedIds,
                 }}
               />
             )}
@@ -287,8 +293,7 @@ export function TaskGrid(props: TaskGridProps) {
           <TaskTreeGrid
             nodes={tree}
             onUpdated={onUpdated}
-            tagsByTask={reads.tags}
-            blockersByTask={reads.blockers}
+            tagsByTask={rowTags}
             columnConfig={columnConfig}
             entityType={entityType}
             entityId={entityId}
@@ -299,7 +304,6 @@ export function TaskGrid(props: TaskGridProps) {
             selectMode={selectMode}
             selectedIds={selectedIds}
             onToggleSelect={toggleSelect}
-            onSelectionApplied={onSelectionApplied}
             disableRowFocusBroadcast={lockedViewMode !== undefined}
             {...(props.domainColor ? { domainColor: props.domainColor } : {})}
             {...(props.projectInfo ? { projectInfo: props.projectInfo } : {})}

@@ -1,9 +1,9 @@
 import { memo, type ReactNode } from 'react';
-import { formatCellDate } from '../cells/cell-format';
+import { formatCellDate, RemoveFromTodayButton, renderTaskCell, RowRestoreButton, RowSelectBox, type TaskCellContext } from '../cells';
+import { applyRowOperation } from '../rows/row-operations';
 import { useTaskRowHandlers } from '../rows/use-task-row-handlers';
-import type { GridTask, TaskCellContext } from '../rows/task-cell-context';
-import { ReadOnlyCell } from './ReadOnlyCell';
-import { RowDragHandle, RowRemoveFromToday, RowRestore, RowSelectBox } from './row-buttons';
+import type { GridTask } from './grid-task';
+import { RowDragHandle } from './row-buttons';
 import type { RowFocusProps } from './SortableFlatList';
 
 export type RowLayout = 'subgrid' | 'flex';
@@ -14,7 +14,7 @@ export interface TaskRowProps {
   columns: readonly string[];
   layout: RowLayout;
   focus: RowFocusProps;
-  cellContext: Omit<TaskCellContext, 'task' | 'handlers' | 'layout' | 'isGhost'>;
+  cellContext: Omit<TaskCellContext, 'task' | 'handlers' | 'layout' | 'isGhost' | 'titlePrefix' | 'titleSuffix'>;
   showReorder: boolean;
   showDismiss: boolean;
   archived: boolean;
@@ -58,27 +58,27 @@ function TaskRowView({
 }: TaskRowProps) {
   const handlers = useTaskRowHandlers(task, cellContext.onRefresh);
   const isGhost = task.isGhost === true;
-  const context: TaskCellContext = { ...cellContext, task, handlers, layout, isGhost };
-  const cell = (id: string) => {
-    const content = <ReadOnlyCell columnId={id} context={context} />;
-    return (
-      <div key={id} role="gridcell" className="task-row-cell" data-column={id}>
-        {id === 'name' ? (
-          <span className="task-row-name">
-            {titlePrefix}
-            {content}
-            {titleSuffix}
-          </span>
-        ) : (
-          content
-        )}
-      </div>
-    );
-  };
+  const context: TaskCellContext = { ...cellContext, task, handlers, layout, isGhost, titlePrefix, titleSuffix };
+  const cell = (id: string) => (
+    <div key={id} role="gridcell" className="task-row-cell" data-column={id}>
+      {renderTaskCell(id, context)}
+    </div>
+  );
   const select = selectMode ? <RowSelectBox title={task.title} selected={selected} onToggle={() => onToggleSelect(task.id)} /> : null;
   const drag = showReorder ? <RowDragHandle /> : null;
-  const dismiss = showDismiss ? <RowRemoveFromToday title={task.title} onRemove={handlers.onRemoveFromToday} /> : null;
-  const restore = archived && task.archived === 1 && !isGhost ? <RowRestore title={task.title} task={task} onRefresh={cellContext.onRefresh} /> : null;
+  const dismiss = showDismiss ? <RemoveFromTodayButton title={task.title} onRemove={handlers.onRemoveFromToday} /> : null;
+  const restore =
+    archived && task.archived === 1 ? (
+      <RowRestoreButton
+        title={task.title}
+        isGhost={isGhost}
+        onRestore={() =>
+          applyRowOperation({ operation: { kind: 'restore' }, task: { id: task.id, title: task.title }, onRefresh: cellContext.onRefresh }).catch(
+            () => {},
+          )
+        }
+      />
+    ) : null;
 
   const common = {
     role: 'row',

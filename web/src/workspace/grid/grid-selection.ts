@@ -17,9 +17,3 @@ export function toggleId(selected: ReadonlySet<string>, id: string): Set<string>
   else next.add(id);
   return next;
 }
-
-export function withoutIds(selected: ReadonlySet<string>, ids: readonly string[]): Set<string> {
-  const next = new Set(selected);
-  for (const id of ids) next.delete(id);
-  return next;
-}

@@ -14,7 +14,8 @@ import { ColumnHeaderRow } from '../grid/ColumnHeaderRow';
 import { controlIndexOf, focusNearestHeaderCell, focusRowControl, rowTabStops, shiftTabFromRow } from '../grid/row-focus';
 import type { SortPair } from '../grid/task-sort';
 import { TaskRow } from '../grid/TaskRow';
-import type { GridTask } from '../rows/task-cell-context';
+import type { GridTask } from '../grid/grid-task';
+import { projectCellProps } from '../grid/TaskGrid';
 import { allParentIds, containsNode, indentMove, nextExpansion, outdentMove, visibleRows, type IndentMove } from './tree-model';
 import { sortTree } from './tree-sort';
 
@@ -26,7 +27,6 @@ export interface TaskTreeGridProps {
   nodes: readonly TreeGridNode[];
   onUpdated: () => void;
   tagsByTask?: ReadonlyMap<string, readonly Tag[]>;
-  blockersByTask?: ReadonlyMap<string, number>;
   domainColor?: string;
   onFocusedTaskChange?: (id: string, title: string) => void;
   disableRowFocusBroadcast?: boolean;
@@ -41,7 +41,6 @@ export interface TaskTreeGridProps {
   selectMode?: boolean;
   selectedIds?: ReadonlySet<string>;
   onToggleSelect?: (id: string) => void;
-  onSelectionApplied?: (ids: readonly string[]) => void;
 }
 
 const NO_TAGS: readonly Tag[] = [];
@@ -68,7 +67,6 @@ export function TaskTreeGrid({
   nodes,
   onUpdated,
   tagsByTask,
-  blockersByTask,
   domainColor,
   onFocusedTaskChange,
   disableRowFocusBroadcast = false,
@@ -83,7 +81,6 @@ export function TaskTreeGrid({
   selectMode = false,
   selectedIds = NO_IDS,
   onToggleSelect,
-  onSelectionApplied,
 }: TaskTreeGridProps) {
   const [expanded, setExpanded] = useState<Set<string>>(() => allParentIds(nodes));
   const parentsSeen = useRef<Set<string>>(allParentIds(nodes));
@@ -263,14 +260,9 @@ export function TaskTreeGrid({
                 cellContext={{
                   onRefresh: onUpdated,
                   tags: tagsByTask?.get(node.id) ?? NO_TAGS,
-                  blockerCount: blockersByTask?.get(node.id) ?? 0,
-                  domainColor: projectInfo?.get(node.project_id)?.color ?? domainColor,
-                  project: projectInfo?.get(node.project_id),
+                  ...projectCellProps(node.project_id, projectInfo, domainColor),
                   durationStep: 15,
-                  ordinal: null,
-                  onMoveToPosition: null,
-                  selectedIds,
-                  onSelectionApplied: onSelectionApplied ?? (() => {}),
+                  selection: selectedIds,
                 }}
               />
             </div>
