@@ -1,0 +1,3 @@
+export * from './Autocomplete';
+export * from './ListEditorPopover';
+export * from './list-editor-rules';
