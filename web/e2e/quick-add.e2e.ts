@@ -32,7 +32,7 @@ test('a typed line with a project, a tag and a flag lands in that project, tagge
   await showColumn(page, 'Errands', 'Tags');
   const row = errands.getByRole('row', { name: /^Buy milk/ });
   await expect(row.locator('[data-cell="tags"]')).toHaveText('shop');
-  await expect(row.locator('[data-cell="conditions"]')).toHaveText('Breakdown');
+  await expect(row.locator('[data-cell="conditions"]')).toHaveAccessibleName('Conditions: Needs breakdown');
   await page.screenshot({ path: artifactPath('quick-add-tokens.png'), fullPage: true });
 });
 
