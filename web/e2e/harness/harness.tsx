@@ -29,6 +29,7 @@ import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 import { mountGridDemo } from './grid-harness';
 import { mountPickersDemo } from './pickers-harness';
 import { taskGridHooks } from './task-grid-harness';
+import { mountQuickAddGrids } from './quick-add-harness';
 
 function KitDialogDemo() {
   const [open, setOpen] = useState(false);
@@ -107,6 +108,8 @@ export interface KestrowTestHooks {
   reloadTaskGrids(): void;
   /** The undo the global shortcut runs. */
   undoLast(): Promise<void>;
+  /** The task grids, with quick add above them adding to "Garden". */
+  mountQuickAddGrids(): Promise<void>;
 }
 
 declare global {
@@ -146,6 +149,7 @@ window.__kestrowTest = {
   mountGridDemo,
   mountPickersDemo,
   ...taskGridHooks,
+  mountQuickAddGrids,
   showSwitchDemo() {
     const host = document.createElement('div');
     document.body.appendChild(host);

@@ -1,5 +1,6 @@
 import './cells.css';
 import type { ReactNode } from 'react';
+import { RecurrenceCell } from '../recurrence-editor';
 import { DateCell, ResolvedDateCell, StartTimeCell } from './DateCells';
 import { projectTypeForTask } from '../../domain/task-record';
 import { ConditionsCell, ProjectPicker, RowActionsMenu, TagsCell } from '../pickers';
@@ -65,6 +66,16 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
       );
     case 'tags':
       return <TagsCell task={task} tags={context.tags} onTagsChanged={context.onRefresh} />;
+    case 'recurrence':
+      return (
+        <RecurrenceCell
+          ruleJson={task.recurrence_rule}
+          isRoutine={projectTypeForTask(task) === 'routine'}
+          task={task}
+          onUpdated={context.onRefresh}
+          {...(context.selection ? { selectedIds: context.selection } : {})}
+        />
+      );
     case 'eye':
       return <ViewDetailsButton taskId={task.id} isGhost={context.isGhost ?? task.isGhost} />;
     default:

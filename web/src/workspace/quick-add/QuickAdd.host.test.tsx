@@ -46,6 +46,10 @@ describe.skipIf(!hostEngineReady)('quick add on the host', { timeout: SCENARIO_T
 
   it('keeps a project name that matches nothing in the title, says so, and refuses an empty title', async () => {
     const { user, input, onTaskCreated } = setUp();
+    // The status text lives for 150 ms only, so every text it shows is recorded.
+    const status = screen.getByRole('status');
+    const shown: string[] = [];
+    new MutationObserver(() => shown.push(status.textContent ?? '')).observe(status, { childList: true, subtree: true, characterData: true });
     await user.type(input, 'Plan trip #nowhere{Enter}#Home{Enter}Call mum{Enter}{Enter}');
     await waitFor(() => expect(onTaskCreated).toHaveBeenCalledTimes(1));
     expect(await titles('p-inbox')).toEqual(['Plan trip #nowhere', 'Call mum']);
@@ -53,7 +57,7 @@ describe.skipIf(!hostEngineReady)('quick add on the host', { timeout: SCENARIO_T
     const alert = screen.getByRole('alert');
     expect(alert).toHaveTextContent("Saved as typed — no project matched 'nowhere'.");
     expect(alert).toHaveTextContent('Please add a name for your task');
-    expect(screen.getByRole('status')).toHaveTextContent('2 tasks added');
+    await waitFor(() => expect(shown).toContain('2 tasks added'));
     await user.keyboard('x');
     expect(alert).not.toHaveTextContent('Saved as typed');
   });
