@@ -38,13 +38,14 @@ function afterRelease(callback: () => void): void {
   const finish = () => {
     if (done) return;
     done = true;
+    clearTimeout(timer);
     document.removeEventListener('mouseup', finish, true);
     document.removeEventListener('pointerup', finish, true);
     callback();
   };
   document.addEventListener('mouseup', finish, true);
   document.addEventListener('pointerup', finish, true);
-  setTimeout(finish, RELEASE_WAIT_MS);
+  const timer = setTimeout(finish, RELEASE_WAIT_MS);
 }
 
 export function AnchoredPopover({

@@ -64,6 +64,7 @@ describe('popovers and the Escape stack', () => {
     fireEvent.mouseDown(screen.getByRole('button', { name: 'Inside inner' }));
     expect(screen.getByRole('dialog', { name: 'Outer' })).toBeInTheDocument();
     fireEvent.mouseDown(screen.getByText('Elsewhere'));
+    fireEvent.mouseUp(screen.getByText('Elsewhere'));
     await settle();
     expect(screen.queryByRole('dialog')).toBeNull();
   });
