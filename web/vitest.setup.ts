@@ -1,9 +1,13 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
 import { installMediaFake, resetMedia } from './test/media';
 
 installMediaFake();
+
+// Component tests that write through the command runner wait on a real database; on a busy
+// machine a round trip can take seconds. The limit only guards against a hang.
+configure({ asyncUtilTimeout: 10000 });
 
 // jsdom has no PointerEvent; the divider reads pointerId and clientX from it.
 if (typeof window.PointerEvent === 'undefined') {
