@@ -61,7 +61,7 @@ test('"Dismiss" keeps crash detection on for the rest of the run', async ({ desk
   await desktop.restartRunner('kill');
   await reload(desktop);
   await expect(page.getByText(BANNER)).toBeVisible();
-  await tabTo(page, page.getByRole('button', { name: 'Dismiss' }));
+  await tabTo(page, page.locator('[data-slot="crash-banner"]').getByRole('button', { name: 'Dismiss' }));
   await page.keyboard.press('Enter');
   await expect(page.getByText(BANNER)).toHaveCount(0);
   await screenshot(page, 'crash-dismissed');

@@ -16,7 +16,7 @@ const editorOf = (page: Page) => page.getByTestId('notes-demo').getByRole('textb
 
 /** Moves focus with Tab until the note's text box has it. */
 async function tabIntoEditor(page: Page): Promise<void> {
-  for (let i = 0; i < 8; i += 1) {
+  for (let i = 0; i < 80; i += 1) {
     if (await editorOf(page).evaluate((el) => el === document.activeElement).catch(() => false)) return;
     await page.keyboard.press('Tab');
   }

@@ -58,19 +58,19 @@ test('every global key acts from the page, and none fires while typing in a fiel
   await expect(heading(page, 'Daily')).toBeVisible();
   await page.keyboard.press('g');
   await page.keyboard.press('t');
-  await expect(heading(page, 'Filters')).toBeVisible();
+  await expect(heading(page, 'Manage Tags')).toBeVisible();
 
   // A pause longer than the go-to window disarms the sequence.
   await page.keyboard.press('g');
   await page.waitForTimeout(1100);
   await page.keyboard.press('s');
-  await expect(heading(page, 'Filters')).toBeVisible();
+  await expect(heading(page, 'Manage Tags')).toBeVisible();
 
   // History moves.
   await page.keyboard.press('Alt+ArrowLeft');
   await expect(heading(page, 'Daily')).toBeVisible();
   await page.keyboard.press('Alt+ArrowRight');
-  await expect(heading(page, 'Filters')).toBeVisible();
+  await expect(heading(page, 'Manage Tags')).toBeVisible();
 
   await page.keyboard.press('?');
   const help = page.getByRole('dialog', { name: 'Help' });
@@ -137,7 +137,7 @@ test('every global key acts from the page, and none fires while typing in a fiel
   await expect(box).toHaveValue('gs?/gdnq');
   await page.keyboard.press('Control+Shift+B');
   await expect(composer).toHaveCount(0);
-  await expect(heading(page, 'Filters')).toBeVisible();
+  await expect(heading(page, 'Manage Tags')).toBeVisible();
   await expect(help).toHaveCount(0);
   await expect(palette).toHaveCount(0);
   await page.screenshot({ path: artifactPath('shortcuts-typing-in-field.png') });

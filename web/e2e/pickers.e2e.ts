@@ -5,7 +5,7 @@ import { announcedLines, expect, test } from './fixtures';
 async function mountRows(page: Page): Promise<string[]> {
   const titles = await page.evaluate(() => window.__kestrowTest?.mountPickersDemo() ?? Promise.resolve([]));
   expect(titles.length).toBeGreaterThan(1);
-  await expect(page.getByRole('row', { name: titles[0] })).toBeVisible();
+  await expect(page.getByTestId('pickers-demo').getByRole('row', { name: titles[0] })).toBeVisible();
   return titles;
 }
 
@@ -17,7 +17,7 @@ const heard = (page: Page, line: string) => expect.poll(() => announcedLines(pag
 test('a project is created and another picked, by keyboard', async ({ app }) => {
   const { page } = app;
   const [title] = await mountRows(page);
-  const row = page.getByRole('row', { name: title });
+  const row = page.getByTestId('pickers-demo').getByRole('row', { name: title });
   const cell = row.getByRole('button', { name: /^Project: / });
   await cell.focus();
   await page.keyboard.press('Enter');
@@ -51,7 +51,7 @@ test('a project is created and another picked, by keyboard', async ({ app }) => 
 test('a tag is created and added, then removed, by keyboard', async ({ app }) => {
   const { page } = app;
   const [title] = await mountRows(page);
-  const row = page.getByRole('row', { name: title });
+  const row = page.getByTestId('pickers-demo').getByRole('row', { name: title });
   await row.getByRole('button', { name: /^(No tags|Tags: )/ }).focus();
   await page.keyboard.press('Enter');
   const popover = page.getByRole('dialog', { name: 'Edit tags' });
@@ -76,7 +76,7 @@ test('a tag is created and added, then removed, by keyboard', async ({ app }) =>
 test('a blocker is added and cleared by keyboard', async ({ app }) => {
   const { page } = app;
   const [title] = await mountRows(page);
-  const row = page.getByRole('row', { name: title });
+  const row = page.getByTestId('pickers-demo').getByRole('row', { name: title });
   await row.getByRole('button', { name: /^Conditions: / }).focus();
   await page.keyboard.press('Enter');
   const popover = page.getByRole('dialog', { name: 'Conditions' });
@@ -100,7 +100,7 @@ test('a blocker is added and cleared by keyboard', async ({ app }) => {
 test('a row action runs from its menu and shows its toast', async ({ app }) => {
   const { page } = app;
   const [title] = await mountRows(page);
-  const row = page.getByRole('row', { name: title });
+  const row = page.getByTestId('pickers-demo').getByRole('row', { name: title });
   await row.getByRole('button', { name: `Row actions: ${title}. Current state: active.` }).focus();
   await page.keyboard.press('Enter');
   const menu = page.getByRole('menu', { name: `Row actions for ${title}` });

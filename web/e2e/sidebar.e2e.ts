@@ -15,7 +15,7 @@ test('a project made from the sidebar opens, is listed under Other and is found 
   await page.keyboard.press('Enter');
   const created = projects.getByRole('listitem').getByRole('button', { name: 'New project' });
   await expect(created).toHaveAttribute('aria-current', 'page');
-  await expect(page.locator('[data-screen="project"]')).toBeVisible();
+  await expect(page.getByRole('main', { name: 'Primary view' }).getByRole('region', { name: 'Project detail' })).toBeVisible();
   await expect(projects.getByRole('button', { name: 'Other' })).toBeVisible();
   expect(await page.evaluate(() => window.__kestrowTest?.projectNames())).toContain('New project');
 

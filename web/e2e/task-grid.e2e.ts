@@ -85,7 +85,14 @@ test('focus roves across rows at the same control and steps into the header and 
   await page.keyboard.press('ArrowDown');
   await expect.poll(() => page.evaluate(() => document.activeElement?.closest('[data-task-id]')?.getAttribute('data-title'))).toBe('Buy stamps');
 
-  await checkbox('Call the plumber').focus();
+  // Shift+Tab on a row's first control goes to the last control of the row above.
+  await errands
+    .getByRole('row', { name: 'Call the plumber' })
+    .evaluate((row) =>
+      [...row.querySelectorAll<HTMLElement>('button, input, textarea, select, a[href], [contenteditable="true"], [tabindex]')]
+        .find((control) => !control.closest('[data-drag-handle]') && !control.hasAttribute('disabled'))
+        ?.focus(),
+    );
   await page.keyboard.press('Shift+Tab');
   await expect.poll(() => page.evaluate(() => document.activeElement?.closest('[data-task-id]')?.getAttribute('data-title'))).toBe('Buy stamps');
   await page.screenshot({ path: artifactPath('task-grid-focus.png'), fullPage: true });
