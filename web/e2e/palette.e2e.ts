@@ -120,8 +120,9 @@ test('every global key acts from the page, and none fires while typing in a fiel
     const box = document.createElement('input');
     box.setAttribute('aria-label', 'New task');
     document.querySelector('[data-slot="primary-region"]')?.prepend(box);
+    // Nothing may hold the focus, or the key would be typed there.
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
   });
-  await page.locator('body').focus();
   await page.keyboard.press('n');
   const quickAdd = page.getByRole('textbox', { name: 'New task' });
   await expect(quickAdd).toBeFocused();

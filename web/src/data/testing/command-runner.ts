@@ -57,6 +57,8 @@ export function startCommandRunner(
   let nextId = 1;
   let exited: string | null = null;
   let stderr = '';
+  // A write that races the runner's exit fails through its promise, never as an unhandled event.
+  child.stdin.on('error', () => {});
   child.stderr.on('data', (chunk: Buffer) => {
     stderr += chunk.toString();
   });
@@ -95,6 +97,8 @@ export function startCommandRunner(
     dataFolder: path.join(dataHome, 'kestrow.morvane.beta'),
     invoke(command, args) {
       if (exited) return Promise.reject(exited);
+      // A page's poll may still ask after the runner was told to stop.
+      if (child.stdin.writableEnded) return Promise.reject('command runner is stopping');
       const id = nextId++;
       return new Promise((resolve, reject) => {
         pending.set(id, { resolve, reject });
