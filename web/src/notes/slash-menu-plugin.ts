@@ -27,7 +27,8 @@ function findCommand(state: EditorState): { from: number; query: string } | null
   const { selection } = state;
   if (!selection.empty) return null;
   const $from = selection.$from;
-  if (!$from.parent.isTextblock || $from.parent.type.spec.code) return null;
+  // No slash menu inside code, where a slash is just text.
+  if (!$from.parent.isTextblock || $from.parent.type.name === 'codeBlock') return null;
   const before = $from.parent.textBetween(0, $from.parentOffset, undefined, '\ufffc');
   const match = /(?:^|\s)\/(\S*)$/.exec(before);
   if (!match) return null;
