@@ -13,6 +13,7 @@
 #include "database/pool_map.h"
 #include "platform/known_folders.h"
 #include "shell/dialogs.h"
+#include "updater/commands.h"
 
 namespace kestrow {
 
@@ -65,6 +66,7 @@ void run(const shell::ShellOptions& options) {
     app.app.open_folder = open_folder_in_file_browser;
     app.services = {"opener", "fs", "dialog", "os", "updater", "process", "sql", "window-state"};
     shell::attach_dialog_services(app.app);
+    updater::attach_updater_services();
     app.pools = database::create_database_pools();
     app.window_state.flags = platform::kRememberedState;
     app.window_state.skip_initial_restore = {"main"};

@@ -29,13 +29,19 @@ void exit_process(int code) {
     std::_Exit(code);
 }
 
-std::string restart_process() {
+std::string restart_process(const std::filesystem::path& program) {
     auto& argv = saved_argv();
     if (argv.empty()) return "the program's arguments were not recorded";
     std::fflush(stdout);
     std::fflush(stderr);
-    execv("/proc/self/exe", argv.data());
+    execv(program.c_str(), argv.data());
     return std::string("restart failed: ") + std::strerror(errno);
+}
+
+std::filesystem::path running_program() {
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path("/proc/self/exe") : path;
 }
 
 }  // namespace kestrow::platform

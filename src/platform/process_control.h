@@ -1,5 +1,6 @@
 #pragma once
 // Ending and restarting the process on the interface's request.
+#include <filesystem>
 #include <string>
 
 namespace kestrow::platform {
@@ -7,9 +8,12 @@ namespace kestrow::platform {
 // Ends the process with `code` (after the caller stopped its workers).
 [[noreturn]] void exit_process(int code);
 
-// Replaces the process with a fresh start of the same program and arguments. Returns only when
+// Replaces the process with a fresh start of `program` with the same arguments. Returns only when
 // that fails, with the reason.
-std::string restart_process();
+std::string restart_process(const std::filesystem::path& program);
+
+// The running program's file.
+std::filesystem::path running_program();
 
 // Remembers argv for restart_process; called once from main.
 void remember_arguments(int argc, char** argv);

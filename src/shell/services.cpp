@@ -13,6 +13,7 @@
 #include "platform/process_control.h"
 #include "shell/application.h"
 #include "shell/web_window.h"
+#include "updater/install.h"
 
 namespace kestrow::shell {
 
@@ -188,7 +189,11 @@ void process_command(ServiceCall& c, std::string_view command) {
     if (command == "restart") {
         save_window_states(c.app);
         stop_task_runtime(kExitGrace);
-        return fail(c, platform::restart_process());
+        // After an update the installed version is the one to start.
+        fs::path data_folder;
+        if (c.app.app.data_folder) data_folder = c.app.app.data_folder().value_or(fs::path());
+        fs::path program = updater::program_to_restart(data_folder, platform::running_program());
+        return fail(c, platform::restart_process(program));
     }
     fail(c, unsupported_text(c.key));
 }
@@ -242,7 +247,7 @@ void dispatch_service(ServiceCall&& call) {
     if (service == "process") return process_command(call, command);
     if (service == "os") return os_command(call, command);
     if (service == "app") return app_command(call, command);
-    if (service == "dialog" || service == "updater") return fail(call, not_available_text(call.key));
+    if (service == "dialog") return fail(call, not_available_text(call.key));
     fail(call, unsupported_text(call.key));
 }
 

@@ -2,7 +2,7 @@
 // The shell's own services, reached with keys "plugin:<service>|<command>" after the capability
 // check. What the interface uses is implemented; every other granted command answers
 // "<key> is unsupported on this platform". Services that come with other modules (dialogs, the
-// updater) answer "<key> is not available yet" until their module registers its handlers.
+// updater) register their handlers; a dialog command without one answers "<key> is not available yet".
 //
 // Calling conventions (arguments are one JSON object):
 //   path: resolve_directory {directory, path?} -> text; join {paths}; normalize {path}; resolve {paths};
@@ -16,7 +16,8 @@
 //           inner_size, outer_size -> {width, height}; get_all_windows -> [label] (calling window).
 //   opener: open_url {url} (checked against the opener's URL patterns; refusal
 //           "Not allowed to open url <url>").
-//   os: platform, version, arch.   process: exit {code?}, restart.
+//   os: platform, version, arch.   process: exit {code?}, restart (the installed update's program
+//   when there is one).
 //   app: name, version, identifier, shell_version, bundle_type, supports_multiple_windows.
 
 #include <functional>

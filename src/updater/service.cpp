@@ -1,0 +1,104 @@
+#include "updater/service.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "updater/install.h"
+#include "updater/minisign.h"
+
+namespace kestrow::updater {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+UpdaterConfig shipped_config(std::vector<std::string> endpoints, std::string pubkey,
+                             std::string current_version, fs::path data_folder, std::string program) {
+    UpdaterConfig config;
+    config.endpoints = std::move(endpoints);
+    config.pubkey = std::move(pubkey);
+    config.current_version = std::move(current_version);
+    config.data_folder = std::move(data_folder);
+    config.program = std::move(program);
+    return config;
+}
+
+std::expected<json, std::string> check_for_update(const UpdaterConfig& config, PendingUpdates& pending) {
+    auto running = parse_version(config.current_version);
+    if (!running)
+        return std::unexpected(
+            fmt::format("the running version `{}` is not a version", config.current_version));
+    if (config.endpoints.empty()) return std::unexpected("no update endpoint is configured");
+    // Endpoints are tried in order; the last one's failure is the answer when none gives a manifest.
+    std::string failure;
+    for (const std::string& endpoint : config.endpoints) {
+        auto text = fetch_text(endpoint, config.manifest_limits);
+        if (!text) {
+            failure = text.error();
+            continue;
+        }
+        auto release = parse_manifest(*text, endpoint, config.platform);
+        if (!release) return std::unexpected(release.error());
+        if (!is_newer(*parse_version(release->version), *running)) return json(nullptr);
+
+        json record = {{"currentVersion", config.current_version},
+                       {"version", release->version},
+                       {"date", release->pub_date ? json(*release->pub_date) : json(nullptr)},
+                       {"body", release->notes ? json(*release->notes) : json(nullptr)},
+                       {"rawJson", release->raw}};
+        std::lock_guard lock(pending.mutex);
+        std::uint32_t rid = pending.next_rid++;
+        record["rid"] = rid;
+        pending.by_rid[rid] = std::move(*release);
+        return record;
+    }
+    return std::unexpected(failure);
+}
+
+std::expected<void, std::string> download_and_install(const UpdaterConfig& config, PendingUpdates& pending,
+                                                      const json& args) {
+    if (!args.is_object() || !args.contains("rid") || !args["rid"].is_number_integer() ||
+        args["rid"].get<std::int64_t>() < 0) {
+        return std::unexpected(
+            "invalid args `rid` for command `plugin:updater|download_and_install`: expected a non-negative "
+            "integer");
+    }
+    auto rid = args["rid"].get<std::uint64_t>();
+    Release release;
+    {
+        std::lock_guard lock(pending.mutex);
+        auto it = pending.by_rid.find(static_cast<std::uint32_t>(rid));
+        if (rid > UINT32_MAX || it == pending.by_rid.end()) {
+            return std::unexpected(
+                fmt::format("no pending update has the rid {}; check for updates first", rid));
+        }
+        release = it->second;
+    }
+    // Key and signature are read before anything is fetched: a bad one need not cost a download.
+    auto key = parse_configured_public_key(config.pubkey);
+    if (!key) return std::unexpected(key.error());
+    auto signature = parse_signature(release.signature);
+    if (!signature) return std::unexpected(signature.error());
+
+    fs::path downloads = config.data_folder / "updates";
+    std::error_code ec;
+    fs::create_directories(downloads, ec);
+    if (ec) return std::unexpected(fmt::format("could not create {}: {}", downloads.string(), ec.message()));
+    fs::path package = downloads / fmt::format("{}-{}.tar.gz", config.program, release.version);
+    if (auto fetched = fetch_to_file(release.url, package, config.package_limits); !fetched) {
+        return std::unexpected(fetched.error());
+    }
+    auto installed = verify_file(package, *signature, *key);
+    if (installed) {
+        installed =
+            install_package(package, versions_folder_in(config.data_folder), release.version, config.program);
+    }
+    fs::remove(package, ec);
+    if (!installed) return std::unexpected(fmt::format("{} for url ({})", installed.error(), release.url));
+
+    std::lock_guard lock(pending.mutex);
+    pending.by_rid.erase(static_cast<std::uint32_t>(rid));
+    return {};
+}
+
+}  // namespace kestrow::updater

@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "updater/install.h"
+#include "updater/manifest.h"
+#include "updater/minisign.h"
+#include "updater/service.h"
+#include "updater_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace up = kestrow::updater;
+namespace t = kestrow::test;
+using nlohmann::json;
+using namespace std::chrono_literals;
+using Kind = t::PackageEntry::Kind;
+
+constexpr const char* kProgram = "kestrow";
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(UpdaterVersionsTest, ThreeWholeNumbersComparedAsNumbers) {
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {{"0.3.1", true},  {"10.20.30", true}, {"1.2", false},        {"1.2.3.4", false},
+                 {"1.2.x", false}, {"v1.2.3", false},  {"1.2.3-beta", false}, {"", false},
+                 {"1..3", false},  {" 1.2.3", false}};
+    for (const auto& c : cases) EXPECT_EQ(up::parse_version(c.text).has_value(), c.valid) << c.text;
+    auto v = [](const char* s) { return *up::parse_version(s); };
+    EXPECT_TRUE(up::is_newer(v("1.10.0"), v("1.9.9")));
+    EXPECT_TRUE(up::is_newer(v("0.3.2"), v("0.3.1")));
+    EXPECT_FALSE(up::is_newer(v("0.3.1"), v("0.3.1")));
+    EXPECT_FALSE(up::is_newer(v("0.2.9"), v("0.3.1")));
+}
+
+TEST(UpdaterManifestTest, ReadsThisPlatformsEntryAndKeepsTheWholeManifest) {
+    auto release = up::parse_manifest(
+        R"({"version":"0.3.2","notes":"Fixes","pub_date":"2026-03-03T09:00:00Z","severity":"urgent",
+            "platforms":{"linux-x86_64":{"url":"https://h/p.tar.gz","signature":"sig"},
+                         "windows-x86_64":{"url":"https://h/w.zip","signature":"other"}}})",
+        "https://h/latest.json");
+    ASSERT_TRUE(release) << release.error();
+    EXPECT_EQ(release->version, "0.3.2");
+    EXPECT_EQ(release->notes, "Fixes");
+    EXPECT_EQ(release->pub_date, "2026-03-03T09:00:00Z");
+    EXPECT_EQ(release->url, "https://h/p.tar.gz");
+    EXPECT_EQ(release->signature, "sig");
+    EXPECT_EQ(release->raw["severity"], "urgent");
+}
+
+TEST(UpdaterManifestTest, RefusesWhatIsNotAValidManifest) {
+    const char* platform = R"("platforms":{"linux-x86_64":{"url":"https://h/p","signature":"s"}})";
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"{\n  \"version\": \"0.3.2\",\n  \"notes\": }", "does not parse at line 3 column 12"},
+        {"", "does not parse at line 1 column 1"},
+        {"[]", "could not fetch a valid release json"},
+        {std::string("{") + platform + "}", "missing field `version`"},
+        {std::string(R"({"version":"0.3",)") + platform + "}", "`0.3` is not a version"},
+        {std::string(R"({"version":"0.3.2","notes":7,)") + platform + "}", "field `notes` is not text"},
+        {R"({"version":"0.3.2"})", "missing field `platforms`"},
+        {R"({"version":"0.3.2","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})",
+         "no package for the platform `linux-x86_64`"},
+        {R"({"version":"0.3.2","platforms":{"linux-x86_64":{"signature":"s"}}})", "missing field `url`"},
+        {R"({"version":"0.3.2","platforms":{"linux-x86_64":{"url":"u"}}})", "missing field `signature`"},
+    };
+    for (const auto& c : cases) {
+        auto release = up::parse_manifest(c.text, "https://h/latest.json");
+        ASSERT_FALSE(release) << c.text;
+        EXPECT_NE(release.error().find(c.expected), std::string::npos) << release.error();
+        EXPECT_NE(release.error().find("for url (https://h/latest.json)"), std::string::npos)
+            << release.error();
+    }
+}
+
+TEST(UpdaterEntryNamesTest, NamesAndLinksStayInsideTheProgramFolder) {
+    for (const char* name : {"kestrow", "lib/a.so", "a/./b", "a..b/c"})
+        EXPECT_TRUE(up::is_safe_entry_name(name)) << name;
+    for (const char* name : {"", "/etc/passwd", "../x", "a/../../x", "a/.."}) {
+        EXPECT_FALSE(up::is_safe_entry_name(name)) << name;
+    }
+    struct Case {
+        const char* name;
+        const char* target;
+        bool safe;
+    } links[] = {{"lib/a", "b", true},         {"lib/a", "../kestrow", true},
+                 {"lib/a", "../../x", false},  {"a", "../x", false},
+                 {"a", "/bin/sh", false},      {"lib/a", "./../lib/../..", false},
+                 {"lib/x/a", "../../y", true}, {"a", "", false}};
+    for (const auto& c : links)
+        EXPECT_EQ(up::is_safe_link(c.name, c.target), c.safe) << c.name << " -> " << c.target;
+}
+
+// Signatures made by the signing tool itself, checked by ours.
+class UpdaterSignatureTest : public ::testing::Test {
+protected:
+    t::TempFolder folder;
+    t::SigningKey key = t::make_signing_key(folder.path(), "trusted");
+    fs::path file = folder.path() / "package.tar.gz";
+
+    void SetUp() override { std::ofstream(file, std::ios::binary) << "package bytes"; }
+    std::expected<void, std::string> verify(const std::string& signature_text, const t::SigningKey& with) {
+        auto public_key = up::parse_configured_public_key(with.configured_pubkey);
+        if (!public_key) return std::unexpected(public_key.error());
+        auto signature = up::parse_signature(signature_text);
+        if (!signature) return std::unexpected(signature.error());
+        return up::verify_file(file, *signature, *public_key);
+    }
+};
+
+TEST_F(UpdaterSignatureTest, AcceptsTheToolsSignatureAndRefusesEveryAlteration) {
+    std::string good = t::sign_file(key, file, "timestamp:1 file:package.tar.gz");
+    ASSERT_TRUE(verify(good, key)) << verify(good, key).error();
+    EXPECT_EQ(up::parse_signature(good)->trusted_comment, "timestamp:1 file:package.tar.gz");
+
+    auto other = t::make_signing_key(folder.path(), "other");
+    auto refused = verify(good, other);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("unexpected key id")) << refused.error();
+
+    std::string legacy = t::sign_file(key, file, "legacy", true);
+    ASSERT_FALSE(verify(legacy, key));
+    EXPECT_TRUE(verify(legacy, key).error().starts_with("unexpected signature algorithm"))
+        << verify(legacy, key).error();
+
+    std::string comment = good;
+    comment.replace(comment.find("timestamp:1"), 11, "timestamp:2");
+    ASSERT_FALSE(verify(comment, key));
+    EXPECT_NE(verify(comment, key).error().find("signature verification failed"), std::string::npos);
+
+    for (std::string broken :
+         {std::string("not a signature"), good.substr(0, good.find("trusted comment"))}) {
+        ASSERT_FALSE(verify(broken, key));
+        EXPECT_TRUE(verify(broken, key).error().starts_with("invalid encoding in minisign data"));
+    }
+    std::string bad_base64 = good;
+    bad_base64[bad_base64.find('\n') + 5] = '*';
+    EXPECT_TRUE(verify(bad_base64, key).error().starts_with("invalid encoding in minisign data"));
+
+    std::ofstream(file, std::ios::binary | std::ios::app) << "!";
+    auto altered = verify(good, key);
+    ASSERT_FALSE(altered);
+    EXPECT_TRUE(altered.error().starts_with("signature verification failed")) << altered.error();
+}
+
+TEST(UpdaterKeyTest, RefusesAConfiguredKeyThatDoesNotDecode) {
+    for (const char* text : {"", "%%%", "dW50cnVzdGVkIGNvbW1lbnQ6IG9ubHkgb25lIGxpbmU="}) {
+        auto key = up::parse_configured_public_key(text);
+        ASSERT_FALSE(key) << text;
+        EXPECT_TRUE(key.error().starts_with("invalid encoding in minisign data")) << key.error();
+    }
+}
+
+// The whole updater against a loopback HTTPS feed.
+class UpdaterFeedTest : public ::testing::Test {
+protected:
+    t::TempFolder folder;
+    t::TestAuthority authority = t::make_test_authority(folder.path());
+    t::SigningKey key = t::make_signing_key(folder.path(), "release");
+    t::UpdateFeed feed{&authority};
+    fs::path data = folder.path() / "data";
+    up::UpdaterConfig config;
+    up::PendingUpdates pending;
+
+    void SetUp() override {
+        config.endpoints = {feed.url("/beta/latest.json")};
+        config.pubkey = key.configured_pubkey;
+        config.current_version = "0.3.1";
+        config.data_folder = data;
+        config.program = kProgram;
+        config.manifest_limits.ca_file = authority.ca_certificate;
+        config.package_limits.ca_file = authority.ca_certificate;
+        config.manifest_limits.total = config.package_limits.total = 2s;
+    }
+
+    // Publishes `entries` as version `version`, signed by `signer`, and returns the manifest.
+    json publish(const std::string& version, const std::vector<t::PackageEntry>& entries,
+                 const t::SigningKey* signer = nullptr) {
+        fs::path package = folder.path() / ("kestrow-" + version + ".tar.gz");
+        t::write_package(package, entries);
+        std::string signature =
+            t::sign_file(signer ? *signer : key, package, "file:kestrow-" + version + ".tar.gz");
+        std::string path = "/beta/kestrow-" + version + ".tar.gz";
+        feed.serve_file(path, package);
+        json manifest = {
+            {"version", version},
+            {"notes", "What changed"},
+            {"pub_date", "2026-03-03T09:00:00Z"},
+            {"severity", "normal"},
+            {"platforms", {{"linux-x86_64", {{"url", feed.url(path)}, {"signature", signature}}}}}};
+        feed.serve("/beta/latest.json", manifest.dump());
+        return manifest;
+    }
+
+    std::expected<void, std::string> check_and_install() {
+        auto record = up::check_for_update(config, pending);
+        if (!record) return std::unexpected(record.error());
+        if (record->is_null()) return std::unexpected("no update offered");
+        return up::download_and_install(config, pending,
+                                        {{"onEvent", {{"id", 1}}}, {"rid", (*record)["rid"]}});
+    }
+
+    fs::path versions() const { return up::versions_folder_in(data); }
+};
+
+TEST_F(UpdaterFeedTest, AGoodUpdateIsInstalledAndBecomesTheCurrentVersion) {
+    json manifest = publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+    auto record = up::check_for_update(config, pending);
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ((*record)["currentVersion"], "0.3.1");
+    EXPECT_EQ((*record)["version"], "0.3.2");
+    EXPECT_EQ((*record)["date"], "2026-03-03T09:00:00Z");
+    EXPECT_EQ((*record)["body"], "What changed");
+    EXPECT_EQ((*record)["rawJson"], manifest);
+    ASSERT_TRUE((*record)["rid"].is_number_unsigned());
+    EXPECT_FALSE(fs::exists(versions())) << "a check installs nothing";
+
+    auto installed =
+        up::download_and_install(config, pending, {{"onEvent", nullptr}, {"rid", (*record)["rid"]}});
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(fs::read_symlink(versions() / "current"), "0.3.2");
+    EXPECT_EQ(read_text(versions() / "current" / "lib" / "current-version.txt"), "0.3.2\n");
+    auto program = up::current_program(versions(), kProgram);
+    ASSERT_TRUE(program) << program.error();
+    EXPECT_EQ(up::program_to_restart(data, "/usr/bin/kestrow"), versions() / "current" / kProgram);
+    EXPECT_TRUE(fs::is_empty(data / "updates")) << "the downloaded package is not kept";
+
+    // The handle is spent, and the next version switches the link again.
+    EXPECT_FALSE(up::download_and_install(config, pending, {{"rid", (*record)["rid"]}}));
+    publish("0.3.3", t::tiny_program(kProgram, "0.3.3"));
+    ASSERT_TRUE(check_and_install());
+    EXPECT_EQ(fs::read_symlink(versions() / "current"), "0.3.3");
+    EXPECT_TRUE(fs::exists(versions() / "0.3.2" / kProgram))
+        << "the older version stays until it is cleaned up";
+}
+
+TEST_F(UpdaterFeedTest, NothingNewerIsNull) {
+    for (const char* version : {"0.3.1", "0.3.0", "0.2.9"}) {
+        publish(version, t::tiny_program(kProgram, version));
+        auto record = up::check_for_update(config, pending);
+        ASSERT_TRUE(record) << record.error();
+        EXPECT_TRUE(record->is_null()) << version;
+    }
+}
+
+TEST_F(UpdaterFeedTest, WithoutAnInstalledVersionARestartStartsTheRunningProgram) {
+    EXPECT_EQ(up::program_to_restart(data, "/usr/bin/kestrow"), "/usr/bin/kestrow");
+    // A current link whose program is not executable does not count.
+    fs::create_directories(versions() / "0.3.2");
+    std::ofstream(versions() / "0.3.2" / kProgram) << "not a program";
+    fs::create_directory_symlink("0.3.2", versions() / "current");
+    EXPECT_EQ(up::program_to_restart(data, "/usr/bin/kestrow"), "/usr/bin/kestrow");
+}
+
+TEST_F(UpdaterFeedTest, AnUnknownHandleIsAClearError) {
+    for (json args : {json{{"rid", 99}}, json{{"onEvent", nullptr}}, json{{"rid", "1"}}, json{{"rid", -1}}}) {
+        auto refused = up::download_and_install(config, pending, args);
+        ASSERT_FALSE(refused) << args;
+        EXPECT_NE(refused.error().find("rid"), std::string::npos) << refused.error();
+    }
+    EXPECT_EQ(up::download_and_install(config, pending, {{"rid", 99}}).error(),
+              "no pending update has the rid 99; check for updates first");
+}
+
+// Digits vary from run to run (ports, milliseconds, key ids); the words do not.
+std::string normalised(std::string text) {
+    text = std::regex_replace(text, std::regex("[0-9A-F]{16}"), "KEYID");
+    return std::regex_replace(text, std::regex("[0-9]+"), "N");
+}
+
+// Each failure the shared fixture lists, made for real. The interface's classifier reads the same
+// fixture (web/src/update/updater-error-fixture.test.ts).
+TEST_F(UpdaterFeedTest, EveryFailureGivesTheTextTheInterfaceClassifies) {
+    t::UpdateFeed plain(nullptr);
+    std::map<std::string, std::function<std::expected<void, std::string>()>> scenarios = {
+        {"malformed-manifest",
+         [&] {
+             feed.serve("/beta/latest.json", "{\"version\": \"0.3.2\",\n\"platforms\": ");
+             return check_and_install();
+         }},
+        {"manifest-missing-field",
+         [&] {
+             feed.serve("/beta/latest.json", R"({"version":"0.3.2"})");
+             return check_and_install();
+         }},
+        {"manifest-not-found",
+         [&] {
+             feed.serve("/beta/latest.json", "gone", 404);
+             return check_and_install();
+         }},
+        {"stalled-feed",
+         [&] {
+             feed.stall("/beta/latest.json");
+             config.manifest_limits.total = 300ms;
+             return check_and_install();
+         }},
+        {"refused-port",
+         [&] {
+             config.endpoints = {"https://127.0.0.1:" + std::to_string(t::refused_port()) +
+                                 "/beta/latest.json"};
+             return check_and_install();
+         }},
+        {"http-endpoint",
+         [&] {
+             config.endpoints = {plain.url("/beta/latest.json")};
+             return check_and_install();
+         }},
+        {"redirect-to-http",
+         [&] {
+             plain.serve("/beta/latest.json", "{}");
+             feed.redirect("/beta/latest.json", plain.url("/beta/latest.json"));
+             return check_and_install();
+         }},
+        {"untrusted-certificate",
+         [&] {
+             publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+             config.manifest_limits.ca_file.reset();
+             return check_and_install();
+         }},
+        {"package-not-found",
+         [&] {
+             json manifest = publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+             manifest["platforms"]["linux-x86_64"]["url"] = feed.url("/beta/missing.tar.gz");
+             feed.serve("/beta/latest.json", manifest.dump());
+             return check_and_install();
+         }},
+        {"stalled-package",
+         [&] {
+             json manifest = publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+             feed.stall("/beta/kestrow-0.3.2.tar.gz");
+             config.package_limits.total = 300ms;
+             return check_and_install();
+         }},
+        {"signature-from-another-key",
+         [&] {
+             auto other = t::make_signing_key(folder.path(), "other");
+             publish("0.3.2", t::tiny_program(kProgram, "0.3.2"), &other);
+             return check_and_install();
+         }},
+        {"flipped-package-byte",
+         [&] {
+             publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+             std::string bytes = read_text(folder.path() / "kestrow-0.3.2.tar.gz");
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+             feed.serve("/beta/kestrow-0.3.2.tar.gz", bytes);
+             return check_and_install();
+         }},
+        {"bad-trusted-comment",
+         [&] {
+             json manifest = publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+             std::string signature = manifest["platforms"]["linux-x86_64"]["signature"];
+             signature.replace(signature.find("file:"), 5, "File:");
+             manifest["platforms"]["linux-x86_64"]["signature"] = signature;
+             feed.serve("/beta/latest.json", manifest.dump());
+             return check_and_install();
+         }},
+        {"entry-with-dot-dot",
+         [&] {
+             auto entries = t::tiny_program(kProgram, "0.3.2");
+             entries.push_back({"lib/../../escaped", Kind::file, "x"});
+             publish("0.3.2", entries);
+             return check_and_install();
+         }},
+        {"absolute-entry",
+         [&] {
+             auto entries = t::tiny_program(kProgram, "0.3.2");
+             entries.push_back({"/kestrow-update-escape", Kind::file, "x"});
+             publish("0.3.2", entries);
+             return check_and_install();
+         }},
+        {"link-out-of-the-tree",
+         [&] {
+             auto entries = t::tiny_program(kProgram, "0.3.2");
+             entries.push_back({"lib/outside", Kind::symlink, "../../.."});
+             publish("0.3.2", entries);
+             return check_and_install();
+         }},
+        {"hard-link-out-of-the-tree",
+         [&] {
+             auto entries = t::tiny_program(kProgram, "0.3.2");
+             entries.push_back({"lib/passwd", Kind::hardlink, "/etc/passwd"});
+             publish("0.3.2", entries);
+             return check_and_install();
+         }},
+        {"package-without-the-program",
+         [&] {
+             publish("0.3.2", t::tiny_program("another-program", "0.3.2"));
+             return check_and_install();
+         }},
+    };
+
+    json fixture = json::parse(std::ifstream(KESTROW_UPDATE_ERROR_CASES));
+    ASSERT_EQ(fixture["cases"].size(), scenarios.size())
+        << "every fixture case has a scenario here, and back";
+    for (const json& c : fixture["cases"]) {
+        std::string name = c["name"];
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(scenarios.contains(name));
+        SetUp();
+        feed.clear();
+        plain.clear();
+        pending.by_rid.clear();
+        auto outcome = scenarios[name]();
+        ASSERT_FALSE(outcome);
+        std::string text = outcome.error();
+        for (const std::string& host : {feed.host(), plain.host()}) {
+            for (auto at = text.find(host); at != std::string::npos; at = text.find(host)) {
+                text.replace(at, host.size(), "127.0.0.1:1443");
+            }
+        }
+        EXPECT_EQ(normalised(text), normalised(c["text"])) << outcome.error();
+        EXPECT_FALSE(fs::exists("/kestrow-update-escape"));
+        EXPECT_FALSE(fs::exists(versions() / "current"));
+        if (fs::exists(versions())) {
+            EXPECT_TRUE(fs::is_empty(versions())) << "no partial version folder is left";
+        }
+        if (fs::exists(data / "updates")) {
+            EXPECT_TRUE(fs::is_empty(data / "updates")) << "no package is left behind";
+        }
+    }
+}
+
+}  // namespace
