@@ -12,3 +12,14 @@ target_compile_definitions(updater_tests PRIVATE
   KESTROW_UPDATE_ERROR_CASES="${CMAKE_CURRENT_LIST_DIR}/fixtures/update_error_cases.json")
 target_link_libraries(updater_tests PRIVATE kestrow_updater kestrow_updater_test_support GTest::gtest_main)
 gtest_discover_tests(updater_tests TEST_PREFIX updater. DISCOVERY_TIMEOUT 30)
+
+# The two commands and the restart in the real program under Xvfb.
+if(NOT KESTROW_DESKTOP)
+  return()
+endif()
+add_executable(updater_desktop_tests ${CMAKE_CURRENT_LIST_DIR}/updater_desktop_test.cpp)
+target_link_libraries(updater_desktop_tests PRIVATE kestrow_shell_harness kestrow_warnings GTest::gtest_main)
+target_compile_definitions(updater_desktop_tests PRIVATE KESTROW_TEST_PROGRAM="$<TARGET_FILE:kestrow-automation>")
+add_dependencies(updater_desktop_tests kestrow-automation)
+add_test(NAME updater.desktop COMMAND updater_desktop_tests)
+set_tests_properties(updater.desktop PROPERTIES TIMEOUT 120)

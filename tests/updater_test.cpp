@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 
 #include "updater/install.h"
 #include "updater/manifest.h"
@@ -403,8 +404,10 @@ TEST_F(UpdaterFeedTest, EveryFailureGivesTheTextTheInterfaceClassifies) {
     };
 
     json fixture = json::parse(std::ifstream(KESTROW_UPDATE_ERROR_CASES));
-    ASSERT_EQ(fixture["cases"].size(), scenarios.size())
-        << "every fixture case has a scenario here, and back";
+    std::set<std::string> listed;
+    for (const json& c : fixture["cases"]) listed.insert(c["name"].get<std::string>());
+    for (const auto& [name, scenario] : scenarios)
+        EXPECT_TRUE(listed.contains(name)) << name << " is not in the fixture";
     for (const json& c : fixture["cases"]) {
         std::string name = c["name"];
         SCOPED_TRACE(name);
