@@ -79,6 +79,10 @@ async function startCaptureServer(): Promise<CaptureServer> {
 export interface RunnerSettings {
   /** Answers for the save dialog, in turn ("-" cancels). */
   saveAnswers?: string[];
+  /** Answers for the confirmation dialog, in turn: "accept", "decline" or "fail". */
+  confirmAnswers?: string[];
+  /** Answers for the file-open dialog, in turn ("-" cancels). */
+  openAnswers?: string[];
   /** Environment for the runner (the AI app's settings folders). */
   env?: Record<string, string>;
 }
@@ -120,6 +124,8 @@ export const test = base.extend<DesktopOptions & { desktop: DesktopApp }>({
           '--capture-endpoint',
           capture.endpoint,
           ...(settings.saveAnswers ?? []).flatMap((answer) => ['--save-answer', answer]),
+          ...(settings.confirmAnswers ?? []).flatMap((answer) => ['--confirm-answer', answer]),
+          ...(settings.openAnswers ?? []).flatMap((answer) => ['--open-answer', answer]),
         ],
       });
     let runner = start(runnerSettings);
