@@ -15,6 +15,9 @@
 // "--confirm-answer accept|decline|fail" answers the confirmation dialogs the same way (the
 // affirmative button, the other one, a dialog that cannot open); "--open-answer <path>" answers
 // the file-open dialog ("plugin:dialog|open"; "-" is a cancelled dialog). Without them both fail.
+// "--updater-check <json>" answers the updater's check with that reply, and "--updater-install
+// <text>" its download and install: "ok", or the error text it fails with. Without them the
+// updater's commands are not found, as in a build without an updater.
 //
 // Besides the 37 commands it serves the shell's file service ("plugin:fs|<command>") as the window
 // "main" may use it (capability check and file scopes included), and "runner:asset" {url}, which
@@ -113,6 +116,8 @@ int main(int argc, char** argv) {
     auto save_answers = std::make_shared<Answers>();
     auto confirm_answers = std::make_shared<Answers>();
     auto open_answers = std::make_shared<Answers>();
+    std::optional<std::string> updater_check;
+    std::optional<std::string> updater_install;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--capture-endpoint" && i + 1 < argc) {
@@ -123,6 +128,10 @@ int main(int argc, char** argv) {
             confirm_answers->add(argv[++i]);
         } else if (option == "--open-answer" && i + 1 < argc) {
             open_answers->add(argv[++i]);
+        } else if (option == "--updater-check" && i + 1 < argc) {
+            updater_check = nlohmann::json::parse(argv[++i]).dump();
+        } else if (option == "--updater-install" && i + 1 < argc) {
+            updater_install = argv[++i];
         } else {
             std::fprintf(stderr, "command runner: unknown option %s\n", option.c_str());
             return 2;
@@ -189,6 +198,15 @@ int main(int argc, char** argv) {
         kestrow::Invocation invocation;
         invocation.command = request["command"].get<std::string>();
         invocation.args = request.contains("args") ? request["args"] : nlohmann::json::object();
+        if (invocation.command == "plugin:updater|check" && updater_check) {
+            write_line(id_json, true, *updater_check);
+            continue;
+        }
+        if (invocation.command == "plugin:updater|download_and_install" && updater_install) {
+            if (*updater_install == "ok") write_line(id_json, true, "null");
+            else write_line(id_json, false, kestrow::dump_json(nlohmann::json(*updater_install)));
+            continue;
+        }
         if (invocation.command == "plugin:dialog|open") {
             if (open_answers->empty()) {
                 write_line(id_json, false, kestrow::dump_json(nlohmann::json("plugin:dialog|open is not available")));

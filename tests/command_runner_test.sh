@@ -72,7 +72,8 @@ out="$(XDG_DATA_HOME="$tmp" "$runner" --confirm-answer decline --confirm-answer 
 {"id": 14, "command": "plugin:dialog|open", "args": {"multiple": false, "filters": []}}
 IN
 )"
-if ! grep -q '^{"id":10,"ok":{"kind":"declined"' <<<"$out" || ! grep -q '^{"id":11,"ok":{"kind":"accepted","token":"[0-9a-f]\{16\}"' <<<"$out"; then
+# The two dialogs run as tasks side by side, so which of them takes the first answer is open.
+if ! grep -q '^{"id":1[01],"ok":{"kind":"declined"' <<<"$out" || ! grep -q '^{"id":1[01],"ok":{"kind":"accepted","token":"[0-9a-f]\{16\}"' <<<"$out"; then
   echo "confirmation answers not given in turn:"; echo "$out"; failures=$((failures + 1))
 fi
 expect_line "$out" '{"id":12,"ok":"/d/pick.db"}'
@@ -86,6 +87,20 @@ out="$(XDG_DATA_HOME="$tmp" "$runner" <<'IN'
 IN
 )"
 expect_line "$out" '{"id":15,"error":"plugin:dialog|open is not available"}'
+
+# The updater's test answers; without them its commands are not found.
+out="$(XDG_DATA_HOME="$tmp" "$runner" --updater-check '{"rid": 3, "version": "9.0.0"}' --updater-install 'status: 404' <<'IN'
+{"id": 16, "command": "plugin:updater|check", "args": {}}
+{"id": 17, "command": "plugin:updater|download_and_install", "args": {"onEvent": null, "rid": 3}}
+IN
+)"
+expect_line "$out" '{"id":16,"ok":{"rid":3,"version":"9.0.0"}}'
+expect_line "$out" '{"id":17,"error":"status: 404"}'
+out="$(XDG_DATA_HOME="$tmp" "$runner" <<'IN'
+{"id": 18, "command": "plugin:updater|check", "args": {}}
+IN
+)"
+expect_line "$out" '{"id":18,"error":"command plugin:updater|check not found"}'
 
 if ((failures)); then
   echo "$failures failed"

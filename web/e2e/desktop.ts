@@ -83,6 +83,9 @@ export interface RunnerSettings {
   confirmAnswers?: string[];
   /** Answers for the file-open dialog, in turn ("-" cancels). */
   openAnswers?: string[];
+  /** The updater's answer to a check (an update record, or null) and to the install ("ok" or an error text). */
+  updaterCheck?: unknown;
+  updaterInstall?: string;
   /** Environment for the runner (the AI app's settings folders). */
   env?: Record<string, string>;
 }
@@ -126,6 +129,8 @@ export const test = base.extend<DesktopOptions & { desktop: DesktopApp }>({
           ...(settings.saveAnswers ?? []).flatMap((answer) => ['--save-answer', answer]),
           ...(settings.confirmAnswers ?? []).flatMap((answer) => ['--confirm-answer', answer]),
           ...(settings.openAnswers ?? []).flatMap((answer) => ['--open-answer', answer]),
+          ...(settings.updaterCheck !== undefined ? ['--updater-check', JSON.stringify(settings.updaterCheck)] : []),
+          ...(settings.updaterInstall !== undefined ? ['--updater-install', settings.updaterInstall] : []),
         ],
       });
     let runner = start(runnerSettings);
