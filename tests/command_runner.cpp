@@ -16,8 +16,8 @@
 // affirmative button, the other one, a dialog that cannot open); "--open-answer <path>" answers
 // the file-open dialog ("plugin:dialog|open"; "-" is a cancelled dialog). Without them both fail.
 // "--updater-check <json>" answers the updater's check with that reply, and "--updater-install
-// <text>" its download and install: "ok", or the error text it fails with. Without them the
-// updater's commands are not found, as in a build without an updater.
+// <text>" its download and install: "ok", "hang" (never answered), or the error text it fails
+// with. Without them the updater's commands are not found, as in a build without an updater.
 //
 // Besides the 37 commands it serves the shell's file service ("plugin:fs|<command>") as the window
 // "main" may use it (capability check and file scopes included), and "runner:asset" {url}, which
@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (invocation.command == "plugin:updater|download_and_install" && updater_install) {
+            if (*updater_install == "hang") continue;
             if (*updater_install == "ok") write_line(id_json, true, "null");
             else write_line(id_json, false, kestrow::dump_json(nlohmann::json(*updater_install)));
             continue;

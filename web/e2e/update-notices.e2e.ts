@@ -36,6 +36,19 @@ test.describe('below the minimum version', () => {
   });
 });
 
+test.describe('below the minimum version, while the update downloads', () => {
+  test.use({ runnerSettings: { updaterCheck: offered({ minimum_supported_version: '99.0.0' }), updaterInstall: 'hang' } });
+
+  test('the start waits on the getting-ready screen', async ({ desktop }) => {
+    const { page } = desktop;
+    await page.goto(process.env['KESTROW_E2E_URL'] ?? '');
+    const waiting = page.getByRole('status').filter({ hasText: 'Getting things ready...' });
+    await expect(waiting).toBeVisible({ timeout: 60000 });
+    await expect(waiting.getByRole('progressbar', { name: 'Getting things ready' })).toHaveAttribute('data-state', 'indeterminate');
+    await screenshot(page, 'update-getting-ready');
+  });
+});
+
 test.describe('an urgent update', () => {
   test.use({ runnerSettings: { updaterCheck: offered({ severity: 'urgent' }), updaterInstall: 'ok' } });
 
