@@ -12,6 +12,12 @@
 // "--save-answer <path>", given once or more, answers the save dialogs in turn ("-" is a
 // cancelled dialog; the last answer repeats); each question is written to standard error.
 // Without it a save dialog fails, as the runner has no window.
+// "--confirm-answer accept|decline|fail" answers the confirmation dialogs the same way (the
+// affirmative button, the other one, a dialog that cannot open); "--open-answer <path>" answers
+// the file-open dialog ("plugin:dialog|open"; "-" is a cancelled dialog). Without them both fail.
+// "--updater-check <json>" answers the updater's check with that reply, and "--updater-install
+// <text>" its download and install: "ok", "hang" (never answered), or the error text it fails
+// with. Without them the updater's commands are not found, as in a build without an updater.
 //
 // Besides the 37 commands it serves the shell's file service ("plugin:fs|<command>") as the window
 // "main" may use it (capability check and file scopes included), and "runner:asset" {url}, which
@@ -23,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +48,24 @@
 #include "platform/known_folders.h"
 
 namespace {
+
+// Test answers for the dialogs, given in turn; the last one repeats.
+class Answers {
+public:
+    void add(std::string answer) { answers_.push_back(std::move(answer)); }
+    bool empty() const { return answers_.empty(); }
+    std::string next() {
+        std::lock_guard lock(mutex_);
+        const std::string& answer = answers_[std::min(next_, answers_.size() - 1)];
+        ++next_;
+        return answer;
+    }
+
+private:
+    std::vector<std::string> answers_;
+    std::size_t next_ = 0;
+    std::mutex mutex_;
+};
 
 std::mutex output_mutex;
 std::condition_variable all_done;
@@ -88,31 +113,53 @@ int main(int argc, char** argv) {
     const kestrow::AppContext app_context = std::move(*built);
     kestrow::AppHandle app;
     app.data_folder = [] { return kestrow::platform::application_data_folder(); };
-    std::vector<std::string> save_answers;
+    auto save_answers = std::make_shared<Answers>();
+    auto confirm_answers = std::make_shared<Answers>();
+    auto open_answers = std::make_shared<Answers>();
+    std::optional<std::string> updater_check;
+    std::optional<std::string> updater_install;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--capture-endpoint" && i + 1 < argc) {
             app.capture_endpoint = argv[++i];
         } else if (option == "--save-answer" && i + 1 < argc) {
-            save_answers.push_back(argv[++i]);
+            save_answers->add(argv[++i]);
+        } else if (option == "--confirm-answer" && i + 1 < argc) {
+            confirm_answers->add(argv[++i]);
+        } else if (option == "--open-answer" && i + 1 < argc) {
+            open_answers->add(argv[++i]);
+        } else if (option == "--updater-check" && i + 1 < argc) {
+            updater_check = nlohmann::json::parse(argv[++i]).dump();
+        } else if (option == "--updater-install" && i + 1 < argc) {
+            updater_install = argv[++i];
         } else {
             std::fprintf(stderr, "command runner: unknown option %s\n", option.c_str());
             return 2;
         }
     }
-    if (!save_answers.empty()) {
-        app.choose_save_path = [answers = std::move(save_answers), next = std::size_t{0}](
-                                   const std::string& default_name,
-                                   const std::vector<kestrow::DialogFilter>& filters) mutable
+    if (!save_answers->empty()) {
+        app.choose_save_path = [save_answers](const std::string& default_name,
+                                              const std::vector<kestrow::DialogFilter>& filters)
             -> std::expected<std::optional<std::filesystem::path>, kestrow::DialogFailure> {
             nlohmann::json asked = {{"defaultName", default_name}, {"filters", nlohmann::json::array()}};
             for (const auto& filter : filters)
                 asked["filters"].push_back({{"name", filter.name}, {"extensions", filter.extensions}});
             std::fprintf(stderr, "save dialog: %s\n", asked.dump().c_str());
-            const std::string& answer = answers[std::min(next, answers.size() - 1)];
-            ++next;
+            std::string answer = save_answers->next();
             if (answer == "-") return std::nullopt;
             return std::filesystem::path(answer);
+        };
+    }
+    if (!confirm_answers->empty()) {
+        app.ask_confirmation = [confirm_answers](const kestrow::MessageDialogRequest& request)
+            -> std::expected<kestrow::DialogChoice, kestrow::DialogFailure> {
+            nlohmann::json asked = {
+                {"title", request.title}, {"body", request.body}, {"buttons", request.buttons}};
+            std::fprintf(stderr, "confirmation dialog: %s\n", asked.dump().c_str());
+            std::string answer = confirm_answers->next();
+            if (answer == "accept") return kestrow::DialogChoice::second_button;
+            if (answer == "decline") return kestrow::DialogChoice::first_button;
+            return std::unexpected(kestrow::DialogFailure{false, "the test's dialog did not open"});
         };
     }
     ConfirmationState confirmations;
@@ -151,6 +198,25 @@ int main(int argc, char** argv) {
         kestrow::Invocation invocation;
         invocation.command = request["command"].get<std::string>();
         invocation.args = request.contains("args") ? request["args"] : nlohmann::json::object();
+        if (invocation.command == "plugin:updater|check" && updater_check) {
+            write_line(id_json, true, *updater_check);
+            continue;
+        }
+        if (invocation.command == "plugin:updater|download_and_install" && updater_install) {
+            if (*updater_install == "hang") continue;
+            if (*updater_install == "ok") write_line(id_json, true, "null");
+            else write_line(id_json, false, kestrow::dump_json(nlohmann::json(*updater_install)));
+            continue;
+        }
+        if (invocation.command == "plugin:dialog|open") {
+            if (open_answers->empty()) {
+                write_line(id_json, false, kestrow::dump_json(nlohmann::json("plugin:dialog|open is not available")));
+            } else {
+                std::string answer = open_answers->next();
+                write_line(id_json, true, answer == "-" ? "null" : kestrow::dump_json(nlohmann::json(answer)));
+            }
+            continue;
+        }
         if (invocation.command.starts_with("plugin:fs|") || invocation.command == "runner:asset") {
             kestrow::JsonReply reply = invocation.command == "runner:asset"
                                            ? asset(app_context, invocation.args)

@@ -62,6 +62,46 @@ if [[ ! -e "$tmp/elsewhere/kestrow.morvane.beta/.running" ]]; then
   echo "set_crash_marker did not write into \$XDG_DATA_HOME/kestrow.morvane.beta"; failures=$((failures + 1))
 fi
 
+# The dialogs' test answers come in turn and the last one repeats; without them the dialogs fail.
+out="$(XDG_DATA_HOME="$tmp" "$runner" --confirm-answer decline --confirm-answer accept --open-answer /d/pick.db \
+  --open-answer - <<'IN' 2>"$tmp/asked"
+{"id": 10, "command": "show_confirmation_dialog", "args": {"action": "start_fresh", "title": "T", "body": "B", "affirmativeLabel": "Go"}}
+{"id": 11, "command": "show_confirmation_dialog", "args": {"action": "start_fresh", "title": "T", "body": "B", "affirmativeLabel": "Go"}}
+{"id": 12, "command": "plugin:dialog|open", "args": {"multiple": false, "filters": []}}
+{"id": 13, "command": "plugin:dialog|open", "args": {"multiple": false, "filters": []}}
+{"id": 14, "command": "plugin:dialog|open", "args": {"multiple": false, "filters": []}}
+IN
+)"
+# The two dialogs run as tasks side by side, so which of them takes the first answer is open.
+if ! grep -q '^{"id":1[01],"ok":{"kind":"declined"' <<<"$out" || ! grep -q '^{"id":1[01],"ok":{"kind":"accepted","token":"[0-9a-f]\{16\}"' <<<"$out"; then
+  echo "confirmation answers not given in turn:"; echo "$out"; failures=$((failures + 1))
+fi
+expect_line "$out" '{"id":12,"ok":"/d/pick.db"}'
+expect_line "$out" '{"id":13,"ok":null}'
+expect_line "$out" '{"id":14,"ok":null}'
+if ! grep -qF 'confirmation dialog: {"body":"B","buttons":["Keep it","Go"],"title":"T"}' "$tmp/asked"; then
+  echo "the confirmation question was not written to standard error"; failures=$((failures + 1))
+fi
+out="$(XDG_DATA_HOME="$tmp" "$runner" <<'IN'
+{"id": 15, "command": "plugin:dialog|open", "args": {}}
+IN
+)"
+expect_line "$out" '{"id":15,"error":"plugin:dialog|open is not available"}'
+
+# The updater's test answers; without them its commands are not found.
+out="$(XDG_DATA_HOME="$tmp" "$runner" --updater-check '{"rid": 3, "version": "9.0.0"}' --updater-install 'status: 404' <<'IN'
+{"id": 16, "command": "plugin:updater|check", "args": {}}
+{"id": 17, "command": "plugin:updater|download_and_install", "args": {"onEvent": null, "rid": 3}}
+IN
+)"
+expect_line "$out" '{"id":16,"ok":{"rid":3,"version":"9.0.0"}}'
+expect_line "$out" '{"id":17,"error":"status: 404"}'
+out="$(XDG_DATA_HOME="$tmp" "$runner" <<'IN'
+{"id": 18, "command": "plugin:updater|check", "args": {}}
+IN
+)"
+expect_line "$out" '{"id":18,"error":"command plugin:updater|check not found"}'
+
 if ((failures)); then
   echo "$failures failed"
   exit 1

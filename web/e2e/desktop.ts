@@ -79,6 +79,13 @@ async function startCaptureServer(): Promise<CaptureServer> {
 export interface RunnerSettings {
   /** Answers for the save dialog, in turn ("-" cancels). */
   saveAnswers?: string[];
+  /** Answers for the confirmation dialog, in turn: "accept", "decline" or "fail". */
+  confirmAnswers?: string[];
+  /** Answers for the file-open dialog, in turn ("-" cancels). */
+  openAnswers?: string[];
+  /** The updater's answer to a check (an update record, or null) and to the install ("ok" or an error text). */
+  updaterCheck?: unknown;
+  updaterInstall?: string;
   /** Environment for the runner (the AI app's settings folders). */
   env?: Record<string, string>;
 }
@@ -120,6 +127,10 @@ export const test = base.extend<DesktopOptions & { desktop: DesktopApp }>({
           '--capture-endpoint',
           capture.endpoint,
           ...(settings.saveAnswers ?? []).flatMap((answer) => ['--save-answer', answer]),
+          ...(settings.confirmAnswers ?? []).flatMap((answer) => ['--confirm-answer', answer]),
+          ...(settings.openAnswers ?? []).flatMap((answer) => ['--open-answer', answer]),
+          ...(settings.updaterCheck !== undefined ? ['--updater-check', JSON.stringify(settings.updaterCheck)] : []),
+          ...(settings.updaterInstall !== undefined ? ['--updater-install', settings.updaterInstall] : []),
         ],
       });
     let runner = start(runnerSettings);

@@ -91,4 +91,11 @@ async function startLikeTheBoot(): Promise<DesktopTestHooks> {
   };
 }
 
-if (isDesktopShell()) window.__kestrowDesktopTest = await startLikeTheBoot();
+// A database that will not open is the boot's to find (the recovery flows); the hooks stay away then.
+if (isDesktopShell()) {
+  try {
+    window.__kestrowDesktopTest = await startLikeTheBoot();
+  } catch (error) {
+    console.warn('desktop test hooks not started:', error);
+  }
+}

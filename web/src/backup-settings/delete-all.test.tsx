@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installTransport } from '../shell/bridge/invoke';
@@ -33,7 +33,8 @@ describe('the delete-all-data dialog', () => {
     expect(await screen.findByRole('heading', { name: 'All done.' })).toBeTruthy();
     expect(onConfirm).toHaveBeenCalledWith('purge', 'tok');
     expect(asked[0]).toMatchObject({ action: 'purge_all_backups', title: 'Delete everything, including your backups?' });
-    expect(screen.getByText(DELETE_ALL_TEXTS.resultGone)).toBeTruthy();
+    // The announcer repeats the text outside the dialog.
+    expect(within(screen.getByRole('dialog', { name: 'All done.' })).getByText(DELETE_ALL_TEXTS.resultGone)).toBeTruthy();
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Close' }));
     await user.keyboard('{Escape}');
     expect(onOpenChange).not.toHaveBeenCalledWith(false);

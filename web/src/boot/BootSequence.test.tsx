@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../test/stores';
 import { initBackupPlatform, resetBackupPlatform } from '../backup/platform';
@@ -7,6 +7,8 @@ import type { UserPreferences } from '../diagnostics/preferences';
 import { installTransport } from '../shell/bridge/invoke';
 import { useToastStore } from '../shell/notices/toast-store';
 import { provideRecovery } from '../recovery/provide';
+import { UPDATE_CYCLE_INTERVAL_MS } from '../update/update-cycle';
+import { provideBootNeighbours } from './neighbours';
 import { BootSequence } from './BootSequence';
 import { RESTORE_ERROR_KEY, RESTORE_SUCCESS_KEY } from './restore-keys';
 import { fakeDeps, fakePlatform } from './testing';
@@ -77,5 +79,36 @@ describe('what the start shows', () => {
     const { deps } = fakeDeps({ getCompiledChannel: () => Promise.resolve('stable') });
     render(<BootSequence deps={deps} />);
     expect(await screen.findByRole('heading', { name: "Kestrow couldn't start" })).toBeInTheDocument();
+  });
+});
+
+describe('the update cycle', () => {
+  it('starts once the layout is ready and runs again every six hours with the same adapter', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const adapter = { name: 'adapter' } as never;
+    const handled: unknown[] = [];
+    const runUpdateCheck = vi.fn(() => Promise.resolve({ kind: 'no-update' as const }));
+    const restore = provideBootNeighbours({
+      updateCycle: {
+        runUpdateCheck,
+        createUpdateFailureAdapter: () => adapter,
+        handleUpdateResult: (result, given) => {
+          handled.push([result, given]);
+          return Promise.resolve();
+        },
+      },
+    });
+    try {
+      const { deps } = fakeDeps({ hydratePreferences: withPreferences('2026-01-01T00:00:00.000Z') });
+      render(<BootSequence deps={deps} />);
+      await screen.findByRole('main', { name: 'Primary view' });
+      await waitFor(() => expect(handled).toEqual([[{ kind: 'no-update' }, adapter]]));
+      act(() => vi.advanceTimersByTime(UPDATE_CYCLE_INTERVAL_MS));
+      await waitFor(() => expect(handled).toHaveLength(2));
+      expect(runUpdateCheck).toHaveBeenCalledTimes(2);
+    } finally {
+      restore();
+      vi.useRealTimers();
+    }
   });
 });

@@ -14,6 +14,7 @@ import { TooltipProvider } from '../shell/kit/Tooltip';
 import { navigateTo } from '../shell/navigation/navigation-store';
 import { showErrorToast, showSuccessToast } from '../shell/notices/toast-store';
 import { pageControl } from '../shell/page';
+import { UPDATE_CYCLE_INTERVAL_MS } from '../update/update-cycle';
 import { AppShell } from './AppShell';
 import { BootErrorScreen } from './BootErrorScreen';
 import { createBootDeps } from './boot-deps';
@@ -29,7 +30,6 @@ import {
   takeRestoreKey,
 } from './restore-keys';
 
-export const UPDATE_CHECK_INTERVAL_MS = 21600000;
 export const DAMAGED_EXPORT_NAME = 'kestrow.db.damaged';
 const START_FRESH_FAILED = "Couldn't start fresh right now. Your data is unchanged — you can try again.";
 const RESTORE_NOTICE_MS = 20000;
@@ -62,17 +62,17 @@ function showRestoreNotices(onRecoveryScreen: boolean, setActionError: (text: st
 /** Runs the update check at once and then every six hours, while the boot is mounted. */
 function useUpdateCycle(ready: boolean): void {
   useEffect(() => {
-    const neighbours = bootNeighbours();
-    const check = neighbours.runUpdateCheck;
-    if (!ready || !check) return;
-    const adapter = neighbours.createUpdateFailureAdapter();
-    const cycle = () => {
-      check()
-        .then((result) => neighbours.handleUpdateCheckFailure(result, adapter))
+    const cycle = bootNeighbours().updateCycle;
+    if (!ready || !cycle) return;
+    const adapter = cycle.createUpdateFailureAdapter();
+    const check = () => {
+      cycle
+        .runUpdateCheck()
+        .then((result) => cycle.handleUpdateResult(result, adapter))
         .catch((error: unknown) => console.warn('update check failed:', error));
     };
-    cycle();
-    const timer = setInterval(cycle, UPDATE_CHECK_INTERVAL_MS);
+    check();
+    const timer = setInterval(check, UPDATE_CYCLE_INTERVAL_MS);
     return () => clearInterval(timer);
   }, [ready]);
 }

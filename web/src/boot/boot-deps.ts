@@ -40,9 +40,9 @@ export function createBootDeps(): BootDeps {
     getCompiledChannel: () => invoke<string>('get_compiled_channel'),
     checkVersionFloor: () => neighbours.checkVersionFloor(),
     repairVersionFloor: () => {
-      const runUpdateCheck = neighbours.runUpdateCheck;
-      if (!runUpdateCheck) return Promise.resolve('failure');
-      return neighbours.repairVersionFloor({ runUpdateCheck, relaunch: restartProcess });
+      const cycle = neighbours.updateCycle;
+      if (!cycle) return Promise.resolve('failure');
+      return neighbours.repairVersionFloor({ runUpdateCheck: (options) => cycle.runUpdateCheck(options), relaunch: restartProcess });
     },
     getDownloadPageUrl: () => neighbours.getDownloadPageUrl(),
 

@@ -9,13 +9,21 @@
 import type { ComponentType } from 'react';
 import type { BackupPlatform } from '../backup/platform';
 import type { MarkerVerdict, ParsedMarker } from '../update/markers';
+import type { UpdateFailureAdapter } from '../update/update-failures';
+import type { UpdateCheckResult } from '../update/update-results';
 import type { RecoveryScreenProps } from './recovery-mode';
-import { UpdateProgressStandIn, UpdateRequiredStandIn } from './UpdateStandIns';
 import { UnsavedChangesStandIn } from './UnsavedChangesStandIn';
 
 export type { RecoveryScreenProps } from './recovery-mode';
 
-export type UpdateCheckResult = { kind: string } & Record<string, unknown>;
+export type { UpdateCheckResult } from '../update/update-results';
+
+/** The update check, and what is done with its result, both for the timer and the manual check. */
+export interface UpdateCycle {
+  runUpdateCheck(options?: { skipMarker?: boolean }): Promise<UpdateCheckResult>;
+  createUpdateFailureAdapter(): UpdateFailureAdapter;
+  handleUpdateResult(result: UpdateCheckResult, adapter: UpdateFailureAdapter): Promise<void>;
+}
 
 export type { MarkerVerdict, ParsedMarker } from '../update/markers';
 
@@ -36,10 +44,8 @@ export interface BootNeighbours {
     relaunch: () => Promise<void>;
   }): Promise<'success' | 'failure'>;
   getDownloadPageUrl(): string | undefined;
-  /** Null while no updater is built: the update cycle is not started. */
-  runUpdateCheck: ((options?: { skipMarker?: boolean }) => Promise<UpdateCheckResult>) | null;
-  createUpdateFailureAdapter(): unknown;
-  handleUpdateCheckFailure(result: UpdateCheckResult, adapter: unknown): void;
+  /** Null where there is no updater (outside the desktop program): the cycle is not started. */
+  updateCycle: UpdateCycle | null;
 
   /** Null while the marker's format is not known here: the marker is then left in place. */
   parseMarker: ((text: string) => ParsedMarker | null) | null;
@@ -58,7 +64,7 @@ export interface BootNeighbours {
   restoreErrorMessage(error: { kind: string }, options?: { rollbackFailed?: boolean }): string;
   damagedExportMessage(error: unknown): string;
 
-  UpdateProgressScreen: ComponentType<{ progress?: number }>;
+  UpdateProgressScreen: ComponentType<{ progress?: { percent: number } }>;
   UpdateRequiredScreen: ComponentType<{ websiteUrl: string | undefined; onRetry: () => void }>;
   UrgentUpdateBanner: ComponentType;
   UnsavedChangesDialog: ComponentType<{ open: boolean; onStay: () => void; onDiscardAndLeave: () => void }>;
@@ -81,9 +87,7 @@ const standIns: BootNeighbours = {
   checkVersionFloor: () => Promise.resolve('pass'),
   repairVersionFloor: () => Promise.resolve('failure'),
   getDownloadPageUrl: () => undefined,
-  runUpdateCheck: null,
-  createUpdateFailureAdapter: () => null,
-  handleUpdateCheckFailure: () => {},
+  updateCycle: null,
 
   parseMarker: null,
   compareMarkerVersion: () => 'unparseable',
@@ -102,8 +106,9 @@ const standIns: BootNeighbours = {
       : "Couldn't export the damaged file. Try a different location.";
   },
 
-  UpdateProgressScreen: UpdateProgressStandIn,
-  UpdateRequiredScreen: UpdateRequiredStandIn,
+  // The update area hands in its screens before the start-up renders (see main.tsx).
+  UpdateProgressScreen: Nothing,
+  UpdateRequiredScreen: Nothing,
   UrgentUpdateBanner: Nothing,
   UnsavedChangesDialog: UnsavedChangesStandIn,
 

@@ -3,12 +3,13 @@ import { formatBackupCreatedAt } from '../backup/backup-time';
 import { confirmWithNativeDialog } from '../backup/confirm-dialog';
 import { emitBackupEvent } from '../backup/events';
 import { getBackupPlatform, type BackupInfo } from '../backup/platform';
-import { BugButton } from '../diagnostics/BugButton';
+import { RecoveryBugButton } from '../diagnostics/composer/RecoveryBugButton';
 import type { RecoveryScreenProps } from '../boot/neighbours';
 import { Button } from '../shell/kit/Button';
 import { SpinnerIcon } from '../shell/kit/icons';
 import { announce } from '../shell/notices/announce';
 import {
+  buildRecoveryReportContext,
   orderRecoveryBackups,
   RECOVERY_PAGE_SIZE,
   recoveryExplanation,
@@ -44,6 +45,7 @@ export function RecoveryScreen({
   onStartFresh,
   onExportDamaged,
   onContinue,
+  outboxHydration,
 }: RecoveryScreenProps) {
   const { backups, loading } = useBackupList();
   const [shownRows, setShownRows] = useState(RECOVERY_PAGE_SIZE);
@@ -216,7 +218,14 @@ export function RecoveryScreen({
             {detailsShown && <pre className="boot-details">{technicalDetails}</pre>}
           </div>
         )}
-        <BugButton />
+        <div className="recovery-bug-button">
+          <RecoveryBugButton
+            mode={mode}
+            technicalDetails={technicalDetails ?? ''}
+            outboxHydration={outboxHydration}
+            buildContext={(_, details) => buildRecoveryReportContext(mode, details || null)}
+          />
+        </div>
       </div>
     </main>
   );

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { formatBackupCreatedAt, parseBackupCreatedAt } from '../backup/backup-time';
 import type { BackupInfo } from '../backup/platform';
-import { damagedExportMessage, NOT_DAMAGED_REFUSAL, orderRecoveryBackups, recoveryErrorClass } from './recovery-policy';
+import type { RecoveryMode } from '../boot/recovery-mode';
+import { buildRecoveryReportContext, damagedExportMessage, NOT_DAMAGED_REFUSAL, orderRecoveryBackups, recoveryErrorClass } from './recovery-policy';
 
 const row = (type: string, createdAt: string): BackupInfo => ({ path: `/b/${type}-${createdAt}.db`, type, createdAt, sizeBytes: 1 });
 const backups = [row('auto', '2026-03-05'), row('pre-migrate', '2026-03-01'), row('pre-update', '2026-03-03'), row('manual', '2026-03-04T10:00:00')];
@@ -56,5 +57,24 @@ describe('backup creation times', () => {
     expect(parseBackupCreatedAt('v1.2.3')).toBeNull();
     expect(formatBackupCreatedAt('v1.2.3')).toBe('v1.2.3');
     expect(formatBackupCreatedAt('2026-03-04', 'en-GB')).toBe('4 Mar 2026');
+  });
+});
+
+describe('the recovery screen report', () => {
+  it.each<[RecoveryMode, string, string, Record<string, unknown>]>([
+    [{ kind: 'corruption' }, 'database', 'Recovery screen shown after a database corruption was detected.', {}],
+    [{ kind: 'backup-failure' }, 'backup', 'Recovery screen shown after a pre-update safety backup could not be created.', {}],
+    [
+      { kind: 'migration-failure', cause: 'migration-crash' },
+      'database',
+      'Recovery screen shown after a database migration crashed mid-run.',
+      { cause: 'migration-crash' },
+    ],
+  ])('for %o carries its class, mode and the entry it captured', (mode, type, message, cause) => {
+    const context = buildRecoveryReportContext(mode, 'Error: database disk image is malformed during migration 0007');
+    expect(context.view_snapshot).toEqual({ view: 'backup_recovery', kind: mode.kind, error_class: 'db_malformed', ...cause });
+    expect(context.diagnostic_log).toHaveLength(1);
+    expect(context.diagnostic_log?.[0]).toMatchObject({ error_type: type, feature_context: 'backup_recovery', message });
+    expect(context).toMatchObject({ category: 'bug', action_trail: [], log_truncated: false, log_entries_omitted: 0 });
   });
 });

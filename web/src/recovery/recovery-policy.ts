@@ -2,6 +2,10 @@
 import type { BackupInfo } from '../backup/platform';
 import { restoreConfirmationBody } from '../backup/restore-flow';
 import type { RecoveryMode } from '../boot/recovery-mode';
+import { readCurrentSessionSync } from '../diagnostics/diagnostic-log';
+import { captureError } from '../diagnostics/error-capture';
+import { buildReportBaseline } from '../diagnostics/report-baseline';
+import type { ReportContext } from '../diagnostics/report-payload';
 
 export const RECOVERY_PAGE_SIZE = 50;
 
@@ -70,4 +74,52 @@ export const START_FRESH_BODY =
 
 export function restoreBody(label: string): string {
   return restoreConfirmationBody(label, false);
+}
+
+export function skipsSafetyBackup(mode: RecoveryMode): boolean {
+  return mode.kind === 'corruption';
+}
+
+function reportMessage(mode: RecoveryMode): string {
+  switch (mode.kind) {
+    case 'corruption':
+      return 'Recovery screen shown after a database corruption was detected.';
+    case 'backup-failure':
+      return 'Recovery screen shown after a pre-update safety backup could not be created.';
+    case 'migration-failure':
+      return mode.cause === 'migration-crash'
+        ? 'Recovery screen shown after a database migration crashed mid-run.'
+        : 'Recovery screen shown after an app update did not finish.';
+  }
+}
+
+/** Built anew each time the screen's bug report opens, so it carries the entry captured just now. */
+export function buildRecoveryReportContext(mode: RecoveryMode, technicalDetails: string | null): ReportContext {
+  const errorClass = recoveryErrorClass(technicalDetails);
+  try {
+    void captureError({
+      type: mode.kind === 'backup-failure' ? 'backup' : 'database',
+      featureContext: 'backup_recovery',
+      detail: { message: reportMessage(mode) },
+    }).catch(() => {});
+  } catch {
+    // A report without the captured entry is still worth sending.
+  }
+  const latest = readCurrentSessionSync()
+    .filter((entry) => entry.feature_context === 'backup_recovery')
+    .at(-1);
+  return {
+    ...buildReportBaseline(),
+    category: 'bug',
+    action_trail: [],
+    view_snapshot: {
+      view: 'backup_recovery',
+      kind: mode.kind,
+      error_class: errorClass,
+      ...(mode.kind === 'migration-failure' ? { cause: mode.cause } : {}),
+    },
+    diagnostic_log: latest ? [latest] : [],
+    log_truncated: false,
+    log_entries_omitted: 0,
+  };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { provideBootNeighbours } from '../boot/neighbours';
+import { provideBootNeighbours, type UpdateCheckResult } from '../boot/neighbours';
 import { colorLabel, DOMAIN_COLORS, nextDomainColor } from './domain-colors';
 import { committedStepperValue, digitsOnly } from './number-stepper-rules';
 import { hoursText } from './StretchThresholdsPanel';
@@ -42,15 +42,36 @@ describe('the manual update check', () => {
     ['downgrade-attempt', 'failed'],
     ['install-aborted', 'failed'],
   ])('%s leads to %s', (kind, status) => {
-    expect(statusAfterCheck({ kind })).toBe(status);
+    expect(statusAfterCheck({ kind } as UpdateCheckResult)).toBe(status);
   });
 
-  it('without an updater hands a failure to the failure handling and never says latest', async () => {
-    const handle = vi.fn();
-    const restore = provideBootNeighbours({ runUpdateCheck: null, handleUpdateCheckFailure: handle });
+  it('without an updater says failed, never latest', async () => {
+    const restore = provideBootNeighbours({ updateCycle: null });
     try {
       expect(await runManualUpdateCheck()).toBe('failed');
-      expect(handle).toHaveBeenCalledWith({ kind: 'feed-unreachable' }, null);
+    } finally {
+      restore();
+    }
+  });
+
+  it('hands the result to the failure handling with a new adapter each time', async () => {
+    const adapters: unknown[] = [];
+    const handleUpdateResult = vi.fn((_result: unknown, adapter: unknown) => {
+      adapters.push(adapter);
+      return Promise.resolve();
+    });
+    const restore = provideBootNeighbours({
+      updateCycle: {
+        runUpdateCheck: () => Promise.resolve({ kind: 'feed-unreachable', errorClass: 'timeout' }),
+        createUpdateFailureAdapter: () => ({}) as never,
+        handleUpdateResult,
+      },
+    });
+    try {
+      expect(await runManualUpdateCheck()).toBe('failed');
+      expect(await runManualUpdateCheck()).toBe('failed');
+      expect(handleUpdateResult).toHaveBeenCalledWith({ kind: 'feed-unreachable', errorClass: 'timeout' }, expect.anything());
+      expect(adapters[0]).not.toBe(adapters[1]);
     } finally {
       restore();
     }
@@ -58,7 +79,13 @@ describe('the manual update check', () => {
 
   it('reports a thrown check as failed', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const restore = provideBootNeighbours({ runUpdateCheck: () => Promise.reject(new Error('boom')) });
+    const restore = provideBootNeighbours({
+      updateCycle: {
+        runUpdateCheck: () => Promise.reject(new Error('boom')),
+        createUpdateFailureAdapter: () => ({}) as never,
+        handleUpdateResult: () => Promise.resolve(),
+      },
+    });
     try {
       expect(await runManualUpdateCheck()).toBe('failed');
       expect(error).toHaveBeenCalledWith('manual update check failed:', expect.any(Error));

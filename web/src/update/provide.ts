@@ -1,11 +1,37 @@
 import { provideBootNeighbours } from '../boot/neighbours';
+import { submitBugReport } from '../diagnostics/report-send';
+import { isDesktopShell } from '../shell/bridge/invoke';
 import { compareMarkerVersion, parseMarker } from './markers';
-import { confirmUpdateSuccess } from './update-cycle';
+import { confirmUpdateSuccess, runUpdateCheck } from './update-cycle';
+import {
+  consumePendingDiagnosticReport,
+  createUpdateFailureAdapter,
+  handleUpdateResult,
+  pendingDiagnosticReportStore,
+} from './update-failures';
+import { GettingReadyScreen, UpdateRequiredScreen, UrgentUpdateBanner } from './UpdateScreens';
+import { checkVersionFloor, lastFloorWebsiteUrl, repairBelowFloor } from './version-floor';
 
 /**
- * The start reads the pending-update marker with these. The update check itself stays off until
- * the program has an updater to ask.
+ * The start reads the pending-update marker and draws the update screens everywhere; the update
+ * cycle, the floor and the report file need the desktop program's updater and files.
  */
 export function provideUpdateMarkers(): void {
-  provideBootNeighbours({ parseMarker, compareMarkerVersion, confirmUpdateSuccess });
+  provideBootNeighbours({
+    parseMarker,
+    compareMarkerVersion,
+    confirmUpdateSuccess,
+    UpdateProgressScreen: GettingReadyScreen,
+    UpdateRequiredScreen,
+    UrgentUpdateBanner,
+  });
+  if (!isDesktopShell()) return;
+  provideBootNeighbours({
+    checkVersionFloor: () => checkVersionFloor(),
+    repairVersionFloor: ({ runUpdateCheck: runUpdateCycle, relaunch }) => repairBelowFloor({ runUpdateCycle, relaunch }),
+    getDownloadPageUrl: lastFloorWebsiteUrl,
+    updateCycle: { runUpdateCheck, createUpdateFailureAdapter, handleUpdateResult },
+    sendPendingDiagnosticReport: () =>
+      consumePendingDiagnosticReport({ diagnosticReportAdapter: pendingDiagnosticReportStore(), submitBugReport }),
+  });
 }

@@ -1,0 +1,86 @@
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { expect, screenshot, test, toast } from './desktop';
+
+const appConfig = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../config/app.json');
+const running = (JSON.parse(readFileSync(appConfig, 'utf8')) as { version: string }).version;
+const MARKER = '.pending-restore-on-failure';
+
+function offered(rawJson: Record<string, unknown>) {
+  return { rid: 7, currentVersion: running, version: '99.0.0', date: null, body: null, rawJson };
+}
+
+test.describe('below the minimum version', () => {
+  test.use({
+    runnerSettings: {
+      updaterCheck: offered({ minimum_supported_version: '99.0.0', website_url: 'https://kestrow.example/download' }),
+      updaterInstall: 'signature verification failed',
+    },
+  });
+
+  test('an update that cannot be installed blocks the start behind the download page', async ({ desktop }) => {
+    const { page } = desktop;
+    await page.goto(process.env['KESTROW_E2E_URL'] ?? '');
+    const blocked = page.getByRole('alert').filter({ hasText: 'Kestrow needs to update before it can open.' });
+    await expect(blocked).toBeVisible({ timeout: 60000 });
+    const retry = blocked.getByRole('button', { name: 'Try again' });
+    await expect(retry).toBeFocused();
+    await expect(blocked.getByRole('link', { name: 'Open download page' })).toHaveAttribute('href', 'https://kestrow.example/download');
+    await screenshot(page, 'update-required');
+
+    // "Try again" runs the repair once more, and it ends in the same place.
+    await page.keyboard.press('Enter');
+    await expect(blocked.getByRole('button', { name: 'Try again' })).toBeFocused({ timeout: 30000 });
+    await expect(page.getByRole('main', { name: 'Primary view' })).toHaveCount(0);
+  });
+});
+
+test.describe('below the minimum version, while the update downloads', () => {
+  test.use({ runnerSettings: { updaterCheck: offered({ minimum_supported_version: '99.0.0' }), updaterInstall: 'hang' } });
+
+  test('the start waits on the getting-ready screen', async ({ desktop }) => {
+    const { page } = desktop;
+    await page.goto(process.env['KESTROW_E2E_URL'] ?? '');
+    const waiting = page.getByRole('status').filter({ hasText: 'Getting things ready...' });
+    await expect(waiting).toBeVisible({ timeout: 60000 });
+    await expect(waiting.getByRole('progressbar', { name: 'Getting things ready' })).toHaveAttribute('data-state', 'indeterminate');
+    await screenshot(page, 'update-getting-ready');
+  });
+});
+
+test.describe('an urgent update', () => {
+  test.use({ runnerSettings: { updaterCheck: offered({ severity: 'urgent' }), updaterInstall: 'ok' } });
+
+  test('installed in the background leaves its marker and a banner that can be dismissed', async ({ desktop }) => {
+    const { page } = desktop;
+    await desktop.open();
+    const banner = page.getByRole('status').filter({ hasText: 'An important update is ready and will install next time you restart Kestrow' });
+    await expect(banner).toBeVisible({ timeout: 30000 });
+    const marker = JSON.parse(readFileSync(path.join(desktop.dataFolder, MARKER), 'utf8')) as Record<string, unknown>;
+    expect(marker).toMatchObject({ marker_version: 1, update_version: '99.0.0' });
+    expect(existsSync(path.join(desktop.dataFolder, 'backups', String(marker['backup_filename'])))).toBe(true);
+    await screenshot(page, 'update-urgent-banner');
+
+    await banner.getByRole('button', { name: 'Dismiss update notice' }).focus();
+    await page.keyboard.press('Enter');
+    await expect(banner).toHaveCount(0);
+  });
+});
+
+test.describe('an update with a bad signature', () => {
+  test.use({ runnerSettings: { updaterCheck: offered({ severity: 'normal' }), updaterInstall: 'signature verification failed' } });
+
+  test('is not installed, is reported automatically, and leaves no marker', async ({ desktop }) => {
+    const { page, capture } = desktop;
+    await desktop.open();
+    await expect(toast(page, "We couldn't verify this update, so we didn't install it. We've sent a report automatically.")).toBeVisible({
+      timeout: 30000,
+    });
+    await screenshot(page, 'update-signature-refused');
+    await expect.poll(() => capture.received.map((request) => request.event)).toContain('bug_report_submitted');
+    const report = capture.received.find((request) => request.event === 'bug_report_submitted');
+    expect(JSON.stringify(report?.properties)).toContain('update signature verification failed (error_code: SIG_MISMATCH');
+    expect(existsSync(path.join(desktop.dataFolder, MARKER))).toBe(false);
+  });
+});
