@@ -37,7 +37,7 @@ export interface SortableFlatListProps<T> {
   testId?: string;
 }
 
-interface SortableRowState {
+export interface SortableRowState {
   handleRef: (element: HTMLElement | null) => void;
   handleListeners: DraggableSyntheticListeners;
   handleAttributes: DraggableAttributes | null;
@@ -45,7 +45,8 @@ interface SortableRowState {
   reorderable: boolean;
 }
 
-const SortableRowContext = createContext<SortableRowState>({
+/** Bound by each draggable row; the tree body's rows provide it too. */
+export const SortableRowContext = createContext<SortableRowState>({
   handleRef: () => {},
   handleListeners: undefined,
   handleAttributes: null,

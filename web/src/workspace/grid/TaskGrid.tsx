@@ -16,11 +16,12 @@ import { sortFlatGrid } from './apply-sort';
 import { ColumnHeaderRow } from './ColumnHeaderRow';
 import { typedPositionTarget } from './flat-reorder';
 import { filterFlatRows, filterTree, filtersAreOff, hasHiddenMatches, type ActiveFilter, type GridFilters } from './grid-filter';
-import { selectAllIds, selectUnscheduledIds, toggleId } from './grid-selection';
+import { selectAllIds, selectUnscheduledIds, toggleId, withoutIds } from './grid-selection';
 import { GridToolbar } from './GridToolbar';
 import { SortableFlatList } from './SortableFlatList';
 import { TaskRow } from './TaskRow';
 import type { SortPair } from './task-sort';
+import { useBlockerCounts } from './use-blocker-counts';
 import { useGridViewState, type ViewMode } from './use-grid-view-state';
 import './grid.css';
 
@@ -126,6 +127,7 @@ export function TaskGrid(props: TaskGridProps) {
   );
   const rowIds = useMemo(() => [...tasks.map((task) => task.id), ...treeIds(treeNodes)], [tasks, treeNodes]);
   const rowTags = useRowTags(rowIds, props.taskTagsMap);
+  const blockerCounts = useBlockerCounts(rowIds, useMemo(() => [props.tasks, props.treeNodes], [props.tasks, props.treeNodes]));
 
   const options = { viewMode, isRoutine, archived, isCompact, showReorder, showDismiss, selectMode, isCoarse };
   const columns = getVisibleColumns(TASK_COLUMNS, columnConfig, options);
@@ -162,6 +164,7 @@ export function TaskGrid(props: TaskGridProps) {
   };
 
   const toggleSelect = useCallback((id: string) => setSelectedIds((current) => toggleId(current, id)), []);
+  const dropFromSelection = useCallback((ids: readonly string[]) => setSelectedIds((current) => withoutIds(current, ids)), []);
 
   const moveToPosition = (from: number) => (position: number) => {
     const target = typedPositionTarget(
@@ -273,6 +276,8 @@ export function TaskGrid(props: TaskGridProps) {
                   ordinal: focus.rowIndex + 1,
                   ...(onReorder ? { onMoveToPosition: moveToPosition(focus.rowIndex) } : {}),
                   selection: selectedIds,
+                  onSelectionApplied: dropFromSelection,
+                  blockerCount: blockerCounts.get(task.id) ?? 0,
                 }}
               />
             )}
@@ -293,6 +298,8 @@ export function TaskGrid(props: TaskGridProps) {
             selectMode={selectMode}
             selectedIds={selectedIds}
             onToggleSelect={toggleSelect}
+            onSelectionApplied={dropFromSelection}
+            blockerCounts={blockerCounts}
             disableRowFocusBroadcast={lockedViewMode !== undefined}
             {...(props.domainColor ? { domainColor: props.domainColor } : {})}
             {...(props.projectInfo ? { projectInfo: props.projectInfo } : {})}
