@@ -106,6 +106,12 @@ export interface KestrowTestHooks {
   /** Task grids over two new projects: "Errands" (flat, three tasks) and "Garden" (tree, a parent with two subtasks). */
   mountTaskGrids(): Promise<void>;
   reloadTaskGrids(): void;
+  /** A task grid over a new routine "Evening" of three items. */
+  mountRoutineGrid(): Promise<void>;
+  /** A project "Shed" with an active task holding an archived subtask; returns the project id. */
+  seedArchivedSubtask(): Promise<string>;
+  /** Adds a text blocker to the task grid row of that title. */
+  blockTask(title: string, reason: string): Promise<void>;
   /** The undo the global shortcut runs. */
   undoLast(): Promise<void>;
   /** The task grids, with quick add above them adding to "Garden". */
