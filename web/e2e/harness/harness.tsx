@@ -29,6 +29,7 @@ import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 import { mountGridDemo } from './grid-harness';
 import { mountPickersDemo } from './pickers-harness';
 import { taskGridHooks } from './task-grid-harness';
+import { benchGrid, type GridBenchRun } from './grid-bench-harness';
 import { mountQuickAddGrids } from './quick-add-harness';
 
 function KitDialogDemo() {
@@ -114,6 +115,8 @@ export interface KestrowTestHooks {
   blockTask(title: string, reason: string): Promise<void>;
   /** The undo the global shortcut runs. */
   undoLast(): Promise<void>;
+  /** Seeds a project of that many tasks and times a plain table and the task grid over them (the grid benchmark). */
+  benchGrid(count: number, withEdits: boolean): Promise<GridBenchRun>;
   /** The task grids, with quick add above them adding to "Garden". */
   mountQuickAddGrids(): Promise<void>;
 }
@@ -155,6 +158,7 @@ window.__kestrowTest = {
   mountGridDemo,
   mountPickersDemo,
   ...taskGridHooks,
+  benchGrid,
   mountQuickAddGrids,
   showSwitchDemo() {
     const host = document.createElement('div');

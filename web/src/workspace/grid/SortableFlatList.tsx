@@ -16,7 +16,7 @@ import {
 import { announce } from '../../shell/notices/announce';
 import { DRAG_ACCESSIBILITY, useAnnouncedDrag, useDragSensors } from './drag-announcer';
 import { reorderTarget } from './flat-reorder';
-import { controlIndexOf, focusNearestHeaderCell, focusRowControl, rowTabStops, shiftTabFromRow } from './row-focus';
+import { controlIndexOf, focusNearestHeaderCell, focusRowControl, setRowTabIndex, shiftTabFromRow } from './row-focus';
 
 export interface RowFocusProps {
   tabIndex: 0 | -1;
@@ -79,7 +79,7 @@ function SortableRow({
   // Rows keep their tab stops in step with the roving index, whatever cells they hold.
   useLayoutEffect(() => {
     if (!rowRef.current) return;
-    for (const control of rowTabStops(rowRef.current)) control.tabIndex = tabIndex;
+    setRowTabIndex(rowRef.current, tabIndex);
   });
   const state = useMemo<SortableRowState>(
     () => ({

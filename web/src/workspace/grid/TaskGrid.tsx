@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { PositionColumn } from '../../domain/task-positions';
 import type { TaskTreeNode } from '../../domain/task-tree';
 import type { ProjectInfo } from '../../domain/projects';
@@ -166,13 +166,16 @@ export function TaskGrid(props: TaskGridProps) {
   const toggleSelect = useCallback((id: string) => setSelectedIds((current) => toggleId(current, id)), []);
   const dropFromSelection = useCallback((ids: readonly string[]) => setSelectedIds((current) => withoutIds(current, ids)), []);
 
+  // Rows that did not change keep their earlier callbacks, so these read the rows as they are now.
+  const latest = useRef({ rows, onReorder });
+  latest.current = { rows, onReorder };
   const moveToPosition = (from: number) => (position: number) => {
     const target = typedPositionTarget(
-      rows.map((row) => row.id),
+      latest.current.rows.map((row) => row.id),
       from,
       position,
     );
-    if (target && onReorder) onReorder(target.movedId, target.beforeId, target.afterId);
+    if (target) latest.current.onReorder?.(target.movedId, target.beforeId, target.afterId);
   };
 
   const layout = isCompact ? 'flex' : 'subgrid';

@@ -15,7 +15,7 @@ import { TASK_COLUMNS, type ColumnConfig } from '../columns/column-registry';
 import { ColumnHeaderRow } from '../grid/ColumnHeaderRow';
 import { DRAG_ACCESSIBILITY } from '../grid/drag-announcer';
 import { isKeyboardFocusShown } from '../popover/keyboard-focus';
-import { controlIndexOf, focusNearestHeaderCell, focusRowControl, rowTabStops, shiftTabFromRow } from '../grid/row-focus';
+import { controlIndexOf, focusNearestHeaderCell, focusRowControl, setRowTabIndex, shiftTabFromRow } from '../grid/row-focus';
 import type { SortPair } from '../grid/task-sort';
 import { TaskRow } from '../grid/TaskRow';
 import { projectCellProps, type GridTask } from '../grid/grid-task';
@@ -161,7 +161,7 @@ export function TaskTreeGrid({
   useLayoutEffect(() => {
     for (const row of listRef.current?.querySelectorAll(':scope > [data-row-index]') ?? []) {
       const index = Number(row.getAttribute('data-row-index'));
-      for (const control of rowTabStops(row)) control.tabIndex = tabIndexOf(index);
+      setRowTabIndex(row, tabIndexOf(index));
     }
   });
 
