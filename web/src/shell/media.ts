@@ -1,32 +1,50 @@
 import { useSyncExternalStore } from 'react';
 
-// One list and one subscribe function per query: rows of a large grid each follow the same few
-// queries, and asking the browser again on every render is what made them slow.
-const lists = new Map<string, MediaQueryList>();
-const subscribers = new Map<string, (onChange: () => void) => () => void>();
-
-function listOf(query: string): MediaQueryList | null {
-  if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') return null;
-  let list = lists.get(query);
-  if (!list) {
-    list = window.matchMedia(query);
-    lists.set(query, list);
-  }
-  return list;
+export function matchesMedia(query: string): boolean {
+  if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') return false;
+  return window.matchMedia(query).matches;
 }
 
-export function matchesMedia(query: string): boolean {
-  return listOf(query)?.matches ?? false;
+// One live list per query while anything follows it: the rows of a large grid all follow the
+// same few queries, and asking the browser again on every render is what made them slow.
+interface Followed {
+  matches: boolean;
+  listeners: Set<() => void>;
+  stop: () => void;
+}
+
+const followed = new Map<string, Followed>();
+const subscribers = new Map<string, (onChange: () => void) => () => void>();
+
+function follow(query: string): Followed | null {
+  const existing = followed.get(query);
+  if (existing) return existing;
+  if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') return null;
+  const list = window.matchMedia(query);
+  const entry: Followed = { matches: list.matches, listeners: new Set(), stop: () => {} };
+  const onChange = () => {
+    entry.matches = list.matches;
+    for (const listener of [...entry.listeners]) listener();
+  };
+  list.addEventListener('change', onChange);
+  entry.stop = () => list.removeEventListener('change', onChange);
+  followed.set(query, entry);
+  return entry;
 }
 
 function subscriberOf(query: string): (onChange: () => void) => () => void {
   let subscribe = subscribers.get(query);
   if (!subscribe) {
     subscribe = (onChange) => {
-      const list = listOf(query);
-      if (!list) return () => {};
-      list.addEventListener('change', onChange);
-      return () => list.removeEventListener('change', onChange);
+      const entry = follow(query);
+      if (!entry) return () => {};
+      entry.listeners.add(onChange);
+      return () => {
+        entry.listeners.delete(onChange);
+        if (entry.listeners.size > 0) return;
+        entry.stop();
+        followed.delete(query);
+      };
     };
     subscribers.set(query, subscribe);
   }
@@ -37,7 +55,7 @@ function subscriberOf(query: string): (onChange: () => void) => () => void {
 export function useMediaQuery(query: string): boolean {
   return useSyncExternalStore(
     subscriberOf(query),
-    () => matchesMedia(query),
+    () => followed.get(query)?.matches ?? matchesMedia(query),
     () => false,
   );
 }
