@@ -13,3 +13,4 @@ if [[ -f web/package.json ]]; then
   echo "== web domain"
   (cd web && npm run --silent bench) || echo "benchmark web domain failed"
 fi
+if [[ -f web/package.json ]]; then echo "== web grid"; node bench/grid/grid-bench.mjs || echo "benchmark web grid failed"; fi

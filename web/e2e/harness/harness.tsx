@@ -29,6 +29,7 @@ import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 import { mountGridDemo } from './grid-harness';
 import { mountPickersDemo } from './pickers-harness';
 import { taskGridHooks } from './task-grid-harness';
+import { benchGrid, type GridBenchRun } from './grid-bench-harness';
 import { mountQuickAddGrids } from './quick-add-harness';
 
 function KitDialogDemo() {
@@ -106,8 +107,16 @@ export interface KestrowTestHooks {
   /** Task grids over two new projects: "Errands" (flat, three tasks) and "Garden" (tree, a parent with two subtasks). */
   mountTaskGrids(): Promise<void>;
   reloadTaskGrids(): void;
+  /** A task grid over a new routine "Evening" of three items. */
+  mountRoutineGrid(): Promise<void>;
+  /** A project "Shed" with an active task holding an archived subtask; returns the project id. */
+  seedArchivedSubtask(): Promise<string>;
+  /** Adds a text blocker to the task grid row of that title. */
+  blockTask(title: string, reason: string): Promise<void>;
   /** The undo the global shortcut runs. */
   undoLast(): Promise<void>;
+  /** Seeds a project of that many tasks and times a plain table and the task grid over them (the grid benchmark). */
+  benchGrid(count: number, withEdits: boolean): Promise<GridBenchRun>;
   /** The task grids, with quick add above them adding to "Garden". */
   mountQuickAddGrids(): Promise<void>;
 }
@@ -149,6 +158,7 @@ window.__kestrowTest = {
   mountGridDemo,
   mountPickersDemo,
   ...taskGridHooks,
+  benchGrid,
   mountQuickAddGrids,
   showSwitchDemo() {
     const host = document.createElement('div');

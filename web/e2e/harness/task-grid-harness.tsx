@@ -1,7 +1,10 @@
 /** Test build only: task grids over two fresh projects, wired the way a project page wires them. */
 import { useCallback, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
+import { systemMutate } from '../../src/data';
+import { addTextBlocker } from '../../src/domain/blockers';
 import { createProject } from '../../src/domain/projects';
+import { completeTask } from '../../src/domain/task-lifecycle';
 import { createTask, getTasksForProject, type VisibleTask } from '../../src/domain/tasks';
 import { getTaskTree, reorderTaskBetween, type TaskTreeNode } from '../../src/domain/task-tree';
 import { subscribeUndoApplied, useUndoStore } from '../../src/domain/undo-store';
@@ -16,7 +19,7 @@ interface Rows {
   tree: TaskTreeNode[];
 }
 
-function ProjectGrid({ projectId, name, tree }: { projectId: string; name: string; tree: boolean }) {
+function ProjectGrid({ projectId, name, tree, routine = false }: { projectId: string; name: string; tree: boolean; routine?: boolean }) {
   const refreshKey = useRefreshStore((state) => state.key);
   const [config, setConfig] = useState<ColumnConfig | null>(null);
   const [rows, setRows] = useState<Rows | null>(null);
@@ -40,7 +43,9 @@ function ProjectGrid({ projectId, name, tree }: { projectId: string; name: strin
         entityId={projectId}
         ariaLabel={name}
         positionField="flat_position"
-        showActiveFilter
+        showActiveFilter={!routine}
+        showReady={!routine}
+        isRoutine={routine}
         showSelect
         onUpdated={reload}
         {...(tree ? { lockedViewMode: 'tree' as const } : {})}
@@ -64,9 +69,7 @@ async function seed(): Promise<{ flat: string; tree: string }> {
   return { flat: flat.id, tree: tree.id };
 }
 
-export async function mountTaskGrids(): Promise<void> {
-  if (document.querySelector('[data-testid="task-grid-demo"]')) return;
-  const ids = await seed();
+function gridHost(): HTMLElement {
   const host = document.createElement('div');
   host.dataset['testid'] = 'task-grid-demo';
   Object.assign(host.style, {
@@ -81,7 +84,13 @@ export async function mountTaskGrids(): Promise<void> {
     background: 'var(--background)',
   });
   document.body.appendChild(host);
-  createRoot(host).render(
+  return host;
+}
+
+export async function mountTaskGrids(): Promise<void> {
+  if (document.querySelector('[data-testid="task-grid-demo"]')) return;
+  const ids = await seed();
+  createRoot(gridHost()).render(
     <TooltipProvider>
       <ProjectGrid projectId={ids.flat} name="Errands" tree={false} />
       <ProjectGrid projectId={ids.tree} name="Garden" tree />
@@ -89,8 +98,40 @@ export async function mountTaskGrids(): Promise<void> {
   );
 }
 
+/** A routine "Evening" of three items, drawn as its page draws it: a tree with selection. */
+async function mountRoutineGrid(): Promise<void> {
+  if (document.querySelector('[data-testid="task-grid-demo"]')) return;
+  const routine = (await createProject({ name: 'Evening', project_type: 'routine' })).data;
+  for (const title of ['Tidy the desk', 'Read a chapter', 'Set the alarm']) await createTask({ title, project_id: routine.id });
+  createRoot(gridHost()).render(
+    <TooltipProvider>
+      <ProjectGrid projectId={routine.id} name="Evening" tree routine />
+    </TooltipProvider>,
+  );
+}
+
+/** A project "Shed" whose active task "Paint the shed" holds the archived subtask "Buy paint"; returns its id. */
+async function seedArchivedSubtask(): Promise<string> {
+  const shed = (await createProject({ name: 'Shed' })).data;
+  const parent = (await createTask({ title: 'Paint the shed', project_id: shed.id })).data;
+  const child = (await createTask({ title: 'Buy paint', project_id: shed.id, parent_task_id: parent.id })).data;
+  await completeTask(child.id);
+  await systemMutate('archive.update_tasks', [child.id]);
+  return shed.id;
+}
+
+async function blockTask(title: string, reason: string): Promise<void> {
+  const task = document.querySelector<HTMLElement>(`[data-testid="task-grid-demo"] [data-title="${title}"]`);
+  const id = task?.getAttribute('data-task-id');
+  if (!id) throw new Error(`no row "${title}"`);
+  await addTextBlocker(id, reason);
+}
+
 export const taskGridHooks = {
   mountTaskGrids,
+  mountRoutineGrid,
+  seedArchivedSubtask,
+  blockTask,
   /** What a screen does on the refresh counter: every grid reads its rows again. */
   reloadTaskGrids: triggerRefresh,
   undoLast: async () => {

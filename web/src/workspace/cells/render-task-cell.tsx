@@ -52,7 +52,7 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
         />
       );
     case 'conditions':
-      return <ConditionsCell task={task} onReload={context.onRefresh} />;
+      return <ConditionsCell task={task} onReload={context.onRefresh} blockerCount={context.blockerCount} />;
     case 'project':
       return (
         <ProjectPicker
@@ -74,6 +74,7 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
           task={task}
           onUpdated={context.onRefresh}
           {...(context.selection ? { selectedIds: context.selection } : {})}
+          onSelectionApplied={context.onSelectionApplied}
         />
       );
     case 'eye':

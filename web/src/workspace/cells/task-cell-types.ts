@@ -38,8 +38,11 @@ export interface TaskCellContext {
   /** Minutes one Space adds to the duration: 10, or 15 on the daily list and in the tree. */
   durationStep: number;
   isGhost?: boolean;
-  /** The grid's selection, for the recurrence cell's batch schedule. */
+  /** The grid's selection, for the recurrence cell's batch schedule, and the hand-back of the ids a schedule went to. */
   selection?: ReadonlySet<string>;
+  onSelectionApplied?(ids: readonly string[]): void;
+  /** The row's blocker count, read for the whole grid at once; without it the cell reads its own. */
+  blockerCount?: number;
   /** 1-based position in a flat grid, and the grid's move to a typed position. */
   ordinal?: number;
   onMoveToPosition?(position: number): void;

@@ -16,7 +16,7 @@ import {
 import { announce } from '../../shell/notices/announce';
 import { DRAG_ACCESSIBILITY, useAnnouncedDrag, useDragSensors } from './drag-announcer';
 import { reorderTarget } from './flat-reorder';
-import { controlIndexOf, focusNearestHeaderCell, focusRowControl, rowTabStops, shiftTabFromRow } from './row-focus';
+import { controlIndexOf, focusNearestHeaderCell, focusRowControl, setRowTabIndex, shiftTabFromRow } from './row-focus';
 
 export interface RowFocusProps {
   tabIndex: 0 | -1;
@@ -37,7 +37,7 @@ export interface SortableFlatListProps<T> {
   testId?: string;
 }
 
-interface SortableRowState {
+export interface SortableRowState {
   handleRef: (element: HTMLElement | null) => void;
   handleListeners: DraggableSyntheticListeners;
   handleAttributes: DraggableAttributes | null;
@@ -45,7 +45,8 @@ interface SortableRowState {
   reorderable: boolean;
 }
 
-const SortableRowContext = createContext<SortableRowState>({
+/** Bound by each draggable row; the tree body's rows provide it too. */
+export const SortableRowContext = createContext<SortableRowState>({
   handleRef: () => {},
   handleListeners: undefined,
   handleAttributes: null,
@@ -78,7 +79,7 @@ function SortableRow({
   // Rows keep their tab stops in step with the roving index, whatever cells they hold.
   useLayoutEffect(() => {
     if (!rowRef.current) return;
-    for (const control of rowTabStops(rowRef.current)) control.tabIndex = tabIndex;
+    setRowTabIndex(rowRef.current, tabIndex);
   });
   const state = useMemo<SortableRowState>(
     () => ({

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { PositionColumn } from '../../domain/task-positions';
 import type { TaskTreeNode } from '../../domain/task-tree';
 import type { ProjectInfo } from '../../domain/projects';
@@ -16,11 +16,12 @@ import { sortFlatGrid } from './apply-sort';
 import { ColumnHeaderRow } from './ColumnHeaderRow';
 import { typedPositionTarget } from './flat-reorder';
 import { filterFlatRows, filterTree, filtersAreOff, hasHiddenMatches, type ActiveFilter, type GridFilters } from './grid-filter';
-import { selectAllIds, selectUnscheduledIds, toggleId } from './grid-selection';
+import { selectAllIds, selectUnscheduledIds, toggleId, withoutIds } from './grid-selection';
 import { GridToolbar } from './GridToolbar';
 import { SortableFlatList } from './SortableFlatList';
 import { TaskRow } from './TaskRow';
 import type { SortPair } from './task-sort';
+import { useBlockerCounts } from './use-blocker-counts';
 import { useGridViewState, type ViewMode } from './use-grid-view-state';
 import './grid.css';
 
@@ -126,6 +127,7 @@ export function TaskGrid(props: TaskGridProps) {
   );
   const rowIds = useMemo(() => [...tasks.map((task) => task.id), ...treeIds(treeNodes)], [tasks, treeNodes]);
   const rowTags = useRowTags(rowIds, props.taskTagsMap);
+  const blockerCounts = useBlockerCounts(rowIds, useMemo(() => [props.tasks, props.treeNodes], [props.tasks, props.treeNodes]));
 
   const options = { viewMode, isRoutine, archived, isCompact, showReorder, showDismiss, selectMode, isCoarse };
   const columns = getVisibleColumns(TASK_COLUMNS, columnConfig, options);
@@ -162,14 +164,18 @@ export function TaskGrid(props: TaskGridProps) {
   };
 
   const toggleSelect = useCallback((id: string) => setSelectedIds((current) => toggleId(current, id)), []);
+  const dropFromSelection = useCallback((ids: readonly string[]) => setSelectedIds((current) => withoutIds(current, ids)), []);
 
+  // Rows that did not change keep their earlier callbacks, so these read the rows as they are now.
+  const latest = useRef({ rows, onReorder });
+  latest.current = { rows, onReorder };
   const moveToPosition = (from: number) => (position: number) => {
     const target = typedPositionTarget(
-      rows.map((row) => row.id),
+      latest.current.rows.map((row) => row.id),
       from,
       position,
     );
-    if (target && onReorder) onReorder(target.movedId, target.beforeId, target.afterId);
+    if (target) latest.current.onReorder?.(target.movedId, target.beforeId, target.afterId);
   };
 
   const layout = isCompact ? 'flex' : 'subgrid';
@@ -273,6 +279,8 @@ export function TaskGrid(props: TaskGridProps) {
                   ordinal: focus.rowIndex + 1,
                   ...(onReorder ? { onMoveToPosition: moveToPosition(focus.rowIndex) } : {}),
                   selection: selectedIds,
+                  onSelectionApplied: dropFromSelection,
+                  blockerCount: blockerCounts.get(task.id) ?? 0,
                 }}
               />
             )}
@@ -293,6 +301,8 @@ export function TaskGrid(props: TaskGridProps) {
             selectMode={selectMode}
             selectedIds={selectedIds}
             onToggleSelect={toggleSelect}
+            onSelectionApplied={dropFromSelection}
+            blockerCounts={blockerCounts}
             disableRowFocusBroadcast={lockedViewMode !== undefined}
             {...(props.domainColor ? { domainColor: props.domainColor } : {})}
             {...(props.projectInfo ? { projectInfo: props.projectInfo } : {})}

@@ -137,4 +137,35 @@ function TaskRowView({
   );
 }
 
-export const TaskRow = memo(TaskRowView);
+function sameValues(a: object, b: object, skipFunctions: boolean): boolean {
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  const keys = Object.keys(left);
+  if (keys.length !== Object.keys(right).length) return false;
+  return keys.every((key) => {
+    const x = left[key];
+    const y = right[key];
+    if (x === y) return true;
+    if (skipFunctions && typeof x === 'function' && typeof y === 'function') return true;
+    if (Array.isArray(x) && Array.isArray(y)) return x.length === y.length && x.every((item, i) => item === y[i]);
+    return false;
+  });
+}
+
+/**
+ * A reload hands every row a new record and new callbacks; a row draws again only when what it
+ * shows has changed. Callbacks are compared by kind only: the grid's callbacks read the current
+ * rows when called, so an older one does the same as a newer one.
+ */
+function sameRow(prev: TaskRowProps, next: TaskRowProps): boolean {
+  const { task, focus, cellContext, ...rest } = prev;
+  const { task: nextTask, focus: nextFocus, cellContext: nextContext, ...nextRest } = next;
+  return (
+    sameValues(task, nextTask, false) &&
+    sameValues(focus, nextFocus, true) &&
+    sameValues(cellContext, nextContext, true) &&
+    sameValues(rest, nextRest, true)
+  );
+}
+
+export const TaskRow = memo(TaskRowView, sameRow);

@@ -17,3 +17,11 @@ export function toggleId(selected: ReadonlySet<string>, id: string): Set<string>
   else next.add(id);
   return next;
 }
+
+/** The selection once a schedule went to some of its tasks. */
+export function withoutIds(selected: ReadonlySet<string>, ids: readonly string[]): ReadonlySet<string> {
+  if (!ids.some((id) => selected.has(id))) return selected;
+  const next = new Set(selected);
+  for (const id of ids) next.delete(id);
+  return next;
+}

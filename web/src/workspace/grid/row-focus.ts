@@ -14,6 +14,11 @@ export function rowTabStops(row: Element): HTMLElement[] {
   return [...row.querySelectorAll<HTMLElement>(CONTROL_SELECTOR)].filter((element) => element.closest('[data-row-index]') === row);
 }
 
+/** Gives every tab stop of a row the roving tab index, touching only the ones that differ. */
+export function setRowTabIndex(row: Element, tabIndex: 0 | -1): void {
+  for (const control of rowTabStops(row)) if (control.tabIndex !== tabIndex) control.tabIndex = tabIndex;
+}
+
 export function controlIndexOf(row: Element, target: Element): number {
   return rowControls(row).findIndex((control) => control === target || control.contains(target));
 }

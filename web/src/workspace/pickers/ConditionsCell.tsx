@@ -10,24 +10,31 @@ import { ConditionsPanel, type ConditionRow } from './ConditionsPanel';
 export interface ConditionsCellProps {
   task: ConditionTask;
   onReload: () => void;
+  /** The grid's count for the row; the blockers themselves are then read only while the popover is open. */
+  blockerCount?: number;
 }
 
 const BADGE_TONE: Record<ConditionName, string> = { blocked: 'danger', waiting: 'info', 'needs breakdown': 'warning' };
 
-export function ConditionsCell({ task, onReload }: ConditionsCellProps) {
+export function ConditionsCell({ task, onReload, blockerCount }: ConditionsCellProps) {
   const [blockers, setBlockers] = useState<BlockerWithTitle[]>([]);
   const [openRow, setOpenRow] = useState<ConditionRow>(null);
+  const [open, setOpen] = useState(false);
+  const [loaded, setLoaded] = useState(false);
+  const counted = blockerCount !== undefined;
   const mode = useLayoutMode();
 
   const refreshBlockers = useCallback(async () => {
     setBlockers(await getBlockersForTask(task.id));
+    setLoaded(true);
   }, [task.id]);
 
   useEffect(() => {
+    if (counted && !open) return;
     void refreshBlockers().catch(() => {});
-  }, [refreshBlockers, task.updated_at]);
+  }, [refreshBlockers, task.updated_at, counted, open]);
 
-  const present = presentConditions(task, blockers.length);
+  const present = presentConditions(task, counted && !(open && loaded) ? blockerCount : blockers.length);
   const tooltip = tooltipFor('conditions', conditionsTooltip(present), mode);
   const button = (
     <CellButton cell="conditions" aria-label={conditionsLabel(present)} onClick={() => setOpenRow(null)}>
@@ -45,7 +52,12 @@ export function ConditionsCell({ task, onReload }: ConditionsCellProps) {
       fallbackWidth={320}
       fallbackHeight={220}
       measureKey={[blockers.length, openRow, present.length]}
-      onOpenChange={(open) => !open && setOpenRow(null)}
+      onOpenChange={(isOpen) => {
+        setOpen(isOpen);
+        if (isOpen) return;
+        setOpenRow(null);
+        setLoaded(false);
+      }}
     >
       <ConditionsPanel
         task={task}

@@ -1,4 +1,5 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { DndContext, DragOverlay } from '@dnd-kit/core';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
 import type { ProjectInfo } from '../../domain/projects';
 import type { Tag } from '../../domain/tags';
 import { reparentTask } from '../../domain/task-tree';
@@ -7,18 +8,24 @@ import { ChevronDownIcon } from '../../shell/kit/icons';
 import { useIsCoarsePointer, useLayoutMode } from '../../shell/layout/layout-mode';
 import { announce } from '../../shell/notices/announce';
 import { showErrorToast } from '../../shell/notices/toast-store';
+import { navigateTo, useNavigationStore } from '../../shell/navigation/navigation-store';
 import { saveGlobalColumnConfig } from '../columns/column-config';
 import { buildGridTemplate, getVisibleColumns } from '../columns/column-layout';
 import { TASK_COLUMNS, type ColumnConfig } from '../columns/column-registry';
 import { ColumnHeaderRow } from '../grid/ColumnHeaderRow';
-import { controlIndexOf, focusNearestHeaderCell, focusRowControl, rowTabStops, shiftTabFromRow } from '../grid/row-focus';
+import { DRAG_ACCESSIBILITY } from '../grid/drag-announcer';
+import { isKeyboardFocusShown } from '../popover/keyboard-focus';
+import { controlIndexOf, focusNearestHeaderCell, focusRowControl, setRowTabIndex, shiftTabFromRow } from '../grid/row-focus';
 import type { SortPair } from '../grid/task-sort';
 import { TaskRow } from '../grid/TaskRow';
 import { projectCellProps, type GridTask } from '../grid/grid-task';
 import { allParentIds, containsNode, indentMove, nextExpansion, outdentMove, visibleRows, type IndentMove } from './tree-model';
 import { sortTree } from './tree-sort';
+import { GhostConfirm } from './GhostConfirm';
+import { TreeRowShell } from './TreeRowShell';
+import { CIRCULAR_MOVE_MESSAGE, useTreeDrag, zoneCollision } from './use-tree-drag';
 
-export const CIRCULAR_MOVE_MESSAGE = 'Cannot move task — this would create a circular reference.';
+export { CIRCULAR_MOVE_MESSAGE };
 
 export type TreeGridNode = GridTask & { children: TreeGridNode[]; depth?: number };
 
@@ -40,11 +47,23 @@ export interface TaskTreeGridProps {
   selectMode?: boolean;
   selectedIds?: ReadonlySet<string>;
   onToggleSelect?: (id: string) => void;
+  /** Ids a schedule was applied to, which leave the selection. */
+  onSelectionApplied?: (ids: readonly string[]) => void;
+  /** Blocker counts of the rows, read once per load by the grid. */
+  blockerCounts?: ReadonlyMap<string, number>;
 }
 
 const NO_TAGS: readonly Tag[] = [];
 const NO_IDS: ReadonlySet<string> = new Set();
 const NO_SORT: SortPair = { primary: null, secondary: null };
+const GHOST_CHECK_MS = 100;
+const GHOST_RETURN_LIMIT_MS = 1500;
+
+/** Reopens the current view and entity outside the archive. */
+function leaveArchiveMode(): void {
+  const { currentView, selectedEntityId, entityType } = useNavigationStore.getState();
+  navigateTo(currentView, selectedEntityId, { entityType, archiveMode: false });
+}
 
 function isTextField(element: Element): boolean {
   return element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement || (element as HTMLElement).isContentEditable;
@@ -80,12 +99,18 @@ export function TaskTreeGrid({
   selectMode = false,
   selectedIds = NO_IDS,
   onToggleSelect,
+  onSelectionApplied,
+  blockerCounts,
 }: TaskTreeGridProps) {
   const [expanded, setExpanded] = useState<Set<string>>(() => allParentIds(nodes));
   const parentsSeen = useRef<Set<string>>(allParentIds(nodes));
   const [focusedIndex, setFocusedIndex] = useState(-1);
   const controlIndex = useRef(0);
   const listRef = useRef<HTMLDivElement | null>(null);
+  const treeRef = useRef<HTMLDivElement | null>(null);
+  const ghostAnchor = useRef<HTMLDivElement | null>(null);
+  const [ghost, setGhost] = useState<TreeGridNode | null>(null);
+  const ghostReturn = useRef<{ taskId: string; timer: ReturnType<typeof setTimeout> } | null>(null);
   const [sort, setSort] = useState<SortPair>(NO_SORT);
   const isCompact = useLayoutMode() === 'compact';
   const isCoarse = useIsCoarsePointer();
@@ -97,7 +122,37 @@ export function TaskTreeGrid({
 
   const rows = useMemo(() => visibleRows(nodes, expanded), [nodes, expanded]);
   const config = columnConfig ?? { column_order: [], hidden_columns: [] };
-  const options = { viewMode: 'tree' as const, isRoutine, archived, isCompact, showReorder: false, selectMode, isCoarse };
+  const options = { viewMode: 'tree' as const, isRoutine, archived, isCompact, showReorder: true, selectMode, isCoarse };
+  const expand = useCallback((id: string) => setExpanded((current) => new Set(current).add(id)), []);
+  const drag = useTreeDrag({ nodes, expanded, onExpand: expand, onUpdated });
+
+  // After a ghost's confirmation the live tree comes in; focus goes back to that task's row.
+  const finishGhostReturn = useCallback(() => {
+    const pending = ghostReturn.current;
+    if (!pending) return;
+    clearTimeout(pending.timer);
+    ghostReturn.current = null;
+    const row = [...(listRef.current?.querySelectorAll(':scope > [data-row-index]') ?? [])].find(
+      (element) => element.querySelector('[data-task-id]')?.getAttribute('data-task-id') === pending.taskId,
+    );
+    if (!row || !focusRowControl(row, -1)) treeRef.current?.focus();
+  }, []);
+  useEffect(() => {
+    if (!ghostReturn.current) return;
+    const timer = setTimeout(finishGhostReturn, GHOST_CHECK_MS);
+    return () => clearTimeout(timer);
+  }, [nodes, finishGhostReturn]);
+  useEffect(() => () => clearTimeout(ghostReturn.current?.timer), []);
+
+  const confirmGhost = () => {
+    const node = ghost;
+    setGhost(null);
+    if (!node) return;
+    announce(`Archiving ${node.title}`);
+    leaveArchiveMode();
+    if (!isKeyboardFocusShown()) return;
+    ghostReturn.current = { taskId: node.id, timer: setTimeout(finishGhostReturn, GHOST_RETURN_LIMIT_MS) };
+  };
   const columns = getVisibleColumns(TASK_COLUMNS, config, options);
 
   const rowElement = (index: number) => listRef.current?.querySelector(`:scope > [data-row-index="${index}"]`) ?? null;
@@ -106,7 +161,7 @@ export function TaskTreeGrid({
   useLayoutEffect(() => {
     for (const row of listRef.current?.querySelectorAll(':scope > [data-row-index]') ?? []) {
       const index = Number(row.getAttribute('data-row-index'));
-      for (const control of rowTabStops(row)) control.tabIndex = tabIndexOf(index);
+      setRowTabIndex(row, tabIndexOf(index));
     }
   });
 
@@ -145,7 +200,7 @@ export function TaskTreeGrid({
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.defaultPrevented) return;
+    if (event.defaultPrevented || drag.activeId !== null) return;
     const target = event.target as Element;
     if (!listRef.current?.contains(target)) return;
     const rowEl = target.closest('[data-row-index]');
@@ -207,14 +262,44 @@ export function TaskTreeGrid({
       .catch((error: unknown) => console.error('[tree] sort failed:', error));
   };
 
+  // Ghost rows only hold archived subtasks: any click or Enter/Space asks before it leaves the archive.
+  const ghostHandlers = (node: TreeGridNode) =>
+    node.isGhost
+      ? {
+          onClickCapture: (event: MouseEvent<HTMLDivElement>) => {
+            event.preventDefault();
+            event.stopPropagation();
+            ghostAnchor.current = event.currentTarget;
+            setGhost(node);
+          },
+          onKeyDownCapture: (event: KeyboardEvent<HTMLDivElement>) => {
+            if ((event.key !== 'Enter' && event.key !== ' ') || isTextField(event.target as Element)) return;
+            event.preventDefault();
+            event.stopPropagation();
+            ghostAnchor.current = event.currentTarget;
+            setGhost(node);
+          },
+        }
+      : {};
+
+  const indicatorOf = (node: TreeGridNode) => {
+    const target = drag.target;
+    if (!target || target.taskId !== node.id) return null;
+    // Below an open parent the task becomes its first child, so no bar at the parent's bottom edge.
+    if (target.zone === 'below' && expanded.has(node.id) && node.children.length > 0) return null;
+    return target.zone;
+  };
+
   const template = buildGridTemplate(TASK_COLUMNS, config, options);
   return (
     <div
+      ref={treeRef}
       role="tree"
       aria-label="Task tree"
       className="task-tree"
       data-grid-container="true"
-      tabIndex={rows.length === 0 ? 0 : undefined}
+      data-drop-refused={drag.refused || undefined}
+      tabIndex={rows.length === 0 ? 0 : -1}
       style={isCompact ? undefined : { gridTemplateColumns: template }}
       data-block={isCompact || undefined}
     >
@@ -230,52 +315,73 @@ export function TaskTreeGrid({
           {...options}
         />
       )}
-      <div ref={listRef} role="presentation" className="task-tree-rows" onKeyDown={onKeyDown} onFocus={onFocus}>
-        {rows.map(({ node, depth }, index) => {
-          const hasChildren = node.children.length > 0;
-          const open = expanded.has(node.id);
-          const indent = isCompact ? Math.min(depth * 0.75, 3) : Math.min(depth * 1.5, 6);
-          return (
-            <div key={node.id} className="sortable-row" data-row-index={index} onClick={onRowBackgroundClick}>
-              <TaskRow
-                task={node}
-                columns={columns}
-                layout={isCompact ? 'flex' : 'subgrid'}
-                focus={{ tabIndex: tabIndexOf(index), focused: index === focusedIndex, rowIndex: index, onFocus: () => {}, onBlur: () => {} }}
-                showReorder={false}
-                showDismiss={false}
-                archived={archived}
-                selectMode={selectMode}
-                selected={selectedIds.has(node.id)}
-                onToggleSelect={onToggleSelect ?? (() => {})}
-                titlePrefix={<span className="tree-indent" style={{ width: `${indent}rem` }} aria-hidden="true" />}
-                titleSuffix={
-                  hasChildren ? (
-                    <button type="button" className="tree-chevron" data-tree-chevron="true" aria-label={open ? 'Collapse' : 'Expand'} onClick={() => toggle(node.id)}>
-                      <ChevronDownIcon data-open={open || undefined} aria-hidden="true" />
-                    </button>
-                  ) : null
-                }
-                rowProps={{
-                  role: 'treeitem',
-                  'aria-level': depth + 1,
-                  'aria-expanded': hasChildren ? open : undefined,
-                  'data-depth': depth,
-                  'data-has-children': hasChildren || undefined,
-                }}
-                cellContext={{
-                  onRefresh: onUpdated,
-                  tags: tagsByTask?.get(node.id) ?? NO_TAGS,
-                  ...projectCellProps(node.project_id, projectInfo, domainColor),
-                  durationStep: 15,
-                  selection: selectedIds,
-                }}
-              />
-            </div>
-          );
-        })}
-      </div>
+      <DndContext sensors={drag.sensors} collisionDetection={zoneCollision} accessibility={DRAG_ACCESSIBILITY} {...drag.handlers}>
+        <div ref={listRef} role="presentation" className="task-tree-rows" onKeyDown={onKeyDown} onFocus={onFocus}>
+          {rows.map(({ node, depth }, index) => {
+            const hasChildren = node.children.length > 0;
+            const open = expanded.has(node.id);
+            const indent = isCompact ? Math.min(depth * 0.75, 3) : Math.min(depth * 1.5, 6);
+            return (
+              <TreeRowShell
+                key={node.id}
+                id={node.id}
+                index={index}
+                dragActive={drag.activeId !== null}
+                indicator={indicatorOf(node)}
+                onClick={onRowBackgroundClick}
+                {...ghostHandlers(node)}
+              >
+                <TaskRow
+                  task={node}
+                  columns={columns}
+                  layout={isCompact ? 'flex' : 'subgrid'}
+                  focus={{ tabIndex: tabIndexOf(index), focused: index === focusedIndex, rowIndex: index, onFocus: () => {}, onBlur: () => {} }}
+                  showReorder
+                  showDismiss={false}
+                  archived={archived}
+                  selectMode={selectMode}
+                  selected={selectedIds.has(node.id)}
+                  onToggleSelect={onToggleSelect ?? (() => {})}
+                  titlePrefix={<span className="tree-indent" style={{ width: `${indent}rem` }} aria-hidden="true" />}
+                  titleSuffix={
+                    hasChildren ? (
+                      <button type="button" className="tree-chevron" data-tree-chevron="true" aria-label={open ? 'Collapse' : 'Expand'} onClick={() => toggle(node.id)}>
+                        <ChevronDownIcon data-open={open || undefined} aria-hidden="true" />
+                      </button>
+                    ) : null
+                  }
+                  rowProps={{
+                    role: 'treeitem',
+                    'aria-level': depth + 1,
+                    'aria-expanded': hasChildren ? open : undefined,
+                    'data-depth': depth,
+                    'data-has-children': hasChildren || undefined,
+                  }}
+                  cellContext={{
+                    onRefresh: onUpdated,
+                    tags: tagsByTask?.get(node.id) ?? NO_TAGS,
+                    ...projectCellProps(node.project_id, projectInfo, domainColor),
+                    durationStep: 15,
+                    selection: selectedIds,
+                    onSelectionApplied,
+                    blockerCount: blockerCounts ? (blockerCounts.get(node.id) ?? 0) : undefined,
+                  }}
+                />
+              </TreeRowShell>
+            );
+          })}
+        </div>
+        <DragOverlay dropAnimation={null}>
+          {drag.activeId !== null ? <div className="tree-drag-overlay">{drag.titleOf(drag.activeId)}</div> : null}
+        </DragOverlay>
+      </DndContext>
+      <GhostConfirm
+        open={ghost !== null}
+        anchorRef={ghostAnchor}
+        projectName={(ghost && projectInfo?.get(ghost.project_id ?? '')?.name) ?? ''}
+        onCancel={() => setGhost(null)}
+        onConfirm={confirmGhost}
+      />
     </div>
   );
 }
-

@@ -1,0 +1,192 @@
+/**
+ * Test build only: the page the grid benchmark measures. It seeds a project of n tasks, then times
+ * a plain table of the same rows and the task grid in the same page, and one cell edit's repaint.
+ */
+import { useCallback, useState } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { createProject } from '../../src/domain/projects';
+import { getTagsForTasks } from '../../src/domain/tags';
+import { createTask, getTasksForProject, type VisibleTask } from '../../src/domain/tasks';
+import { reorderTaskBetween } from '../../src/domain/task-tree';
+import { TooltipProvider } from '../../src/shell/kit/Tooltip';
+import { loadGlobalColumnConfig } from '../../src/workspace/columns/column-config';
+import type { ColumnConfig } from '../../src/workspace/columns/column-registry';
+import { TaskGrid } from '../../src/workspace/grid/TaskGrid';
+
+export interface GridBenchRun {
+  rows: number;
+  /** Milliseconds from the start of drawing to the painted frame that holds every row. */
+  tableFirstRenderMs: number;
+  gridFirstRenderMs: number;
+  /** Until the main thread stays free of long tasks for a while after the first render. */
+  tableInteractiveMs: number;
+  gridInteractiveMs: number;
+  /** Click on a duration cell to the painted frame that shows the new value, one per edit. */
+  cellEditMs: number[];
+}
+
+const QUIET_MS = 500;
+const EDITS = 5;
+
+const nextPaint = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+async function until(condition: () => boolean): Promise<void> {
+  while (!condition()) await new Promise((resolve) => requestAnimationFrame(resolve));
+}
+
+/** Long tasks seen since the observer started, as end times. */
+function watchLongTasks(): { ends: number[]; stop(): void } {
+  const ends: number[] = [];
+  const observer = new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) ends.push(entry.startTime + entry.duration);
+  });
+  observer.observe({ type: 'longtask', buffered: false });
+  return { ends, stop: () => observer.disconnect() };
+}
+
+/** The time after `start` at which the page was last busy, once it has stayed quiet for a while. */
+async function interactiveAfter(start: number, firstRender: number, longTasks: { ends: number[] }): Promise<number> {
+  for (;;) {
+    const seen = longTasks.ends.length;
+    await new Promise((resolve) => setTimeout(resolve, QUIET_MS));
+    if (longTasks.ends.length === seen) break;
+  }
+  const lastBusy = Math.max(start + firstRender, ...longTasks.ends.filter((end) => end >= start));
+  return lastBusy - start;
+}
+
+function hostBox(): HTMLElement {
+  const host = document.createElement('div');
+  host.dataset['testid'] = 'grid-bench';
+  Object.assign(host.style, { position: 'fixed', inset: '0', overflow: 'auto', zIndex: '40', background: 'var(--background)' });
+  document.body.appendChild(host);
+  return host;
+}
+
+const cellText = (value: string | number | null) => (value === null || value === '' ? '—' : String(value));
+
+function drawPlainTable(host: HTMLElement, tasks: readonly VisibleTask[]): void {
+  const table = document.createElement('table');
+  const head = table.createTHead().insertRow();
+  for (const label of ['', 'Name', 'Ready', 'Date', 'Energy', 'Duration', 'Cond', 'View']) {
+    const th = document.createElement('th');
+    th.textContent = label;
+    head.appendChild(th);
+  }
+  const body = table.createTBody();
+  for (const task of tasks) {
+    const row = body.insertRow();
+    row.dataset['taskId'] = task.id;
+    for (const value of [
+      task.state,
+      task.title,
+      task.is_next_action ? 'Ready' : null,
+      task.due_date ?? task.planned_date,
+      task.energy_level,
+      task.time_estimate,
+      null,
+      'View',
+    ]) {
+      row.insertCell().textContent = cellText(value);
+    }
+  }
+  host.appendChild(table);
+}
+
+function BenchGrid({ projectId, first, config }: { projectId: string; first: VisibleTask[]; config: ColumnConfig }) {
+  const [tasks, setTasks] = useState(first);
+  const [columns, setColumns] = useState(config);
+  const reload = useCallback(() => void getTasksForProject(projectId).then(setTasks), [projectId]);
+  return (
+    <TaskGrid
+      tasks={tasks}
+      columnConfig={columns}
+      onColumnConfigChanged={setColumns}
+      entityType="project"
+      entityId={projectId}
+      ariaLabel="Bench"
+      positionField="flat_position"
+      showActiveFilter
+      onUpdated={reload}
+      onReorder={(id, before, after) => void reorderTaskBetween(id, 'flat_position', before, after).then(reload, reload)}
+    />
+  );
+}
+
+async function seed(count: number): Promise<string> {
+  const project = (await createProject({ name: `Bench ${count}` })).data;
+  for (let i = 0; i < count; i += 1) {
+    await createTask({ title: `Task ${String(i + 1).padStart(5, '0')}`, project_id: project.id, ...(i % 4 === 0 ? { time_estimate: 30 } : {}) });
+  }
+  return project.id;
+}
+
+async function timeTable(tasks: readonly VisibleTask[]): Promise<{ first: number; interactive: number }> {
+  const host = hostBox();
+  const longTasks = watchLongTasks();
+  const start = performance.now();
+  drawPlainTable(host, tasks);
+  await nextPaint();
+  const first = performance.now() - start;
+  const interactive = await interactiveAfter(start, first, longTasks);
+  longTasks.stop();
+  host.remove();
+  return { first, interactive };
+}
+
+async function timeGrid(projectId: string, tasks: VisibleTask[]): Promise<{ first: number; interactive: number; root: Root; host: HTMLElement }> {
+  const config = await loadGlobalColumnConfig();
+  const host = hostBox();
+  const root = createRoot(host);
+  const longTasks = watchLongTasks();
+  const start = performance.now();
+  root.render(
+    <TooltipProvider>
+      <BenchGrid projectId={projectId} first={tasks} config={config} />
+    </TooltipProvider>,
+  );
+  await until(() => host.querySelectorAll('[role="row"][data-task-id]').length === tasks.length);
+  await nextPaint();
+  const first = performance.now() - start;
+  const interactive = await interactiveAfter(start, first, longTasks);
+  longTasks.stop();
+  return { first, interactive, root, host };
+}
+
+/** Clicks the duration cell of a row (one step up) and waits for the painted frame with the new text. */
+async function timeCellEdit(host: HTMLElement, taskId: string): Promise<number> {
+  const cell = host.querySelector<HTMLElement>(`[role="row"][data-task-id="${taskId}"] [data-cell="time"]`);
+  if (!cell) throw new Error('no duration cell');
+  const before = cell.textContent;
+  const start = performance.now();
+  cell.click();
+  await until(() => host.querySelector(`[role="row"][data-task-id="${taskId}"] [data-cell="time"]`)?.textContent !== before);
+  await nextPaint();
+  return performance.now() - start;
+}
+
+export async function benchGrid(count: number, withEdits: boolean): Promise<GridBenchRun> {
+  const projectId = await seed(count);
+  const tasks = await getTasksForProject(projectId);
+  // Warm the shared reads once so neither side pays for the first query plan.
+  await getTagsForTasks(tasks.map((task) => task.id));
+  const table = await timeTable(tasks);
+  const grid = await timeGrid(projectId, tasks);
+  const cellEditMs: number[] = [];
+  if (withEdits) {
+    for (let i = 0; i < EDITS; i += 1) {
+      const task = tasks[Math.floor(((i + 0.5) * tasks.length) / EDITS)];
+      if (task) cellEditMs.push(await timeCellEdit(grid.host, task.id));
+    }
+  }
+  grid.root.unmount();
+  grid.host.remove();
+  return {
+    rows: count,
+    tableFirstRenderMs: table.first,
+    gridFirstRenderMs: grid.first,
+    tableInteractiveMs: table.interactive,
+    gridInteractiveMs: grid.interactive,
+    cellEditMs,
+  };
+}

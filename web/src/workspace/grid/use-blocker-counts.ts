@@ -1,0 +1,22 @@
+/** Every row's blocker count in one read per load of the rows, instead of one read per row. */
+import { useEffect, useState } from 'react';
+import { getBlockerCountsByTaskIds } from '../../domain/blockers';
+
+const NONE: ReadonlyMap<string, number> = new Map();
+
+/** `rows` is the screen's own row list: a new list means a reload, and the counts are read again. */
+export function useBlockerCounts(ids: readonly string[], rows: unknown): ReadonlyMap<string, number> {
+  const [counts, setCounts] = useState<ReadonlyMap<string, number>>(NONE);
+  useEffect(() => {
+    let live = true;
+    void getBlockerCountsByTaskIds(ids)
+      .then((map) => live && setCounts(map))
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+    // The ids are derived from the rows; a new row list is what asks for a new read.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [rows]);
+  return counts;
+}
