@@ -1,4 +1,10 @@
+import type { Project } from '../../domain/projects';
+import { projectTypeForTask } from '../../domain/task-record';
 import type { VisibleTask } from '../../domain/tasks';
+import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { showErrorToast } from '../../shell/notices/toast-store';
+import { ConditionsCell } from '../pickers/ConditionsCell';
+import { ProjectPicker } from '../pickers/ProjectPicker';
 import { DurationCell, EnergyCell, ReadyCell, ResolvedDateCell, StartTimeCell } from '../cells';
 import { isColumnVisible, surfaceDefaultOf } from '../columns/column-layout';
 import { TASK_COLUMNS, type ColumnConfig } from '../columns/column-registry';
@@ -14,11 +20,13 @@ function shown(columnId: string, config: ColumnConfig, isRoutine: boolean): bool
 
 export function PropertiesCard({
   task,
+  project,
   config,
   onFieldUpdate,
   onRefresh,
 }: {
   task: VisibleTask;
+  project: Project | null;
   config: ColumnConfig | null;
   onFieldUpdate: (field: string, value: string | number | null) => Promise<void>;
   onRefresh: () => void;
@@ -28,6 +36,16 @@ export function PropertiesCard({
   return (
     <DetailCard title="Properties" collapseKey="task-detail:properties-collapsed">
       <dl className="detail-properties">
+        {show('project') && project && (
+          <Row label="Project">
+            <ProjectPicker
+              projectName={project.name}
+              currentProjectId={project.id}
+              taskProjectType={projectTypeForTask(task)}
+              onProjectChange={(projectId) => void onFieldUpdate('project_id', projectId).catch((error: unknown) => showErrorToast(hostErrorMessage(error)))}
+            />
+          </Row>
+        )}
         {show('energy') && (
           <Row label="Energy">
             <EnergyCell task={task} onEnergyChange={(level) => onFieldUpdate('energy_level', level)} />
@@ -41,6 +59,11 @@ export function PropertiesCard({
         {show('time') && (
           <Row label="Duration">
             <DurationCell task={task} step={DURATION_STEP_MINUTES} onDurationChange={(minutes) => onFieldUpdate('time_estimate', minutes)} />
+          </Row>
+        )}
+        {show('conditions') && (
+          <Row label="Conditions">
+            <ConditionsCell task={task} onReload={onRefresh} />
           </Row>
         )}
         {show('start_time') && (
