@@ -87,9 +87,11 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
         const { undoEntry } = await updateTask(task.id, { [field]: value as string | number | null });
         pushUndo(undoEntry);
       }
-      reload();
+      // Beside the primary view the edit has to show there as well.
+      if (isPrimaryNavigation) reload();
+      else reloadEverywhere();
     },
-    [task, reload],
+    [task, reload, reloadEverywhere, isPrimaryNavigation],
   );
 
   const handleDateChange = useCallback(
