@@ -172,6 +172,16 @@ test('the properties card moves a task to another project and marks it for break
   await expect(popover).toHaveCount(0);
   await expect(properties.getByRole('button', { name: 'Conditions: needs breakdown. Click to edit.' })).toBeFocused();
   await page.screenshot({ path: artifactPath('task-detail-conditions.png'), fullPage: true });
+
+  // The Tags card adds a new tag from its field.
+  const tagsCard = page.getByRole('region', { name: 'Tags' });
+  await tagsCard.getByRole('textbox', { name: 'Add tag' }).focus();
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('urgent');
+  await page.keyboard.press('Enter');
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Created and tagged: urgent');
+  await page.keyboard.press('Escape');
+  await expect(tagsCard.getByRole('button', { name: 'Remove tag urgent' })).toBeVisible();
 });
 
 test('a task in the detail panel is edited there; Escape and a delete close only the panel', async ({ app }) => {
