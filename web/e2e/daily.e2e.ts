@@ -108,4 +108,11 @@ test('the energy pill in the Daily header sets and clears the energy by keys, an
   await page.keyboard.press('Enter');
   await expect(header.getByRole('button', { name: /^(Set energy level|Energy: )/ })).toHaveCount(0);
   await page.screenshot({ path: artifactPath('daily-energy-off.png') });
+
+  // The task page's Energy row goes with it.
+  const id = await page.evaluate(() => window.__kestrowDetail!.taskIdByTitle('How to use this getting started project'));
+  await page.evaluate((taskId) => window.__kestrowTest!.navigate('task', taskId), id);
+  const properties = page.getByRole('region', { name: 'Properties' });
+  await expect(properties.getByRole('term').filter({ hasText: 'Ready' })).toBeVisible();
+  await expect(properties.getByRole('term').filter({ hasText: 'Energy' })).toHaveCount(0);
 });

@@ -3,6 +3,7 @@ import { projectTypeForTask } from '../../domain/task-record';
 import type { VisibleTask } from '../../domain/tasks';
 import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { showErrorToast } from '../../shell/notices/toast-store';
+import { useShowEnergy } from '../../shell/preferences';
 import { ConditionsCell } from '../pickers/ConditionsCell';
 import { ProjectPicker } from '../pickers/ProjectPicker';
 import { DurationCell, EnergyCell, ReadyCell, ResolvedDateCell, StartTimeCell } from '../cells';
@@ -32,6 +33,7 @@ export function PropertiesCard({
   onRefresh: () => void;
 }) {
   const isRoutine = task.is_routine === 1;
+  const showEnergy = useShowEnergy();
   const show = (id: string) => config !== null && shown(id, config, isRoutine);
   return (
     <DetailCard title="Properties" collapseKey="task-detail:properties-collapsed">
@@ -46,7 +48,8 @@ export function PropertiesCard({
             />
           </Row>
         )}
-        {show('energy') && (
+        {/* Energy turned off in the Daily header or in settings leaves the page too. */}
+        {showEnergy && show('energy') && (
           <Row label="Energy">
             <EnergyCell task={task} onEnergyChange={(level) => onFieldUpdate('energy_level', level)} />
           </Row>
