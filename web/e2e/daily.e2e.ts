@@ -70,3 +70,49 @@ test('quick add on Daily, complete with Undo, and an empty day once every item i
   await expect(page.getByText('What would you like to focus on?')).toBeVisible();
   await page.screenshot({ path: artifactPath('daily-empty.png') });
 });
+
+test('the energy pill in the Daily header sets and clears the energy by keys, and Off hides it', async ({ app }) => {
+  const { page } = app;
+  const header = page.getByRole('region', { name: 'Daily view' }).locator('[data-slot="view-header"]');
+  const unset = header.getByRole('button', { name: 'Set energy level' });
+  await expect(unset).toHaveText('Energy');
+  // The welcome note of a first start stands below the title, not beside the pill.
+  await expect(header.getByRole('region', { name: 'Welcome' })).toBeVisible();
+
+  await unset.focus();
+  await page.keyboard.press('Enter');
+  const menu = page.getByRole('menu', { name: 'Energy' });
+  await expect(menu.getByRole('menuitemradio', { name: 'Skip' })).toBeFocused();
+  await expect(menu.getByRole('menuitemradio', { name: 'Skip' })).toHaveAttribute('aria-checked', 'true');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await expect(menu.getByRole('menuitemradio', { name: 'Medium' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(menu).toHaveCount(0);
+  const medium = header.getByRole('button', { name: 'Energy: Medium' });
+  await expect(medium).toHaveText('Medium');
+  await expect(medium).toBeFocused();
+  await page.screenshot({ path: artifactPath('daily-energy-medium.png') });
+
+  // Skip clears the level again.
+  await page.keyboard.press('Enter');
+  await expect(menu.getByRole('menuitemradio', { name: 'Medium' })).toHaveAttribute('aria-checked', 'true');
+  await page.keyboard.press('Enter');
+  await expect(header.getByRole('button', { name: 'Set energy level' })).toBeVisible();
+
+  // Off turns the energy features off, and the pill goes with them.
+  await header.getByRole('button', { name: 'Set energy level' }).focus();
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('ArrowUp');
+  await expect(menu.getByRole('menuitem', { name: 'Off' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(header.getByRole('button', { name: /^(Set energy level|Energy: )/ })).toHaveCount(0);
+  await page.screenshot({ path: artifactPath('daily-energy-off.png') });
+
+  // The task page's Energy row goes with it.
+  const id = await page.evaluate(() => window.__kestrowDetail!.taskIdByTitle('How to use this getting started project'));
+  await page.evaluate((taskId) => window.__kestrowTest!.navigate('task', taskId), id);
+  const properties = page.getByRole('region', { name: 'Properties' });
+  await expect(properties.getByRole('term').filter({ hasText: 'Ready' })).toBeVisible();
+  await expect(properties.getByRole('term').filter({ hasText: 'Energy' })).toHaveCount(0);
+});

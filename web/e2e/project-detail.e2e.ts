@@ -63,3 +63,34 @@ test('the Inbox shows no pills, no description and a name that cannot be edited'
   await expect(inbox.getByRole('textbox', { name: 'Inbox' })).toHaveCount(0);
   await page.screenshot({ path: artifactPath('project-detail-inbox.png'), fullPage: true });
 });
+
+test("a focused task title becomes the quick add's parent until focus goes elsewhere or Escape", async ({ app }) => {
+  const { page } = app;
+  await openProject(page, PROJECT);
+  const detail = page.getByRole('region', { name: 'Project detail' });
+  const input = detail.locator('#task-input-project');
+  await expect(input).toHaveAttribute('placeholder', 'Add a task... (Enter for new line)');
+  const parent = 'How to use this getting started project';
+  const title = detail.locator(`[data-routine-item-title="${parent}"]`).getByRole('button').first();
+
+  await title.focus();
+  await expect(input).toHaveAttribute('placeholder', `Add a subtask to ${parent}... (Enter for new line)`);
+
+  // Into the quick-add input the parent stays, and the new line lands under it.
+  await input.focus();
+  await expect(input).toHaveAccessibleName(`New subtask of ${parent}`);
+  await page.keyboard.type('Read the tour');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await expect(detail.locator('[data-routine-item-title="Read the tour"]')).toBeVisible();
+  await expect(input).toBeFocused();
+  await page.screenshot({ path: artifactPath('project-detail-quick-add-parent.png'), fullPage: true });
+
+  // Any other control lets the parent go, and so does Escape.
+  await detail.getByRole('button', { name: 'Status: Active. Click to change.' }).focus();
+  await expect(input).toHaveAttribute('placeholder', 'Add a task... (Enter for new line)');
+  await title.focus();
+  await expect(input).toHaveAttribute('placeholder', `Add a subtask to ${parent}... (Enter for new line)`);
+  await page.keyboard.press('Escape');
+  await expect(input).toHaveAttribute('placeholder', 'Add a task... (Enter for new line)');
+});

@@ -4,6 +4,7 @@ import { Button } from '../../shell/kit/Button';
 import { ViewBody, ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo, useNavigationStore } from '../../shell/navigation/navigation-store';
 import type { DailyViewProps } from '../../shell/navigation/screens';
+import { CurrentEnergyPicker } from '../pickers/CurrentEnergyPicker';
 import { openPlanningSheet } from '../planning/open-planning';
 import { dailySlice, isShownOnDaily, nextAllDoneMessage } from './daily-list';
 import { QuickAdd, WelcomeBanner } from '../quick-add';
@@ -62,7 +63,7 @@ export function DailyView({ showWelcomeBanner, onDismissWelcomeBanner }: DailyVi
 
   return (
     <section aria-label="Daily view" className="view-page daily-view" data-testid="daily-view">
-      <ViewHeader title="Daily" icon={<CalendarIcon />}>
+      <ViewHeader title="Daily" icon={<CalendarIcon />} actions={<CurrentEnergyPicker />}>
         {showWelcomeBanner ? <WelcomeBackBanner onDismiss={onDismissWelcomeBanner} /> : <WelcomeBanner />}
       </ViewHeader>
       <ViewBody>

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { changeProjectState, deleteProject, updateProject, type ProjectInfo, type ProjectStatus } from '../../domain/projects';
 import { reorderTaskBetween } from '../../domain/task-tree';
 import { formatEstimate } from '../../domain/daily-planning';
@@ -8,11 +8,13 @@ import { EmptyState } from '../../shell/kit/EmptyState';
 import { InlineEditText } from '../../shell/kit/inline-edit';
 import { LoadingState } from '../../shell/kit/LoadingState';
 import { ViewHeader } from '../../shell/layout/ViewHeader';
+import { closePanel } from '../../shell/layout/panel-controls';
 import { navigateTo, useNavigationStore } from '../../shell/navigation/navigation-store';
 import type { EntityScreenProps } from '../../shell/navigation/screens';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { showErrorToast, useToastStore } from '../../shell/notices/toast-store';
 import { useGlobalColumnConfig } from '../detail/use-column-config';
+import { RegionUnsavedChangesDialog } from '../detail/RegionUnsavedChangesDialog';
 import { useTitleAnnouncement } from '../detail/use-title-announcement';
 import { ConfirmDestructiveAction } from '../dialogs/ConfirmDestructiveAction';
 import { TaskGrid } from '../grid/TaskGrid';
@@ -20,6 +22,7 @@ import type { ColumnConfig } from '../columns/column-registry';
 import { QuickAdd } from '../quick-add';
 import { ArchivePill, ProjectHeaderControls } from './header-pills';
 import { MarkRemainingMenu } from './MarkRemainingMenu';
+import { useQuickAddParentFocus, type QuickAddParent } from './quick-add-parent';
 import { statusOptionsFor, sumRoutineDurations } from './project-status';
 import { UnscheduledNotice, useScheduleAnnouncements } from './UnscheduledNotice';
 import { useProjectDetail } from './use-project-detail';
@@ -34,6 +37,7 @@ const ROUTINE_EMPTY =
   'Routines are repeating sequences. Add tasks above, then schedule them to run daily, weekly, or whenever you choose. When all tasks are complete, the routine starts over.';
 const PROJECT_EMPTY = 'No tasks yet. Add one above.';
 const ADDED_TOAST_MS = 6000;
+const QUICK_ADD_INPUT_ID = 'task-input-project';
 
 function pushUndo(entry: UndoEntry | null): void {
   if (entry) useUndoStore.getState().push(entry);
@@ -60,10 +64,11 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const [changedConfig, setChangedConfig] = useState<ColumnConfig | null>(null);
   const config = changedConfig ?? loadedConfig;
   const [removeOpen, setRemoveOpen] = useState(false);
-  const [quickAddParent, setQuickAddParent] = useState<{ id: string; title: string } | null>(null);
+  const [quickAddParent, setQuickAddParent] = useState<QuickAddParent | null>(null);
+  const pageRef = useRef<HTMLElement>(null);
   const isInbox = project?.is_inbox === 1;
   const isRoutine = project?.project_type === 'routine';
-  const ownRows = rowsProjectId === projectId ? rows : [];
+  const ownRows = useMemo(() => (rowsProjectId === projectId ? rows : []), [rows, rowsProjectId, projectId]);
 
   useTitleAnnouncement(project?.name ?? null, isPrimaryNavigation);
   useQuickAddParentUpkeep(projectId, ownRows, quickAddParent, setQuickAddParent);
@@ -126,20 +131,27 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
     pushUndo(undoEntry);
     triggerRefresh();
     setRemoveOpen(false);
-    navigateTo('daily');
+    // Removed from the panel, the panel closes and the primary view stays where it is.
+    if (isPrimaryNavigation) navigateTo('daily');
+    else closePanel();
   };
 
-  const focusTask = (id: string, title: string) => {
-    const row = ownRows.find((candidate) => candidate.id === id);
-    // In a routine only a top-level item can take sub-items.
-    setQuickAddParent(isRoutine && row?.parent_task_id ? null : { id, title });
-  };
+  const focusTask = useCallback(
+    (id: string, title: string) => {
+      const row = ownRows.find((candidate) => candidate.id === id);
+      // In a routine only a top-level item can take sub-items.
+      setQuickAddParent(isRoutine && row?.parent_task_id ? null : { id, title });
+    },
+    [ownRows, isRoutine],
+  );
+  const clearQuickAddParent = useCallback(() => setQuickAddParent(null), []);
+  useQuickAddParentFocus(pageRef, QUICK_ADD_INPUT_ID, focusTask, clearQuickAddParent);
 
   const total = isRoutine ? sumRoutineDurations(ownRows) : null;
   const domainColor = isInbox ? null : (domain?.color ?? null);
 
   return (
-    <section aria-label={isInbox ? 'Inbox' : 'Project detail'} className="view-page project-detail">
+    <section ref={pageRef} aria-label={isInbox ? 'Inbox' : 'Project detail'} className="view-page project-detail">
       <LoadingState isLoading={project === null}>
         {project && (
           <>
@@ -191,11 +203,11 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
                 <ProjectNarrativeField project={{ id: project.id, name: project.name }} isPrimaryNavigation={isPrimaryNavigation} />
               </Suspense>
               <QuickAdd
-                inputId="task-input-project"
+                inputId={QUICK_ADD_INPUT_ID}
                 defaultProjectId={project.id}
                 parentTaskId={quickAddParent?.id ?? null}
                 parentTaskTitle={quickAddParent?.title ?? null}
-                onClearParent={() => setQuickAddParent(null)}
+                onClearParent={clearQuickAddParent}
                 onTaskCreated={afterQuickAdd}
               />
               {isRoutine && <UnscheduledNotice routineId={project.id} rows={ownRows} />}
@@ -226,6 +238,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
                   {...(domainColor ? { domainColor } : {})}
                   projectInfo={projectInfoOf(project.id, project.name, domainColor)}
                   onFocusedTaskChange={focusTask}
+                  onViewModeChange={(mode) => mode === 'flat' && clearQuickAddParent()}
                 />
               )}
               {isRoutine && <MarkRemainingMenu routineProjectId={project.id} onResolved={reload} />}
@@ -253,6 +266,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
           </>
         )}
       </LoadingState>
+      <RegionUnsavedChangesDialog isPrimaryNavigation={isPrimaryNavigation} />
     </section>
   );
 }

@@ -1,4 +1,11 @@
+import type { Project } from '../../domain/projects';
+import { projectTypeForTask } from '../../domain/task-record';
 import type { VisibleTask } from '../../domain/tasks';
+import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { showErrorToast } from '../../shell/notices/toast-store';
+import { useShowEnergy } from '../../shell/preferences';
+import { ConditionsCell } from '../pickers/ConditionsCell';
+import { ProjectPicker } from '../pickers/ProjectPicker';
 import { DurationCell, EnergyCell, ReadyCell, ResolvedDateCell, StartTimeCell } from '../cells';
 import { isColumnVisible, surfaceDefaultOf } from '../columns/column-layout';
 import { TASK_COLUMNS, type ColumnConfig } from '../columns/column-registry';
@@ -14,21 +21,35 @@ function shown(columnId: string, config: ColumnConfig, isRoutine: boolean): bool
 
 export function PropertiesCard({
   task,
+  project,
   config,
   onFieldUpdate,
   onRefresh,
 }: {
   task: VisibleTask;
+  project: Project | null;
   config: ColumnConfig | null;
   onFieldUpdate: (field: string, value: string | number | null) => Promise<void>;
   onRefresh: () => void;
 }) {
   const isRoutine = task.is_routine === 1;
+  const showEnergy = useShowEnergy();
   const show = (id: string) => config !== null && shown(id, config, isRoutine);
   return (
     <DetailCard title="Properties" collapseKey="task-detail:properties-collapsed">
       <dl className="detail-properties">
-        {show('energy') && (
+        {show('project') && project && (
+          <Row label="Project">
+            <ProjectPicker
+              projectName={project.name}
+              currentProjectId={project.id}
+              taskProjectType={projectTypeForTask(task)}
+              onProjectChange={(projectId) => void onFieldUpdate('project_id', projectId).catch((error: unknown) => showErrorToast(hostErrorMessage(error)))}
+            />
+          </Row>
+        )}
+        {/* Energy turned off in the Daily header or in settings leaves the page too. */}
+        {showEnergy && show('energy') && (
           <Row label="Energy">
             <EnergyCell task={task} onEnergyChange={(level) => onFieldUpdate('energy_level', level)} />
           </Row>
@@ -41,6 +62,11 @@ export function PropertiesCard({
         {show('time') && (
           <Row label="Duration">
             <DurationCell task={task} step={DURATION_STEP_MINUTES} onDurationChange={(minutes) => onFieldUpdate('time_estimate', minutes)} />
+          </Row>
+        )}
+        {show('conditions') && (
+          <Row label="Conditions">
+            <ConditionsCell task={task} onReload={onRefresh} />
           </Row>
         )}
         {show('start_time') && (

@@ -4,6 +4,7 @@ import { useUndoStore } from '../../domain/undo-store';
 import { CloseIcon } from '../../shell/kit/icons';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
+import { TagsCell } from '../pickers/TagsCell';
 
 export function TagChips({ taskId, tags, onChanged }: { taskId: string; tags: readonly Tag[]; onChanged: () => void }) {
   const remove = async (tag: Tag) => {
@@ -14,15 +15,18 @@ export function TagChips({ taskId, tags, onChanged }: { taskId: string; tags: re
     onChanged();
   };
   return (
-    <ul className="detail-chips" aria-label="Tags">
-      {tags.map((tag) => (
-        <li key={tag.id} className="detail-chip">
-          <span>{tag.name}</span>
-          <button type="button" className="detail-chip-remove" aria-label={`Remove tag ${tag.name}`} onClick={() => void remove(tag)}>
-            <CloseIcon />
-          </button>
-        </li>
-      ))}
-    </ul>
+    <>
+      <ul className="detail-chips" aria-label="Tags">
+        {tags.map((tag) => (
+          <li key={tag.id} className="detail-chip">
+            <span>{tag.name}</span>
+            <button type="button" className="detail-chip-remove" aria-label={`Remove tag ${tag.name}`} onClick={() => void remove(tag)}>
+              <CloseIcon />
+            </button>
+          </li>
+        ))}
+      </ul>
+      <TagsCell task={{ id: taskId }} tags={tags} onTagsChanged={onChanged} mode="add-button" />
+    </>
   );
 }

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useRef, useState } from 'react';
 import { reparentProjectWithToast } from '../../domain/projects';
 import { reparentTask } from '../../domain/task-tree';
 import { updateTask, type VisibleTask } from '../../domain/tasks';
@@ -8,28 +8,32 @@ import { getNow } from '../../diagnostics/clock';
 import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { InlineEditText } from '../../shell/kit/inline-edit';
 import { LoadingState } from '../../shell/kit/LoadingState';
-import { closePanel } from '../../shell/layout/panel-controls';
-import { usePanelStore } from '../../shell/layout/panel-store';
 import { ViewHeader } from '../../shell/layout/ViewHeader';
-import { navigateBack, navigateTo } from '../../shell/navigation/navigation-store';
+import { navigateTo } from '../../shell/navigation/navigation-store';
 import type { EntityScreenProps } from '../../shell/navigation/screens';
+import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { CompletionToggle } from '../cells';
 import { formatCellDate } from '../cells/cell-format';
 import { useGlobalColumnConfig } from '../detail/use-column-config';
-import { resolveRowOperation } from '../rows/row-operation';
+import { ConfirmDestructiveAction } from '../dialogs/ConfirmDestructiveAction';
+import { RowActionsMenu } from '../pickers/RowActionsMenu';
+import { resolveRowOperation, type StatusRequest } from '../rows/row-operation';
 import { applyRowOperation, runLifecycleWithUndoToast } from '../rows/row-operations';
 import { RecurrenceEditor, saveTaskSchedule, type ScheduleChange } from '../recurrence-editor';
 import { CollapsibleSection } from '../detail/CollapsibleSection';
 import { DetailCard } from '../detail/DetailCard';
 import { useStoredFlag } from '../detail/stored-flag';
+import { RegionUnsavedChangesDialog } from '../detail/RegionUnsavedChangesDialog';
 import { useTitleAnnouncement } from '../detail/use-title-announcement';
 import { calendarRecurrenceFlags, dateChangeFields, type DateType } from './date-change';
+import { useEscapeLeaves } from './escape-leaves';
 import { ParentTaskEditor } from './ParentTaskEditor';
 import { PropertiesCard } from './PropertiesCard';
 import { RightColumnProvider, useRightColumn } from './right-column';
 import { SubtaskList } from './SubtaskList';
+import { countDescendantsForDelete, DELETE_FAILED_TEXT, deleteDescription, leaveDeletedTask } from './task-delete';
 import { TagChips } from './TagsCard';
 import { TaskDateField } from './TaskDateField';
 import { useTaskDetail } from './use-task-detail';
@@ -40,27 +44,6 @@ const RELATED_KEY = 'task-detail:related-tasks-collapsed';
 
 function pushUndo(entry: UndoEntry | null, options?: { suppressToast?: boolean }): void {
   if (entry) useUndoStore.getState().push(entry, options);
-}
-
-/** Escape with nothing focused leaves the page: back in history, or, in the detail panel, the panel closes. */
-function useEscapeLeaves(isPrimaryNavigation: boolean): void {
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented) return;
-      const active = document.activeElement;
-      if (active !== null && active !== document.body) return;
-      if (!isPrimaryNavigation) {
-        closePanel();
-        return;
-      }
-      // The panel's own task page takes the key; the primary history stays where it is.
-      const panel = usePanelStore.getState();
-      if (panel.isOpen && panel.secondaryView === 'task') return;
-      navigateBack();
-    };
-    document.addEventListener('keydown', onKeyDown);
-    return () => document.removeEventListener('keydown', onKeyDown);
-  }, [isPrimaryNavigation]);
 }
 
 export function TaskDetailPage({ taskId, isPrimaryNavigation = true }: { taskId: string; isPrimaryNavigation?: boolean }) {
@@ -81,9 +64,12 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
   const rightColumn = useRightColumn();
   const [relatedCollapsed, setRelatedCollapsed] = useStoredFlag(RELATED_KEY, false);
   const relatedToggle = useRef<HTMLButtonElement>(null);
+  const pageRef = useRef<HTMLElement>(null);
+  const [deleteOpen, setDeleteOpen] = useState(false);
+  const [deleteCount, setDeleteCount] = useState(0);
 
   useTitleAnnouncement(task?.title ?? null, isPrimaryNavigation);
-  useEscapeLeaves(isPrimaryNavigation);
+  useEscapeLeaves(isPrimaryNavigation, pageRef);
 
   const reload = useCallback(() => void loadData().catch(() => {}), [loadData]);
   const reloadEverywhere = useCallback(() => {
@@ -101,9 +87,11 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
         const { undoEntry } = await updateTask(task.id, { [field]: value as string | number | null });
         pushUndo(undoEntry);
       }
-      reload();
+      // Beside the primary view the edit has to show there as well.
+      if (isPrimaryNavigation) reload();
+      else reloadEverywhere();
     },
-    [task, reload],
+    [task, reload, reloadEverywhere, isPrimaryNavigation],
   );
 
   const handleDateChange = useCallback(
@@ -134,6 +122,36 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
     [task, reload],
   );
 
+  const handleStatusRequest = (request: StatusRequest) => {
+    if (!task) return;
+    if (request.kind === 'delete') {
+      void countDescendantsForDelete(task.id).then((count) => {
+        setDeleteCount(count);
+        setDeleteOpen(true);
+      });
+      return;
+    }
+    // A failed change has shown its own toast.
+    applyRowOperation({
+      operation: resolveRowOperation(task, request),
+      task: { id: task.id, title: task.title },
+      onRefresh: reloadEverywhere,
+    }).catch(() => {});
+  };
+
+  const confirmDelete = async () => {
+    if (!task) return;
+    await applyRowOperation({
+      operation: resolveRowOperation(task, { kind: 'delete' }),
+      task: { id: task.id, title: task.title },
+      onRefresh: triggerRefresh,
+      callerRendersFailure: true,
+    });
+    announce(`Deleted: ${task.title}`, 'polite');
+    setDeleteOpen(false);
+    leaveDeletedTask(isPrimaryNavigation);
+  };
+
   const handleReparent = useCallback(
     async (parentId: string | null) => {
       try {
@@ -148,7 +166,7 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
   );
 
   return (
-    <section aria-label="Task detail" className="view-page task-detail">
+    <section ref={pageRef} aria-label="Task detail" className="view-page task-detail">
       <LoadingState isLoading={task === null}>
         {task && (
           <div className="task-detail-layout">
@@ -156,16 +174,8 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
               <ViewHeader
                 titleElement={
                   <div className="task-detail-title">
-                    <CompletionToggle
-                      task={task}
-                      onToggleComplete={(partial) =>
-                        applyRowOperation({
-                          operation: resolveRowOperation(task, { kind: 'status', partial }),
-                          task: { id: task.id, title: task.title },
-                          onRefresh: reloadEverywhere,
-                        }).catch(() => {})
-                      }
-                    />
+                    <CompletionToggle task={task} onToggleComplete={(partial) => handleStatusRequest({ kind: 'status', partial })} />
+                    <RowActionsMenu task={task} onStatusRequest={handleStatusRequest} />
                     <h1 className={task.state === 'completed' ? 'task-detail-heading task-completed' : 'task-detail-heading'}>
                       <InlineEditText value={task.title} ariaLabel="Task title" onSave={(text) => handleFieldUpdate('title', text)} />
                     </h1>
@@ -210,7 +220,13 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
                 <DetailCard title="Scheduling">
                   <SchedulingCard task={task} onDateChange={handleDateChange} onRecurrenceCommit={handleRecurrenceCommit} />
                 </DetailCard>
-                <PropertiesCard task={task} config={config} onFieldUpdate={handleFieldUpdate} onRefresh={reloadEverywhere} />
+                <PropertiesCard
+                  task={task}
+                  project={data.project}
+                  config={config}
+                  onFieldUpdate={handleFieldUpdate}
+                  onRefresh={reloadEverywhere}
+                />
                 <DetailCard title="Tags">
                   <TagChips taskId={task.id} tags={tags} onChanged={reload} />
                 </DetailCard>
@@ -219,6 +235,16 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
           </div>
         )}
       </LoadingState>
+      <ConfirmDestructiveAction
+        open={deleteOpen}
+        onOpenChange={setDeleteOpen}
+        title="Delete this task?"
+        description={deleteDescription(deleteCount)}
+        confirmLabel="Delete"
+        errorMessage={DELETE_FAILED_TEXT}
+        onConfirm={confirmDelete}
+      />
+      <RegionUnsavedChangesDialog isPrimaryNavigation={isPrimaryNavigation} />
     </section>
   );
 }

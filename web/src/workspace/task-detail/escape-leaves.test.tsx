@@ -1,0 +1,87 @@
+import { fireEvent, render } from '@testing-library/react';
+import { useRef } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetShellStores } from '../../../test/stores';
+import { openPanel, usePanelStore } from '../../shell/layout/panel-store';
+import { useNavigationStore } from '../../shell/navigation/navigation-store';
+import { provideShellServices } from '../../shell/services';
+import { useEscapeLeaves } from './escape-leaves';
+
+let restoreServices: () => void;
+
+beforeEach(() => {
+  resetShellStores();
+  restoreServices = provideShellServices({ recordAction: vi.fn(), captureAnalyticsEvent: vi.fn() });
+  // The primary region came from Daily to a task page.
+  useNavigationStore.getState().navigateTo('task', 'primary-task');
+});
+
+afterEach(() => restoreServices());
+
+function Page({ isPrimary }: { isPrimary: boolean }) {
+  const ref = useRef<HTMLElement>(null);
+  useEscapeLeaves(isPrimary, ref);
+  return (
+    <section ref={ref} data-testid={isPrimary ? 'primary' : 'panel'}>
+      <button type="button">Row actions</button>
+      <input aria-label="Task title" />
+    </section>
+  );
+}
+
+function pressEscapeOn(target: Element | null): void {
+  if (target instanceof HTMLElement) target.focus();
+  else (document.activeElement as HTMLElement | null)?.blur();
+  fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
+}
+
+const primaryView = () => useNavigationStore.getState().currentView;
+const panelOpen = () => usePanelStore.getState().isOpen;
+
+describe('Escape on a task page', () => {
+  it.each([
+    ['the page body', null, 'daily'],
+    ['a button', 'button', 'task'],
+    ['the title field', 'input', 'task'],
+  ] as const)('as the primary page, from %s', (_, selector, view) => {
+    const { getByTestId } = render(<Page isPrimary />);
+    pressEscapeOn(selector ? getByTestId('primary').querySelector(selector) : null);
+    expect(primaryView()).toBe(view);
+  });
+
+  it.each([
+    ['the page body', null, false],
+    ['a button of its page', 'button', false],
+    ['the title field', 'input', true],
+  ] as const)('in the panel, from %s, closes only the panel', (_, selector, stillOpen) => {
+    openPanel('task', 'panel-task');
+    const { getByTestId } = render(
+      <>
+        <Page isPrimary />
+        <Page isPrimary={false} />
+      </>,
+    );
+    pressEscapeOn(selector ? getByTestId('panel').querySelector(selector) : null);
+    expect(panelOpen()).toBe(stillOpen);
+    expect(primaryView()).toBe('task');
+    expect(useNavigationStore.getState().backStack).toHaveLength(1);
+  });
+
+  it('leaves the panel open while it holds unsaved text, and asks instead', () => {
+    openPanel('task', 'panel-task');
+    useNavigationStore.getState().setSecondaryUnsavedChangesActive(true);
+    render(<Page isPrimary={false} />);
+    pressEscapeOn(null);
+    expect(panelOpen()).toBe(true);
+    expect(useNavigationStore.getState().secondaryUnsavedChangesIntent).toEqual({ kind: 'close-panel' });
+  });
+
+  it('lets a key another control already handled go', () => {
+    openPanel('task', 'panel-task');
+    const { getByTestId } = render(<Page isPrimary={false} />);
+    const button = getByTestId('panel').querySelector('button')!;
+    button.addEventListener('keydown', (event) => event.preventDefault());
+    pressEscapeOn(button);
+    expect(panelOpen()).toBe(true);
+  });
+});
