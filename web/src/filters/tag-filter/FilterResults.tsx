@@ -27,6 +27,7 @@ export function FilterResults({ state, entityId, columnConfig, onColumnConfigCha
       lockedViewMode="flat"
       showViewToggle={false}
       showActiveFilter
+      showReady={false}
     />
   );
 }
