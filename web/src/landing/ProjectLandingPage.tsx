@@ -110,6 +110,7 @@ export function ProjectLandingPage({ projectType, title, emptyText, filteredEmpt
                 role="grid"
                 aria-label={title}
                 data-grid="landing"
+                data-grid-container="true"
                 className="task-grid-container"
                 data-block={compact || undefined}
                 style={compact ? undefined : { gridTemplateColumns: buildGridTemplate(PROJECT_LIST_COLUMNS, config, options) }}

@@ -74,6 +74,7 @@ export function ManagementGrid<T extends ManagementItem>(props: ManagementGridPr
         <div
           role="grid"
           aria-label={gridLabel}
+          data-grid-container="true"
           className="task-grid-container"
           data-block={isCompact || undefined}
           style={isCompact ? undefined : { gridTemplateColumns: buildGridTemplate(registry, config, options) }}
