@@ -65,4 +65,10 @@ test('All Projects sorts by a header cell from the keyboard and keeps its rows i
   await page.keyboard.press('ArrowDown');
   await expect(grid.getByRole('row', { name: 'Getting Started' }).locator(':focus')).toHaveCount(1);
   await page.screenshot({ path: artifactPath('landing-sorted.png'), fullPage: true });
+
+  // Narrow, each project is a two-line block without the header row.
+  await page.setViewportSize({ width: 420, height: 800 });
+  await expect(header).toHaveCount(0);
+  await expect(grid.getByRole('row', { name: 'New project' }).getByRole('button', { name: 'Open New project' })).toBeVisible();
+  await page.screenshot({ path: artifactPath('landing-compact.png'), fullPage: true });
 });

@@ -43,6 +43,17 @@ test('tags are added, renamed and merged from the management screen with the key
   await expect(screen.getByRole('row', { name: 'home' })).toBeVisible();
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Merged "garden" into "home"');
   await page.screenshot({ path: artifactPath('tag-management.png'), fullPage: true });
+
+  // The compact layout keeps the switches and says their state in a tooltip.
+  await page.setViewportSize({ width: 420, height: 800 });
+  await expect(screen.getByRole('row', { name: 'Manage Tags column headers' })).toHaveCount(0);
+  const toggle = screen.getByRole('switch', { name: 'home inheritable' });
+  await toggle.focus();
+  await expect(page.getByRole('tooltip')).toHaveText('Inheritable');
+  await page.keyboard.press('Enter');
+  await expect(toggle).toHaveAttribute('aria-checked', 'false');
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Tag no longer inheritable');
+  await page.screenshot({ path: artifactPath('tag-management-compact.png'), fullPage: true });
 });
 
 const HANDLE = 'Drag to reorder, or press Enter to start keyboard reorder';

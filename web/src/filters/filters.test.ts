@@ -4,6 +4,7 @@ import type { SavedView } from '../domain/saved-views';
 import { buildPredicate, DAYS_INVALID, RANGE_REVERSED, RANGE_INVALID, DATE_INVALID } from './builder/date-check';
 import { pillChipText } from './builder/pill-text';
 import { ordinalMove } from './management/ordinal-move';
+import { forScreen, toStored } from './management/screen-columns';
 import { brokenNoticeText, dropBrokenPills, referenceProblemText } from './tag-filter/save-checks';
 
 const pillDoc = (...pills: Pill[]): FilterDocument => ({
@@ -96,5 +97,25 @@ describe('ordinal moves', () => {
   });
   it('does nothing for the row\'s own place', () => {
     expect(ordinalMove(2, 1, rows)).toBeNull();
+  });
+});
+
+describe('the shared management layout', () => {
+  const stored = { column_order: ['ordinal', 'name', 'daily_plan', 'inherit', 'sidebar'], hidden_columns: ['shown:daily_plan'] };
+
+  it('shows each screen without the column it has no cells for', () => {
+    expect(forScreen(stored, 'daily_plan')).toEqual({ column_order: ['ordinal', 'name', 'inherit', 'sidebar'], hidden_columns: ['shown:daily_plan', 'daily_plan'] });
+    expect(forScreen(stored, 'inherit').column_order).toEqual(['ordinal', 'name', 'daily_plan', 'sidebar']);
+  });
+
+  it("writes one screen's changes without touching the other screen's column", () => {
+    const shown = forScreen(stored, 'daily_plan');
+    const hidden = toStored({ hidden_columns: [...shown.hidden_columns, 'sidebar'] }, stored, 'daily_plan');
+    expect(hidden).toEqual({ hidden_columns: ['sidebar', 'shown:daily_plan'] });
+    const moved = toStored({ column_order: ['ordinal', 'inherit', 'name', 'sidebar'] }, stored, 'daily_plan');
+    expect(moved).toEqual({ column_order: ['ordinal', 'inherit', 'daily_plan', 'name', 'sidebar'] });
+    // Read back on the other screen, its column keeps its own visibility.
+    const other = forScreen({ column_order: moved.column_order ?? [], hidden_columns: hidden.hidden_columns ?? [] }, 'inherit');
+    expect(other.hidden_columns).toEqual(['sidebar', 'shown:daily_plan', 'inherit']);
   });
 });
