@@ -14,22 +14,18 @@ import { useUndoStore } from '../../domain/undo-store';
 import { Button } from '../../shell/kit/Button';
 import { EmptyState } from '../../shell/kit/EmptyState';
 import { InlineEditText } from '../../shell/kit/inline-edit';
-import { ViewBody, ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo } from '../../shell/navigation/navigation-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
-import type { SortPair } from '../../workspace/grid/task-sort';
-import { ManagementGrid } from './ManagementGrid';
+import { ManagementScreen, NO_SORT } from './ManagementScreen';
 import { DefaultsMenu, FlagToggle, OrdinalCell, RowEndButton, rowsReplacement, SidebarToggle } from './ManagementParts';
 import { byPosition, ordinalMove, positionOf } from './ordinal-move';
 import { screenRegistry } from './screen-columns';
 import { useReloadKey } from './use-reload';
-import { useScreenColumns } from './use-screen-columns';
 import { moveSavedView, setAllViewsInDailyPlanning, setAllViewsInSidebar } from './view-writes';
 
 // Filter rows keep their stored order: their headers do not sort.
 const FILTER_REGISTRY = screenRegistry('inherit', false);
-const NO_SORT: SortPair = { primary: null, secondary: null };
 
 export const FILTERS_LOAD_FAILED = "Your filters didn't load. Try again in a moment.";
 
@@ -54,7 +50,6 @@ export function FilterManagementView() {
   const [reloadKey, reload] = useReloadKey();
   const [views, setViews] = useState<SavedView[] | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
-  const columns = useScreenColumns('inherit');
 
   useEffect(() => {
     let live = true;
@@ -145,48 +140,40 @@ export function FilterManagementView() {
   const replacement = rowsReplacement(loadError, views !== null && rows.length === 0, <EmptyState message="No filters yet. Save a filter to see it here." action={addButton} />);
 
   return (
-    <section className="view-page" aria-label="Manage Filters" data-screen="filter-management">
-      <ViewHeader title="Manage Filters" />
-      <ViewBody>
-        {columns.config && (
-          <ManagementGrid
-            title="Manage Filters"
-            gridLabel="Filters"
-            registry={FILTER_REGISTRY}
-            config={columns.config}
-            onConfigChanged={columns.setConfig}
-            onPersist={columns.persist}
-            leading={addButton}
-            trailing={
-              <DefaultsMenu
-                title="Filter Defaults"
-                entries={[
-                  {
-                    label: 'Show in sidebar',
-                    checked: allInSidebar,
-                    onToggle: () => void run(setAllViewsInSidebar(rows, !allInSidebar), allInSidebar ? 'All filters hidden from sidebar' : 'All filters shown in sidebar'),
-                  },
-                  {
-                    label: 'Available in daily planning',
-                    checked: allInPlanning,
-                    onToggle: () =>
-                      void run(
-                        setAllViewsInDailyPlanning(rows, !allInPlanning),
-                        allInPlanning ? 'All filters removed from daily planning' : 'All filters added to daily planning',
-                      ),
-                  },
-                ]}
-              />
-            }
-            replacement={replacement}
-            items={rows}
-            sort={NO_SORT}
-            onSortColumn={() => {}}
-            onReorder={reorder}
-            renderCell={renderCell}
-          />
-        )}
-      </ViewBody>
-    </section>
+    <ManagementScreen
+      title="Manage Filters"
+      screenId="filter-management"
+      gridLabel="Filters"
+      without="inherit"
+      registry={FILTER_REGISTRY}
+      leading={addButton}
+      trailing={
+        <DefaultsMenu
+          title="Filter Defaults"
+          entries={[
+            {
+              label: 'Show in sidebar',
+              checked: allInSidebar,
+              onToggle: () => void run(setAllViewsInSidebar(rows, !allInSidebar), allInSidebar ? 'All filters hidden from sidebar' : 'All filters shown in sidebar'),
+            },
+            {
+              label: 'Available in daily planning',
+              checked: allInPlanning,
+              onToggle: () =>
+                void run(
+                  setAllViewsInDailyPlanning(rows, !allInPlanning),
+                  allInPlanning ? 'All filters removed from daily planning' : 'All filters added to daily planning',
+                ),
+            },
+          ]}
+        />
+      }
+      replacement={replacement}
+      items={rows}
+      sort={NO_SORT}
+      onSortColumn={() => {}}
+      onReorder={reorder}
+      renderCell={renderCell}
+    />
   );
 }

@@ -28,25 +28,22 @@ import {
 import { EmptyState } from '../../shell/kit/EmptyState';
 import { InlineEditText } from '../../shell/kit/inline-edit';
 import { TextInput } from '../../shell/kit/TextInput';
-import { ViewBody, ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo } from '../../shell/navigation/navigation-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { TagPicker } from '../builder/pickers';
 import type { SortPair } from '../../workspace/grid/task-sort';
-import { ManagementGrid } from './ManagementGrid';
+import { ManagementScreen, NO_SORT } from './ManagementScreen';
 import { DefaultsMenu, FlagToggle, OrdinalCell, RowEndButton, rowsReplacement, SidebarToggle } from './ManagementParts';
 import { byPosition, ordinalMove, positionOf } from './ordinal-move';
 import { screenRegistry } from './screen-columns';
 import { asTagSort, setAllTagsInheritable, setAllTagsInSidebar, sortTags, writeSortedTagPositions } from './tag-writes';
 import { useReloadKey } from './use-reload';
-import { useScreenColumns } from './use-screen-columns';
 
 export const TAGS_LOAD_FAILED = "Your tags didn't load. Try again in a moment.";
 
 const push = (entry: UndoEntry) => useUndoStore.getState().push(entry);
 const TAG_REGISTRY = screenRegistry('daily_plan', true);
-const NO_SORT: SortPair = { primary: null, secondary: null };
 
 interface Merge {
   source: Tag;
@@ -67,7 +64,6 @@ export function TagManagementView() {
   const [createError, setCreateError] = useState<string | null>(null);
   const [merge, setMerge] = useState<Merge | null>(null);
   const [sort, setSort] = useState<SortPair>(NO_SORT);
-  const columns = useScreenColumns('daily_plan');
 
   useEffect(() => {
     let live = true;
@@ -206,80 +202,74 @@ export function TagManagementView() {
   const replacement = rowsReplacement(loadError, tags !== null && rows.length === 0, <EmptyState message="No tags yet. Add tags to tasks to see them here." />);
 
   return (
-    <section className="view-page" aria-label="Manage Tags" data-screen="tag-management">
-      <ViewHeader title="Manage Tags" />
-      <ViewBody>
-        {columns.config && (
-          <ManagementGrid
-            title="Manage Tags"
-            gridLabel="Tags"
-            registry={TAG_REGISTRY}
-            config={columns.config}
-            onConfigChanged={columns.setConfig}
-            onPersist={columns.persist}
-            leading={
-              <TextInput
-                aria-label="New tag name"
-                placeholder="Add a tag... (Enter to save)"
-                className="management-new-name"
-                value={newName}
-                onChange={(event) => {
-                  setNewName(event.target.value);
-                  setCreateError(null);
-                }}
-                onKeyDown={(event) => {
-                  if (event.key === 'Enter') {
-                    event.preventDefault();
-                    void create();
-                  }
-                }}
-              />
-            }
-            trailing={
-              <DefaultsMenu
-                title="Tag Defaults"
-                entries={[
-                  { label: 'Inherit by default', checked: defaults.inherit, onToggle: () => void toggleDefault('inherit') },
-                  { label: 'Show in sidebar by default', checked: defaults.sidebar, onToggle: () => void toggleDefault('sidebar') },
-                ]}
-              />
-            }
-            notice={
-              createError !== null && (
-                <p role="alert" className="management-error">
-                  {createError}
-                </p>
-              )
-            }
-            replacement={replacement}
-            items={rows}
-            sort={sort}
-            onSortColumn={sortBy}
-            onReorder={(movedId, beforeId, afterId) => reorder(movedId, beforeId, afterId)}
-            renderCell={renderCell}
+    <>
+      <ManagementScreen
+        title="Manage Tags"
+        screenId="tag-management"
+        gridLabel="Tags"
+        without="daily_plan"
+        registry={TAG_REGISTRY}
+        leading={
+          <TextInput
+            aria-label="New tag name"
+            placeholder="Add a tag... (Enter to save)"
+            className="management-new-name"
+            value={newName}
+            onChange={(event) => {
+              setNewName(event.target.value);
+              setCreateError(null);
+            }}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter') {
+                event.preventDefault();
+                void create();
+              }
+            }}
           />
-        )}
-      </ViewBody>
-      <AlertDialog open={merge !== null} onOpenChange={(open) => !open && setMerge(null)}>
-        <AlertDialogContent>
-          <AlertDialogTitle>Merge tags?</AlertDialogTitle>
-          <AlertDialogDescription>
-            {merge &&
-              `“${merge.target.name}” already exists. Merge “${merge.source.name}” into it? All tasks tagged with “${merge.source.name}” will instead be tagged with “${merge.target.name}”.`}
-          </AlertDialogDescription>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Cancel</AlertDialogCancel>
-            <AlertDialogAction
-              onClick={() => {
-                if (!merge) return;
-                void run(mergeTags(merge.source.id, merge.target.id), `Merged "${merge.source.name}" into "${merge.target.name}"`, false);
-              }}
-            >
-              Merge
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
-    </section>
+        }
+        trailing={
+          <DefaultsMenu
+            title="Tag Defaults"
+            entries={[
+              { label: 'Inherit by default', checked: defaults.inherit, onToggle: () => void toggleDefault('inherit') },
+              { label: 'Show in sidebar by default', checked: defaults.sidebar, onToggle: () => void toggleDefault('sidebar') },
+            ]}
+          />
+        }
+        notice={
+          createError !== null && (
+            <p role="alert" className="management-error">
+              {createError}
+            </p>
+          )
+        }
+        replacement={replacement}
+        items={rows}
+        sort={sort}
+        onSortColumn={sortBy}
+        onReorder={(movedId, beforeId, afterId) => reorder(movedId, beforeId, afterId)}
+        renderCell={renderCell}
+      />
+        <AlertDialog open={merge !== null} onOpenChange={(open) => !open && setMerge(null)}>
+          <AlertDialogContent>
+            <AlertDialogTitle>Merge tags?</AlertDialogTitle>
+            <AlertDialogDescription>
+              {merge &&
+                `“${merge.target.name}” already exists. Merge “${merge.source.name}” into it? All tasks tagged with “${merge.source.name}” will instead be tagged with “${merge.target.name}”.`}
+            </AlertDialogDescription>
+            <AlertDialogFooter>
+              <AlertDialogCancel>Cancel</AlertDialogCancel>
+              <AlertDialogAction
+                onClick={() => {
+                  if (!merge) return;
+                  void run(mergeTags(merge.source.id, merge.target.id), `Merged "${merge.source.name}" into "${merge.target.name}"`, false);
+                }}
+              >
+                Merge
+              </AlertDialogAction>
+            </AlertDialogFooter>
+          </AlertDialogContent>
+        </AlertDialog>
+    </>
   );
 }

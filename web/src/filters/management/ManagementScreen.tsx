@@ -1,14 +1,16 @@
-/** The grid both management screens draw: toolbar, header row and rows that can be dragged into order. */
+/** What both management screens draw: title, toolbar, header row and rows that can be dragged into order. */
 import type { ReactNode } from 'react';
 import { useIsCoarsePointer, useLayoutMode } from '../../shell/layout/layout-mode';
-import type { ColumnConfigPartial } from '../../workspace/columns/column-config';
+import { ViewBody, ViewHeader } from '../../shell/layout/ViewHeader';
 import { buildGridTemplate, getVisibleColumns } from '../../workspace/columns/column-layout';
-import type { ColumnConfig, ColumnDefinition } from '../../workspace/columns/column-registry';
+import type { ColumnDefinition } from '../../workspace/columns/column-registry';
 import { ColumnHeaderRow } from '../../workspace/grid/ColumnHeaderRow';
 import { GridToolbar } from '../../workspace/grid/GridToolbar';
 import { RowDragHandle } from '../../workspace/grid/row-buttons';
 import { SortableFlatList } from '../../workspace/grid/SortableFlatList';
 import type { SortPair } from '../../workspace/grid/task-sort';
+import type { ScreenColumn } from './screen-columns';
+import { useScreenColumns } from './use-screen-columns';
 
 export interface ManagementItem {
   id: string;
@@ -18,14 +20,14 @@ export interface ManagementItem {
 /** Draws one cell of a row; `compact` asks for the narrow form of the toggles. */
 export type RenderCell<T> = (item: T, columnId: string, index: number, compact: boolean) => ReactNode;
 
-export interface ManagementGridProps<T extends ManagementItem> {
-  /** The screen's title: it names the toolbar and the header row. */
+export interface ManagementScreenProps<T extends ManagementItem> {
+  /** The screen's title: it names the page, the toolbar and the header row. */
   title: string;
+  screenId: string;
   gridLabel: string;
+  /** The shared column this screen has no cells for. */
+  without: ScreenColumn;
   registry: readonly ColumnDefinition[];
-  config: ColumnConfig;
-  onConfigChanged: (config: ColumnConfig) => void;
-  onPersist: (partial: ColumnConfigPartial) => Promise<void>;
   leading?: ReactNode;
   trailing?: ReactNode;
   /** Shown under the toolbar, such as a create error. */
@@ -43,12 +45,28 @@ const OPTIONS = { showReorder: true } as const;
 const TRAILING = ['eye', 'trash'];
 const COMPACT_HIDDEN = new Set(['ordinal', 'name']);
 
-export function ManagementGrid<T extends ManagementItem>(props: ManagementGridProps<T>) {
-  const { title, gridLabel, registry, config, items, renderCell } = props;
+export const NO_SORT: SortPair = { primary: null, secondary: null };
+
+export function ManagementScreen<T extends ManagementItem>(props: ManagementScreenProps<T>) {
+  return (
+    <section className="view-page" aria-label={props.title} data-screen={props.screenId}>
+      <ViewHeader title={props.title} />
+      <ViewBody>
+        <ManagementGrid {...props} />
+      </ViewBody>
+    </section>
+  );
+}
+
+function ManagementGrid<T extends ManagementItem>(props: ManagementScreenProps<T>) {
+  const { title, gridLabel, registry, items, renderCell } = props;
+  const columns = useScreenColumns(props.without);
   const isCompact = useLayoutMode() === 'compact';
   const isCoarse = useIsCoarsePointer();
   const options = { ...OPTIONS, isCompact, isCoarse };
-  const columns = getVisibleColumns(registry, config, options);
+  const config = columns.config;
+  if (!config) return null;
+  const visible = getVisibleColumns(registry, config, options);
   const showRows = props.replacement === undefined && items.length > 0;
 
   const cell = (item: T, index: number) => (id: string) => (
@@ -63,8 +81,8 @@ export function ManagementGrid<T extends ManagementItem>(props: ManagementGridPr
         ariaLabel={title}
         columnRegistry={registry}
         columnConfig={config}
-        onColumnConfigChanged={props.onConfigChanged}
-        onColumnPersist={props.onPersist}
+        onColumnConfigChanged={columns.setConfig}
+        onColumnPersist={columns.persist}
         leading={props.leading}
         trailing={props.trailing}
         showReorder
@@ -85,8 +103,8 @@ export function ManagementGrid<T extends ManagementItem>(props: ManagementGridPr
               columnConfig={config}
               sort={props.sort}
               onSortColumn={props.onSortColumn}
-              onConfigChanged={props.onConfigChanged}
-              onPersistColumnOrder={props.onPersist}
+              onConfigChanged={columns.setConfig}
+              onPersistColumnOrder={columns.persist}
               ariaLabel={title}
               {...options}
             />
@@ -105,7 +123,7 @@ export function ManagementGrid<T extends ManagementItem>(props: ManagementGridPr
                     <RowDragHandle />
                     {cell(item, focus.rowIndex)('name')}
                     <span className="management-row-end">
-                      {[...columns.filter((id) => !COMPACT_HIDDEN.has(id)), ...TRAILING].map(cell(item, focus.rowIndex))}
+                      {[...visible.filter((id) => !COMPACT_HIDDEN.has(id)), ...TRAILING].map(cell(item, focus.rowIndex))}
                     </span>
                   </div>
                 </div>
@@ -114,7 +132,7 @@ export function ManagementGrid<T extends ManagementItem>(props: ManagementGridPr
                   <div role="gridcell" className="task-row-cell" data-column="drag">
                     <RowDragHandle />
                   </div>
-                  {[...columns, ...TRAILING].map(cell(item, focus.rowIndex))}
+                  {[...visible, ...TRAILING].map(cell(item, focus.rowIndex))}
                 </div>
               );
             }}
