@@ -5,6 +5,8 @@ import { buildPredicate, DAYS_INVALID, RANGE_REVERSED, RANGE_INVALID, DATE_INVAL
 import { pillChipText } from './builder/pill-text';
 import { ordinalMove } from './management/ordinal-move';
 import { forScreen, toStored } from './management/screen-columns';
+import { sortTags } from './management/tag-writes';
+import type { Tag } from '../domain/tags';
 import { brokenNoticeText, dropBrokenPills, referenceProblemText } from './tag-filter/save-checks';
 
 const pillDoc = (...pills: Pill[]): FilterDocument => ({
@@ -117,5 +119,20 @@ describe('the shared management layout', () => {
     // Read back on the other screen, its column keeps its own visibility.
     const other = forScreen({ column_order: moved.column_order ?? [], hidden_columns: hidden.hidden_columns ?? [] }, 'inherit');
     expect(other.hidden_columns).toEqual(['sidebar', 'shown:daily_plan', 'inherit']);
+  });
+});
+
+describe('sorting tags by a header', () => {
+  const tag = (name: string, inheritable: number, show_in_sidebar: number) => ({ id: name, name, inheritable, show_in_sidebar, position: '' }) as unknown as Tag;
+  const tags = [tag('Beta', 1, 0), tag('alpha', 0, 1), tag('gamma', 1, 1), tag('delta', 0, 0)];
+  const names = (list: Tag[]) => list.map((t) => t.name);
+
+  it.each<[Parameters<typeof sortTags>[1], Parameters<typeof sortTags>[2], string[]]>([
+    [{ columnId: 'name', direction: 'ascending' }, null, ['alpha', 'Beta', 'delta', 'gamma']],
+    [{ columnId: 'inherit', direction: 'ascending' }, null, ['alpha', 'delta', 'Beta', 'gamma']],
+    [{ columnId: 'sidebar', direction: 'descending' }, null, ['gamma', 'alpha', 'delta', 'Beta']],
+    [{ columnId: 'inherit', direction: 'ascending' }, { columnId: 'sidebar', direction: 'descending' }, ['alpha', 'delta', 'Beta', 'gamma']],
+  ])('%j then %j', (primary, secondary, expected) => {
+    expect(names(sortTags(tags, primary, secondary))).toEqual(expected);
   });
 });
