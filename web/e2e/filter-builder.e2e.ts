@@ -1,5 +1,5 @@
 import { artifactPath } from './artifacts';
-import { expect, test } from './fixtures';
+import { announcedLines, expect, test } from './fixtures';
 
 test('a filter built with pills is saved, reopened, and tells of its deleted tag', async ({ app }) => {
   // The machine these run on is shared and slow; the steps themselves wait on what they see.
@@ -50,6 +50,16 @@ test('a filter built with pills is saved, reopened, and tells of its deleted tag
   await expect(page.getByRole('row', { name: 'training' })).toHaveCount(0);
 
   await page.evaluate(() => window.__kestrowTest?.navigate('filter-management'));
+  const headers = page.getByRole('row', { name: 'Manage Filters column headers' });
+  await expect(headers.getByRole('button', { name: 'Daily plan' })).toBeVisible();
+  await expect(headers.getByRole('button', { name: 'Name' })).toBeVisible();
+  await expect(headers.getByRole('button', { name: /^Inherit/ })).toHaveCount(0);
+  const planning = page.getByRole('switch', { name: 'Training backlog available in daily planning' });
+  await planning.focus();
+  await page.keyboard.press('Enter');
+  await expect(planning).toHaveAttribute('aria-checked', 'true');
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Training backlog added to daily planning');
+  await page.screenshot({ path: artifactPath('filter-management.png'), fullPage: true });
   await page.getByRole('button', { name: 'Open filter Training backlog' }).focus();
   await page.keyboard.press('Enter');
   await expect(page.getByText("The tag 'training' was deleted and has been removed from this filter.")).toBeVisible();

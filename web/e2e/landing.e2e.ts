@@ -40,3 +40,35 @@ test("All Projects changes a project's status in place and undoes it, and a remo
   await expect(row).toBeVisible();
   await page.screenshot({ path: artifactPath('landing.png'), fullPage: true });
 });
+
+test('All Projects sorts by a header cell from the keyboard and keeps its rows in the grid', async ({ app }) => {
+  test.setTimeout(120_000);
+  const { page } = app;
+  // A second project to sort against the tutorial's one.
+  await page.getByRole('navigation', { name: 'Sidebar navigation' }).getByRole('button', { name: 'New project' }).click();
+  await page.evaluate(() => window.__kestrowTest?.navigate('section-projects'));
+  const grid = page.getByRole('grid', { name: 'All Projects' });
+  const names = () => grid.locator('[role="rowgroup"] [role="row"]').evaluateAll((rows) => rows.map((row) => row.getAttribute('aria-label')));
+  await expect.poll(names).toHaveLength(2);
+  await expect(page.getByRole('group', { name: 'All Projects controls' }).getByRole('button', { name: 'Show invisible' })).toBeVisible();
+
+  const header = grid.getByRole('row', { name: 'All Projects column headers' });
+  await header.getByRole('button', { name: 'Name. Click to sort' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(header.getByRole('button', { name: 'Name, sorted ascending. Click to sort' })).toBeFocused();
+  await expect.poll(names).toEqual(['Getting Started', 'New project']);
+  await page.keyboard.press('Enter');
+  await expect.poll(names).toEqual(['New project', 'Getting Started']);
+
+  // From the header the arrow keys go down into the rows.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await expect(grid.getByRole('row', { name: 'Getting Started' }).locator(':focus')).toHaveCount(1);
+  await page.screenshot({ path: artifactPath('landing-sorted.png'), fullPage: true });
+
+  // Narrow, each project is a two-line block without the header row.
+  await page.setViewportSize({ width: 420, height: 800 });
+  await expect(header).toHaveCount(0);
+  await expect(grid.getByRole('row', { name: 'New project' }).getByRole('button', { name: 'Open New project' })).toBeVisible();
+  await page.screenshot({ path: artifactPath('landing-compact.png'), fullPage: true });
+});

@@ -1,4 +1,6 @@
+import type { Page } from '@playwright/test';
 import { artifactPath } from './artifacts';
+import { test as desktopTest, expect as desktopExpect, screenshot } from './desktop';
 import { announcedLines, expect, test } from './fixtures';
 
 test('tags are added, renamed and merged from the management screen with the keyboard', async ({ app }) => {
@@ -41,4 +43,76 @@ test('tags are added, renamed and merged from the management screen with the key
   await expect(screen.getByRole('row', { name: 'home' })).toBeVisible();
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Merged "garden" into "home"');
   await page.screenshot({ path: artifactPath('tag-management.png'), fullPage: true });
+
+  // The compact layout keeps the switches and says their state in a tooltip.
+  await page.setViewportSize({ width: 420, height: 800 });
+  await expect(screen.getByRole('row', { name: 'Manage Tags column headers' })).toHaveCount(0);
+  const toggle = screen.getByRole('switch', { name: 'home inheritable' });
+  await toggle.focus();
+  await expect(page.getByRole('tooltip')).toHaveText('Inheritable');
+  await page.keyboard.press('Enter');
+  await expect(toggle).toHaveAttribute('aria-checked', 'false');
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Tag no longer inheritable');
+  await page.screenshot({ path: artifactPath('tag-management-compact.png'), fullPage: true });
+});
+
+const HANDLE = 'Drag to reorder, or press Enter to start keyboard reorder';
+
+async function openManageTags(page: Page) {
+  await page.getByRole('navigation', { name: 'Sidebar navigation' }).getByRole('button', { name: 'Manage Tags' }).click();
+  await desktopExpect(page.getByRole('heading', { name: 'Manage Tags' })).toBeVisible();
+}
+
+function tagOrder(page: Page): Promise<string[]> {
+  return page
+    .getByRole('grid', { name: 'Tags' })
+    .locator('[role="rowgroup"] [role="row"]')
+    .evaluateAll((rows) => rows.map((row) => row.getAttribute('aria-label') ?? ''));
+}
+
+// The desktop program's database outlives the page, so a reload shows what was stored.
+desktopTest('tags are reordered by keyboard and by pointer, and the order and a hidden column stay after a reload', async ({ desktop }) => {
+  desktopTest.setTimeout(180_000);
+  const { page } = desktop;
+  await desktop.open();
+  await openManageTags(page);
+  const field = page.getByRole('textbox', { name: 'New tag name' });
+  for (const name of ['alpha', 'beta', 'gamma']) {
+    await field.fill(name);
+    await field.press('Enter');
+    await desktopExpect(page.getByRole('row', { name })).toBeVisible();
+  }
+  await desktopExpect.poll(() => tagOrder(page)).toEqual(['alpha', 'beta', 'gamma']);
+
+  await page.getByRole('row', { name: 'alpha' }).getByRole('button', { name: HANDLE }).focus();
+  await page.keyboard.press('Space');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Space');
+  await desktopExpect.poll(() => announcedLines(page, 'polite')).toContain('Moved alpha to position 2 of 3');
+  await desktopExpect.poll(() => tagOrder(page)).toEqual(['beta', 'alpha', 'gamma']);
+
+  const from = await page.getByRole('row', { name: 'gamma' }).getByRole('button', { name: HANDLE }).boundingBox();
+  const to = await page.getByRole('row', { name: 'beta' }).boundingBox();
+  if (!from || !to) throw new Error('rows are not drawn');
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(from.x + from.width / 2, from.y - 10, { steps: 4 });
+  await page.mouse.move(from.x + from.width / 2, to.y + 4, { steps: 8 });
+  await page.mouse.up();
+  await desktopExpect.poll(() => tagOrder(page)).toEqual(['gamma', 'beta', 'alpha']);
+
+  await page.getByRole('button', { name: 'Column settings' }).click();
+  await page.getByRole('switch', { name: 'Show Sidebar column' }).click();
+  await page.keyboard.press('Escape');
+  const headers = page.getByRole('row', { name: 'Manage Tags column headers' });
+  await desktopExpect(headers.getByRole('button', { name: /^Sidebar/ })).toHaveCount(0);
+  await desktopExpect(page.getByRole('switch', { name: 'alpha shown in sidebar' })).toHaveCount(0);
+
+  await page.reload();
+  await page.waitForFunction(() => window.__kestrowDesktopTest !== undefined);
+  await openManageTags(page);
+  await desktopExpect.poll(() => tagOrder(page)).toEqual(['gamma', 'beta', 'alpha']);
+  await desktopExpect(headers.getByRole('button', { name: /^Inherit/ })).toBeVisible();
+  await desktopExpect(headers.getByRole('button', { name: /^Sidebar/ })).toHaveCount(0);
+  await screenshot(page, 'tag-management-reordered');
 });

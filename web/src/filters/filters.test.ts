@@ -4,6 +4,9 @@ import type { SavedView } from '../domain/saved-views';
 import { buildPredicate, DAYS_INVALID, RANGE_REVERSED, RANGE_INVALID, DATE_INVALID } from './builder/date-check';
 import { pillChipText } from './builder/pill-text';
 import { ordinalMove } from './management/ordinal-move';
+import { forScreen, toStored } from './management/screen-columns';
+import { sortTags } from './management/tag-writes';
+import type { Tag } from '../domain/tags';
 import { brokenNoticeText, dropBrokenPills, referenceProblemText } from './tag-filter/save-checks';
 
 const pillDoc = (...pills: Pill[]): FilterDocument => ({
@@ -96,5 +99,40 @@ describe('ordinal moves', () => {
   });
   it('does nothing for the row\'s own place', () => {
     expect(ordinalMove(2, 1, rows)).toBeNull();
+  });
+});
+
+describe('the shared management layout', () => {
+  const stored = { column_order: ['ordinal', 'name', 'daily_plan', 'inherit', 'sidebar'], hidden_columns: ['shown:daily_plan'] };
+
+  it('shows each screen without the column it has no cells for', () => {
+    expect(forScreen(stored, 'daily_plan')).toEqual({ column_order: ['ordinal', 'name', 'inherit', 'sidebar'], hidden_columns: ['shown:daily_plan', 'daily_plan'] });
+    expect(forScreen(stored, 'inherit').column_order).toEqual(['ordinal', 'name', 'daily_plan', 'sidebar']);
+  });
+
+  it("writes one screen's changes without touching the other screen's column", () => {
+    const shown = forScreen(stored, 'daily_plan');
+    const hidden = toStored({ hidden_columns: [...shown.hidden_columns, 'sidebar'] }, stored, 'daily_plan');
+    expect(hidden).toEqual({ hidden_columns: ['sidebar', 'shown:daily_plan'] });
+    const moved = toStored({ column_order: ['ordinal', 'inherit', 'name', 'sidebar'] }, stored, 'daily_plan');
+    expect(moved).toEqual({ column_order: ['ordinal', 'inherit', 'daily_plan', 'name', 'sidebar'] });
+    // Read back on the other screen, its column keeps its own visibility.
+    const other = forScreen({ column_order: moved.column_order ?? [], hidden_columns: hidden.hidden_columns ?? [] }, 'inherit');
+    expect(other.hidden_columns).toEqual(['sidebar', 'shown:daily_plan', 'inherit']);
+  });
+});
+
+describe('sorting tags by a header', () => {
+  const tag = (name: string, inheritable: number, show_in_sidebar: number) => ({ id: name, name, inheritable, show_in_sidebar, position: '' }) as unknown as Tag;
+  const tags = [tag('Beta', 1, 0), tag('alpha', 0, 1), tag('gamma', 1, 1), tag('delta', 0, 0)];
+  const names = (list: Tag[]) => list.map((t) => t.name);
+
+  it.each<[Parameters<typeof sortTags>[1], Parameters<typeof sortTags>[2], string[]]>([
+    [{ columnId: 'name', direction: 'ascending' }, null, ['alpha', 'Beta', 'delta', 'gamma']],
+    [{ columnId: 'inherit', direction: 'ascending' }, null, ['alpha', 'delta', 'Beta', 'gamma']],
+    [{ columnId: 'sidebar', direction: 'descending' }, null, ['gamma', 'alpha', 'delta', 'Beta']],
+    [{ columnId: 'inherit', direction: 'ascending' }, { columnId: 'sidebar', direction: 'descending' }, ['alpha', 'delta', 'Beta', 'gamma']],
+  ])('%j then %j', (primary, secondary, expected) => {
+    expect(names(sortTags(tags, primary, secondary))).toEqual(expected);
   });
 });

@@ -1,66 +1,39 @@
-import * as Popover from '@radix-ui/react-popover';
 import { useState, type ReactNode } from 'react';
 import type { Domain } from '../domain/domains';
 import { deleteProject, getProjectTaskCount, setProjectStateUnrestricted, updateProject, type Project, type ProjectStatus } from '../domain/projects';
 import { useUndoStore } from '../domain/undo-store';
 import type { UndoEntry } from '../data';
 import { adaptColorForDark } from '../shell/appearance/adapt-color';
-import { isDarkAppearance } from '../shell/appearance/appearance';
-import {
-  AlertDialog,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogTitle,
-} from '../shell/kit/AlertDialog';
-import { Button } from '../shell/kit/Button';
+import { useIsDarkAppearance } from '../shell/appearance/appearance';
 import { InlineEditCell } from '../shell/kit/inline-edit';
 import { navigateTo } from '../shell/navigation/navigation-store';
 import { triggerRefresh } from '../shell/notices/refresh-store';
+import { CellIconButton } from '../workspace/cells';
+import { EyeIcon } from '../workspace/cells/cell-icons';
+import { ConfirmDestructiveAction } from '../workspace/dialogs/ConfirmDestructiveAction';
+import type { RowFocusProps } from '../workspace/grid/SortableFlatList';
+import { DomainPill, ProjectStatusPill } from '../workspace/project-detail/header-pills';
 import { PROJECT_STATUS_OPTIONS } from './landing-order';
 
 export interface LandingRowProps {
   project: Project;
   domains: readonly Domain[];
+  /** The visible columns in order. */
+  columns: readonly string[];
   isRoutine: boolean;
   compact: boolean;
+  focus: RowFocusProps;
   onChanged: () => void;
 }
 
-function PillMenu({ label, text, name, borderColor, children }: { label: string; text: string; name: string; borderColor?: string | null; children: (close: () => void) => ReactNode }) {
-  const [open, setOpen] = useState(false);
-  return (
-    <Popover.Root open={open} onOpenChange={setOpen}>
-      <Popover.Trigger asChild>
-        <button
-          type="button"
-          className="landing-pill"
-          aria-label={name}
-          aria-haspopup="menu"
-          style={{ border: `1.5px solid ${borderColor ?? 'transparent'}` }}
-        >
-          {text}
-        </button>
-      </Popover.Trigger>
-      <Popover.Portal>
-        <Popover.Content className="kit-popover-card filter-add-menu" align="start" sideOffset={4}>
-          <div role="menu" aria-label={label}>
-            <p className="caption">{label}</p>
-            {children(() => setOpen(false))}
-          </div>
-        </Popover.Content>
-      </Popover.Portal>
-    </Popover.Root>
-  );
-}
+const STATUSES = PROJECT_STATUS_OPTIONS.map((option) => option.value);
 
 /** One project of a landing grid: its domain, name and status, changed in place, and its page. */
-export function LandingProjectRow({ project, domains, isRoutine, compact, onChanged }: LandingRowProps) {
+export function LandingProjectRow({ project, domains, columns, isRoutine, compact, focus, onChanged }: LandingRowProps) {
   const [confirm, setConfirm] = useState<{ hasTasks: boolean } | null>(null);
+  const dark = useIsDarkAppearance();
   const kind = isRoutine ? 'routine' : 'project';
   const domain = domains.find((d) => d.id === project.domain_id) ?? null;
-  const statusLabel = PROJECT_STATUS_OPTIONS.find((option) => option.value === project.status)?.label ?? project.status;
 
   const apply = async (write: Promise<{ undoEntry: UndoEntry | null }>) => {
     try {
@@ -73,131 +46,74 @@ export function LandingProjectRow({ project, domains, isRoutine, compact, onChan
     onChanged();
   };
 
-  const domainPill = (
-    <PillMenu
-      label="Domain"
-      text={domain?.name ?? 'No domain'}
-      name={domain ? `Domain: ${domain.name}. Click to change.` : 'No domain. Click to set.'}
-      borderColor={domain?.color ? adaptColorForDark(domain.color, isDarkAppearance()) : null}
-    >
-      {(close) => (
-        <>
-          {[{ id: null as string | null, name: 'No domain' }, ...domains].map((option) => (
-            <button
-              key={option.id ?? 'none'}
-              type="button"
-              role="menuitemradio"
-              aria-checked={option.id === project.domain_id}
-              className="kit-dropdown-item"
-              onClick={() => {
-                close();
-                void apply(updateProject(project.id, { domain_id: option.id }));
-              }}
-            >
-              {option.name}
-            </button>
-          ))}
-        </>
-      )}
-    </PillMenu>
-  );
+  const askDelete = async () => {
+    const count = await getProjectTaskCount(project.id);
+    setConfirm({ hasTasks: count > 0 });
+  };
 
-  const statusPill = (
-    <PillMenu label="Status" text={statusLabel} name={`Status: ${statusLabel}. Click to change.`}>
-      {(close) => (
-        <>
-          {PROJECT_STATUS_OPTIONS.map((option) => (
-            <button
-              key={option.value}
-              type="button"
-              role="menuitemradio"
-              aria-checked={option.value === project.status}
-              className="kit-dropdown-item"
-              onClick={() => {
-                close();
-                if (option.value !== project.status) void apply(setProjectStateUnrestricted(project.id, option.value as ProjectStatus));
-              }}
-            >
-              {option.label}
-            </button>
-          ))}
-          <div role="separator" className="kit-dropdown-divider" />
-          <button
-            type="button"
-            role="menuitem"
-            className="kit-dropdown-item"
-            data-variant="destructive"
-            onClick={async () => {
-              close();
-              const count = await getProjectTaskCount(project.id);
-              setConfirm({ hasTasks: count > 0 });
-            }}
-          >
-            Delete
-          </button>
-        </>
-      )}
-    </PillMenu>
+  const cells: Record<string, ReactNode> = {
+    domain: (
+      <DomainPill
+        domainId={domain?.id ?? null}
+        domainName={domain?.name ?? null}
+        domainOptions={domains}
+        onDomainChange={(domainId) => void apply(updateProject(project.id, { domain_id: domainId }))}
+        borderColor={domain?.color ? adaptColorForDark(domain.color, dark) : null}
+      />
+    ),
+    name: <InlineEditCell cell="name" value={project.name} ariaLabel={`${kind} name`} onSave={(text) => apply(updateProject(project.id, { name: text }))} />,
+    status: (
+      <ProjectStatusPill
+        state={project.status}
+        stateOptions={STATUSES}
+        onStateChange={(status) => void apply(setProjectStateUnrestricted(project.id, status as ProjectStatus))}
+        onDelete={() => void askDelete()}
+      />
+    ),
+    eye: (
+      <CellIconButton dataCell="eye" ariaLabel={`Open ${project.name}`} onClick={() => navigateTo('project', project.id)}>
+        <EyeIcon />
+      </CellIconButton>
+    ),
+  };
+  const cell = (id: string) => (
+    <div key={id} role="gridcell" className="task-row-cell landing-cell" data-column={id}>
+      {cells[id]}
+    </div>
   );
-
-  const name = (
-    <InlineEditCell cell="name" value={project.name} ariaLabel={`${kind} name`} onSave={(text) => apply(updateProject(project.id, { name: text }))} />
-  );
-  const open = (
-    <Button variant="ghost" size="xs" aria-label={`Open ${project.name}`} onClick={() => navigateTo('project', project.id)}>
-      Open
-    </Button>
-  );
+  const rowProps = { role: 'row', 'aria-label': project.name, 'data-focused': focus.focused || undefined, onFocus: focus.onFocus };
 
   return (
     <>
       {compact ? (
-        <div role="row" className="landing-row-compact" aria-label={project.name}>
-          <div className="landing-line">
-            <span role="cell">{name}</span>
-            <span role="cell">{open}</span>
+        <div {...rowProps} className="task-row landing-row" data-layout="flex">
+          <div className="task-row-primary">
+            {cell('name')}
+            <span className="landing-row-end">{cell('eye')}</span>
           </div>
-          <div className="landing-line">
-            <span role="cell">{domainPill}</span>
-            <span role="cell">{statusPill}</span>
+          <div className="task-row-secondary landing-row-pills">
+            {cell('domain')}
+            {cell('status')}
           </div>
         </div>
       ) : (
-        <div role="row" className="management-row" aria-label={project.name}>
-          <span role="cell" className="management-cell">
-            {domainPill}
-          </span>
-          <span role="cell" className="management-cell">
-            {name}
-          </span>
-          <span role="cell" className="management-cell">
-            {statusPill}
-          </span>
-          <span role="cell" className="management-cell">
-            {open}
-          </span>
+        <div {...rowProps} className="task-row landing-row" data-layout="subgrid">
+          {[...columns, 'eye'].map(cell)}
         </div>
       )}
-      <AlertDialog open={confirm !== null} onOpenChange={(next) => !next && setConfirm(null)}>
-        <AlertDialogContent>
-          <AlertDialogTitle>{`Remove this ${kind}?`}</AlertDialogTitle>
-          <AlertDialogDescription>
-            {confirm?.hasTasks ? `The ${kind} and its tasks will be removed. You can undo this.` : `The ${kind} will be removed. You can undo this.`}
-          </AlertDialogDescription>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Keep it</AlertDialogCancel>
-            <Button
-              variant="destructive"
-              onClick={async () => {
-                await apply(deleteProject(project.id));
-                setConfirm(null);
-              }}
-            >
-              Remove
-            </Button>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDestructiveAction
+        open={confirm !== null}
+        onOpenChange={(open) => !open && setConfirm(null)}
+        title={`Remove this ${kind}?`}
+        description={confirm?.hasTasks ? `The ${kind} and its tasks will be removed. You can undo this.` : `The ${kind} will be removed. You can undo this.`}
+        onConfirm={async () => {
+          const { undoEntry } = await deleteProject(project.id);
+          useUndoStore.getState().push(undoEntry);
+          triggerRefresh();
+          setConfirm(null);
+          onChanged();
+        }}
+      />
     </>
   );
 }

@@ -4,12 +4,20 @@ import { getLandingPageProjects, hasAnyProjectsOfType, type Project, type Projec
 import { subscribeUndoApplied } from '../domain/undo-store';
 import { Button } from '../shell/kit/Button';
 import { EmptyState } from '../shell/kit/EmptyState';
-import { useLayoutMode } from '../shell/layout/layout-mode';
+import { useIsCoarsePointer, useLayoutMode } from '../shell/layout/layout-mode';
 import { ViewBody, ViewHeader } from '../shell/layout/ViewHeader';
 import { useRefreshStore } from '../shell/notices/refresh-store';
+import { buildGridTemplate, getVisibleColumns } from '../workspace/columns/column-layout';
+import { PROJECT_LIST_COLUMN_CONFIG, PROJECT_LIST_COLUMNS, type ColumnConfig } from '../workspace/columns/column-registry';
+import { ColumnHeaderRow } from '../workspace/grid/ColumnHeaderRow';
+import { GridToolbar } from '../workspace/grid/GridToolbar';
+import { SortableFlatList } from '../workspace/grid/SortableFlatList';
+import type { SortPair } from '../workspace/grid/task-sort';
 import { LandingProjectRow } from './LandingProjectRow';
 import { orderLandingRows, type LandingSort, type LandingSortColumn } from './landing-order';
 import './landing.css';
+
+const keepUnstored = async () => {};
 
 export interface LandingPageParameters {
   projectType: ProjectType;
@@ -18,28 +26,29 @@ export interface LandingPageParameters {
   filteredEmptyText: string;
 }
 
-const COLUMNS: readonly { id: LandingSortColumn; label: string }[] = [
-  { id: 'domain', label: 'Domain' },
-  { id: 'name', label: 'Name' },
-  { id: 'status', label: 'Status' },
-];
+const NO_SORT: SortPair = { primary: null, secondary: null };
 
-function nextSort(current: LandingSort | null, columnId: LandingSortColumn): LandingSort {
-  const direction = current?.columnId === columnId && current.direction === 'ascending' ? 'descending' : 'ascending';
-  return { columnId, direction };
+/** Landing rows order by one column; a secondary sort has nothing to break here. */
+function landingSortOf(pair: SortPair): LandingSort | null {
+  const primary = pair.primary;
+  if (!primary || !['domain', 'name', 'status'].includes(primary.columnId)) return null;
+  return { columnId: primary.columnId as LandingSortColumn, direction: primary.direction };
 }
 
 /** Every project, or every routine, in one grid. */
 export function ProjectLandingPage({ projectType, title, emptyText, filteredEmptyText }: LandingPageParameters) {
   const [showAll, setShowAll] = useState(false);
   const [showInvisible, setShowInvisible] = useState(false);
-  const [sort, setSort] = useState<LandingSort | null>(null);
+  const [sort, setSort] = useState<SortPair>(NO_SORT);
+  // The layout is fixed and never stored; a column moved in the header stays moved while the page is open.
+  const [config, setConfig] = useState<ColumnConfig>(PROJECT_LIST_COLUMN_CONFIG);
   const [projects, setProjects] = useState<Project[]>([]);
   const [domains, setDomains] = useState<Domain[]>([]);
   const [anyExist, setAnyExist] = useState(false);
   const [tick, setTick] = useState(0);
   const refreshKey = useRefreshStore((s) => s.key);
   const compact = useLayoutMode() === 'compact';
+  const isCoarse = useIsCoarsePointer();
 
   useEffect(() => subscribeUndoApplied(() => setTick((n) => n + 1)), []);
 
@@ -63,8 +72,10 @@ export function ProjectLandingPage({ projectType, title, emptyText, filteredEmpt
     };
   }, [projectType, showAll, showInvisible, tick, refreshKey]);
 
-  const rows = orderLandingRows(projects, domains, sort);
+  const rows = orderLandingRows(projects, domains, landingSortOf(sort));
   const isRoutine = projectType === 'routine';
+  const options = { isCompact: compact, isCoarse };
+  const columns = getVisibleColumns(PROJECT_LIST_COLUMNS, config, options);
 
   return (
     <section className="view-page" aria-label={title} data-screen={isRoutine ? 'section-routines' : 'section-projects'}>
@@ -73,55 +84,69 @@ export function ProjectLandingPage({ projectType, title, emptyText, filteredEmpt
         {!anyExist ? (
           <EmptyState message={emptyText} />
         ) : (
-          <>
-            <div role="group" aria-label={`${title} controls`} className="management-toolbar">
-              <div className="management-toolbar-end">
-                <Button variant="ghost" size="xs" aria-pressed={showAll} onClick={() => setShowAll((on) => !on)}>
-                  {showAll ? 'Show active' : 'Show all'}
-                </Button>
-                <Button variant="ghost" size="xs" aria-pressed={showInvisible} onClick={() => setShowInvisible((on) => !on)}>
-                  {showInvisible ? 'Hide invisible' : 'Show invisible'}
-                </Button>
-              </div>
-            </div>
+          <div className="task-grid landing-grid">
+            <GridToolbar
+              ariaLabel={title}
+              columnRegistry={PROJECT_LIST_COLUMNS}
+              columnConfig={config}
+              onColumnConfigChanged={setConfig}
+              onColumnPersist={keepUnstored}
+              showColumnSettings={false}
+              trailing={
+                <>
+                  <Button variant="ghost" size="xs" aria-pressed={showAll} onClick={() => setShowAll((on) => !on)}>
+                    {showAll ? 'Show active' : 'Show all'}
+                  </Button>
+                  <Button variant="ghost" size="xs" aria-pressed={showInvisible} onClick={() => setShowInvisible((on) => !on)}>
+                    {showInvisible ? 'Hide invisible' : 'Show invisible'}
+                  </Button>
+                </>
+              }
+            />
             {rows.length === 0 ? (
               <EmptyState message={filteredEmptyText} />
             ) : (
-              <div role="grid" aria-label={title} className={compact ? 'landing-grid-compact' : 'management-grid landing-grid'}>
+              <div
+                role="grid"
+                aria-label={title}
+                data-grid="landing"
+                data-grid-container="true"
+                className="task-grid-container"
+                data-block={compact || undefined}
+                style={compact ? undefined : { gridTemplateColumns: buildGridTemplate(PROJECT_LIST_COLUMNS, config, options) }}
+              >
                 {!compact && (
-                  <div role="row" className="management-row" aria-label={`${title} column headers`}>
-                    {COLUMNS.map((column) => {
-                      const state = sort?.columnId === column.id ? `, sorted ${sort.direction}` : '';
-                      return (
-                        <span role="columnheader" key={column.id}>
-                          <button
-                            type="button"
-                            className="grid-header-cell"
-                            aria-label={`${column.label}${state}. Click to sort`}
-                            onClick={() => setSort((current) => nextSort(current, column.id))}
-                          >
-                            {column.label}
-                            {sort?.columnId === column.id && <span aria-hidden="true">{sort.direction === 'ascending' ? ' ↑' : ' ↓'}</span>}
-                          </button>
-                        </span>
-                      );
-                    })}
-                    <span role="columnheader" aria-hidden="true" />
-                  </div>
-                )}
-                {rows.map((project) => (
-                  <LandingProjectRow
-                    key={project.id}
-                    project={project}
-                    domains={domains}
-                    isRoutine={isRoutine}
-                    compact={compact}
-                    onChanged={() => setTick((n) => n + 1)}
+                  <ColumnHeaderRow
+                    columnRegistry={PROJECT_LIST_COLUMNS}
+                    columnConfig={config}
+                    sort={sort}
+                    onSortColumn={(pair) => setSort({ primary: pair.primary, secondary: null })}
+                    onConfigChanged={setConfig}
+                    onPersistColumnOrder={keepUnstored}
+                    ariaLabel={title}
+                    {...options}
                   />
-                ))}
+                )}
+                <SortableFlatList
+                  items={rows}
+                  getItemId={(project) => project.id}
+                  getItemLabel={(project) => project.name}
+                  ariaLabel={`${title} rows`}
+                  renderRow={(project, focus) => (
+                    <LandingProjectRow
+                      project={project}
+                      domains={domains}
+                      columns={columns}
+                      isRoutine={isRoutine}
+                      compact={compact}
+                      focus={focus}
+                      onChanged={() => setTick((n) => n + 1)}
+                    />
+                  )}
+                />
               </div>
             )}
-          </>
+          </div>
         )}
       </ViewBody>
     </section>

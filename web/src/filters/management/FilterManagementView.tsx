@@ -14,14 +14,18 @@ import { useUndoStore } from '../../domain/undo-store';
 import { Button } from '../../shell/kit/Button';
 import { EmptyState } from '../../shell/kit/EmptyState';
 import { InlineEditText } from '../../shell/kit/inline-edit';
-import { ViewBody, ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo } from '../../shell/navigation/navigation-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
-import { DefaultsMenu, FlagToggle, OrdinalField } from './ManagementParts';
-import { byPosition, ordinalMove } from './ordinal-move';
+import { ManagementScreen, NO_SORT } from './ManagementScreen';
+import { DefaultsMenu, FlagToggle, OrdinalCell, RowEndButton, rowsReplacement, SidebarToggle } from './ManagementParts';
+import { byPosition, ordinalMove, positionOf } from './ordinal-move';
+import { screenRegistry } from './screen-columns';
 import { useReloadKey } from './use-reload';
 import { moveSavedView, setAllViewsInDailyPlanning, setAllViewsInSidebar } from './view-writes';
+
+// Filter rows keep their stored order: their headers do not sort.
+const FILTER_REGISTRY = screenRegistry('inherit', false);
 
 export const FILTERS_LOAD_FAILED = "Your filters didn't load. Try again in a moment.";
 
@@ -62,12 +66,13 @@ export function FilterManagementView() {
     };
   }, [reloadKey]);
 
-  const run = async (write: Promise<{ undoEntry: UndoEntry }> | null, message: string) => {
+  /** Pushes the write's undo entry and reloads; a null message announces nothing (the list spoke already). */
+  const run = async (write: Promise<{ undoEntry: UndoEntry }> | null, message: string | null) => {
     if (!write) return;
     try {
       useUndoStore.getState().push((await write).undoEntry);
       triggerRefresh();
-      announce(message);
+      if (message !== null) announce(message);
     } catch (error) {
       console.error('FilterManagementView write failed:', error);
     }
@@ -81,8 +86,12 @@ export function FilterManagementView() {
   const moveTo = (view: SavedView, index: number, typed: number) => {
     const move = ordinalMove(typed, index, rows);
     if (!move) return;
-    const position = keyBetween(rows.find((v) => v.id === move.beforeId)?.position ?? null, rows.find((v) => v.id === move.afterId)?.position ?? null);
-    void run(moveSavedView(view, position), `Item moved to position ${move.ordinal}`);
+    void run(moveSavedView(view, keyBetween(positionOf(rows, move.beforeId), positionOf(rows, move.afterId))), `Item moved to position ${move.ordinal}`);
+  };
+
+  const reorder = (movedId: string, beforeId: string | null, afterId: string | null) => {
+    const view = rows.find((v) => v.id === movedId);
+    if (view) void run(moveSavedView(view, keyBetween(positionOf(rows, beforeId), positionOf(rows, afterId))), null);
   };
 
   const addButton = (
@@ -91,113 +100,80 @@ export function FilterManagementView() {
     </Button>
   );
 
+  const renderCell = (view: SavedView, columnId: string, index: number, compact: boolean) => {
+    switch (columnId) {
+      case 'ordinal':
+        return <OrdinalCell ordinal={index + 1} onMove={(typed) => moveTo(view, index, typed)} />;
+      case 'name':
+        return <InlineEditText value={view.name} ariaLabel={`Rename ${view.name}`} onSave={(name) => run(renameSavedView(view.id, name), `Filter renamed to "${name}"`)} />;
+      case 'sidebar': {
+        const on = inSidebar(view);
+        return <SidebarToggle name={view.name} on={on} compact={compact} onToggle={() => void run(setSavedViewShowInSidebar(view.id, !on), on ? `${view.name} hidden from sidebar` : `${view.name} shown in sidebar`)} />;
+      }
+      case 'daily_plan': {
+        const on = inPlanning(view);
+        return (
+          <FlagToggle
+            checked={on}
+            label={`${view.name} available in daily planning`}
+            onText="available in daily planning"
+            offText="not in daily planning"
+            gate="daily-plan"
+            compactOnText="Available in daily planning"
+            compactOffText="Not in daily planning"
+            compact={compact}
+            onToggle={() =>
+              void run(setSavedViewDailyPlanning(view.id, !on), on ? `${view.name} removed from daily planning` : `${view.name} added to daily planning`)
+            }
+          />
+        );
+      }
+      case 'eye':
+        return <RowEndButton columnId="eye" label={`Open filter ${view.name}`} onClick={() => navigateTo('tag-filter', view.id)} />;
+      case 'trash':
+        return <RowEndButton columnId="trash" label={`Delete filter ${view.name}`} onClick={() => void run(deleteSavedView(view.id), `Removed filter "${view.name}"`)} />;
+      default:
+        return null;
+    }
+  };
+
+  const replacement = rowsReplacement(loadError, views !== null && rows.length === 0, <EmptyState message="No filters yet. Save a filter to see it here." action={addButton} />);
+
   return (
-    <section className="view-page" aria-label="Manage Filters" data-screen="filter-management">
-      <ViewHeader title="Manage Filters" />
-      <ViewBody>
-        <div className="management-toolbar" role="group" aria-label="Manage Filters controls">
-          {addButton}
-          <div className="management-toolbar-end">
-            <DefaultsMenu
-              title="Filter Defaults"
-              entries={[
-                {
-                  label: 'Show in sidebar',
-                  checked: allInSidebar,
-                  onToggle: () => void run(setAllViewsInSidebar(rows, !allInSidebar), allInSidebar ? 'All filters hidden from sidebar' : 'All filters shown in sidebar'),
-                },
-                {
-                  label: 'Available in daily planning',
-                  checked: allInPlanning,
-                  onToggle: () =>
-                    void run(
-                      setAllViewsInDailyPlanning(rows, !allInPlanning),
-                      allInPlanning ? 'All filters removed from daily planning' : 'All filters added to daily planning',
-                    ),
-                },
-              ]}
-            />
-          </div>
-        </div>
-        {loadError !== null ? (
-          <p role="alert" className="management-error">
-            {loadError}
-          </p>
-        ) : views !== null && rows.length === 0 ? (
-          <EmptyState message="No filters yet. Save a filter to see it here." action={addButton} />
-        ) : (
-          <div role="table" aria-label="Filters" className="management-grid" style={{ gridTemplateColumns: 'auto minmax(10rem, 20rem) auto auto auto auto' }}>
-            <div role="row" className="management-row">
-              <span role="columnheader" className="caption">
-                #
-              </span>
-              <span role="columnheader" className="caption">
-                Name
-              </span>
-              <span role="columnheader" className="caption">
-                Sidebar
-              </span>
-              <span role="columnheader" className="caption">
-                Daily plan
-              </span>
-              <span role="columnheader" />
-              <span role="columnheader" />
-            </div>
-            {rows.map((view, index) => (
-              <div role="row" key={view.id} className="management-row" aria-label={view.name}>
-                <span role="cell" className="management-cell">
-                  <OrdinalField ordinal={index + 1} onMove={(typed) => moveTo(view, index, typed)} />
-                </span>
-                <span role="cell" className="management-cell">
-                  <InlineEditText
-                    value={view.name}
-                    ariaLabel={`Rename ${view.name}`}
-                    onSave={(name) => run(renameSavedView(view.id, name), `Filter renamed to "${name}"`)}
-                  />
-                </span>
-                <span role="cell" className="management-cell">
-                  <FlagToggle
-                    checked={inSidebar(view)}
-                    label={`${view.name} shown in sidebar`}
-                    onText="shown"
-                    offText="hidden"
-                    onToggle={() =>
-                      void run(
-                        setSavedViewShowInSidebar(view.id, !inSidebar(view)),
-                        inSidebar(view) ? `${view.name} hidden from sidebar` : `${view.name} shown in sidebar`,
-                      )
-                    }
-                  />
-                </span>
-                <span role="cell" className="management-cell">
-                  <FlagToggle
-                    checked={inPlanning(view)}
-                    label={`${view.name} available in daily planning`}
-                    onText="available in daily planning"
-                    offText="not in daily planning"
-                    onToggle={() =>
-                      void run(
-                        setSavedViewDailyPlanning(view.id, !inPlanning(view)),
-                        inPlanning(view) ? `${view.name} removed from daily planning` : `${view.name} added to daily planning`,
-                      )
-                    }
-                  />
-                </span>
-                <span role="cell" className="management-cell">
-                  <Button variant="ghost" size="xs" aria-label={`Open filter ${view.name}`} onClick={() => navigateTo('tag-filter', view.id)}>
-                    Open
-                  </Button>
-                </span>
-                <span role="cell" className="management-cell">
-                  <Button variant="ghost" size="xs" aria-label={`Delete filter ${view.name}`} onClick={() => void run(deleteSavedView(view.id), `Removed filter "${view.name}"`)}>
-                    Delete
-                  </Button>
-                </span>
-              </div>
-            ))}
-          </div>
-        )}
-      </ViewBody>
-    </section>
+    <ManagementScreen
+      title="Manage Filters"
+      screenId="filter-management"
+      gridLabel="Filters"
+      without="inherit"
+      registry={FILTER_REGISTRY}
+      leading={addButton}
+      trailing={
+        <DefaultsMenu
+          title="Filter Defaults"
+          entries={[
+            {
+              label: 'Show in sidebar',
+              checked: allInSidebar,
+              onToggle: () => void run(setAllViewsInSidebar(rows, !allInSidebar), allInSidebar ? 'All filters hidden from sidebar' : 'All filters shown in sidebar'),
+            },
+            {
+              label: 'Available in daily planning',
+              checked: allInPlanning,
+              onToggle: () =>
+                void run(
+                  setAllViewsInDailyPlanning(rows, !allInPlanning),
+                  allInPlanning ? 'All filters removed from daily planning' : 'All filters added to daily planning',
+                ),
+            },
+          ]}
+        />
+      }
+      replacement={replacement}
+      items={rows}
+      sort={NO_SORT}
+      onSortColumn={() => {}}
+      onReorder={reorder}
+      renderCell={renderCell}
+    />
   );
 }

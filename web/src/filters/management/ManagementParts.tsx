@@ -1,38 +1,106 @@
-/** Pieces both management screens draw: flag toggles, the ordinal field and the defaults menu. */
+/** Pieces both management screens draw: flag toggles, the ordinal cell and the defaults menu. */
 import * as Popover from '@radix-ui/react-popover';
-import { useState } from 'react';
+import { useState, type ReactNode, type Ref } from 'react';
 import { Button } from '../../shell/kit/Button';
+import { CellButton } from '../../shell/kit/CellButton';
+import { DropdownItem } from '../../shell/kit/PopoverCard';
+import { TextInput } from '../../shell/kit/TextInput';
+import { Tooltip, TooltipContent, TooltipTrigger, tooltipFor } from '../../shell/kit/Tooltip';
+import { CellIconButton, EDIT_CANCELLED, useCellEditor } from '../../workspace/cells';
+import { EyeIcon } from '../../workspace/cells/cell-icons';
 
-export function FlagToggle({ checked, label, onText, offText, onToggle }: { checked: boolean; label: string; onText: string; offText: string; onToggle: () => void }) {
-  return (
-    <button type="button" role="switch" aria-checked={checked} aria-label={label} className="kit-button management-flag" data-variant="ghost" data-size="xs" onClick={onToggle}>
-      {checked ? onText : offText}
+export interface FlagToggleProps {
+  checked: boolean;
+  label: string;
+  onText: string;
+  offText: string;
+  /** Which tooltip gate the toggle answers to, and what the tooltip says when on and off. */
+  gate: 'inherit' | 'sidebar' | 'daily-plan';
+  compactOnText: string;
+  compactOffText: string;
+  compact: boolean;
+  onToggle: () => void;
+}
+
+/** A switch with its state in words; the compact layout keeps only the switch and says the state in its tooltip. */
+export function FlagToggle({ checked, label, onText, offText, gate, compactOnText, compactOffText, compact, onToggle }: FlagToggleProps) {
+  const tooltip = tooltipFor(gate, checked ? compactOnText : compactOffText, compact ? 'compact' : 'full');
+  const button = (
+    <button type="button" role="switch" aria-checked={checked} aria-label={label} className="management-switch" data-cell={gate} onClick={onToggle}>
+      <span className="management-switch-track" aria-hidden="true">
+        <span className="management-switch-thumb" />
+      </span>
+      {!compact && <span className="management-switch-text">{checked ? onText : offText}</span>}
     </button>
+  );
+  if (tooltip === undefined) return button;
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>{button}</TooltipTrigger>
+      <TooltipContent>{tooltip}</TooltipContent>
+    </Tooltip>
   );
 }
 
-/** The row's 1-based place; a typed number moves the row there. */
-export function OrdinalField({ ordinal, onMove }: { ordinal: number; onMove: (typed: number) => void }) {
-  const [text, setText] = useState<string | null>(null);
-  const commit = () => {
-    if (text !== null && /^-?\d+$/.test(text.trim())) onMove(Number(text.trim()));
-    setText(null);
-  };
+/** Whether the item is listed in the sidebar; both screens say it the same way. */
+export function SidebarToggle({ name, on, compact, onToggle }: { name: string; on: boolean; compact: boolean; onToggle: () => void }) {
   return (
-    <input
-      type="number"
-      className="kit-input management-ordinal"
-      aria-label={`Position ${ordinal}`}
-      value={text ?? String(ordinal)}
-      onChange={(event) => setText(event.target.value)}
-      onBlur={commit}
-      onKeyDown={(event) => {
-        if (event.key === 'Enter') {
-          event.preventDefault();
-          commit();
-        } else if (event.key === 'Escape') setText(null);
-      }}
+    <FlagToggle
+      checked={on}
+      label={`${name} shown in sidebar`}
+      onText="shown"
+      offText="hidden"
+      gate="sidebar"
+      compactOnText="Shown in sidebar"
+      compactOffText="Hidden in sidebar"
+      compact={compact}
+      onToggle={onToggle}
     />
+  );
+}
+
+/** What stands in place of the rows: the load error, else the empty state while there are no rows. */
+export function rowsReplacement(loadError: string | null, isEmpty: boolean, emptyState: ReactNode): ReactNode {
+  if (loadError !== null) {
+    return (
+      <p role="alert" className="management-error">
+        {loadError}
+      </p>
+    );
+  }
+  return isEmpty ? emptyState : undefined;
+}
+
+/** The row's 1-based place; a typed whole number moves the row there (clamped by the screen). */
+export function OrdinalCell({ ordinal, onMove }: { ordinal: number; onMove: (typed: number) => void }) {
+  const editor = useCellEditor({
+    field: 'Ordinal position',
+    initialText: () => String(ordinal),
+    selectAll: true,
+    onCommit: (text) => {
+      const typed = text.trim();
+      if (!/^-?\d+$/.test(typed) || Number(typed) === ordinal) return { message: EDIT_CANCELLED };
+      onMove(Number(typed));
+      return { message: 'Ordinal position updated' };
+    },
+  });
+  if (editor.editing) {
+    return <TextInput variant="cell" type="number" aria-label="Edit ordinal position" className="management-ordinal" {...editor.inputProps} />;
+  }
+  return (
+    <CellButton
+      cell="ordinal"
+      ref={editor.displayRef as Ref<HTMLButtonElement>}
+      aria-label={`Position ${ordinal}, click to edit`}
+      onClick={editor.enter}
+      onKeyDown={(event) => {
+        if (event.key !== 'F2') return;
+        event.preventDefault();
+        editor.enter();
+      }}
+    >
+      {ordinal}
+    </CellButton>
   );
 }
 
@@ -44,6 +112,10 @@ export interface DefaultsEntry {
 
 export function DefaultsMenu({ title, entries }: { title: string; entries: readonly DefaultsEntry[] }) {
   const [open, setOpen] = useState(false);
+  const pick = (entry: DefaultsEntry) => {
+    setOpen(false);
+    entry.onToggle();
+  };
   return (
     <Popover.Root open={open} onOpenChange={setOpen}>
       <Popover.Trigger asChild>
@@ -56,24 +128,30 @@ export function DefaultsMenu({ title, entries }: { title: string; entries: reado
           <div role="menu" aria-label={title}>
             <p className="caption">{title}</p>
             {entries.map((entry) => (
-              <button
-                key={entry.label}
-                type="button"
-                role="menuitemcheckbox"
-                aria-checked={entry.checked}
-                className="kit-dropdown-item"
-                onClick={() => {
-                  setOpen(false);
-                  entry.onToggle();
-                }}
-              >
+              <DropdownItem key={entry.label} role="menuitemcheckbox" aria-checked={entry.checked} onClick={() => pick(entry)}>
                 {entry.checked ? '✓ ' : ''}
                 {entry.label}
-              </button>
+              </DropdownItem>
             ))}
           </div>
         </Popover.Content>
       </Popover.Portal>
     </Popover.Root>
+  );
+}
+
+/** The row-end buttons: open the item's page, and remove it. */
+export function RowEndButton({ columnId, label, onClick }: { columnId: 'eye' | 'trash'; label: string; onClick: () => void }) {
+  if (columnId === 'eye') {
+    return (
+      <CellIconButton dataCell="eye" ariaLabel={label} onClick={onClick}>
+        <EyeIcon />
+      </CellIconButton>
+    );
+  }
+  return (
+    <Button variant="ghost" size="xs" data-cell="trash" className="management-delete" aria-label={label} onClick={onClick}>
+      Delete
+    </Button>
   );
 }

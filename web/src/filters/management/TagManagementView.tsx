@@ -25,23 +25,25 @@ import {
   AlertDialogFooter,
   AlertDialogTitle,
 } from '../../shell/kit/AlertDialog';
-import { Button } from '../../shell/kit/Button';
 import { EmptyState } from '../../shell/kit/EmptyState';
 import { InlineEditText } from '../../shell/kit/inline-edit';
 import { TextInput } from '../../shell/kit/TextInput';
-import { ViewBody, ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo } from '../../shell/navigation/navigation-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { TagPicker } from '../builder/pickers';
-import { DefaultsMenu, FlagToggle, OrdinalField } from './ManagementParts';
-import { byPosition, ordinalMove } from './ordinal-move';
-import { setAllTagsInheritable, setAllTagsInSidebar, sortTags, writeSortedTagPositions, type TagSortColumn } from './tag-writes';
+import type { SortPair } from '../../workspace/grid/task-sort';
+import { ManagementScreen, NO_SORT } from './ManagementScreen';
+import { DefaultsMenu, FlagToggle, OrdinalCell, RowEndButton, rowsReplacement, SidebarToggle } from './ManagementParts';
+import { byPosition, ordinalMove, positionOf } from './ordinal-move';
+import { screenRegistry } from './screen-columns';
+import { asTagSort, setAllTagsInheritable, setAllTagsInSidebar, sortTags, writeSortedTagPositions } from './tag-writes';
 import { useReloadKey } from './use-reload';
 
 export const TAGS_LOAD_FAILED = "Your tags didn't load. Try again in a moment.";
 
 const push = (entry: UndoEntry) => useUndoStore.getState().push(entry);
+const TAG_REGISTRY = screenRegistry('daily_plan', true);
 
 interface Merge {
   source: Tag;
@@ -61,7 +63,7 @@ export function TagManagementView() {
   const [newName, setNewName] = useState('');
   const [createError, setCreateError] = useState<string | null>(null);
   const [merge, setMerge] = useState<Merge | null>(null);
-  const [sort, setSort] = useState<{ columnId: TagSortColumn; direction: 'ascending' | 'descending' } | null>(null);
+  const [sort, setSort] = useState<SortPair>(NO_SORT);
 
   useEffect(() => {
     let live = true;
@@ -85,11 +87,12 @@ export function TagManagementView() {
     };
   }, [reloadKey]);
 
-  const run = async (write: Promise<{ undoEntry: UndoEntry }>, message: string, refresh = true) => {
+  /** Pushes the write's undo entry and reloads; a null message announces nothing (the list spoke already). */
+  const run = async (write: Promise<{ undoEntry: UndoEntry }>, message: string | null, refresh = true) => {
     try {
       push((await write).undoEntry);
       if (refresh) triggerRefresh();
-      announce(message);
+      if (message !== null) announce(message);
     } catch (error) {
       console.error('TagManagementView write failed:', errorText(error));
     }
@@ -114,14 +117,20 @@ export function TagManagementView() {
   const moveTo = (tag: Tag, index: number, typed: number) => {
     const move = ordinalMove(typed, index, rows);
     if (!move) return;
-    const position = keyBetween(rows.find((t) => t.id === move.beforeId)?.position ?? null, rows.find((t) => t.id === move.afterId)?.position ?? null);
+    const position = keyBetween(positionOf(rows, move.beforeId), positionOf(rows, move.afterId));
     void run(setTagPosition(tag.id, position), `Item moved to position ${move.ordinal}`);
   };
 
-  const sortBy = (columnId: TagSortColumn) => {
-    const direction = sort?.columnId === columnId && sort.direction === 'ascending' ? 'descending' : 'ascending';
-    setSort({ columnId, direction });
-    void run(writeSortedTagPositions(sortTags(rows, { columnId, direction }), columnId), `Sorted by ${columnId}`);
+  const reorder = (movedId: string, beforeId: string | null, afterId: string | null) => {
+    const position = keyBetween(positionOf(rows, beforeId), positionOf(rows, afterId));
+    void run(setTagPosition(movedId, position), null);
+  };
+
+  const sortBy = (pair: SortPair) => {
+    setSort(pair);
+    const primary = asTagSort(pair.primary);
+    if (!primary) return;
+    void run(writeSortedTagPositions(sortTags(rows, primary, asTagSort(pair.secondary)), primary.columnId), `Sorted by ${primary.columnId}`);
   };
 
   const renameOrMerge = async (tag: Tag, text: string) => {
@@ -140,14 +149,71 @@ export function TagManagementView() {
     else await run(setAllTagsInSidebar(rows, on), on ? 'All tags shown in sidebar' : 'All tags hidden from sidebar');
   };
 
+  const renderCell = (tag: Tag, columnId: string, index: number, compact: boolean) => {
+    switch (columnId) {
+      case 'ordinal':
+        return <OrdinalCell ordinal={index + 1} onMove={(typed) => moveTo(tag, index, typed)} />;
+      case 'name':
+        return (
+          <InlineEditText
+            value={tag.name}
+            ariaLabel={`Rename ${tag.name}`}
+            onSave={(text) => renameOrMerge(tag, text)}
+            renderEditor={({ commit, cancel }) => (
+              <TagPicker
+                candidates={rows.filter((other) => other.id !== tag.id)}
+                initialText={tag.name}
+                ariaLabel={`Rename ${tag.name}`}
+                onConfirm={(text, entry) => commit(entry ? entry.label : text)}
+                onDismiss={cancel}
+              />
+            )}
+          />
+        );
+      case 'inherit': {
+        const on = (tag.inheritable ?? 1) === 1;
+        return (
+          <FlagToggle
+            checked={on}
+            label={`${tag.name} inheritable`}
+            onText="inheritable"
+            offText="not inheritable"
+            gate="inherit"
+            compactOnText="Inheritable"
+            compactOffText="Not inheritable"
+            compact={compact}
+            onToggle={() => void run(setTagInheritable(tag.id, on ? 0 : 1), on ? 'Tag no longer inheritable' : 'Tag now inheritable', false)}
+          />
+        );
+      }
+      case 'sidebar': {
+        const on = tag.show_in_sidebar === 1;
+        return <SidebarToggle name={tag.name} on={on} compact={compact} onToggle={() => void run(setTagShowInSidebar(tag.id, on ? 0 : 1), on ? `${tag.name} hidden from sidebar` : `${tag.name} shown in sidebar`)} />;
+      }
+      case 'eye':
+        return <RowEndButton columnId="eye" label={`Open ${tag.name} detail`} onClick={() => navigateTo('tag-filter', tag.id)} />;
+      case 'trash':
+        return <RowEndButton columnId="trash" label={`Delete tag ${tag.name}`} onClick={() => void run(deleteTag(tag.id), `Tag "${tag.name}" deleted`)} />;
+      default:
+        return null;
+    }
+  };
+
+  const replacement = rowsReplacement(loadError, tags !== null && rows.length === 0, <EmptyState message="No tags yet. Add tags to tasks to see them here." />);
+
   return (
-    <section className="view-page" aria-label="Manage Tags" data-screen="tag-management">
-      <ViewHeader title="Manage Tags" />
-      <ViewBody>
-        <div className="management-toolbar" role="group" aria-label="Manage Tags controls">
+    <>
+      <ManagementScreen
+        title="Manage Tags"
+        screenId="tag-management"
+        gridLabel="Tags"
+        without="daily_plan"
+        registry={TAG_REGISTRY}
+        leading={
           <TextInput
             aria-label="New tag name"
             placeholder="Add a tag... (Enter to save)"
+            className="management-new-name"
             value={newName}
             onChange={(event) => {
               setNewName(event.target.value);
@@ -160,123 +226,50 @@ export function TagManagementView() {
               }
             }}
           />
-          <div className="management-toolbar-end">
-            <DefaultsMenu
-              title="Tag Defaults"
-              entries={[
-                { label: 'Inherit by default', checked: defaults.inherit, onToggle: () => void toggleDefault('inherit') },
-                { label: 'Show in sidebar by default', checked: defaults.sidebar, onToggle: () => void toggleDefault('sidebar') },
-              ]}
-            />
-          </div>
-        </div>
-        {createError !== null && (
-          <p role="alert" className="management-error">
-            {createError}
-          </p>
-        )}
-        {loadError !== null ? (
-          <p role="alert" className="management-error">
-            {loadError}
-          </p>
-        ) : tags !== null && rows.length === 0 ? (
-          <EmptyState message="No tags yet. Add tags to tasks to see them here." />
-        ) : (
-          <div role="table" aria-label="Tags" className="management-grid" style={{ gridTemplateColumns: 'auto minmax(10rem, 20rem) auto auto auto auto' }}>
-            <div role="row" className="management-row">
-              <span role="columnheader" className="caption">
-                #
-              </span>
-              {(['name', 'inherit', 'sidebar'] as const).map((columnId) => (
-                <span role="columnheader" key={columnId}>
-                  <button type="button" className="grid-header-cell" aria-label={`${columnId === 'name' ? 'Name' : columnId === 'inherit' ? 'Inherit' : 'Sidebar'}. Click to sort`} onClick={() => sortBy(columnId)}>
-                    {columnId === 'name' ? 'Name' : columnId === 'inherit' ? 'Inherit' : 'Sidebar'}
-                  </button>
-                </span>
-              ))}
-              <span role="columnheader" />
-              <span role="columnheader" />
-            </div>
-            {rows.map((tag, index) => (
-              <div role="row" key={tag.id} className="management-row" aria-label={tag.name}>
-                <span role="cell" className="management-cell">
-                  <OrdinalField ordinal={index + 1} onMove={(typed) => moveTo(tag, index, typed)} />
-                </span>
-                <span role="cell" className="management-cell">
-                  <InlineEditText
-                    value={tag.name}
-                    ariaLabel={`Rename ${tag.name}`}
-                    onSave={(text) => renameOrMerge(tag, text)}
-                    renderEditor={({ commit, cancel }) => (
-                      <TagPicker
-                        candidates={rows.filter((other) => other.id !== tag.id)}
-                        initialText={tag.name}
-                        ariaLabel={`Rename ${tag.name}`}
-                        onConfirm={(text, entry) => commit(entry ? entry.label : text)}
-                        onDismiss={cancel}
-                      />
-                    )}
-                  />
-                </span>
-                <span role="cell" className="management-cell">
-                  <FlagToggle
-                    checked={(tag.inheritable ?? 1) === 1}
-                    label={`${tag.name} inheritable`}
-                    onText="inheritable"
-                    offText="not inheritable"
-                    onToggle={() => {
-                      const on = (tag.inheritable ?? 1) !== 1;
-                      void run(setTagInheritable(tag.id, on ? 1 : 0), on ? 'Tag now inheritable' : 'Tag no longer inheritable', false);
-                    }}
-                  />
-                </span>
-                <span role="cell" className="management-cell">
-                  <FlagToggle
-                    checked={tag.show_in_sidebar === 1}
-                    label={`${tag.name} shown in sidebar`}
-                    onText="shown"
-                    offText="hidden"
-                    onToggle={() => {
-                      const on = tag.show_in_sidebar !== 1;
-                      void run(setTagShowInSidebar(tag.id, on ? 1 : 0), on ? `${tag.name} shown in sidebar` : `${tag.name} hidden from sidebar`);
-                    }}
-                  />
-                </span>
-                <span role="cell" className="management-cell">
-                  <Button variant="ghost" size="xs" aria-label={`Open ${tag.name} detail`} onClick={() => navigateTo('tag-filter', tag.id)}>
-                    Open
-                  </Button>
-                </span>
-                <span role="cell" className="management-cell">
-                  <Button variant="ghost" size="xs" aria-label={`Delete tag ${tag.name}`} onClick={() => void run(deleteTag(tag.id), `Tag "${tag.name}" deleted`)}>
-                    Delete
-                  </Button>
-                </span>
-              </div>
-            ))}
-          </div>
-        )}
-      </ViewBody>
-      <AlertDialog open={merge !== null} onOpenChange={(open) => !open && setMerge(null)}>
-        <AlertDialogContent>
-          <AlertDialogTitle>Merge tags?</AlertDialogTitle>
-          <AlertDialogDescription>
-            {merge &&
-              `“${merge.target.name}” already exists. Merge “${merge.source.name}” into it? All tasks tagged with “${merge.source.name}” will instead be tagged with “${merge.target.name}”.`}
-          </AlertDialogDescription>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Cancel</AlertDialogCancel>
-            <AlertDialogAction
-              onClick={() => {
-                if (!merge) return;
-                void run(mergeTags(merge.source.id, merge.target.id), `Merged "${merge.source.name}" into "${merge.target.name}"`, false);
-              }}
-            >
-              Merge
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
-    </section>
+        }
+        trailing={
+          <DefaultsMenu
+            title="Tag Defaults"
+            entries={[
+              { label: 'Inherit by default', checked: defaults.inherit, onToggle: () => void toggleDefault('inherit') },
+              { label: 'Show in sidebar by default', checked: defaults.sidebar, onToggle: () => void toggleDefault('sidebar') },
+            ]}
+          />
+        }
+        notice={
+          createError !== null && (
+            <p role="alert" className="management-error">
+              {createError}
+            </p>
+          )
+        }
+        replacement={replacement}
+        items={rows}
+        sort={sort}
+        onSortColumn={sortBy}
+        onReorder={(movedId, beforeId, afterId) => reorder(movedId, beforeId, afterId)}
+        renderCell={renderCell}
+      />
+        <AlertDialog open={merge !== null} onOpenChange={(open) => !open && setMerge(null)}>
+          <AlertDialogContent>
+            <AlertDialogTitle>Merge tags?</AlertDialogTitle>
+            <AlertDialogDescription>
+              {merge &&
+                `“${merge.target.name}” already exists. Merge “${merge.source.name}” into it? All tasks tagged with “${merge.source.name}” will instead be tagged with “${merge.target.name}”.`}
+            </AlertDialogDescription>
+            <AlertDialogFooter>
+              <AlertDialogCancel>Cancel</AlertDialogCancel>
+              <AlertDialogAction
+                onClick={() => {
+                  if (!merge) return;
+                  void run(mergeTags(merge.source.id, merge.target.id), `Merged "${merge.source.name}" into "${merge.target.name}"`, false);
+                }}
+              >
+                Merge
+              </AlertDialogAction>
+            </AlertDialogFooter>
+          </AlertDialogContent>
+        </AlertDialog>
+    </>
   );
 }

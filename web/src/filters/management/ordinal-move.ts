@@ -22,3 +22,8 @@ export function ordinalMove<T extends { id: string }>(typed: number, currentInde
 export function byPosition<T extends { position: string }>(rows: readonly T[]): T[] {
   return [...rows].sort((a, b) => (a.position < b.position ? -1 : a.position > b.position ? 1 : 0));
 }
+
+/** The stored position of the row with this id; none for no row. */
+export function positionOf<T extends { id: string; position: string }>(rows: readonly T[], id: string | null): string | null {
+  return id === null ? null : (rows.find((row) => row.id === id)?.position ?? null);
+}

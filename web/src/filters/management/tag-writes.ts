@@ -20,6 +20,12 @@ function compareBy(a: Tag, b: Tag, sort: TagSort): number {
   return sort.direction === 'descending' ? -result : result;
 }
 
+/** A header sort as the tag screen sorts it; columns it cannot sort by give none. */
+export function asTagSort(sort: { columnId: string; direction: 'ascending' | 'descending' } | null): TagSort | null {
+  if (!sort || !['name', 'inherit', 'sidebar'].includes(sort.columnId)) return null;
+  return { columnId: sort.columnId as TagSortColumn, direction: sort.direction };
+}
+
 export function sortTags(tags: readonly Tag[], primary: TagSort, secondary: TagSort | null = null): Tag[] {
   return [...tags].sort((a, b) => compareBy(a, b, primary) || (secondary ? compareBy(a, b, secondary) : 0));
 }

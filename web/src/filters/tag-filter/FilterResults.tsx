@@ -1,14 +1,33 @@
+import type { ColumnConfig } from '../../workspace/columns/column-registry';
+import { TaskGrid } from '../../workspace/grid/TaskGrid';
 import type { TagFilterState } from './use-tag-filter';
 
-/** The matching tasks, in flat order. */
-export function FilterResults({ state }: { state: TagFilterState; entityId: string }) {
+export interface FilterResultsProps {
+  state: TagFilterState;
+  entityId: string;
+  columnConfig: ColumnConfig;
+  onColumnConfigChanged: (config: ColumnConfig) => void;
+  onUpdated: () => void;
+}
+
+/** The matching tasks in the task grid, flat, with their tags and projects. */
+export function FilterResults({ state, entityId, columnConfig, onColumnConfigChanged, onUpdated }: FilterResultsProps) {
   return (
-    <ul aria-label={`Tasks tagged ${state.name}`} className="filter-results" data-entity-type="tag">
-      {state.tasks.map((task) => (
-        <li key={task.id} className="body">
-          {task.title}
-        </li>
-      ))}
-    </ul>
+    <TaskGrid
+      tasks={state.tasks}
+      taskTagsMap={state.tagsByTask}
+      projectInfo={state.projectInfo}
+      columnConfig={columnConfig}
+      entityType="tag"
+      entityId={entityId}
+      ariaLabel={`Tasks tagged ${state.name}`}
+      onColumnConfigChanged={onColumnConfigChanged}
+      onUpdated={onUpdated}
+      positionField="flat_position"
+      lockedViewMode="flat"
+      showViewToggle={false}
+      showActiveFilter
+      showReady={false}
+    />
   );
 }

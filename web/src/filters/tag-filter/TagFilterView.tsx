@@ -7,6 +7,8 @@ import { ViewBody, ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo, useNavigationStore } from '../../shell/navigation/navigation-store';
 import type { EntityScreenProps } from '../../shell/navigation/screens';
 import { announce } from '../../shell/notices/announce';
+import type { ColumnConfig } from '../../workspace/columns/column-registry';
+import { useGlobalColumnConfig } from '../../workspace/detail/use-column-config';
 import { FilterBar } from '../builder/FilterBar';
 import { FilterResults } from './FilterResults';
 import { FilterUnsavedDialog } from './FilterUnsavedDialog';
@@ -58,10 +60,14 @@ function UsedBy({ state }: { state: TagFilterState }) {
 
 /** The tasks of a tag, of a saved view or of a filter being composed. */
 export function TagFilterView({ entityId, isPrimaryNavigation = true }: EntityScreenProps) {
-  const { state, setFilter, checkBeforeSave, saveChanges, discardChanges, rename, dismissNotices } = useTagFilter(entityId);
+  const { state, reload, setFilter, checkBeforeSave, saveChanges, discardChanges, rename, dismissNotices } = useTagFilter(entityId);
   const [saveOpen, setSaveOpen] = useState(false);
   const resolvers = useMemo(() => resolversOf(state), [state]);
   const announcedFor = useRef<string | null>(null);
+  const loadedConfig = useGlobalColumnConfig(entityId);
+  const [changedConfig, setChangedConfig] = useState<ColumnConfig | null>(null);
+  const columnConfig = changedConfig ?? loadedConfig;
+  useEffect(() => setChangedConfig(null), [entityId, loadedConfig]);
 
   useEffect(() => {
     if (!isPrimaryNavigation || state.name === '') return;
@@ -114,6 +120,7 @@ export function TagFilterView({ entityId, isPrimaryNavigation = true }: EntitySc
           />
         )}
         {state.loaded &&
+          columnConfig &&
           (state.tasks.length === 0 ? (
             <EmptyState
               message={
@@ -121,7 +128,13 @@ export function TagFilterView({ entityId, isPrimaryNavigation = true }: EntitySc
               }
             />
           ) : (
-            <FilterResults state={state} entityId={entityId} />
+            <FilterResults
+              state={state}
+              entityId={entityId}
+              columnConfig={columnConfig}
+              onColumnConfigChanged={setChangedConfig}
+              onUpdated={reload}
+            />
           ))}
       </ViewBody>
       <SaveFilterDialog

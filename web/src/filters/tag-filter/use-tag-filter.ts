@@ -75,10 +75,11 @@ export function useTagFilter(id: string) {
   const [state, setState] = useState<TagFilterState>(initialState);
   const baseline = useRef<FilterDocument>(emptyFilter());
   const refreshKey = useRefreshStore((s) => s.key);
-  const [undoTick, setUndoTick] = useState(0);
+  const [reloadTick, setReloadTick] = useState(0);
   const patch = (next: Partial<TagFilterState>) => setState((current) => ({ ...current, ...next }));
 
-  useEffect(() => subscribeUndoApplied(() => setUndoTick((n) => n + 1)), []);
+  useEffect(() => subscribeUndoApplied(() => setReloadTick((n) => n + 1)), []);
+  const reload = useCallback(() => setReloadTick((n) => n + 1), []);
 
   // A new id starts over, and brings the lists the resolvers name things from.
   useEffect(() => {
@@ -147,9 +148,9 @@ export function useTagFilter(id: string) {
     return () => {
       live = false;
     };
-    // Loads again on every change of the filter, refresh signal and undo or redo.
+    // Loads again on every change of the filter, refresh signal, undo or redo, and change made in the grid.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [id, state.loaded, state.filter, refreshKey, undoTick]);
+  }, [id, state.loaded, state.filter, refreshKey, reloadTick]);
 
   const setFilter = (filter: FilterDocument) =>
     setState((current) => ({ ...current, filter, error: null, dirty: current.mode === 'view' ? true : current.dirty }));
@@ -209,6 +210,7 @@ export function useTagFilter(id: string) {
 
   return {
     state,
+    reload,
     setFilter,
     checkBeforeSave,
     saveChanges,
