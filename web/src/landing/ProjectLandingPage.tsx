@@ -84,7 +84,7 @@ export function ProjectLandingPage({ projectType, title, emptyText, filteredEmpt
         {!anyExist ? (
           <EmptyState message={emptyText} />
         ) : (
-          <div className="task-grid landing-grid">
+          <div className="task-grid">
             <GridToolbar
               ariaLabel={title}
               columnRegistry={PROJECT_LIST_COLUMNS}

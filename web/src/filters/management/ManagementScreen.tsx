@@ -76,7 +76,7 @@ function ManagementGrid<T extends ManagementItem>(props: ManagementScreenProps<T
   );
 
   return (
-    <div className="task-grid management-grid" data-screen-grid={gridLabel}>
+    <div className="task-grid">
       <GridToolbar
         ariaLabel={title}
         columnRegistry={registry}
