@@ -64,5 +64,5 @@ export const VIEW_TITLES: Readonly<Partial<Record<ViewId, string>>> = {
   'filter-management': 'Manage Filters',
   'section-projects': 'All Projects',
   'section-routines': 'All Routines',
-  'tag-management': 'Manage Tags',
+  'tag-management': 'Filters',
 };
