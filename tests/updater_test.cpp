@@ -190,20 +190,7 @@ protected:
     // Publishes `entries` as version `version`, signed by `signer`, and returns the manifest.
     json publish(const std::string& version, const std::vector<t::PackageEntry>& entries,
                  const t::SigningKey* signer = nullptr) {
-        fs::path package = folder.path() / ("kestrow-" + version + ".tar.gz");
-        t::write_package(package, entries);
-        std::string signature =
-            t::sign_file(signer ? *signer : key, package, "file:kestrow-" + version + ".tar.gz");
-        std::string path = "/beta/kestrow-" + version + ".tar.gz";
-        feed.serve_file(path, package);
-        json manifest = {
-            {"version", version},
-            {"notes", "What changed"},
-            {"pub_date", "2026-03-03T09:00:00Z"},
-            {"severity", "normal"},
-            {"platforms", {{"linux-x86_64", {{"url", feed.url(path)}, {"signature", signature}}}}}};
-        feed.serve("/beta/latest.json", manifest.dump());
-        return manifest;
+        return t::publish_release(feed, folder.path(), signer ? *signer : key, version, entries);
     }
 
     std::expected<void, std::string> check_and_install() {
