@@ -165,6 +165,20 @@ TEST(UpdaterKeyTest, RefusesAConfiguredKeyThatDoesNotDecode) {
     }
 }
 
+// Each link alone stays inside the tree, but written through the first the second would leave it.
+TEST(UpdaterInstallTest, RefusesToWriteThroughALinkItUnpacked) {
+    t::TempFolder folder;
+    auto entries = t::tiny_program(kProgram, "0.3.2");
+    entries.push_back({"lib/up", Kind::symlink, ".."});
+    entries.push_back({"lib/up/lib/escape", Kind::symlink, "../.."});
+    t::write_package(folder.path() / "p.tar.gz", entries);
+    fs::path versions = folder.path() / "versions";
+    auto installed = up::install_package(folder.path() / "p.tar.gz", versions, "0.3.2", kProgram);
+    ASSERT_FALSE(installed);
+    EXPECT_NE(installed.error().find("lib/up/lib/escape"), std::string::npos) << installed.error();
+    EXPECT_TRUE(fs::is_empty(versions)) << "nothing of the package is kept";
+}
+
 // The whole updater against a loopback HTTPS feed.
 class UpdaterFeedTest : public ::testing::Test {
 protected:
