@@ -258,6 +258,18 @@ TEST_F(UpdaterFeedTest, NothingNewerIsNull) {
     }
 }
 
+TEST_F(UpdaterFeedTest, AProxyFromTheEnvironmentIsNotUsed) {
+    publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+    std::string dead_proxy = "http://127.0.0.1:" + std::to_string(t::refused_port());
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        ::setenv(name, dead_proxy.c_str(), 1);
+    }
+    auto record = up::check_for_update(config, pending);
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ((*record)["version"], "0.3.2");
+}
+
 TEST_F(UpdaterFeedTest, WithoutAnInstalledVersionARestartStartsTheRunningProgram) {
     EXPECT_EQ(up::program_to_restart(data, "/usr/bin/kestrow"), "/usr/bin/kestrow");
     // A current link whose program is not executable does not count.
