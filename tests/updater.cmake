@@ -5,7 +5,7 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(kestrow_updater_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/updater_support.cpp)
 target_include_directories(kestrow_updater_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(kestrow_updater_test_support PUBLIC kestrow_warnings PkgConfig::HTTPLIB OpenSSL::SSL
-  OpenSSL::Crypto PkgConfig::SODIUM LibArchive::LibArchive)
+  OpenSSL::Crypto PkgConfig::SODIUM LibArchive::LibArchive nlohmann_json::nlohmann_json)
 
 add_executable(updater_tests ${CMAKE_CURRENT_LIST_DIR}/updater_test.cpp)
 target_compile_definitions(updater_tests PRIVATE

@@ -208,6 +208,23 @@ std::string UpdateFeed::url(const std::string& path) const { return scheme_ + ":
 
 std::string UpdateFeed::host() const { return "127.0.0.1:" + std::to_string(port_); }
 
+nlohmann::json publish_release(UpdateFeed& feed, const fs::path& folder, const SigningKey& key,
+                               const std::string& version, const std::vector<PackageEntry>& entries) {
+    std::string name = "kestrow-" + version + ".tar.gz";
+    fs::path package = folder / name;
+    write_package(package, entries);
+    std::string signature = sign_file(key, package, "file:" + name);
+    feed.serve_file("/beta/" + name, package);
+    nlohmann::json manifest = {
+        {"version", version},
+        {"notes", "What changed"},
+        {"pub_date", "2026-03-03T09:00:00Z"},
+        {"severity", "normal"},
+        {"platforms", {{"linux-x86_64", {{"url", feed.url("/beta/" + name)}, {"signature", signature}}}}}};
+    feed.serve("/beta/latest.json", manifest.dump());
+    return manifest;
+}
+
 int refused_port() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

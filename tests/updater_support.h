@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +105,11 @@ private:
     std::condition_variable released_;
     bool stopping_ = false;
 };
+
+// Writes `entries` as the package of `version` in `folder`, signs it with `key` and serves it at
+// "/beta/kestrow-<version>.tar.gz" with its manifest at "/beta/latest.json"; returns the manifest.
+nlohmann::json publish_release(UpdateFeed& feed, const std::filesystem::path& folder, const SigningKey& key,
+                               const std::string& version, const std::vector<PackageEntry>& entries);
 
 // A loopback port with nothing listening on it.
 int refused_port();

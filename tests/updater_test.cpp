@@ -165,6 +165,20 @@ TEST(UpdaterKeyTest, RefusesAConfiguredKeyThatDoesNotDecode) {
     }
 }
 
+// Each link alone stays inside the tree, but written through the first the second would leave it.
+TEST(UpdaterInstallTest, RefusesToWriteThroughALinkItUnpacked) {
+    t::TempFolder folder;
+    auto entries = t::tiny_program(kProgram, "0.3.2");
+    entries.push_back({"lib/up", Kind::symlink, ".."});
+    entries.push_back({"lib/up/lib/escape", Kind::symlink, "../.."});
+    t::write_package(folder.path() / "p.tar.gz", entries);
+    fs::path versions = folder.path() / "versions";
+    auto installed = up::install_package(folder.path() / "p.tar.gz", versions, "0.3.2", kProgram);
+    ASSERT_FALSE(installed);
+    EXPECT_NE(installed.error().find("lib/up/lib/escape"), std::string::npos) << installed.error();
+    EXPECT_TRUE(fs::is_empty(versions)) << "nothing of the package is kept";
+}
+
 // The whole updater against a loopback HTTPS feed.
 class UpdaterFeedTest : public ::testing::Test {
 protected:
@@ -190,20 +204,7 @@ protected:
     // Publishes `entries` as version `version`, signed by `signer`, and returns the manifest.
     json publish(const std::string& version, const std::vector<t::PackageEntry>& entries,
                  const t::SigningKey* signer = nullptr) {
-        fs::path package = folder.path() / ("kestrow-" + version + ".tar.gz");
-        t::write_package(package, entries);
-        std::string signature =
-            t::sign_file(signer ? *signer : key, package, "file:kestrow-" + version + ".tar.gz");
-        std::string path = "/beta/kestrow-" + version + ".tar.gz";
-        feed.serve_file(path, package);
-        json manifest = {
-            {"version", version},
-            {"notes", "What changed"},
-            {"pub_date", "2026-03-03T09:00:00Z"},
-            {"severity", "normal"},
-            {"platforms", {{"linux-x86_64", {{"url", feed.url(path)}, {"signature", signature}}}}}};
-        feed.serve("/beta/latest.json", manifest.dump());
-        return manifest;
+        return t::publish_release(feed, folder.path(), signer ? *signer : key, version, entries);
     }
 
     std::expected<void, std::string> check_and_install() {
@@ -255,6 +256,18 @@ TEST_F(UpdaterFeedTest, NothingNewerIsNull) {
         ASSERT_TRUE(record) << record.error();
         EXPECT_TRUE(record->is_null()) << version;
     }
+}
+
+TEST_F(UpdaterFeedTest, AProxyFromTheEnvironmentIsNotUsed) {
+    publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+    std::string dead_proxy = "http://127.0.0.1:" + std::to_string(t::refused_port());
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        ::setenv(name, dead_proxy.c_str(), 1);
+    }
+    auto record = up::check_for_update(config, pending);
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ((*record)["version"], "0.3.2");
 }
 
 TEST_F(UpdaterFeedTest, WithoutAnInstalledVersionARestartStartsTheRunningProgram) {

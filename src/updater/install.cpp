@@ -62,9 +62,8 @@ std::expected<void, std::string> unpack(const fs::path& package, const fs::path&
         return std::unexpected("the update package could not be installed: out of memory");
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
-    // Our own checks come first; libarchive's secure flags stand behind them.
-    // Entries are written under the absolute, link-free `into`, so absolute names are refused above
-    // rather than by libarchive.
+    // Our own checks come first and libarchive's secure flags stand behind them. Entries are written
+    // under the absolute, link-free `into`, so absolute names are refused by our checks only.
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
                                                      ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT);
@@ -110,19 +109,20 @@ std::expected<void, std::string> unpack(const fs::path& package, const fs::path&
                 raw_name));
         }
         archive_entry_set_pathname(entry, (into / name).c_str());
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
+        // A warning (a time that could not be set) is no reason to refuse; a refusal is a failure.
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
             return std::unexpected(archive_failure(writer.get(), name));
         }
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         while ((r = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-            if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
+            if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) {
                 return std::unexpected(archive_failure(writer.get(), name));
             }
         }
         if (r != ARCHIVE_EOF) return std::unexpected(archive_failure(reader.get(), name));
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
             return std::unexpected(archive_failure(writer.get(), name));
         }
     }

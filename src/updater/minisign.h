@@ -35,7 +35,7 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view text);
 std::expected<Signature, std::string> parse_signature(std::string_view text);
 
 // Checks the file's signature and the trusted comment's global signature; the file is read in
-// pieces, so a package need not fit in memory.
+// chunks, so a package need not fit in memory.
 std::expected<void, std::string> verify_file(const std::filesystem::path& file, const Signature& signature,
                                              const PublicKey& key);
 

@@ -125,7 +125,7 @@ export function TaskGrid(props: TaskGridProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [treeNodes, filters.active, filters.ready, showActiveFilter, showReady, archived],
   );
-  const rowIds = useMemo(() => [...tasks.map((task) => task.id), ...treeIds(treeNodes)], [tasks, treeNodes]);
+  const rowIds = useMemo(() => [...new Set([...tasks.map((task) => task.id), ...treeIds(treeNodes)])], [tasks, treeNodes]);
   const rowTags = useRowTags(rowIds, props.taskTagsMap);
   const blockerCounts = useBlockerCounts(rowIds, useMemo(() => [props.tasks, props.treeNodes], [props.tasks, props.treeNodes]));
 
