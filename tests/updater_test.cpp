@@ -238,6 +238,13 @@ TEST_F(UpdaterFeedTest, AGoodUpdateIsInstalledAndBecomesTheCurrentVersion) {
     auto program = up::current_program(versions(), kProgram);
     ASSERT_TRUE(program) << program.error();
     EXPECT_EQ(up::program_to_restart(data, "/usr/bin/kestrow"), versions() / "current" / kProgram);
+    // A plain start of the older program hands over; the same or a newer one, or the installed
+    // program itself, keeps running.
+    EXPECT_EQ(up::newer_installed_program(data, "/usr/bin/kestrow", "0.3.1"),
+              versions() / "current" / kProgram);
+    EXPECT_EQ(up::newer_installed_program(data, "/usr/bin/kestrow", "0.3.2"), std::nullopt);
+    EXPECT_EQ(up::newer_installed_program(data, "/usr/bin/kestrow", "0.10.0"), std::nullopt);
+    EXPECT_EQ(up::newer_installed_program(data, versions() / "0.3.2" / kProgram, "0.3.1"), std::nullopt);
     EXPECT_TRUE(fs::is_empty(data / "updates")) << "the downloaded package is not kept";
 
     // The handle is spent, and the next version switches the link again.

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/random.h"
+#include "updater/manifest.h"
 
 namespace kestrow::updater {
 
@@ -254,6 +255,21 @@ fs::path program_to_restart(const fs::path& data_folder, const fs::path& running
     if (data_folder.empty()) return running;
     auto installed = current_program(versions_folder_in(data_folder), running.filename().string());
     return installed ? *installed : running;
+}
+
+std::optional<fs::path> newer_installed_program(const fs::path& data_folder, const fs::path& running,
+                                                std::string_view running_version) {
+    if (data_folder.empty()) return std::nullopt;
+    fs::path versions = versions_folder_in(data_folder);
+    std::error_code ec;
+    fs::path target = fs::read_symlink(versions / kCurrentLink, ec);
+    if (ec) return std::nullopt;
+    auto installed = parse_version(target.filename().string());
+    auto own = parse_version(running_version);
+    if (!installed || !own || !is_newer(*installed, *own)) return std::nullopt;
+    auto program = current_program(versions, running.filename().string());
+    if (!program || fs::equivalent(*program, running, ec)) return std::nullopt;
+    return *program;
 }
 
 }  // namespace kestrow::updater

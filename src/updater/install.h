@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,11 @@ std::expected<std::filesystem::path, std::string> current_program(
 // one, else `running` itself.
 std::filesystem::path program_to_restart(const std::filesystem::path& data_folder,
                                          const std::filesystem::path& running);
+
+// The installed program a plain start hands over to: the current version's `running` program, when
+// it is newer than `running_version` (so an older install or the program itself is never started).
+std::optional<std::filesystem::path> newer_installed_program(const std::filesystem::path& data_folder,
+                                                             const std::filesystem::path& running,
+                                                             std::string_view running_version);
 
 }  // namespace kestrow::updater
