@@ -65,6 +65,21 @@ test.describe('an urgent update', () => {
     await banner.getByRole('button', { name: 'Dismiss update notice' }).focus();
     await page.keyboard.press('Enter');
     await expect(banner).toHaveCount(0);
+
+    // Started again on the same build, the marker says the update did not take.
+    await desktop.restartRunner('stop', {});
+    await page.reload();
+    const recovery = page.getByRole('alert').filter({ hasText: 'Something unexpected happened with your data' });
+    await expect(recovery.getByText("An update didn't finish. Your data is safe — you can restore from just before it ran, or continue with your current data.")).toBeVisible({
+      timeout: 60000,
+    });
+    const rows = recovery.getByRole('list', { name: 'Restore from backup' }).getByRole('button');
+    await expect(rows.first()).toContainText('pre-update');
+    await screenshot(page, 'update-failed-recovery');
+    await recovery.getByRole('button', { name: 'Continue with current data' }).focus();
+    await page.keyboard.press('Enter');
+    await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible({ timeout: 60000 });
+    expect(existsSync(path.join(desktop.dataFolder, MARKER))).toBe(false);
   });
 });
 
