@@ -99,3 +99,33 @@ test.describe('an update with a bad signature', () => {
     expect(existsSync(path.join(desktop.dataFolder, MARKER))).toBe(false);
   });
 });
+
+test.describe('a broken manifest', () => {
+  test.use({
+    runnerSettings: { updaterCheckError: 'expected value at line 1 column 1 for url (https://feed.kestrow.example/latest.json)' },
+  });
+
+  test('is kept in a file and reported automatically at the next start', async ({ desktop }) => {
+    const { page, capture } = desktop;
+    await desktop.open();
+    const file = path.join(desktop.dataFolder, 'pending-diagnostic-report.json');
+    await expect.poll(() => existsSync(file), { timeout: 30000 }).toBe(true);
+    expect(JSON.parse(readFileSync(file, 'utf8'))).toMatchObject({
+      kind: 'malformed_manifest',
+      manifest_url_host: 'feed.kestrow.example',
+      parse_error_code: 'SCHEMA_INVALID',
+    });
+    expect(capture.received.filter((request) => request.event === 'bug_report_submitted')).toEqual([]);
+
+    await desktop.restartRunner('stop', {});
+    await page.reload();
+    await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible({ timeout: 60000 });
+    await expect.poll(() => capture.received.filter((request) => request.event === 'bug_report_submitted').length).toBe(1);
+    const report = capture.received.find((request) => request.event === 'bug_report_submitted');
+    expect(JSON.stringify(report?.properties)).toContain(
+      'the update feed returned a manifest that failed schema validation (parse_error_code: SCHEMA_INVALID, host: feed.kestrow.example)',
+    );
+    expect(existsSync(file)).toBe(false);
+    await screenshot(page, 'update-manifest-reported');
+  });
+});
