@@ -141,13 +141,13 @@ describe('the backups section', () => {
 
   it('stops quietly on a cancel pressed while checking the backup, and offers the list again', async () => {
     const user = userEvent.setup();
-    let verified: (value: unknown) => void = () => {};
-    platform.verifyRestoreSource = () => new Promise((resolve) => (verified = resolve));
+    let verified: () => void = () => {};
+    platform.verifyRestoreSource = () => new Promise((resolve) => (verified = () => resolve({ ok: true })));
     render(<RestoreDialog open onOpenChange={() => {}} backups={listed} onComplete={() => {}} />);
     await user.click(within(screen.getByRole('list', { name: 'Restore points' })).getByRole('button'));
     expect(await screen.findByText('Checking the backup…')).toBeTruthy();
     await user.click(screen.getByRole('button', { name: 'Cancel' }));
-    await act(async () => verified({ ok: true }));
+    await act(async () => verified());
     expect(await screen.findByRole('list', { name: 'Restore points' })).toBeTruthy();
     expect(platform.restoreBackup).not.toHaveBeenCalled();
     expect(toastMessages()).toEqual([]);
