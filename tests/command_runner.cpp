@@ -17,7 +17,8 @@
 // the file-open dialog ("plugin:dialog|open"; "-" is a cancelled dialog). Without them both fail.
 // "--updater-check <json>" answers the updater's check with that reply, and "--updater-install
 // <text>" its download and install: "ok", "hang" (never answered), or the error text it fails
-// with. Without them the updater's commands are not found, as in a build without an updater.
+// with; "--updater-check-error <text>" makes the check fail with that text. Without them the
+// updater's commands are not found, as in a build without an updater.
 //
 // Besides the 37 commands it serves the shell's file service ("plugin:fs|<command>") as the window
 // "main" may use it (capability check and file scopes included), and "runner:asset" {url}, which
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     auto open_answers = std::make_shared<Answers>();
     std::optional<std::string> updater_check;
     std::optional<std::string> updater_install;
+    std::optional<std::string> updater_check_error;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--capture-endpoint" && i + 1 < argc) {
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
             open_answers->add(argv[++i]);
         } else if (option == "--updater-check" && i + 1 < argc) {
             updater_check = nlohmann::json::parse(argv[++i]).dump();
+        } else if (option == "--updater-check-error" && i + 1 < argc) {
+            updater_check_error = argv[++i];
         } else if (option == "--updater-install" && i + 1 < argc) {
             updater_install = argv[++i];
         } else {
@@ -198,8 +202,9 @@ int main(int argc, char** argv) {
         kestrow::Invocation invocation;
         invocation.command = request["command"].get<std::string>();
         invocation.args = request.contains("args") ? request["args"] : nlohmann::json::object();
-        if (invocation.command == "plugin:updater|check" && updater_check) {
-            write_line(id_json, true, *updater_check);
+        if (invocation.command == "plugin:updater|check" && (updater_check || updater_check_error)) {
+            if (updater_check) write_line(id_json, true, *updater_check);
+            else write_line(id_json, false, kestrow::dump_json(nlohmann::json(*updater_check_error)));
             continue;
         }
         if (invocation.command == "plugin:updater|download_and_install" && updater_install) {

@@ -101,6 +101,11 @@ out="$(XDG_DATA_HOME="$tmp" "$runner" <<'IN'
 IN
 )"
 expect_line "$out" '{"id":18,"error":"command plugin:updater|check not found"}'
+out="$(XDG_DATA_HOME="$tmp" "$runner" --updater-check-error 'at line 1 column 1' <<'IN'
+{"id": 19, "command": "plugin:updater|check", "args": {}}
+IN
+)"
+expect_line "$out" '{"id":19,"error":"at line 1 column 1"}'
 
 if ((failures)); then
   echo "$failures failed"

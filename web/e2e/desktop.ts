@@ -86,6 +86,8 @@ export interface RunnerSettings {
   /** The updater's answer to a check (an update record, or null) and to the install ("ok" or an error text). */
   updaterCheck?: unknown;
   updaterInstall?: string;
+  /** The error text the updater's check fails with. */
+  updaterCheckError?: string;
   /** Environment for the runner (the AI app's settings folders). */
   env?: Record<string, string>;
 }
@@ -131,6 +133,7 @@ export const test = base.extend<DesktopOptions & { desktop: DesktopApp }>({
           ...(settings.openAnswers ?? []).flatMap((answer) => ['--open-answer', answer]),
           ...(settings.updaterCheck !== undefined ? ['--updater-check', JSON.stringify(settings.updaterCheck)] : []),
           ...(settings.updaterInstall !== undefined ? ['--updater-install', settings.updaterInstall] : []),
+          ...(settings.updaterCheckError !== undefined ? ['--updater-check-error', settings.updaterCheckError] : []),
         ],
       });
     let runner = start(runnerSettings);

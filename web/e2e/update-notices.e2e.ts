@@ -65,6 +65,21 @@ test.describe('an urgent update', () => {
     await banner.getByRole('button', { name: 'Dismiss update notice' }).focus();
     await page.keyboard.press('Enter');
     await expect(banner).toHaveCount(0);
+
+    // Started again on the same build, the marker says the update did not take.
+    await desktop.restartRunner('stop', {});
+    await page.reload();
+    const recovery = page.getByRole('alert').filter({ hasText: 'Something unexpected happened with your data' });
+    await expect(recovery.getByText("An update didn't finish. Your data is safe — you can restore from just before it ran, or continue with your current data.")).toBeVisible({
+      timeout: 60000,
+    });
+    const rows = recovery.getByRole('list', { name: 'Restore from backup' }).getByRole('button');
+    await expect(rows.first()).toContainText('pre-update');
+    await screenshot(page, 'update-failed-recovery');
+    await recovery.getByRole('button', { name: 'Continue with current data' }).focus();
+    await page.keyboard.press('Enter');
+    await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible({ timeout: 60000 });
+    expect(existsSync(path.join(desktop.dataFolder, MARKER))).toBe(false);
   });
 });
 
@@ -82,5 +97,35 @@ test.describe('an update with a bad signature', () => {
     const report = capture.received.find((request) => request.event === 'bug_report_submitted');
     expect(JSON.stringify(report?.properties)).toContain('update signature verification failed (error_code: SIG_MISMATCH');
     expect(existsSync(path.join(desktop.dataFolder, MARKER))).toBe(false);
+  });
+});
+
+test.describe('a broken manifest', () => {
+  test.use({
+    runnerSettings: { updaterCheckError: 'expected value at line 1 column 1 for url (https://feed.kestrow.example/latest.json)' },
+  });
+
+  test('is kept in a file and reported automatically at the next start', async ({ desktop }) => {
+    const { page, capture } = desktop;
+    await desktop.open();
+    const file = path.join(desktop.dataFolder, 'pending-diagnostic-report.json');
+    await expect.poll(() => existsSync(file), { timeout: 30000 }).toBe(true);
+    expect(JSON.parse(readFileSync(file, 'utf8'))).toMatchObject({
+      kind: 'malformed_manifest',
+      manifest_url_host: 'feed.kestrow.example',
+      parse_error_code: 'SCHEMA_INVALID',
+    });
+    expect(capture.received.filter((request) => request.event === 'bug_report_submitted')).toEqual([]);
+
+    await desktop.restartRunner('stop', {});
+    await page.reload();
+    await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible({ timeout: 60000 });
+    await expect.poll(() => capture.received.filter((request) => request.event === 'bug_report_submitted').length).toBe(1);
+    const report = capture.received.find((request) => request.event === 'bug_report_submitted');
+    expect(JSON.stringify(report?.properties)).toContain(
+      'the update feed returned a manifest that failed schema validation (parse_error_code: SCHEMA_INVALID, host: feed.kestrow.example)',
+    );
+    expect(existsSync(file)).toBe(false);
+    await screenshot(page, 'update-manifest-reported');
   });
 });

@@ -138,4 +138,19 @@ describe('the backups section', () => {
     await vi.waitFor(() => expect((rows[1] as HTMLButtonElement).disabled).toBe(false));
     expect(platform.restoreBackup).not.toHaveBeenCalled();
   });
+
+  it('stops quietly on a cancel pressed while checking the backup, and offers the list again', async () => {
+    const user = userEvent.setup();
+    let verified: () => void = () => {};
+    platform.verifyRestoreSource = () => new Promise((resolve) => (verified = () => resolve({ ok: true })));
+    render(<RestoreDialog open onOpenChange={() => {}} backups={listed} onComplete={() => {}} />);
+    await user.click(within(screen.getByRole('list', { name: 'Restore points' })).getByRole('button'));
+    expect(await screen.findByText('Checking the backup…')).toBeTruthy();
+    await user.click(screen.getByRole('button', { name: 'Cancel' }));
+    await act(async () => verified());
+    expect(await screen.findByRole('list', { name: 'Restore points' })).toBeTruthy();
+    expect(platform.restoreBackup).not.toHaveBeenCalled();
+    expect(toastMessages()).toEqual([]);
+    expect(sessionStorage.getItem(RESTORE_SUCCESS_KEY)).toBeNull();
+  });
 });
