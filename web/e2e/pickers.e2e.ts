@@ -119,15 +119,17 @@ test('a row action runs from its menu and shows its toast', async ({ app }) => {
 test('the current energy is chosen by keyboard, and Off hides the picker', async ({ app }) => {
   const { page } = app;
   await mountRows(page);
-  await page.getByRole('button', { name: 'Set energy level' }).focus();
+  // The Daily header beneath carries the same pill; this one is the demo's.
+  const demo = page.getByTestId('pickers-demo');
+  await demo.getByRole('button', { name: 'Set energy level' }).focus();
   await page.keyboard.press('Enter');
   const menu = page.getByRole('menu', { name: 'Energy' });
   await expect(menu.getByRole('menuitemradio', { name: 'Skip' })).toBeFocused();
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
-  await expect(page.getByRole('button', { name: 'Energy: Medium' })).toBeVisible();
-  await page.getByRole('button', { name: 'Energy: Medium' }).focus();
+  await expect(demo.getByRole('button', { name: 'Energy: Medium' })).toBeVisible();
+  await demo.getByRole('button', { name: 'Energy: Medium' }).focus();
   await page.keyboard.press('Enter');
   await expect(menu.getByRole('menuitemradio', { name: 'Medium' })).toHaveAttribute('aria-checked', 'true');
   await page.screenshot({ path: artifactPath('pickers-energy.png') });
