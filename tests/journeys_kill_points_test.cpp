@@ -20,10 +20,13 @@ constexpr auto kStartLimit = std::chrono::seconds(120);
 
 std::vector<mt::Migration> migrations() { return mt::read_migrations(KESTROW_MIGRATIONS_DIR); }
 
-// The rows a user owns, table by table, as "table|count|checksum of the rows".
+// The rows a user owns, table by table, as "table|count|checksum of the rows" (without the Inbox
+// that a start makes and the task typed after the kills).
 const char* kOwnRows = R"SQL(
     SELECT 'tasks', count(*), total(length(id || title || coalesce(description, ''))) FROM tasks
-    UNION ALL SELECT 'projects', count(*), total(length(id || name)) FROM projects
+      WHERE title != 'After the kills'
+    UNION ALL SELECT 'projects', count(*), total(length(id || name)) FROM projects WHERE name != 'Inbox'
+    UNION ALL SELECT 'task_blockers', count(*), 0 FROM task_blockers
     UNION ALL SELECT 'tags', count(*), total(length(id || name)) FROM tags
     UNION ALL SELECT 'task_tags', count(*), 0 FROM task_tags
     UNION ALL SELECT 'domains', count(*), 0 FROM domains
@@ -135,16 +138,20 @@ TEST_F(KillPointsInAnOldFile, KilledBeforeEachLaterMigrationAndTheDaysCopyItKeep
     keep_screenshot("journey-kill-points-old-file");
 }
 
-// A kill between two statements of one migration leaves it half applied, and the next start cannot
-// apply it again: it offers the copy taken before the migrations, which brings every row back.
+// A kill inside a migration that rebuilds tables (here between renaming the blockers' table and
+// making its new one) leaves it half applied, and the next start cannot apply it again: it offers
+// the copies taken before the migrations. The start that failed made one too, of the half-migrated
+// file, so the user picks the oldest, which brings every row back.
 TEST_F(KillPointsInAnOldFile, KilledInsideAMigrationItIsRecoveredFromTheCopyBeforeTheMigrations) {
-    kill_at("--kill-before=db_execute:migrations.054_grid_primitives_us7_archive_columns.1");
+    kill_at("--kill-before=db_execute:migrations.053_repair_stale_fk_to_pre_lifecycle_backup.8");
     start();
     ASSERT_TRUE(shows("A database update didn't finish cleanly."));
+    const Target oldest_copy = {"button", nullptr, -1};
+    ASSERT_TRUE(present({{"list", "Restore from backup"}, oldest_copy}));
     keep_screenshot("journey-kill-points-inside-a-migration");
-    // For a crashed migration the copy before the migrations heads the list.
-    click({{"list", "Restore from backup"}, {"button", nullptr}});
+    click({{"list", "Restore from backup"}, oldest_copy});
     ASSERT_TRUE(accept_native_dialog("Restore this backup?"));
+    ASSERT_TRUE(gone({{"heading", "Something unexpected happened with your data"}}, 90));
     reach_a_usable_screen();
     expect_every_row_kept();
 }

@@ -152,6 +152,7 @@ TEST_F(Safety, ARestoreKilledFromTheInterfaceIsSettledByTheNextStart) {
 
         start();
         ASSERT_TRUE(present({{"region", "Daily view"}}, 90)) << program_log();
+        EXPECT_TRUE(shows("We noticed Kestrow closed unexpectedly last time — want to send a report?", 10));
         EXPECT_FALSE(fs::exists(data() / ".restoring"));
         EXPECT_EQ(rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
         EXPECT_EQ(tasks_titled("Kept in the backup"), std::vector<std::string>{"1"});

@@ -73,7 +73,8 @@ const K = (() => {
   const find = (path) => {
     let scope = document;
     for (const step of path) {
-      const hit = within(scope, step)[0];
+      const hits = within(scope, step);
+      const hit = hits[step.nth < 0 ? hits.length + step.nth : step.nth];
       if (!hit) return null;
       scope = hit;
     }
@@ -170,7 +171,8 @@ json Journey::run(const std::string& body) {
 
 std::string Journey::element(const Path& path, int seconds) {
     json steps = json::array();
-    for (const auto& step : path) steps.push_back({{"role", step.role}, {"name", step.name}});
+    for (const auto& step : path)
+        steps.push_back({{"role", step.role}, {"name", step.name}, {"nth", step.nth}});
     json found = run("K.until(() => K.find(" + steps.dump() + "), " + std::to_string(seconds * 1000) +
                      ").then((e) => done(e || null));");
     return kestrow::testing::element_id(found).value_or("");
@@ -179,14 +181,16 @@ std::string Journey::element(const Path& path, int seconds) {
 ::testing::AssertionResult Journey::present(const Path& path, int seconds) {
     if (!element(path, seconds).empty()) return ::testing::AssertionSuccess();
     json steps = json::array();
-    for (const auto& step : path) steps.push_back({{"role", step.role}, {"name", step.name}});
+    for (const auto& step : path)
+        steps.push_back({{"role", step.role}, {"name", step.name}, {"nth", step.nth}});
     return ::testing::AssertionFailure()
            << "no " << steps.dump() << "; on screen: " << run("done(K.named());").dump();
 }
 
 bool Journey::gone(const Path& path, int seconds) {
     json steps = json::array();
-    for (const auto& step : path) steps.push_back({{"role", step.role}, {"name", step.name}});
+    for (const auto& step : path)
+        steps.push_back({{"role", step.role}, {"name", step.name}, {"nth", step.nth}});
     return run("K.until(() => !K.find(" + steps.dump() + "), " + std::to_string(seconds * 1000) +
                ").then((g) => done(!!g));") == json(true);
 }
@@ -200,7 +204,8 @@ void Journey::click(const Path& path) {
 void Journey::focus(const Path& path) {
     ASSERT_TRUE(present(path));
     json steps = json::array();
-    for (const auto& step : path) steps.push_back({{"role", step.role}, {"name", step.name}});
+    for (const auto& step : path)
+        steps.push_back({{"role", step.role}, {"name", step.name}, {"nth", step.nth}});
     ASSERT_EQ(run("const e = K.find(" + steps.dump() + "); e.focus(); done(document.activeElement === e);"),
               json(true));
 }
@@ -217,7 +222,8 @@ void Journey::press(const std::vector<std::string>& chord) {
 
 std::string Journey::text_of(const Path& path) {
     json steps = json::array();
-    for (const auto& step : path) steps.push_back({{"role", step.role}, {"name", step.name}});
+    for (const auto& step : path)
+        steps.push_back({{"role", step.role}, {"name", step.name}, {"nth", step.nth}});
     json t = run("const e = K.find(" + steps.dump() + "); done(e ? e.innerText : '');");
     return t.is_string() ? t.get<std::string>() : "";
 }

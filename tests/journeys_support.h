@@ -21,6 +21,7 @@ namespace kestrow::journeys {
 struct Target {
     std::string role;
     nlohmann::json name = nullptr;
+    int nth = 0;  // which of the matches: 0 the first, -1 the last
 };
 using Path = std::vector<Target>;
 nlohmann::json re(const std::string& pattern);
