@@ -44,18 +44,18 @@ struct StopPoint {
     std::abort();
 }
 
-StopPoint parse_stop_point(bool after, std::string spec) {
+StopPoint parse_stop_point(bool after, std::string text) {
     StopPoint point;
     point.after = after;
-    if (auto hash = spec.rfind('#'); hash != std::string::npos) {
-        point.nth = std::stoi(spec.substr(hash + 1));
-        spec.resize(hash);
+    if (auto hash = text.rfind('#'); hash != std::string::npos) {
+        point.nth = std::stoi(text.substr(hash + 1));
+        text.resize(hash);
     }
-    if (auto colon = spec.find(':'); colon != std::string::npos) {
-        point.prefix = spec.substr(colon + 1);
-        spec.resize(colon);
+    if (auto colon = text.find(':'); colon != std::string::npos) {
+        point.prefix = text.substr(colon + 1);
+        text.resize(colon);
     }
-    point.command = spec;
+    point.command = text;
     return point;
 }
 
