@@ -28,6 +28,7 @@ for b in "$build"/bench/*; do
 done
 if [[ -f web/package.json ]]; then
   run_bench "web domain" bash -c 'cd web && npm run --silent bench'
+  run_bench "web grid" node bench/grid/grid-bench.mjs
 fi
 
 echo
@@ -36,4 +37,3 @@ if ((${#failed[@]} > 0)); then
   echo "failed to run: ${failed[*]}"
   exit 1
 fi
-if [[ -f web/package.json ]]; then echo "== web grid"; node bench/grid/grid-bench.mjs || echo "benchmark web grid failed"; fi
