@@ -142,7 +142,9 @@ TEST_F(WorkingDay, FromQuickAddToANoteThatSurvivesTheClose) {
     ASSERT_TRUE(present({{"listbox", "Search results"}, {"option", re("^Buy milk")}}));
     press({kArrowDown});
     press({kEnter});
+    ASSERT_TRUE(present({{"region", "Project detail"}, {"heading", "Errands"}}));
     click({{"region", "Project detail"}, {"row", re("^Buy milk")}, {"button", "View details"}});
+    ASSERT_TRUE(present({{"heading", "Buy milk"}}));
     ASSERT_TRUE(shows("Whole milk, two litres"));
     EXPECT_TRUE(shows("from the shop"));
     json image =
