@@ -1,6 +1,7 @@
 # Users' journeys through the real program under Xvfb, driven by WebKitWebDriver, and the program
 # killed between the steps of its start. Every test runs in a process of its own with its own X
-# server and data folder, so ctest can run them side by side.
+# server and data folder. They run one at a time, with nothing beside them: under a loaded machine
+# the real window's timing is not what a user sees, and the other window tests suffer beside them.
 if(NOT KESTROW_DESKTOP)
   return()
 endif()
@@ -16,6 +17,6 @@ foreach(family first_start working_day safety kill_points)
   target_link_libraries(journeys_${family}_tests PRIVATE kestrow_journeys_support GTest::gtest_main)
   set_target_properties(journeys_${family}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(journeys_${family}_tests TEST_PREFIX "journeys." DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT 900)
+    PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
 endforeach()
 target_compile_definitions(journeys_kill_points_tests PRIVATE KESTROW_TEST_SUMMARY_DIR="${CMAKE_BINARY_DIR}/test-summaries")
