@@ -7,6 +7,12 @@ SELECT name FROM _migrations ORDER BY name
 DROP VIEW {view_name}
 -- op: migrations.record_applied execute
 INSERT OR IGNORE INTO _migrations (name) VALUES (?)
+-- op: migrations.begin execute
+BEGIN IMMEDIATE
+-- op: migrations.commit execute
+COMMIT
+-- op: migrations.rollback execute
+ROLLBACK
 -- statements: migrations/order.txt
 -- op: migrations.999_test_migration.0 execute
 CREATE TABLE test_table (id INTEGER PRIMARY KEY)

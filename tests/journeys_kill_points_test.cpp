@@ -138,22 +138,14 @@ TEST_F(KillPointsInAnOldFile, KilledBeforeEachLaterMigrationAndTheDaysCopyItKeep
     keep_screenshot("journey-kill-points-old-file");
 }
 
-// A kill inside a migration that rebuilds tables (here between renaming the blockers' table and
-// making its new one) leaves it half applied, and the next start cannot apply it again: it offers
-// the copies taken before the migrations. The start that failed made one too, of the half-migrated
-// file, so the user picks the oldest, which brings every row back.
-TEST_F(KillPointsInAnOldFile, KilledInsideAMigrationItIsRecoveredFromTheCopyBeforeTheMigrations) {
+// Kills inside the two migrations that rebuild tables, each between renaming a table and making its
+// new one: a migration applies whole or not at all, so each next start applies it again from the top.
+TEST_F(KillPointsInAnOldFile, KilledInsideTheTableRebuildsTheNextStartsApplyThemWhole) {
+    kill_at("--kill-before=db_execute:migrations.052_grid_primitives_us3a_m4_lifecycle_separation.18");
     kill_at("--kill-before=db_execute:migrations.053_repair_stale_fk_to_pre_lifecycle_backup.8");
-    start();
-    ASSERT_TRUE(shows("A database update didn't finish cleanly."));
-    const Target oldest_copy = {"button", nullptr, -1};
-    ASSERT_TRUE(present({{"list", "Restore from backup"}, oldest_copy}));
-    keep_screenshot("journey-kill-points-inside-a-migration");
-    click({{"list", "Restore from backup"}, oldest_copy});
-    ASSERT_TRUE(accept_native_dialog("Restore this backup?"));
-    ASSERT_TRUE(gone({{"heading", "Something unexpected happened with your data"}}, 90));
-    reach_a_usable_screen();
+    start_to_a_usable_screen();
     expect_every_row_kept();
+    keep_screenshot("journey-kill-points-inside-a-migration");
 }
 
 TEST_F(KillPoints, ATutorialCutShortIsNotSeededAgainAndKeepsWhatItWrote) {

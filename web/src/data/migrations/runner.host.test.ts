@@ -149,9 +149,9 @@ describe.skipIf(!ready)('on the desktop host', () => {
     expect(checkExpectations(dbFile, 'level-30.expected', (query) => query.includes('FROM tags'))).toBe('');
   });
 
-  it('stops at a failed statement with the recovery text and completes at the next start', async () => {
+  it('undoes the statements of a migration that fails part-way, over a pool of several connections, and applies it whole at the next start', async () => {
     buildFixtureFile(dbFile, 63);
-    const host = await initDatabase();
+    const host = await openWithSeveralConnections();
     let failing = true;
     await initDatabase({
       select: (operation, params, identifiers) => host.select(operation, params, identifiers),
@@ -166,15 +166,39 @@ describe.skipIf(!ready)('on the desktop host', () => {
       'Migration 069_042_beta_consent_gate failed on statement: "ALTER TABLE user_preferences ADD COLUMN analytics_install_id TEXT" — error returned from database: (code: 10) disk I/O error',
     );
     expect(await recordedCount(host)).toBe(68);
+    const [preferences] = await host.select('preferences.select_user_preferences');
+    expect(Object.keys(preferences ?? {}).filter((column) => column.startsWith('analytics_'))).toEqual([]);
 
     failing = false;
     warnings.length = 0;
     await expect(runMigrations()).resolves.toBe(2);
-    expect(warnings).toHaveLength(2);
-    for (const w of warnings) expect(w).toMatch(/^Skipping statement in 069_042_beta_consent_gate: .*duplicate column name/);
+    expect(warnings).toEqual([]);
     await closeDatabaseIfOpen();
     expect(dumpSchema(dbFile)).toBe(expectedSchema({ fullText: true }));
     expect(checkExpectations(dbFile, 'level-63.expected')).toBe('');
+  });
+
+  it('leaves a table rebuild that fails half-way as it found it, with the switches back on', async () => {
+    buildFixtureFile(dbFile, 51);
+    const host = await openWithSeveralConnections();
+    const halfWay = 'migrations.053_repair_stale_fk_to_pre_lifecycle_backup.8';
+    let failing = true;
+    await initDatabase({
+      select: (operation, params, identifiers) => host.select(operation, params, identifiers),
+      execute: (operation, params, identifiers) =>
+        failing && operation === halfWay ? Promise.reject('disk I/O error') : host.execute(operation, params, identifiers),
+      close: () => host.close(),
+    });
+    setMigrationBackupHook(hostBackupPlatform);
+    await expect(runMigrations()).rejects.toThrow('Migration 053_repair_stale_fk_to_pre_lifecycle_backup failed');
+    expect(await recordedCount(host)).toBe(52);
+    expect(await host.select('status_undo_fixtures.pragma_foreign_keys')).toEqual([{ foreign_keys: 1 }]);
+
+    failing = false;
+    await expect(runMigrations()).resolves.toBe(18);
+    await closeDatabaseIfOpen();
+    expect(dumpSchema(dbFile)).toBe(expectedSchema({ fullText: true }));
+    expect(checkExpectations(dbFile, 'level-51.expected')).toBe('');
   });
 
   it('stops at 052 when a live routine item has no routine state, and runs nothing after it', async () => {

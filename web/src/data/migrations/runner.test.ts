@@ -227,7 +227,7 @@ describe('desktop rules', () => {
     expect(await recordedNames(db)).toEqual([]);
   });
 
-  it('stops on a failed statement with the recovery text and runs the migration again at the next start', async () => {
+  it('stops on a failed statement with the recovery text, keeps nothing of that migration and runs it whole at the next start', async () => {
     let failing = true;
     const db = await openInPage(desktopIntercept((operation) =>
       failing && operation === 'migrations.069_042_beta_consent_gate.1' ? 'disk I/O error' : null,
@@ -242,13 +242,78 @@ describe('desktop rules', () => {
     expect(recorded).toHaveLength(68);
     expect(recorded).not.toContain('069_042_beta_consent_gate');
     expect(recorded).not.toContain('070_026_1_tutorial_seeded');
+    const columns = rawDb().exec("SELECT name FROM pragma_table_info('user_preferences') WHERE name LIKE 'analytics_%'");
+    expect(columns).toEqual([]);
 
     failing = false;
     warnings.length = 0;
     await expect(runMigrations()).resolves.toBe(2);
-    expect(warnings).toEqual(['Skipping statement in 069_042_beta_consent_gate: duplicate column name: analytics_enabled']);
+    expect(warnings).toEqual([]);
     expect((await recordedNames(db)).length).toBe(70);
     if (tool) expect(dumpSchema(exportTo('resumed.db'))).toBe(expectedSchema({ fullText: false }));
+  });
+
+  it('sets a migration\'s switches outside the transaction that holds its statements and its record', async () => {
+    const executed: string[] = [];
+    await openInPage(desktopIntercept((operation) => {
+      executed.push(operation);
+      return null;
+    }));
+    setMigrationBackupHook(() => recordingPlatform());
+    await runMigrations(MIGRATIONS.slice(0, 51));
+    executed.length = 0;
+    await runMigrations(MIGRATIONS.slice(0, 52));
+    const step = (i: number) => `migrations.052_grid_primitives_us3a_m4_lifecycle_separation.${i}`;
+    const body = [0, 1, 2, 3, ...Array.from({ length: 26 }, (_, k) => k + 6)];
+    expect(executed).toEqual([
+      'migrations._migrations_table.0',
+      step(4), step(5),
+      'migrations.begin',
+      ...body.map(step),
+      'migrations.record_applied',
+      'migrations.commit',
+      step(32), step(33),
+    ]);
+  });
+
+  it('leaves nothing of a rebuilding migration that fails half-way, and its switches as they were', async () => {
+    const name = '053_repair_stale_fk_to_pre_lifecycle_backup';
+    const executed: string[] = [];
+    let failing = true;
+    const db = await openInPage(desktopIntercept((operation) => {
+      executed.push(operation);
+      // Between renaming the blockers' table and creating the new one.
+      return failing && operation === `migrations.${name}.8` ? 'disk I/O error' : null;
+    }));
+    setMigrationBackupHook(() => recordingPlatform());
+    await runMigrations(MIGRATIONS.slice(0, 52));
+    rawDb().exec(`INSERT INTO projects (id, user_id, name, position) VALUES ('p', 'local-user', 'P', 'a0');
+                  INSERT INTO tasks (id, user_id, project_id, title, state, tree_position) VALUES ('a', 'local-user', 'p', 'A', 'active', 'a0'), ('b', 'local-user', 'p', 'B', 'active', 'a1');
+                  INSERT INTO task_blockers (id, task_id, blocker_type, blocker_task_id) VALUES ('k', 'a', 'task', 'b');
+                  INSERT INTO tags (id, user_id, name, position) VALUES ('g', 'local-user', 'G', 'a0');
+                  INSERT INTO task_tags (task_id, tag_id) VALUES ('a', 'g');`);
+    const schema = () => rawDb().exec('SELECT type, name, sql FROM sqlite_master ORDER BY name')[0]?.values;
+    const rows = () => rawDb().exec('SELECT (SELECT count(*) FROM task_blockers), (SELECT count(*) FROM task_tags)')[0]?.values;
+    const switches = () => rawDb().exec('PRAGMA foreign_keys; PRAGMA legacy_alter_table').map((r) => r.values[0]?.[0]);
+    const before = schema();
+    executed.length = 0;
+
+    await expect(runMigrations()).rejects.toThrow(`Migration ${name} failed on statement: "CREATE TABLE task_blockers`);
+    expect(executed.slice(executed.indexOf(`migrations.${name}.8`))).toEqual([
+      `migrations.${name}.8`,
+      'migrations.rollback',
+      `migrations.${name}.15`,
+      `migrations.${name}.16`,
+    ]);
+    expect(schema()).toEqual(before);
+    expect(rows()).toEqual([[1, 1]]);
+    expect(switches()).toEqual([1, 0]);
+    expect(await recordedNames(db)).not.toContain(name);
+
+    failing = false;
+    await expect(runMigrations()).resolves.toBe(18);
+    expect(rows()).toEqual([[1, 1]]);
+    expect(switches()).toEqual([1, 0]);
   });
 
   it('quotes the statement as written, cut at 200 characters, when a safety check stops 052', async () => {

@@ -1,11 +1,12 @@
 /**
  * The migration runner: brings the open database up to the schema of the built-in list, one
- * registered statement at a time, after a safety copy of the file.
+ * registered statement at a time and one transaction per migration, after a safety copy of the file.
  */
 import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { currentTransport } from '../../shell/bridge/invoke';
 import { browserOnlyTransport } from '../browser-db/transport';
 import { getDatabase } from '../database';
+import type { Database } from '../types';
 import { MIGRATIONS, type MigrationSource } from '../generated/migrations';
 import {
   getMigrationBackupPlatform,
@@ -13,7 +14,7 @@ import {
   takePreMigrationBackup,
 } from './backup';
 import { MigrationError } from './errors';
-import { splitStatements } from './statements';
+import { arrange, type Statement } from './statements';
 
 export { MIGRATIONS, MigrationError, type MigrationSource };
 
@@ -37,6 +38,61 @@ function warnSkipped(name: string, message: string): void {
 /** The browser-only database is in use exactly when commands would go to the browser-only transport. */
 function runsBrowserOnly(): boolean {
   return currentTransport() === browserOnlyTransport;
+}
+
+/** Runs one statement of a migration, passing over the failures the rules allow. */
+async function runStatement(db: Database, name: string, statement: Statement, browserOnly: boolean): Promise<void> {
+  const operation = `migrations.${name}.${statement.index}`;
+  try {
+    await db.execute(operation);
+    return;
+  } catch (error) {
+    const message = hostErrorMessage(error);
+    if (skippable(message, browserOnly)) {
+      warnSkipped(name, message);
+      return;
+    }
+    if (!message.includes('already exists')) {
+      throw new MigrationError(
+        `Migration ${name} failed on statement: "${statement.text.slice(0, 200)}" — ${message}`,
+        error,
+      );
+    }
+    const view = CREATE_VIEW.exec(statement.text);
+    if (view) {
+      try {
+        await db.execute('migrations.drop_view', [], { view_name: view[1] ?? '' });
+        await db.execute(operation);
+        return;
+      } catch {
+        // Passed over below like any other object that already exists.
+      }
+    }
+    warnSkipped(name, message);
+  }
+}
+
+/**
+ * One migration and its record in one transaction, so a failure or a kill part-way leaves nothing of
+ * it. The host hands consecutive calls the same connection, and nothing else runs meanwhile.
+ */
+async function applyMigration(db: Database, migration: MigrationSource, browserOnly: boolean): Promise<void> {
+  const { before, body, after } = arrange(migration.sql);
+  for (const statement of before) await runStatement(db, migration.name, statement, browserOnly);
+  try {
+    await db.execute('migrations.begin');
+    for (const statement of body) await runStatement(db, migration.name, statement, browserOnly);
+    await db.execute('migrations.record_applied', [migration.name]);
+    await db.execute('migrations.commit');
+  } catch (error) {
+    await db.execute('migrations.rollback').catch(() => {});
+    // Put the connection's switches back; the failure reported is the migration's own.
+    for (const statement of after) {
+      await runStatement(db, migration.name, statement, browserOnly).catch(() => {});
+    }
+    throw error;
+  }
+  for (const statement of after) await runStatement(db, migration.name, statement, browserOnly);
 }
 
 let freshDatabase = false;
@@ -69,38 +125,7 @@ export async function applyMigrations(list: readonly MigrationSource[]): Promise
 
   let applied = 0;
   for (const migration of pending) {
-    const statements = splitStatements(migration.sql);
-    for (const [index, statement] of statements.entries()) {
-      const operation = `migrations.${migration.name}.${index}`;
-      try {
-        await db.execute(operation);
-        continue;
-      } catch (error) {
-        const message = hostErrorMessage(error);
-        if (skippable(message, browserOnly)) {
-          warnSkipped(migration.name, message);
-          continue;
-        }
-        if (!message.includes('already exists')) {
-          throw new MigrationError(
-            `Migration ${migration.name} failed on statement: "${statement.slice(0, 200)}" — ${message}`,
-            error,
-          );
-        }
-        const view = CREATE_VIEW.exec(statement);
-        if (view) {
-          try {
-            await db.execute('migrations.drop_view', [], { view_name: view[1] ?? '' });
-            await db.execute(operation);
-            continue;
-          } catch {
-            // Passed over below like any other object that already exists.
-          }
-        }
-        warnSkipped(migration.name, message);
-      }
-    }
-    await db.execute('migrations.record_applied', [migration.name]);
+    await applyMigration(db, migration, browserOnly);
     applied += 1;
   }
   return applied;
