@@ -2,7 +2,8 @@
 add_executable(app_tests
   ${CMAKE_CURRENT_LIST_DIR}/app_dispatcher_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_capabilities_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/app_placement_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/app_placement_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app_workers_test.cpp)
 target_link_libraries(app_tests PRIVATE kestrow_app_core kestrow_warnings GTest::gtest_main)
 set_target_properties(app_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 30)

@@ -17,6 +17,12 @@ JsonReply run_body(const CommandSpec& entry, const Invocation& invocation) {
     return entry.body(invocation.context, *args);
 }
 
+// The sends wait on the network, up to the sender's time limit.
+OrderedLane lane_of(const CommandSpec& entry) {
+    return entry.name == "send_bug_report" || entry.name == "send_analytics_event" ? OrderedLane::network
+                                                                                   : OrderedLane::files;
+}
+
 }  // namespace
 
 std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& entry,
@@ -72,7 +78,7 @@ bool invoke_handler(Invocation invocation, SyncBodies sync) {
         shared->reply(std::move(reply));
     };
     if (entry->mode == RunMode::Sync) {
-        spawn_in_order(std::move(work));
+        spawn_in_order(std::move(work), lane_of(*entry));
     } else {
         spawn_task(std::move(work));
     }

@@ -30,12 +30,13 @@ struct Invocation {
     std::function<void(JsonReply)> reply;
 };
 
-// Where the bodies of synchronous commands run. Either way they run one at a time in arrival order.
+// Where the bodies of synchronous commands run, one at a time in arrival order on each thread.
 enum class SyncBodies {
     // Before invoke_handler returns (the headless runner and tests).
     on_calling_thread,
-    // On the runtime's ordered worker, so the thread that hands them over (the window's) never
-    // waits for a copy, a check or a request.
+    // On the runtime's ordered workers, so the thread that hands them over (the window's) never
+    // waits for a copy, a check or a request. The bug-report and analytics sends keep their order on
+    // the network worker; all other sync commands keep theirs on the files worker.
     on_ordered_worker,
 };
 

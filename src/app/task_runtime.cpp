@@ -85,6 +85,7 @@ private:
 std::mutex pool_mutex;
 std::unique_ptr<Pool> task_pool;
 std::unique_ptr<Pool> ordered_pool;
+std::unique_ptr<Pool> network_pool;
 // Pools whose workers outlived a stop: their detached workers still use them, so they are never
 // destroyed, not even at the end of the process.
 auto* const abandoned_pools = new std::vector<std::unique_ptr<Pool>>();
@@ -107,15 +108,18 @@ Clock::time_point deadline_after(std::chrono::milliseconds grace) {
 
 void spawn_task(std::function<void()> work) { push(task_pool, kTaskWorkers, std::move(work)); }
 
-void spawn_in_order(std::function<void()> work) { push(ordered_pool, 1, std::move(work)); }
+void spawn_in_order(std::function<void()> work, OrderedLane lane) {
+    push(lane == OrderedLane::network ? network_pool : ordered_pool, 1, std::move(work));
+}
 
 bool stop_task_runtime(std::chrono::milliseconds grace) {
     Clock::time_point deadline = deadline_after(grace);
-    std::unique_ptr<Pool> pools[2];
+    std::unique_ptr<Pool> pools[3];
     {
         std::lock_guard lock(pool_mutex);
         pools[0] = std::move(ordered_pool);
-        pools[1] = std::move(task_pool);
+        pools[1] = std::move(network_pool);
+        pools[2] = std::move(task_pool);
     }
     bool all_ended = true;
     for (auto& pool : pools) {

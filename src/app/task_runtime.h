@@ -1,6 +1,6 @@
 #pragma once
-// The asynchronous runtime: a fixed pool of worker threads for the task commands, and one worker of
-// its own that runs work strictly in arrival order. Work that must touch GTK is posted back to the
+// The asynchronous runtime: a fixed pool of worker threads for the task commands, and two workers
+// that each run their work strictly in arrival order. Work that must touch GTK is posted back to the
 // main thread by the shell, never done here.
 
 #include <chrono>
@@ -11,8 +11,14 @@ namespace kestrow {
 // Runs `work` on one of the runtime's workers; returns at once.
 void spawn_task(std::function<void()> work);
 
-// Runs `work` after everything handed over before it, one at a time; returns at once.
-void spawn_in_order(std::function<void()> work);
+// The ordered workers. Requests that wait on the network (up to a sender's time limit) keep their
+// order among themselves beside the file-bound work, so a silent endpoint never holds a marker, log
+// or backup command behind it.
+enum class OrderedLane { files, network };
+
+// Runs `work` after everything handed over before it to the same lane, one at a time; returns at
+// once.
+void spawn_in_order(std::function<void()> work, OrderedLane lane = OrderedLane::files);
 
 // Lets queued and running work finish, then joins the workers; later spawns run on new workers.
 // Called before the process exits or re-executes itself. Work that has not finished within `grace`
