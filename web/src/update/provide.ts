@@ -25,9 +25,7 @@ export function provideUpdateMarkers(): void {
     UpdateRequiredScreen,
     UrgentUpdateBanner,
   });
-  // The shipped program keeps the cycle off for now: without a network, a start with it on holds the
-  // program's data calls for tens of seconds. The test build runs it against the test updater.
-  if (!isDesktopShell() || import.meta.env.MODE !== 'e2e') return;
+  if (!isDesktopShell()) return;
   provideBootNeighbours({
     checkVersionFloor: () => checkVersionFloor(),
     repairVersionFloor: ({ runUpdateCheck: runUpdateCycle, relaunch }) => repairBelowFloor({ runUpdateCycle, relaunch }),
