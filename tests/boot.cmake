@@ -5,7 +5,8 @@ if(NOT KESTROW_DESKTOP)
 endif()
 add_executable(kestrow-automation-alpha ${CMAKE_CURRENT_LIST_DIR}/shell_test_program.cpp)
 target_link_libraries(kestrow-automation-alpha PRIVATE kestrow_host)
-target_compile_definitions(kestrow-automation-alpha PRIVATE KESTROW_TEST_CHANNEL="alpha")
+target_compile_definitions(kestrow-automation-alpha PRIVATE KESTROW_TEST_CHANNEL="alpha"
+  KESTROW_APP_VERSION="${KESTROW_APP_VERSION}")
 set_target_properties(kestrow-automation-alpha PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 add_executable(boot_desktop_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/boot_desktop_e2e_test.cpp)

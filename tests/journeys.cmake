@@ -28,3 +28,14 @@ foreach(family first_start kill_points working_day)
     PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
 endforeach()
 target_compile_definitions(journeys_kill_points_tests PRIVATE KESTROW_TEST_SUMMARY_DIR="${CMAKE_BINARY_DIR}/test-summaries")
+
+# Updates from a loopback feed: installed and started, one that did not take, and a kill during the
+# download.
+add_executable(journeys_update_tests ${CMAKE_CURRENT_LIST_DIR}/journeys_update_test.cpp)
+target_link_libraries(journeys_update_tests PRIVATE kestrow_journeys_support kestrow_updater_test_support
+  GTest::gtest_main)
+target_compile_definitions(journeys_update_tests PRIVATE
+  KESTROW_TEST_PROGRAM="$<TARGET_FILE:kestrow-automation>" KESTROW_APP_VERSION="${KESTROW_APP_VERSION}")
+set_target_properties(journeys_update_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+gtest_discover_tests(journeys_update_tests TEST_PREFIX "journeys." DISCOVERY_TIMEOUT 30
+  PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)

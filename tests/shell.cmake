@@ -9,6 +9,7 @@ pkg_check_modules(SHELL_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 
 add_executable(kestrow-automation ${CMAKE_CURRENT_LIST_DIR}/shell_test_program.cpp)
 target_link_libraries(kestrow-automation PRIVATE kestrow_host)
+target_compile_definitions(kestrow-automation PRIVATE KESTROW_APP_VERSION="${KESTROW_APP_VERSION}")
 set_target_properties(kestrow-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 add_library(kestrow_shell_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/shell_harness.cpp)

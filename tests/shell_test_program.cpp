@@ -7,9 +7,18 @@
 //   --kill-before=<command>[:<prefix>][#<n>]  SIGKILL when the n-th (default first) such command
 //                                             arrives, before it runs;
 //   --kill-after=<command>[:<prefix>][#<n>]   SIGKILL once that command has finished and replied;
-//   --kill-when-file=<name>                   SIGKILL as soon as <name> appears in the data folder.
+//   --kill-when-file=<name>[@<bytes>]         SIGKILL as soon as <name> appears in the data folder
+//                                             (holding at least <bytes> bytes).
 // <prefix> matches a command whose arguments hold a text starting with it (an operation name, a
 // backup file name, a path).
+//
+// An update feed of its own, so a journey can update the program from a loopback server:
+//   --update-feed=<url>           the manifest's address, in place of the configured one;
+//   --update-pubkey=<base64>      the key packages must be signed with;
+//   --update-ca=<file>            the certificate authority the feed's certificate is checked by;
+//   --update-time-limit-ms=<n>    the manifest's connect and total limits;
+//   --update-version=<version>    the version the updater reports the program as (the last wins).
+// With a feed, a start hands over to a newer installed version, as the shipped program's start does.
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +35,8 @@
 #include "host/run.h"
 #include "platform/known_folders.h"
 #include "platform/process_control.h"
+#include "updater/hand_over.h"
+#include "updater/service.h"
 
 namespace {
 
@@ -82,13 +93,45 @@ void observe(const std::vector<StopPoint>& points, kestrow::Invocation& invocati
     }
 }
 
-void kill_when_file_appears(const std::string& name) {
+void kill_when_file_appears(std::string name) {
+    std::uintmax_t bytes = 0;
+    if (auto at = name.rfind('@'); at != std::string::npos) {
+        bytes = std::stoull(name.substr(at + 1));
+        name.resize(at);
+    }
     auto folder = kestrow::platform::application_data_folder();
     if (!folder) return;
-    std::thread([file = *folder / name] {
-        while (!std::filesystem::exists(file)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::thread([file = *folder / name, bytes] {
+        auto reached = [&] {
+            std::error_code ec;
+            auto size = std::filesystem::file_size(file, ec);
+            return !ec && size >= bytes;
+        };
+        while (!reached()) std::this_thread::sleep_for(std::chrono::microseconds(200));
         stop_now(file.string() + " appeared");
     }).detach();
+}
+
+struct UpdateSeam {
+    std::string feed;
+    std::string pubkey;
+    std::string ca_file;
+    std::string version;
+    int time_limit_ms = 0;
+};
+
+void adjust(const UpdateSeam& seam, kestrow::updater::UpdaterConfig& config) {
+    config.endpoints = {seam.feed};
+    if (!seam.pubkey.empty()) config.pubkey = seam.pubkey;
+    if (!seam.version.empty()) config.current_version = seam.version;
+    if (!seam.ca_file.empty()) {
+        config.manifest_limits.ca_file = seam.ca_file;
+        config.package_limits.ca_file = seam.ca_file;
+    }
+    if (seam.time_limit_ms > 0) {
+        config.manifest_limits.connect = std::chrono::milliseconds(seam.time_limit_ms);
+        config.manifest_limits.total = std::chrono::milliseconds(seam.time_limit_ms);
+    }
 }
 
 }  // namespace
@@ -97,8 +140,16 @@ int main(int argc, char** argv) {
     kestrow::platform::remember_arguments(argc, argv);
     kestrow::shell::ShellOptions options;
     std::vector<StopPoint> points;
+    UpdateSeam seam;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        auto value = [&](std::string_view flag) { return arg.substr(flag.size()); };
+        if (arg.starts_with("--update-feed=")) seam.feed = value("--update-feed=");
+        if (arg.starts_with("--update-pubkey=")) seam.pubkey = value("--update-pubkey=");
+        if (arg.starts_with("--update-ca=")) seam.ca_file = value("--update-ca=");
+        if (arg.starts_with("--update-version=")) seam.version = value("--update-version=");
+        if (arg.starts_with("--update-time-limit-ms="))
+            seam.time_limit_ms = std::stoi(value("--update-time-limit-ms="));
         if (arg == "--automation") options.allow_automation = true;
         if (arg.starts_with("--kill-before=")) points.push_back(parse_stop_point(false, arg.substr(14)));
         if (arg.starts_with("--kill-after=")) points.push_back(parse_stop_point(true, arg.substr(13)));
@@ -106,6 +157,11 @@ int main(int argc, char** argv) {
     }
     if (!points.empty()) {
         options.observe_command = [points](kestrow::Invocation& invocation) { observe(points, invocation); };
+    }
+    if (!seam.feed.empty()) {
+        kestrow::updater::hand_over_to_installed_update(seam.version.empty() ? KESTROW_APP_VERSION
+                                                                             : seam.version);
+        options.adjust_updater = [seam](kestrow::updater::UpdaterConfig& config) { adjust(seam, config); };
     }
     options.echo_handler = true;
 #ifdef KESTROW_TEST_CHANNEL

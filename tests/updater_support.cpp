@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -185,6 +186,16 @@ void UpdateFeed::stall(const std::string& path) {
     answers_[path] = Answer{.status = 503, .stall = true};
 }
 
+void UpdateFeed::stall_midway(const std::string& path, std::string body, std::size_t sent) {
+    std::lock_guard lock(mutex_);
+    answers_[path] = Answer{.status = 200, .body = std::move(body), .stall_after = sent};
+}
+
+int UpdateFeed::requests(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return requests_[path];
+}
+
 void UpdateFeed::clear() {
     std::lock_guard lock(mutex_);
     answers_.clear();
@@ -192,12 +203,27 @@ void UpdateFeed::clear() {
 
 void UpdateFeed::answer(const httplib::Request& request, httplib::Response& response) {
     std::unique_lock lock(mutex_);
+    ++requests_[request.path];
     auto it = answers_.find(request.path);
     if (it == answers_.end()) {
         response.status = 404;
         return;
     }
     Answer a = it->second;
+    if (a.stall_after) {
+        auto body = std::make_shared<std::string>(std::move(a.body));
+        std::size_t sent = std::min(*a.stall_after, body->size());
+        response.status = a.status;
+        response.set_content_provider(
+            body->size(), "application/octet-stream",
+            [this, body, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset < sent) return sink.write(body->data() + offset, sent - offset);
+                std::unique_lock wait(mutex_);
+                released_.wait_for(wait, std::chrono::seconds(120), [this] { return stopping_; });
+                return false;
+            });
+        return;
+    }
     if (a.stall) released_.wait_for(lock, std::chrono::seconds(30), [this] { return stopping_; });
     response.status = a.status;
     if (!a.location.empty()) response.set_header("Location", a.location);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,11 @@ public:
     void redirect(const std::string& path, const std::string& location);
     // Accepts the request and answers nothing until the feed is destroyed.
     void stall(const std::string& path);
+    // Announces all of `body`, sends its first `sent` bytes, then nothing more until the feed is
+    // destroyed: a download cut off midway.
+    void stall_midway(const std::string& path, std::string body, std::size_t sent);
+    // How many requests for `path` have arrived.
+    int requests(const std::string& path);
     // Forgets every answer.
     void clear();
 
@@ -93,11 +99,13 @@ private:
         std::string body;
         std::string location;  // a redirect when set
         bool stall = false;
+        std::optional<std::size_t> stall_after;
     };
     void answer(const httplib::Request& request, httplib::Response& response);
 
     std::unique_ptr<httplib::Server> server_;
     std::map<std::string, Answer> answers_;
+    std::map<std::string, int> requests_;
     std::string scheme_;
     int port_ = 0;
     std::thread thread_;

@@ -20,6 +20,10 @@ struct ConfirmationState;
 struct PendingExportDestinations;
 struct DatabasePools;
 
+namespace kestrow::updater {
+struct UpdaterConfig;
+}
+
 namespace kestrow::shell {
 
 struct Application;
@@ -43,6 +47,9 @@ struct ShellOptions {
     // Sees every command before it is dispatched and may wrap its reply: the test program's
     // stop points between the steps of a start.
     std::function<void(Invocation&)> observe_command;
+    // Changes the updater's settings before each of its commands: a test program's loopback feed,
+    // key, certificate authority, time limits and the version it stands for.
+    std::function<void(updater::UpdaterConfig&)> adjust_updater;
 };
 
 struct WindowStateService {

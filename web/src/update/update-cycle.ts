@@ -34,13 +34,19 @@ function checkForUpdate(): Promise<UpdateRecord | null> {
   return invoke<UpdateRecord | null>('plugin:updater|check', {});
 }
 
-/** The pre-update backup; the marker naming it is written only once the package is in place. */
+/**
+ * The pre-update backup; the marker naming it is written only once the package is in place. The
+ * sweep runs at once, so downloads that keep failing do not pile up copies.
+ */
 export async function prepareForUpdate(
   version: string,
   { platform }: { platform: BackupPlatform },
 ): Promise<{ success: true; backupPath: string } | { success: false; error: BackupError }> {
   const backup = await runManagedBackup(platform, 'pre-update', { version });
   if (!backup.success) return { success: false, error: toBackupError(backup.error) };
+  await runRetentionSweep(platform, 'pre-update', PRE_UPDATE_KEEP).catch((error: unknown) => {
+    console.warn('pre-update retention sweep failed:', error);
+  });
   return { success: true, backupPath: backup.path };
 }
 
@@ -51,9 +57,6 @@ export async function recordPendingUpdate(
   { platform }: { platform: BackupPlatform },
 ): Promise<void> {
   await platform.writePendingMarker(buildMarker({ backupFilename: basenameOf(backupPath), updateVersion: version, createdAt: new Date() }));
-  await runRetentionSweep(platform, 'pre-update', PRE_UPDATE_KEEP).catch((error: unknown) => {
-    console.warn('pre-update retention sweep failed:', error);
-  });
 }
 
 export async function confirmUpdateSuccess({ platform }: { platform: BackupPlatform }): Promise<{ success: true }> {

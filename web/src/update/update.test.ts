@@ -161,10 +161,18 @@ describe('the update check', () => {
     expect(written).toEqual([]);
   });
 
-  it('leaves no marker when the download fails', async () => {
+  it('leaves no marker when the download fails, but still sweeps the pre-update copies', async () => {
+    const swept: unknown[] = [];
+    platform.cleanupOldBackups = (kind: string, keep: number) => {
+      swept.push([kind, keep]);
+      return Promise.resolve({ deleted: [] });
+    };
     answers['plugin:updater|download_and_install'] = () => Promise.reject(new Error('signature verification failed'));
     await expect(runUpdateCheck()).resolves.toMatchObject({ kind: 'signature-invalid' });
+    await expect(runUpdateCheck()).resolves.toMatchObject({ kind: 'signature-invalid' });
     expect(written).toEqual([]);
+    // Each failed attempt made a copy; without the sweep they would pile up check after check.
+    expect(swept).toEqual([['pre-update', 3], ['pre-update', 3]]);
     expect(useUpdateStore.getState()).toMatchObject({ status: 'idle', hasResolvedOnce: true });
   });
 

@@ -1,0 +1,235 @@
+// Updates as a user meets them, from a loopback HTTPS feed: one found by the check in settings,
+// installed beside the program and started by the next start; one that did not take, which the next
+// start leads to the recovery screen; and the program killed while the package downloads.
+//
+// The program stands for an older version than it is built as, so a copy of itself, started by a
+// small launcher, is "the same program, newer version".
+
+#include <csignal>
+#include <fstream>
+#include <random>
+
+#include "journeys_support.h"
+#include "updater_support.h"
+
+namespace kestrow::journeys {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ut = kestrow::test;
+using kestrow::testing::read_text;
+using nlohmann::json;
+
+constexpr const char* kOld = "0.3.0";
+constexpr const char* kBuilt = KESTROW_APP_VERSION;
+const char* kReady = "An update is ready — it'll install next time you restart Kestrow.";
+const char* kCrashBanner = "We noticed Kestrow closed unexpectedly last time — want to send a report?";
+const char* kOwnTasks = "SELECT count(*), total(length(id || title)) FROM tasks WHERE deleted_at IS NULL";
+
+std::string program_name() { return fs::path(KESTROW_TEST_PROGRAM).filename().string(); }
+
+// The test program copied under another name, and a launcher in its place that starts it as
+// `version`.
+std::vector<ut::PackageEntry> program_as(const std::string& version) {
+    const std::string name = program_name();
+    return {
+        {name + ".bin", ut::PackageEntry::Kind::file, read_text(KESTROW_TEST_PROGRAM), 0755},
+        {name, ut::PackageEntry::Kind::file,
+         "#!/bin/sh\nexec \"$(dirname \"$0\")/" + name + ".bin\" \"$@\" --update-version=" + version + "\n",
+         0755},
+    };
+}
+
+// A program that never runs, with enough bytes that a download cut off midway leaves some on disk.
+std::vector<ut::PackageEntry> padded_program(const std::string& version) {
+    auto entries = ut::tiny_program(program_name(), version);
+    std::mt19937 random(7);
+    std::string padding(256 * 1024, '\0');
+    for (char& c : padding) c = static_cast<char>(random());
+    entries.push_back({"lib/padding.bin", ut::PackageEntry::Kind::file, padding, 0644});
+    return entries;
+}
+
+// Whether a process runs `program`.
+bool runs(const fs::path& program) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::error_code ignored;
+        if (fs::read_symlink(entry.path() / "exe", ignored) == program) return true;
+    }
+    return false;
+}
+
+class Updates : public Journey {
+protected:
+    void SetUp() override {
+        authority_ = ut::make_test_authority(keys_.path());
+        key_ = ut::make_signing_key(keys_.path(), "journey");
+        feed_ = std::make_unique<ut::UpdateFeed>(&authority_);
+        offer_nothing_new();
+    }
+
+    std::vector<std::string> updater_args() const {
+        return {"--update-feed=" + feed_->url("/beta/latest.json"),
+                "--update-pubkey=" + key_.configured_pubkey,
+                "--update-ca=" + authority_.ca_certificate.string(), "--update-time-limit-ms=10000",
+                std::string("--update-version=") + kOld};
+    }
+    void offer_nothing_new() {
+        ut::publish_release(*feed_, keys_.path(), key_, kOld, ut::tiny_program("x", kOld));
+    }
+    void offer(const std::string& version, const std::vector<ut::PackageEntry>& entries) {
+        ut::publish_release(*feed_, keys_.path(), key_, version, entries);
+    }
+
+    // A first start through the gate, one task typed on Daily, and the start's own update check over.
+    void start_with_a_task() {
+        start(updater_args());
+        agree_to_start();
+        focus({{"region", "Daily view"}, {"textbox", "New task"}});
+        type("Before the update");
+        press({kestrow::testing::kEnter});
+        press({kestrow::testing::kEnter});
+        ASSERT_TRUE(present({{"grid", "Today's tasks grid"}, {"row", "Before the update"}}));
+        // The version floor and the cycle each read the manifest once.
+        ASSERT_TRUE(kestrow::testing::wait_until([&] { return feed_->requests("/beta/latest.json") >= 2; },
+                                                 std::chrono::seconds(60)));
+        tasks_ = rows(kOwnTasks);
+    }
+    ::testing::AssertionResult check_for_updates_in_settings() {
+        click({{"navigation", "Sidebar navigation"}, {"button", "Settings"}});
+        click({{"button", "Check for updates"}});
+        return shows(kReady, 180);
+    }
+
+    fs::path versions() const { return data() / "versions"; }
+    fs::path marker() const { return data() / ".pending-restore-on-failure"; }
+    json marker_json() const { return json::parse(read_text(marker()), nullptr, false); }
+    fs::path partial_download(const std::string& version) const {
+        return data() / "updates" / (program_name() + "-" + version + ".tar.gz");
+    }
+    // The installed version the current link names, or "" without one.
+    std::string current_version() const {
+        std::error_code ec;
+        return fs::read_symlink(versions() / "current", ec).string();
+    }
+    void expect_data_whole() {
+        EXPECT_EQ(rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(rows(kOwnTasks), tasks_);
+        EXPECT_TRUE(present({{"grid", "Today's tasks grid"}, {"row", "Before the update"}}));
+    }
+
+    ut::TempFolder keys_;
+    ut::TestAuthority authority_;
+    ut::SigningKey key_;
+    std::unique_ptr<ut::UpdateFeed> feed_;
+    std::vector<std::string> tasks_;
+};
+
+TEST_F(Updates, AnUpdateFoundInSettingsIsInstalledAndTheNextStartRunsItWithTheDataWhole) {
+    start_with_a_task();
+    offer(kBuilt, program_as(kBuilt));
+    ASSERT_TRUE(check_for_updates_in_settings()) << program_log();
+    keep_screenshot("journey-update-ready");
+
+    EXPECT_EQ(current_version(), kBuilt);
+    const fs::path installed = versions() / kBuilt / (program_name() + ".bin");
+    EXPECT_TRUE(fs::exists(installed));
+    EXPECT_FALSE(fs::exists(partial_download(kBuilt))) << "the package stays after the install";
+    json written = marker_json();
+    ASSERT_TRUE(written.is_object()) << read_text(marker());
+    EXPECT_EQ(written["update_version"], kBuilt);
+    EXPECT_TRUE(fs::exists(data() / "backups" / written["backup_filename"].get<std::string>()))
+        << "the marker names a pre-update backup that is not there";
+    EXPECT_FALSE(runs(installed)) << "the update runs before the restart";
+
+    // The user closes the program and starts it as before: the installed version starts instead.
+    ASSERT_TRUE(close_window());
+    start(updater_args());
+    ASSERT_TRUE(present({{"region", "Daily view"}}, 90)) << program_log();
+    EXPECT_TRUE(runs(installed)) << "the start did not hand over to the installed version";
+    EXPECT_TRUE(kestrow::testing::wait_until([&] { return !fs::exists(marker()); }, std::chrono::seconds(10)))
+        << "the marker of an update that took is still there";
+    EXPECT_FALSE(shows("Something unexpected happened", 2));
+    expect_data_whole();
+    keep_screenshot("journey-update-after-restart");
+}
+
+TEST_F(Updates, AnUpdateThatDidNotTakeLeadsTheNextStartToTheRecoveryScreenAndContinuingGoesOn) {
+    start_with_a_task();
+    // A package that says it is newer than the build it holds: the next start is older than the
+    // marker's version, so the update did not take.
+    const std::string labelled = "0.3.2";
+    offer(labelled, program_as(labelled));
+    ASSERT_TRUE(check_for_updates_in_settings()) << program_log();
+    ASSERT_EQ(current_version(), labelled);
+    ASSERT_TRUE(close_window());
+
+    start(updater_args());
+    ASSERT_TRUE(present({{"heading", "Something unexpected happened with your data"}}, 90)) << program_log();
+    EXPECT_TRUE(
+        shows("An update didn't finish. Your data is safe — you can restore from just before it ran, "
+              "or continue with your current data.",
+              5));
+    EXPECT_TRUE(present({{"list", "Restore from backup"}, {"button", nullptr}}, 10))
+        << "the pre-update backup is not offered";
+    EXPECT_TRUE(fs::exists(marker())) << "the marker went before the user chose";
+    keep_screenshot("journey-update-did-not-take");
+
+    focus({{"button", "Continue with current data"}});
+    press({kestrow::testing::kEnter});
+    ASSERT_TRUE(present({{"region", "Daily view"}}, 60)) << program_log();
+    EXPECT_FALSE(fs::exists(marker()));
+    expect_data_whole();
+    // The next start goes straight on.
+    ASSERT_TRUE(close_window());
+    start(updater_args());
+    ASSERT_TRUE(present({{"region", "Daily view"}}, 90)) << program_log();
+    EXPECT_FALSE(shows("Something unexpected happened", 2));
+}
+
+TEST_F(Updates, AKillDuringTheDownloadLeavesNoVersionNoMarkerAndTheDataWhole) {
+    start_with_a_task();
+    ASSERT_TRUE(close_window());
+
+    const auto package = padded_program(kBuilt);
+    offer(kBuilt, package);
+    const std::string name = program_name() + "-" + std::string(kBuilt) + ".tar.gz";
+    fs::path whole = keys_.path() / ("kestrow-" + std::string(kBuilt) + ".tar.gz");
+    const auto size = fs::file_size(whole);
+    feed_->stall_midway("/beta/kestrow-" + std::string(kBuilt) + ".tar.gz", read_text(whole), size / 2);
+    auto args = updater_args();
+    args.push_back("--kill-when-file=updates/" + name + "@" + std::to_string(size / 4));
+    auto code = run_until_it_stops(args, std::chrono::seconds(180));
+    ASSERT_EQ(code, std::optional<int>(-SIGKILL)) << program_log();
+
+    ASSERT_TRUE(fs::exists(partial_download(kBuilt)));
+    EXPECT_LT(fs::file_size(partial_download(kBuilt)), size);
+    EXPECT_EQ(current_version(), "");
+    EXPECT_FALSE(fs::exists(versions() / kBuilt));
+    EXPECT_FALSE(fs::exists(marker())) << read_text(marker());
+    EXPECT_EQ(rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(rows(kOwnTasks), tasks_);
+
+    // The next start: nothing half-installed runs, no update is claimed, the kill is noticed.
+    offer_nothing_new();
+    start(updater_args());
+    ASSERT_TRUE(present({{"region", "Daily view"}}, 90)) << program_log();
+    EXPECT_TRUE(shows(kCrashBanner, 30));
+    EXPECT_FALSE(shows("Something unexpected happened", 2));
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_EQ(current_version(), "");
+    expect_data_whole();
+    keep_screenshot("journey-update-after-killed-download");
+
+    // The download left behind is not in the way of the next one.
+    offer(kBuilt, package);
+    ASSERT_TRUE(check_for_updates_in_settings()) << program_log();
+    EXPECT_EQ(current_version(), kBuilt);
+    EXPECT_FALSE(fs::exists(partial_download(kBuilt)));
+    ASSERT_TRUE(fs::exists(marker()));
+    EXPECT_EQ(marker_json()["update_version"], kBuilt);
+}
+
+}  // namespace
+}  // namespace kestrow::journeys
