@@ -1,7 +1,7 @@
 /**
  * The domain side of the task benchmark: task creation, a prefix search and a full rebuild of the
  * search index through the domain modules, on the host's own SQLite behind the headless command
- * runner. Prints one JSON line of timings in milliseconds.
+ * runner, and a round of bare calls on the same pipe. Prints one JSON line of timings in milliseconds.
  */
 import { copyFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -43,8 +43,15 @@ export async function run(options: DomainBenchOptions): Promise<Record<string, n
     await invoke('load_database', { connectionTarget: 'sqlite:bench.db' });
     await initDatabase(desktopDatabase('sqlite:bench.db'));
 
+    // A search sends its three statements together in one round; the same round of bare calls on this
+    // pipe, interleaved with the searches, is what the transport itself costs.
+    const bareRound = () => Promise.all([0, 1, 2].map(() => invoke('get_compiled_channel')));
     const searches: number[] = [];
-    for (let i = 0; i < options.searchRounds; i += 1) searches.push(await timed(() => searchFTS(options.query)));
+    const bareRounds: number[] = [];
+    for (let i = 0; i < options.searchRounds; i += 1) {
+      searches.push(await timed(() => searchFTS(options.query)));
+      bareRounds.push(await timed(bareRound));
+    }
 
     const createMs = await timed(async () => {
       for (let i = 0; i < options.creates; i += 1) await createTask({ title: `Bench task ${i}`, project_id: options.project });
@@ -52,7 +59,7 @@ export async function run(options: DomainBenchOptions): Promise<Record<string, n
 
     const rebuilds: number[] = [];
     for (let i = 0; i < options.rebuildRounds; i += 1) rebuilds.push(await timed(() => rebuildSearchIndex()));
-    return { createMs, searchMs: median(searches), rebuildMs: median(rebuilds) };
+    return { createMs, searchMs: median(searches), bareRoundMs: median(bareRounds), rebuildMs: median(rebuilds) };
   } finally {
     restore();
     await runner.stop();

@@ -14,6 +14,7 @@ import {
   updateProjectIndex,
   updateTaskIndex,
 } from './search';
+import { createTask } from './tasks';
 import { browserEngine, hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from './testing/engines';
 
 describe('search documents and expressions', () => {
@@ -170,6 +171,12 @@ describe.skipIf(!hostEngineReady)('search on the desktop host', { timeout: SCENA
     expect((await searchFTS('garden')).projects).toHaveLength(1);
     await updateProjectIndex('p-missing');
     expect((await searchFTS('garden')).projects).toHaveLength(1);
+  });
+
+  it('finds a task made through the task module by its title and its notes', async () => {
+    const made = await createTask({ title: 'Quokka census', description: 'count the wombats', project_id: 'p-garden' });
+    expect(await taskIds('quokka')).toEqual([made.data.id]);
+    expect((await searchFTS('wombats')).tasks.map((hit) => [hit.id, hit.extra.matchSource])).toEqual([[made.data.id, 'body']]);
   });
 
   it('gives the pickers tasks then projects, and nothing for one character', async () => {

@@ -73,14 +73,15 @@ export function composeProjectSearchDocument(project: {
   return { headText: project.name ?? '', descText: project.description ?? '', bodyText: project.status_md ?? '' };
 }
 
-async function loadTaskDocument(taskId: string): Promise<{ head: string; body: string }> {
-  const [[task], blockers] = await Promise.all([
-    query<{ title: string | null; waiting_for: string | null; description: string | null }>('search.select_tasks', [taskId]),
-    query<{ blocker_text: string | null }>('search.select_task_blockers', [taskId]),
-  ]);
-  if (!task) return { head: '', body: '' };
-  const blockerText = blockers
-    .map((row) => row.blocker_text ?? '')
+type TaskDocumentColumns = {
+  title: string | null;
+  waiting_for: string | null;
+  description: string | null;
+};
+
+function taskDocument(task: TaskDocumentColumns, blockerTexts: (string | null)[]): { head: string; body: string } {
+  const blockerText = blockerTexts
+    .map((text) => text ?? '')
     .filter((text) => text !== '')
     .join(' ');
   return {
@@ -89,10 +90,28 @@ async function loadTaskDocument(taskId: string): Promise<{ head: string; body: s
   };
 }
 
+async function loadTaskDocument(taskId: string): Promise<{ head: string; body: string }> {
+  const [[task], blockers] = await Promise.all([
+    query<TaskDocumentColumns>('search.select_tasks', [taskId]),
+    query<{ blocker_text: string | null }>('search.select_task_blockers', [taskId]),
+  ]);
+  if (!task) return { head: '', body: '' };
+  return taskDocument(task, blockers.map((row) => row.blocker_text));
+}
+
 /** Adds a new task's entry; called once, right after the task is made. */
 export async function indexTask(taskId: string): Promise<void> {
   const document = await loadTaskDocument(taskId);
   await systemMutate('search.insert_into_search_tasks', [taskId, document.head, document.body]);
+}
+
+/**
+ * `indexTask` for a row its creator has just read back: a task that was only now made has no
+ * blockers yet, so the row is its whole document and nothing needs reading again.
+ */
+export async function indexCreatedTask(task: TaskDocumentColumns & { id: string }): Promise<void> {
+  const document = taskDocument(task, []);
+  await systemMutate('search.insert_into_search_tasks', [task.id, document.head, document.body]);
 }
 
 export async function updateTaskIndex(taskId: string): Promise<void> {

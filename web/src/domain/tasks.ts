@@ -9,7 +9,7 @@ import { captureAnalyticsEvent } from '../diagnostics/analytics';
 import { loadUserPreferences } from '../diagnostics/preferences';
 import { keyAfter, keysBetween } from './order-keys';
 import { recurrenceServices } from './recurrence-services';
-import { indexTask, updateTaskIndex } from './search';
+import { indexCreatedTask, indexTask, updateTaskIndex } from './search';
 import { rebalancePositions } from './task-positions';
 import { TASK_NOT_FOUND, type Task, type VisibleTask } from './task-record';
 import { checkParentForTask } from './task-parents';
@@ -276,7 +276,7 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
     },
   });
 
-  await indexTask(id).catch(() => {});
+  await (result.data ? indexCreatedTask(result.data) : indexTask(id)).catch(() => {});
   if (routine && lifecycle.chain_id) await recurrenceServices().ensureRoutineChainNextActionInvariant(lifecycle.chain_id);
   if (parentId !== null) await inheritParentTags(id, parentId);
   recordAction('created_task');
