@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backup/copies.h"
+#include "results.h"
 
 extern char** environ;
 
@@ -133,5 +134,9 @@ int main() {
                 backup / floor);
     std::error_code ignored;
     fs::remove_all(root, ignored);
-    return 0;
+    const bool written = kestrow::bench::write_goals(
+        "backup",
+        {kestrow::bench::ratio_goal("verified backup of a 200 MB database", backup * 1000, floor * 1000, "ms",
+                                    1.5, "cp, fsync and one read of the copy")});
+    return written ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "results.h"
 #include "shell_harness.h"
 
 namespace fs = std::filesystem;
@@ -71,5 +72,8 @@ const done = arguments[arguments.length - 1];
     std::printf("  bare echo message handler:      %8.1f ms total, %6.3f ms per call\n", echo_ms,
                 echo_ms / calls);
     std::printf("  ratio invoke / echo: %.2fx (goal: at most 1.50x)\n", invoke_ms / echo_ms);
-    return 0;
+    const bool written = kestrow::bench::write_goals(
+        "bridge", {kestrow::bench::ratio_goal("bridge round trip from page script", invoke_ms / calls,
+                                              echo_ms / calls, "ms", 1.5, "a bare echo message handler")});
+    return written ? 0 : 1;
 }

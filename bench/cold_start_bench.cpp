@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "migrations_support.h"
+#include "results.h"
 #include "shell_harness.h"
 
 namespace fs = std::filesystem;
@@ -125,5 +126,13 @@ int main() {
     std::printf("  Kestrow, new file (consent gate):  %7.0f ms  ratio %.2fx\n", f, f / b);
     std::printf("  Kestrow, 10,000 tasks (Daily):     %7.0f ms  ratio %.2fx\n", l, l / b);
     std::printf("  goal: at most 2.00x and under 1500 ms\n");
-    return 0;
+    using kestrow::bench::absolute_goal, kestrow::bench::ratio_goal;
+    const char* blank_window = "a blank GTK and WebKitGTK window";
+    return kestrow::bench::write_goals(
+               "cold_start", {ratio_goal("cold start, new file (consent gate)", f, b, "ms", 2, blank_window),
+                              absolute_goal("cold start, new file (consent gate)", f, "ms", 1500),
+                              ratio_goal("cold start, 10,000 tasks (Daily)", l, b, "ms", 2, blank_window),
+                              absolute_goal("cold start, 10,000 tasks (Daily)", l, "ms", 1500)})
+               ? 0
+               : 1;
 }

@@ -19,6 +19,7 @@
 #include "app/task_runtime.h"
 #include "database/connection.h"
 #include "database/pool_map.h"
+#include "results.h"
 #include "sql_commands/binding.h"
 
 namespace {
@@ -139,6 +140,7 @@ int main() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestrow-bench-XXXXXX").string();
     check(mkdtemp(pattern.data()) != nullptr, "mkdtemp failed");
     const std::filesystem::path folder = pattern;
+    bool written = false;
     {
         Host host(folder);
         check(host.call("load_database", R"({"connectionTarget":"sqlite:bench.db"})").ok,
@@ -250,8 +252,15 @@ int main() {
             select_ratio);
         std::printf("db_execute 10000 single-row inserts: host %.3f s, raw %.3f s; ratio %.2f (goal <= 2)\n",
                     seconds(host_insert), seconds(raw_insert), insert_ratio);
+        written = kestrow::bench::write_goals(
+            "database",
+            {kestrow::bench::ratio_goal(
+                 "db_select, 1,000 rows x 20 columns", seconds(host_select) * 1000 / kSelectRounds,
+                 seconds(raw_select_time) * 1000 / kSelectRounds, "ms", 1.5, "raw SQLite"),
+             kestrow::bench::ratio_goal("db_execute, 10,000 single-row inserts", seconds(host_insert) * 1000,
+                                        seconds(raw_insert) * 1000, "ms", 2, "raw SQLite")});
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
-    return 0;
+    return written ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "migrations_support.h"
+#include "results.h"
 
 extern char** environ;
 
@@ -189,7 +190,8 @@ struct Scenario {
     std::size_t from;
 };
 
-void measure(const Scenario& scenario, const std::vector<Migration>& list, const fs::path& work) {
+kestrow::bench::Goal measure(const Scenario& scenario, const std::vector<Migration>& list,
+                             const fs::path& work) {
     auto steps = steps_from(list, scenario.from);
     fs::create_directories(work);
     std::vector<double> host, raw;
@@ -211,6 +213,8 @@ void measure(const Scenario& scenario, const std::vector<Migration>& list, const
     double h = median(host), r = median(raw);
     std::printf("%-44s host %8.1f ms   raw SQLite %8.1f ms   ratio %.2fx (goal <= 2x)\n", scenario.name, h, r,
                 h / r);
+    return kestrow::bench::ratio_goal(std::string("migrations, ") + scenario.name, h, r, "ms", 2,
+                                      "the same statements on raw SQLite");
 }
 
 }  // namespace
@@ -232,8 +236,9 @@ int main() {
         check(!execute(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)"), "checkpoint");
     }
 
-    measure({"fresh database, all 70 migrations", {}, 0}, list, work / "fresh");
-    measure({"level 30 with 10,000 tasks, 40 migrations", level30, kUpgradeLevel}, list, work / "upgrade");
+    auto fresh = measure({"fresh database, all 70 migrations", {}, 0}, list, work / "fresh");
+    auto upgrade = measure({"level 30 with 10,000 tasks, 40 migrations", level30, kUpgradeLevel}, list,
+                           work / "upgrade");
     fs::remove_all(work);
-    return 0;
+    return kestrow::bench::write_goals("migrations", {fresh, upgrade}) ? 0 : 1;
 }

@@ -1,16 +1,39 @@
 #!/usr/bin/env bash
-# Benchmarks print ratios against a baseline measured in the same run; they are never tests.
+# Benchmarks measure each goal against a baseline in the same run; they are never tests. Each writes
+# its goals to $KESTROW_BENCH_RESULTS/<benchmark>.json and the run ends with one table of them all.
+# Exits non-zero only when a benchmark failed to run; a goal that does not hold is reported.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-build}"
+build="$(cd "${1:-build}" && pwd)"
 cd "$root"
+export KESTROW_BENCH_RESULTS="${KESTROW_BENCH_RESULTS:-$build/bench-results}"
+rm -rf "$KESTROW_BENCH_RESULTS"
+mkdir -p "$KESTROW_BENCH_RESULTS"
+failed=()
+
+# run_bench <name> <command...>
+run_bench() {
+  local name="$1"
+  shift
+  echo "== $name"
+  if ! "$@"; then
+    echo "benchmark $name failed"
+    failed+=("$name")
+  fi
+}
+
 for b in "$build"/bench/*; do
   [[ -x "$b" && -f "$b" ]] || continue
-  echo "== $(basename "$b")"
-  "$b" || echo "benchmark $(basename "$b") failed"
+  run_bench "$(basename "$b")" "$b"
 done
 if [[ -f web/package.json ]]; then
-  echo "== web domain"
-  (cd web && npm run --silent bench) || echo "benchmark web domain failed"
+  run_bench "web domain" bash -c 'cd web && npm run --silent bench'
+  run_bench "web grid" node bench/grid/grid-bench.mjs
 fi
-if [[ -f web/package.json ]]; then echo "== web grid"; node bench/grid/grid-bench.mjs || echo "benchmark web grid failed"; fi
+
+echo
+python3 bench/summary.py "$KESTROW_BENCH_RESULTS" || failed+=("summary")
+if ((${#failed[@]} > 0)); then
+  echo "failed to run: ${failed[*]}"
+  exit 1
+fi

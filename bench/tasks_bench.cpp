@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "migrations_support.h"
+#include "results.h"
 #include "sql_commands/gate.h"
 
 extern char** environ;
@@ -285,6 +286,7 @@ int main() {
     std::string pattern = (fs::temp_directory_path() / "kestrow-tasks-bench-XXXXXX").string();
     check(mkdtemp(pattern.data()) != nullptr, "temporary folder");
     const fs::path work = pattern;
+    std::vector<kestrow::bench::Goal> goals;
     for (int tasks : {10'000, 100'000}) {
         const fs::path template_file = build_template(work, tasks);
         const fs::path raw_file = work / ("raw-" + std::to_string(tasks) + ".db");
@@ -296,7 +298,14 @@ int main() {
         report("prefix search \"zebra\" (median)", domain.search, raw.search,
                tasks == 100'000 ? "(goal <= 1.5x and < 20 ms)" : "(goal <= 1.5x)");
         report("search index rebuild (median)", domain.rebuild, raw.rebuild, "");
+        const std::string size = tasks == 10'000 ? "10,000 tasks" : "100,000 tasks";
+        goals.push_back(kestrow::bench::ratio_goal("create 1,000 tasks, " + size, domain.create, raw.create,
+                                                   "ms", 2, "the same statements on raw SQLite"));
+        goals.push_back(kestrow::bench::ratio_goal("prefix search, " + size, domain.search, raw.search, "ms",
+                                                   1.5, "the same statements on raw SQLite"));
+        if (tasks == 100'000)
+            goals.push_back(kestrow::bench::absolute_goal("prefix search, " + size, domain.search, "ms", 20));
     }
     fs::remove_all(work);
-    return 0;
+    return kestrow::bench::write_goals("tasks", goals) ? 0 : 1;
 }

@@ -203,22 +203,28 @@ int main(int argc, char** argv) {
         invocation.command = request["command"].get<std::string>();
         invocation.args = request.contains("args") ? request["args"] : nlohmann::json::object();
         if (invocation.command == "plugin:updater|check" && (updater_check || updater_check_error)) {
-            if (updater_check) write_line(id_json, true, *updater_check);
-            else write_line(id_json, false, kestrow::dump_json(nlohmann::json(*updater_check_error)));
+            if (updater_check)
+                write_line(id_json, true, *updater_check);
+            else
+                write_line(id_json, false, kestrow::dump_json(nlohmann::json(*updater_check_error)));
             continue;
         }
         if (invocation.command == "plugin:updater|download_and_install" && updater_install) {
             if (*updater_install == "hang") continue;
-            if (*updater_install == "ok") write_line(id_json, true, "null");
-            else write_line(id_json, false, kestrow::dump_json(nlohmann::json(*updater_install)));
+            if (*updater_install == "ok")
+                write_line(id_json, true, "null");
+            else
+                write_line(id_json, false, kestrow::dump_json(nlohmann::json(*updater_install)));
             continue;
         }
         if (invocation.command == "plugin:dialog|open") {
             if (open_answers->empty()) {
-                write_line(id_json, false, kestrow::dump_json(nlohmann::json("plugin:dialog|open is not available")));
+                write_line(id_json, false,
+                           kestrow::dump_json(nlohmann::json("plugin:dialog|open is not available")));
             } else {
                 std::string answer = open_answers->next();
-                write_line(id_json, true, answer == "-" ? "null" : kestrow::dump_json(nlohmann::json(answer)));
+                write_line(id_json, true,
+                           answer == "-" ? "null" : kestrow::dump_json(nlohmann::json(answer)));
             }
             continue;
         }

@@ -13,7 +13,8 @@ set_target_properties(kestrow-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 
 add_library(kestrow_shell_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/shell_harness.cpp)
 target_include_directories(kestrow_shell_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(kestrow_shell_harness PUBLIC kestrow_warnings nlohmann_json::nlohmann_json X11::X11 Threads::Threads
+target_link_libraries(kestrow_shell_harness PUBLIC kestrow_warnings nlohmann_json::nlohmann_json X11::X11 X11::Xtst
+  SQLite::SQLite3 Threads::Threads
   PkgConfig::SHELL_HTTPLIB PkgConfig::SHELL_PIXBUF)
 
 add_executable(shell_program_tests ${CMAKE_CURRENT_LIST_DIR}/shell_program_test.cpp)

@@ -8,11 +8,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,6 +240,59 @@ bool send_close_request(const std::string& display, const std::string& title) {
     return true;
 }
 
+bool type_keys_into_window(const std::string& display, const std::string& title,
+                           const std::vector<std::string>& keysyms) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) return false;
+    Window w = find_window(dpy, DefaultRootWindow(dpy), title);
+    if (w == 0) {
+        XCloseDisplay(dpy);
+        return false;
+    }
+    // No window manager runs under Xvfb: the focus is given as one would.
+    XRaiseWindow(dpy, w);
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const auto& name : keysyms) {
+        KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(name.c_str()));
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        XSync(dpy, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    XCloseDisplay(dpy);
+    return true;
+}
+
+std::vector<std::string> read_rows(const fs::path& db, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        return {"cannot open " + db.string()};
+    }
+    std::vector<std::string> rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        rows = {"query failed: " + std::string(sqlite3_errmsg(raw))};
+    } else {
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                if (i > 0) row += "|";
+                const unsigned char* text = sqlite3_column_text(stmt, i);
+                if (text != nullptr) row += reinterpret_cast<const char*>(text);
+            }
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) rows.push_back("query failed: " + std::string(sqlite3_errmsg(raw)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(raw);
+    return rows;
+}
+
 std::array<std::uint8_t, 3> Screenshot::pixel(int x, int y) const {
     const auto at = static_cast<std::size_t>(y * width + x) * 3;
     return {rgb[at], rgb[at + 1], rgb[at + 2]};
@@ -405,6 +460,65 @@ std::optional<nlohmann::json> WebDriver::execute_async(const std::string& script
         return std::nullopt;
     }
     return body["value"];
+}
+
+std::optional<std::string> element_id(const nlohmann::json& value) {
+    static const std::string key = "element-6066-11e4-a52e-4f735466cecf";
+    if (value.is_object() && value.contains(key) && value[key].is_string())
+        return value[key].get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<nlohmann::json> WebDriver::post(const std::string& path, const nlohmann::json& body,
+                                              std::string& error) {
+    httplib::Client http("127.0.0.1", port_);
+    http.set_read_timeout(60);
+    auto res = http.Post("/session/" + session_ + path, body.dump(), "application/json");
+    if (!res) {
+        error = "no answer from the driver";
+        return std::nullopt;
+    }
+    auto answer = nlohmann::json::parse(res->body, nullptr, false);
+    if (res->status != 200 || !answer.is_object()) {
+        error = res->body;
+        return std::nullopt;
+    }
+    return answer.value("value", nlohmann::json());
+}
+
+bool WebDriver::click(const std::string& element, std::string& error) {
+    return post("/element/" + element + "/click", nlohmann::json::object(), error).has_value();
+}
+
+bool WebDriver::key_actions(const nlohmann::json& actions, std::string& error) {
+    nlohmann::json body = {{"actions", {{{"type", "key"}, {"id", "keyboard"}, {"actions", actions}}}}};
+    bool ok = post("/actions", body, error).has_value();
+    httplib::Client http("127.0.0.1", port_);
+    http.set_read_timeout(10);
+    http.Delete("/session/" + session_ + "/actions");
+    return ok;
+}
+
+bool WebDriver::type_text(const std::string& text, std::string& error) {
+    nlohmann::json actions = nlohmann::json::array();
+    // One action per code point: UTF-8 continuation bytes stay with their lead byte.
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        const std::string key = text.substr(i, n);
+        actions.push_back({{"type", "keyDown"}, {"value", key}});
+        actions.push_back({{"type", "keyUp"}, {"value", key}});
+        i += n;
+    }
+    return key_actions(actions, error);
+}
+
+bool WebDriver::press_chord(const std::vector<std::string>& keys, std::string& error) {
+    nlohmann::json actions = nlohmann::json::array();
+    for (const auto& key : keys) actions.push_back({{"type", "keyDown"}, {"value", key}});
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        actions.push_back({{"type", "keyUp"}, {"value", *key}});
+    return key_actions(actions, error);
 }
 
 bool WebDriver::set_script_timeout(std::chrono::milliseconds timeout) {

@@ -74,6 +74,14 @@ const std::string& shared_display();
 // the user closes a window. False when no such window exists.
 bool send_close_request(const std::string& display, const std::string& title);
 bool window_with_title_exists(const std::string& display, const std::string& title);
+// Gives the window with that title the keyboard focus and types the keys (X keysym names such as
+// "Tab", "Return", "space") into it as a user at the keyboard would. False when no such window exists.
+bool type_keys_into_window(const std::string& display, const std::string& title,
+                           const std::vector<std::string>& keysyms);
+
+// The rows of a query on a database opened read-only, each row's values joined by "|" (NULL as
+// empty). One entry "cannot open ..." or "query failed: ..." when it cannot run.
+std::vector<std::string> read_rows(const std::filesystem::path& db, const std::string& sql);
 
 // Pixels as 8-bit RGB, row by row.
 struct Screenshot {
@@ -89,6 +97,21 @@ struct Screenshot {
 std::optional<Screenshot> capture_window(const std::string& display, const std::string& title);
 bool write_png(const Screenshot& shot, const std::filesystem::path& file);
 
+// The driver's names of the keys that print nothing.
+inline constexpr const char* kEnter = "\ue007";
+inline constexpr const char* kTab = "\ue004";
+inline constexpr const char* kEscape = "\ue00c";
+inline constexpr const char* kBackspace = "\ue003";
+inline constexpr const char* kShift = "\ue008";
+inline constexpr const char* kControl = "\ue009";
+inline constexpr const char* kArrowUp = "\ue013";
+inline constexpr const char* kArrowDown = "\ue015";
+inline constexpr const char* kArrowLeft = "\ue012";
+inline constexpr const char* kArrowRight = "\ue014";
+
+// The id inside an element that a script returned, or nullopt when the value is no element.
+std::optional<std::string> element_id(const nlohmann::json& value);
+
 class WebDriver {
 public:
     // Starts WebKitWebDriver on a free port with `env`, and a session on `binary` with `args`.
@@ -98,10 +121,20 @@ public:
     ~WebDriver();
     // Runs an async script (its last argument is the callback) and returns the value it passed.
     std::optional<nlohmann::json> execute_async(const std::string& script, std::string& error);
+    // Real input events, as the driver makes them: a click on an element (an id from a script's
+    // returned element), keys typed into the focused element (text, or chords such as
+    // {kControl, "k"} pressed together).
+    bool click(const std::string& element, std::string& error);
+    bool type_text(const std::string& text, std::string& error);
+    bool press_chord(const std::vector<std::string>& keys, std::string& error);
     void end_session();
     bool set_script_timeout(std::chrono::milliseconds timeout);
 
 private:
+    std::optional<nlohmann::json> post(const std::string& path, const nlohmann::json& body,
+                                       std::string& error);
+    bool key_actions(const nlohmann::json& actions, std::string& error);
+
     int port_ = 0;
     std::string session_;
     std::unique_ptr<ChildProcess> driver_;

@@ -2,16 +2,110 @@
 // needs (WebDriver may drive it when started with --automation; a bare echo handler for the bridge
 // benchmark). Built under tests/ only; it never ships. Built a second time with KESTROW_TEST_CHANNEL,
 // it stands for a host of another release channel.
+//
+// Stop points, to kill the program between the steps of a start as a power cut would:
+//   --kill-before=<command>[:<prefix>][#<n>]  SIGKILL when the n-th (default first) such command
+//                                             arrives, before it runs;
+//   --kill-after=<command>[:<prefix>][#<n>]   SIGKILL once that command has finished and replied;
+//   --kill-when-file=<name>                   SIGKILL as soon as <name> appears in the data folder.
+// <prefix> matches a command whose arguments hold a text starting with it (an operation name, a
+// backup file name, a path).
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "host/run.h"
+#include "platform/known_folders.h"
 #include "platform/process_control.h"
+
+namespace {
+
+struct StopPoint {
+    bool after = false;
+    std::string command;
+    std::string prefix;
+    int nth = 1;
+    std::shared_ptr<std::atomic<int>> seen = std::make_shared<std::atomic<int>>(0);
+};
+
+[[noreturn]] void stop_now(const std::string& why) {
+    std::fprintf(stderr, "stop point reached: %s\n", why.c_str());
+    std::fflush(stderr);
+    ::kill(::getpid(), SIGKILL);
+    std::abort();
+}
+
+StopPoint parse_stop_point(bool after, std::string text) {
+    StopPoint point;
+    point.after = after;
+    if (auto hash = text.rfind('#'); hash != std::string::npos) {
+        point.nth = std::stoi(text.substr(hash + 1));
+        text.resize(hash);
+    }
+    if (auto colon = text.find(':'); colon != std::string::npos) {
+        point.prefix = text.substr(colon + 1);
+        text.resize(colon);
+    }
+    point.command = text;
+    return point;
+}
+
+bool matches(const StopPoint& point, const kestrow::Invocation& invocation) {
+    if (invocation.command != point.command) return false;
+    if (point.prefix.empty()) return true;
+    if (!invocation.args.is_object()) return false;
+    for (const auto& [key, value] : invocation.args.items()) {
+        if (value.is_string() && value.get<std::string>().starts_with(point.prefix)) return true;
+    }
+    return false;
+}
+
+void observe(const std::vector<StopPoint>& points, kestrow::Invocation& invocation) {
+    for (const auto& point : points) {
+        if (!matches(point, invocation) || ++*point.seen != point.nth) continue;
+        const std::string why =
+            (point.after ? "after " : "before ") + invocation.command + " " + invocation.args.dump();
+        if (!point.after) stop_now(why);
+        invocation.reply = [reply = std::move(invocation.reply), why](kestrow::JsonReply answer) {
+            reply(std::move(answer));
+            stop_now(why);
+        };
+    }
+}
+
+void kill_when_file_appears(const std::string& name) {
+    auto folder = kestrow::platform::application_data_folder();
+    if (!folder) return;
+    std::thread([file = *folder / name] {
+        while (!std::filesystem::exists(file)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        stop_now(file.string() + " appeared");
+    }).detach();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     kestrow::platform::remember_arguments(argc, argv);
     kestrow::shell::ShellOptions options;
+    std::vector<StopPoint> points;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--automation") == 0) options.allow_automation = true;
+        const std::string arg = argv[i];
+        if (arg == "--automation") options.allow_automation = true;
+        if (arg.starts_with("--kill-before=")) points.push_back(parse_stop_point(false, arg.substr(14)));
+        if (arg.starts_with("--kill-after=")) points.push_back(parse_stop_point(true, arg.substr(13)));
+        if (arg.starts_with("--kill-when-file=")) kill_when_file_appears(arg.substr(17));
+    }
+    if (!points.empty()) {
+        options.observe_command = [points](kestrow::Invocation& invocation) { observe(points, invocation); };
     }
     options.echo_handler = true;
 #ifdef KESTROW_TEST_CHANNEL

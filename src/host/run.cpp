@@ -88,6 +88,13 @@ void run(const shell::ShellOptions& options) {
             return true;
         };
     }
+    if (options.observe_command) {
+        app.hooks.invoke_handler = [observe = options.observe_command,
+                                    dispatch = app.hooks.invoke_handler](Invocation invocation) {
+            observe(invocation);
+            return dispatch(std::move(invocation));
+        };
+    }
     app.hooks.setup = setup_app;
     app.hooks.window_event = [](shell::Application& a, std::string_view label, WindowEventKind event) {
         on_main_window_event(a.command_context(std::string(label)), label, event);

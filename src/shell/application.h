@@ -40,6 +40,9 @@ struct ShellOptions {
     // When set, get_compiled_channel answers this instead of the built channel (a test program
     // built to stand for a host of another release channel).
     std::string compiled_channel;
+    // Sees every command before it is dispatched and may wrap its reply: the test program's
+    // stop points between the steps of a start.
+    std::function<void(Invocation&)> observe_command;
 };
 
 struct WindowStateService {

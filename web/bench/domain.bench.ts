@@ -1,11 +1,21 @@
 // Prints a ratio and a time per rule: a saved view whose filter reaches its pills through nested
 // view references, evaluated over 10,000 tasks, against its flattened pills evaluated once, in the
 // same run (goal: at most 2x); and the next date of 10,000 rules of every type.
-import { it } from 'vitest';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterAll, it } from 'vitest';
 import { evaluateFilter, type FilterDocument, type FilterGroup, type FilterNode, type FilterTask, type Pill } from '../src/domain/filters';
 import { getNextCompletionDate, getNextRecurrenceDate, type RecurrenceRule } from '../src/domain/recurrence';
 
 const TASKS = 10_000;
+
+/** The goals of this run, written for the closing table of `make bench` (bench/summary.py). */
+const goals: { goal: string; measured: number; baseline: number | null; unit: string; target: string; holds: boolean }[] = [];
+afterAll(() => {
+  const folder = process.env.KESTROW_BENCH_RESULTS ?? path.join('..', 'build', 'bench-results');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(path.join(folder, 'web-domain.json'), `${JSON.stringify({ goals }, null, 2)}\n`);
+});
 const ROUNDS = 100;
 const RULES = 10_000;
 
@@ -99,6 +109,14 @@ it('filters: nested view references against flattened pills', () => {
     `saved view with nested view references over ${TASKS} tasks (${nestedIds.length} match): nested ${nestedMs.toFixed(3)} ms, ` +
       `flattened ${flatMs.toFixed(3)} ms; ratio ${(nestedMs / flatMs).toFixed(2)} (goal <= 2)`,
   );
+  goals.push({
+    goal: `saved view with nested view references, ${TASKS.toLocaleString('en-US')} tasks`,
+    measured: nestedMs,
+    baseline: flatMs,
+    unit: 'ms',
+    target: 'at most 2.0x the flattened filter',
+    holds: nestedMs <= 2 * flatMs,
+  });
 });
 
 const ORDINALS = ['first', 'second', 'third', 'fourth', 'last'] as const;

@@ -115,7 +115,9 @@ test('every global key acts from the page, and none fires while typing in a fiel
   await page.keyboard.press('Escape');
   await expect(composer).toHaveCount(0);
 
-  // "n" and "q" go to the quick-add box wherever it is on the page.
+  // "n" and "q" go to the quick-add box wherever it is on the page. The closed composer hands the
+  // focus back a moment after it is gone; let that happen before the box takes it.
+  await page.waitForTimeout(300);
   await page.evaluate(() => {
     const box = document.createElement('input');
     box.setAttribute('aria-label', 'New task');

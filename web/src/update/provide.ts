@@ -25,7 +25,9 @@ export function provideUpdateMarkers(): void {
     UpdateRequiredScreen,
     UrgentUpdateBanner,
   });
-  if (!isDesktopShell()) return;
+  // The shipped program keeps the cycle off for now: without a network, a start with it on holds the
+  // program's data calls for tens of seconds. The test build runs it against the test updater.
+  if (!isDesktopShell() || import.meta.env.MODE !== 'e2e') return;
   provideBootNeighbours({
     checkVersionFloor: () => checkVersionFloor(),
     repairVersionFloor: ({ runUpdateCheck: runUpdateCycle, relaunch }) => repairBelowFloor({ runUpdateCycle, relaunch }),
