@@ -125,9 +125,11 @@ async function timeTable(tasks: readonly VisibleTask[]): Promise<{ first: number
   const host = hostBox();
   const longTasks = watchLongTasks();
   const start = performance.now();
+  performance.mark('bench-table-start');
   drawPlainTable(host, tasks);
   await nextPaint();
   const first = performance.now() - start;
+  performance.mark('bench-table-end');
   const interactive = await interactiveAfter(start, first, longTasks);
   longTasks.stop();
   host.remove();
@@ -140,6 +142,7 @@ async function timeGrid(projectId: string, tasks: VisibleTask[]): Promise<{ firs
   const root = createRoot(host);
   const longTasks = watchLongTasks();
   const start = performance.now();
+  performance.mark('bench-grid-start');
   root.render(
     <TooltipProvider>
       <BenchGrid projectId={projectId} first={tasks} config={config} />
@@ -148,6 +151,7 @@ async function timeGrid(projectId: string, tasks: VisibleTask[]): Promise<{ firs
   await until(() => host.querySelectorAll('[role="row"][data-task-id]').length === tasks.length);
   await nextPaint();
   const first = performance.now() - start;
+  performance.mark('bench-grid-end');
   const interactive = await interactiveAfter(start, first, longTasks);
   longTasks.stop();
   return { first, interactive, root, host };
@@ -159,9 +163,11 @@ async function timeCellEdit(host: HTMLElement, taskId: string): Promise<number> 
   if (!cell) throw new Error('no duration cell');
   const before = cell.textContent;
   const start = performance.now();
+  performance.mark('bench-edit-start');
   cell.click();
   await until(() => host.querySelector(`[role="row"][data-task-id="${taskId}"] [data-cell="time"]`)?.textContent !== before);
   await nextPaint();
+  performance.mark('bench-edit-end');
   return performance.now() - start;
 }
 

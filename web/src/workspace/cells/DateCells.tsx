@@ -37,6 +37,8 @@ export function DateCell({ task, onDateChange }: DateCellProps) {
   const type = dateTypeOf(task);
   const current = task.due_date ?? task.planned_date ?? '';
   const [pending, setPending] = useState<string | null>(null);
+  // Most cells never ask; the question's popover is built on the first ask, then stays.
+  const [asked, setAsked] = useState(false);
   const editor = useCellEditor({
     field: 'Date',
     initialText: () => current,
@@ -46,6 +48,7 @@ export function DateCell({ task, onDateChange }: DateCellProps) {
       // A first date asks whether it is a deadline before it is written.
       if (type === 'empty') {
         setPending(value);
+        setAsked(true);
         return { message: 'Date updated' };
       }
       return { message: 'Date updated', write: Promise.resolve(onDateChange(value)) };
@@ -71,17 +74,19 @@ export function DateCell({ task, onDateChange }: DateCellProps) {
       >
         {shown}
       </CellButton>
-      <DateTypePopover
-        pendingDate={pending}
-        triggerRef={editor.displayRef}
-        onChoose={(chosen) => {
-          const value = pending;
-          setPending(null);
-          if (value === null) return;
-          void onDateChange(value, chosen);
-          announce(dateSetMessage(chosen, value));
-        }}
-      />
+      {asked && (
+        <DateTypePopover
+          pendingDate={pending}
+          triggerRef={editor.displayRef}
+          onChoose={(chosen) => {
+            const value = pending;
+            setPending(null);
+            if (value === null) return;
+            void onDateChange(value, chosen);
+            announce(dateSetMessage(chosen, value));
+          }}
+        />
+      )}
     </>
   );
 }

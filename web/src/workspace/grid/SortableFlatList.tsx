@@ -2,6 +2,8 @@ import { DndContext, closestCenter, type DraggableAttributes, type DraggableSynt
 import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import {
   createContext,
+  isValidElement,
+  memo,
   useCallback,
   useContext,
   useEffect,
@@ -59,21 +61,23 @@ export function useSortableRow(): SortableRowState {
   return useContext(SortableRowContext);
 }
 
-function SortableRow({
-  id,
-  index,
-  tabIndex,
-  dropBefore,
-  reorderable,
-  children,
-}: {
+interface SortableRowProps {
   id: string;
   index: number;
   tabIndex: 0 | -1;
   dropBefore: boolean;
   reorderable: boolean;
   children: ReactNode;
-}) {
+}
+
+function SortableRowView({
+  id,
+  index,
+  tabIndex,
+  dropBefore,
+  reorderable,
+  children,
+}: SortableRowProps) {
   const sortable = useSortable({ id, disabled: !reorderable });
   const rowRef = useRef<HTMLDivElement | null>(null);
   // Rows keep their tab stops in step with the roving index, whatever cells they hold.
@@ -107,8 +111,39 @@ function SortableRow({
   );
 }
 
+/** Whether a memoised row element would skip drawing again; any other content counts as changed. */
+function sameRowElement(prev: ReactNode, next: ReactNode): boolean {
+  if (prev === next) return true;
+  if (!isValidElement(prev) || !isValidElement(next) || prev.type !== next.type || prev.key !== next.key) return false;
+  const compare = (prev.type as { compare?: unknown }).compare;
+  return typeof compare === 'function' && (compare as (a: unknown, b: unknown) => boolean)(prev.props, next.props);
+}
+
+/**
+ * A reload draws the list again; a row whose element would not draw again skips its drag
+ * machinery too, while drags still reach it through the drag contexts.
+ */
+const SortableRow = memo(
+  SortableRowView,
+  (prev, next) =>
+    prev.id === next.id &&
+    prev.index === next.index &&
+    prev.tabIndex === next.tabIndex &&
+    prev.dropBefore === next.dropBefore &&
+    prev.reorderable === next.reorderable &&
+    sameRowElement(prev.children, next.children),
+);
+
+/** The same list as before while the ids are the same, so the drag contexts do not tell every row. */
+function useStableIds(ids: string[]): string[] {
+  const kept = useRef(ids);
+  const same = kept.current.length === ids.length && kept.current.every((id, i) => id === ids[i]);
+  if (!same) kept.current = ids;
+  return kept.current;
+}
+
 export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow, onReorder, ariaLabel, testId }: SortableFlatListProps<T>) {
-  const ids = useMemo(() => items.map(getItemId), [items, getItemId]);
+  const ids = useStableIds(useMemo(() => items.map(getItemId), [items, getItemId]));
   const [focusedIndex, setFocusedIndex] = useState(0);
   const focusedId = useRef<string | null>(ids[0] ?? null);
   const controlIndex = useRef(0);

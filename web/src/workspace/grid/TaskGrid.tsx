@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import type { PositionColumn } from '../../domain/task-positions';
 import type { TaskTreeNode } from '../../domain/task-tree';
 import type { ProjectInfo } from '../../domain/projects';
@@ -21,6 +21,7 @@ import { GridToolbar } from './GridToolbar';
 import { SortableFlatList } from './SortableFlatList';
 import { TaskRow } from './TaskRow';
 import type { SortPair } from './task-sort';
+import { rowTracks } from './row-tracks';
 import { useBlockerCounts } from './use-blocker-counts';
 import { useGridViewState, type ViewMode } from './use-grid-view-state';
 import './grid.css';
@@ -230,7 +231,8 @@ export function TaskGrid(props: TaskGridProps) {
         data-grid-container="true"
         className="task-grid-container"
         data-block={blockLayout || undefined}
-        style={blockLayout ? undefined : { gridTemplateColumns: buildGridTemplate(TASK_COLUMNS, columnConfig, options) }}
+        data-row-tracks={blockLayout ? undefined : 'true'}
+        style={blockLayout ? undefined : ({ '--row-tracks': rowTracks(buildGridTemplate(TASK_COLUMNS, columnConfig, options)) } as CSSProperties)}
       >
         {showHeader && (
           <ColumnHeaderRow

@@ -54,6 +54,8 @@ export function PopoverWithTrigger({
 }: PopoverWithTriggerProps) {
   if (!isValidElement(trigger) || Children.count(trigger) !== 1) throw new Error(TRIGGER_REQUIRED);
   const [open, setOpen] = useState(false);
+  // A grid holds thousands of these; the popover's machinery waits for the first open, then stays.
+  const [opened, setOpened] = useState(false);
   const triggerRef = useRef<HTMLElement | null>(null);
   const popoverId = useId();
   const props = trigger.props as TriggerProps;
@@ -83,6 +85,7 @@ export function PopoverWithTrigger({
     if (open) close();
     else {
       setOpen(true);
+      setOpened(true);
       onOpenChange?.(true);
     }
   };
@@ -97,20 +100,22 @@ export function PopoverWithTrigger({
         'aria-label': props['aria-label'] ?? ariaLabel,
         onClick: toggle,
       })}
-      <AnchoredPopover
-        open={open}
-        triggerRef={triggerRef}
-        onClose={close}
-        ariaLabel={ariaLabel}
-        id={popoverId}
-        fallbackWidth={fallbackWidth}
-        fallbackHeight={fallbackHeight}
-        measureKey={measureKey}
-        className={className}
-        autoFocusFirst={autoFocusFirst}
-      >
-        {typeof children === 'function' ? children(close) : children}
-      </AnchoredPopover>
+      {opened && (
+        <AnchoredPopover
+          open={open}
+          triggerRef={triggerRef}
+          onClose={close}
+          ariaLabel={ariaLabel}
+          id={popoverId}
+          fallbackWidth={fallbackWidth}
+          fallbackHeight={fallbackHeight}
+          measureKey={measureKey}
+          className={className}
+          autoFocusFirst={autoFocusFirst}
+        >
+          {typeof children === 'function' ? children(close) : children}
+        </AnchoredPopover>
+      )}
     </>
   );
 }

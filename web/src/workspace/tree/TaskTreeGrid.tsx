@@ -1,5 +1,5 @@
 import { DndContext, DragOverlay } from '@dnd-kit/core';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
 import type { ProjectInfo } from '../../domain/projects';
 import type { Tag } from '../../domain/tags';
 import { reparentTask } from '../../domain/task-tree';
@@ -16,6 +16,7 @@ import { ColumnHeaderRow } from '../grid/ColumnHeaderRow';
 import { DRAG_ACCESSIBILITY } from '../grid/drag-announcer';
 import { isKeyboardFocusShown } from '../popover/keyboard-focus';
 import { controlIndexOf, focusNearestHeaderCell, focusRowControl, setRowTabIndex, shiftTabFromRow } from '../grid/row-focus';
+import { rowTracks } from '../grid/row-tracks';
 import type { SortPair } from '../grid/task-sort';
 import { TaskRow } from '../grid/TaskRow';
 import { projectCellProps, type GridTask } from '../grid/grid-task';
@@ -300,8 +301,9 @@ export function TaskTreeGrid({
       data-grid-container="true"
       data-drop-refused={drag.refused || undefined}
       tabIndex={rows.length === 0 ? 0 : -1}
-      style={isCompact ? undefined : { gridTemplateColumns: template }}
+      style={isCompact ? undefined : ({ '--row-tracks': rowTracks(template) } as CSSProperties)}
       data-block={isCompact || undefined}
+      data-row-tracks={isCompact ? undefined : 'true'}
     >
       {columnConfig && !isCompact && rows.length > 0 && (
         <ColumnHeaderRow
