@@ -12,16 +12,15 @@ target_compile_definitions(kestrow_journeys_support PRIVATE
   KESTROW_TEST_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
 add_dependencies(kestrow_journeys_support kestrow-automation)
 
-# Built but not run for now, each for a fault it found that is being looked into: the working day
-# (after a restart, opening a task from a project's grid can outlast its waits) and the safety
-# journeys (the page crashed once during the reload after a restore).
-foreach(family working_day safety)
+# Built but not run for now, for a fault it found that is being looked into: after a restart,
+# opening a task from a project's grid can outlast the working day's waits.
+foreach(family working_day)
   add_executable(journeys_${family}_tests ${CMAKE_CURRENT_LIST_DIR}/journeys_${family}_test.cpp)
   target_link_libraries(journeys_${family}_tests PRIVATE kestrow_journeys_support GTest::gtest_main)
   set_target_properties(journeys_${family}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endforeach()
 
-foreach(family first_start kill_points)
+foreach(family first_start safety kill_points)
   add_executable(journeys_${family}_tests ${CMAKE_CURRENT_LIST_DIR}/journeys_${family}_test.cpp)
   target_link_libraries(journeys_${family}_tests PRIVATE kestrow_journeys_support GTest::gtest_main)
   set_target_properties(journeys_${family}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
