@@ -12,15 +12,7 @@ target_compile_definitions(kestrow_journeys_support PRIVATE
   KESTROW_TEST_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
 add_dependencies(kestrow_journeys_support kestrow-automation)
 
-# Built but not run for now, for a fault they found that is being looked into: the safety journeys
-# (the page crashed once during the reload after a restore).
-foreach(family safety)
-  add_executable(journeys_${family}_tests ${CMAKE_CURRENT_LIST_DIR}/journeys_${family}_test.cpp)
-  target_link_libraries(journeys_${family}_tests PRIVATE kestrow_journeys_support GTest::gtest_main)
-  set_target_properties(journeys_${family}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-endforeach()
-
-foreach(family first_start kill_points working_day)
+foreach(family first_start kill_points working_day safety)
   add_executable(journeys_${family}_tests ${CMAKE_CURRENT_LIST_DIR}/journeys_${family}_test.cpp)
   target_link_libraries(journeys_${family}_tests PRIVATE kestrow_journeys_support GTest::gtest_main)
   set_target_properties(journeys_${family}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

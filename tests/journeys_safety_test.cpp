@@ -3,6 +3,7 @@
 // restore or by starting fresh; a restore killed half-way is settled by the next start.
 
 #include <fstream>
+#include <iostream>
 
 #include "journeys_support.h"
 
@@ -14,6 +15,10 @@ using kestrow::testing::kEnter;
 
 class Safety : public Journey {
 protected:
+    // A failure in the real window is read from the program's own log: it goes with the sandbox.
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "the program's log:\n" << program_log() << "\n";
+    }
     void add_task_on_daily(const std::string& title) {
         focus({{"region", "Daily view"}, {"textbox", "New task"}});
         type(title);
@@ -25,20 +30,23 @@ protected:
         return rows("SELECT count(*) FROM tasks WHERE deleted_at IS NULL AND title = '" + title + "'");
     }
     void open_settings() { click({{"navigation", "Sidebar navigation"}, {"button", "Settings"}}); }
-    // A manual backup made from the settings screen; returns its file.
+    // Finished manual backups: a copy still being written carries ".tmp".
+    std::vector<fs::path> manual_backups() const {
+        auto found = backups("kestrow-manual-");
+        std::erase_if(found, [](const fs::path& p) { return p.extension() == ".tmp"; });
+        return found;
+    }
+    // A manual backup made from the settings screen, once the screen says it is made; returns its file.
     fs::path create_backup_in_settings() {
         open_settings();
-        const auto before = backups("kestrow-manual-").size();
+        const auto before = manual_backups().size();
         click({{"region", "Backup & recovery"}, {"button", "Create"}});
-        fs::path made;
-        kestrow::testing::wait_until(
-            [&] {
-                auto now = backups("kestrow-manual-");
-                if (now.size() > before) made = now.back();
-                return !made.empty();
-            },
-            std::chrono::seconds(60));
-        return made;
+        if (auto reported = shows("Backup created."); !reported) {
+            ADD_FAILURE() << reported.message();
+            return {};
+        }
+        const auto now = manual_backups();
+        return now.size() > before ? now.back() : fs::path();
     }
     void damage_the_file() {
         fs::remove(fs::path(db_file().string() + "-wal"));

@@ -99,6 +99,20 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     }
 }
 
+// The page's process ending or going quiet leaves the window blank or frozen: the log says why.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                                           : "the program ended it";
+    std::fprintf(stderr, "the web process of window %s ended: %s\n",
+                 static_cast<WebWindow*>(data)->label.c_str(), why);
+}
+
+void on_responsiveness_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    std::fprintf(stderr, "the web process of window %s %s\n", static_cast<WebWindow*>(data)->label.c_str(),
+                 webkit_web_view_get_is_web_process_responsive(view) ? "answers again" : "stopped answering");
+}
+
 void remember_geometry(WebWindow& w) {
     Application& app = *w.app;
     if ((app.window_state.flags & platform::kRememberedState) == 0) return;
@@ -232,6 +246,9 @@ std::expected<void, std::string> build_window(Application& app, const WindowConf
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, app.options.allow_automation);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w.get());
+    g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w.get());
+    g_signal_connect(w->view, "notify::is-web-process-responsive", G_CALLBACK(on_responsiveness_changed),
+                     w.get());
     g_signal_connect(w->view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                          destroy_web_window(*static_cast<WebWindow*>(data));
                      }),
