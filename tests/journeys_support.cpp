@@ -146,6 +146,11 @@ std::optional<int> Journey::run_until_it_stops(const std::vector<std::string>& a
 }
 
 json Journey::run(const std::string& body) {
+    // A failed start leaves no driver; its assertion already said why.
+    if (!driver_) {
+        ADD_FAILURE() << "the program is not running";
+        return json("no answer");
+    }
     std::string error;
     // A page that reloads under a waiting script (after a restore, a start fresh) ends the script;
     // it runs again on the new page.
@@ -211,11 +216,13 @@ void Journey::focus(const Path& path) {
 }
 
 void Journey::type(const std::string& text) {
+    ASSERT_NE(driver_, nullptr) << "the program is not running";
     std::string error;
     ASSERT_TRUE(driver_->type_text(text, error)) << error;
 }
 
 void Journey::press(const std::vector<std::string>& chord) {
+    ASSERT_NE(driver_, nullptr) << "the program is not running";
     std::string error;
     ASSERT_TRUE(driver_->press_chord(chord, error)) << error;
 }
