@@ -49,6 +49,17 @@ function watchLongTasks(): { ends: number[]; stop(): void } {
   return { ends, stop: () => observer.disconnect() };
 }
 
+/** Until the page has been free of long tasks for a while, as it is when a user clicks. */
+async function settled(): Promise<void> {
+  const longTasks = watchLongTasks();
+  for (;;) {
+    const seen = longTasks.ends.length;
+    await new Promise((resolve) => setTimeout(resolve, QUIET_MS));
+    if (longTasks.ends.length === seen) break;
+  }
+  longTasks.stop();
+}
+
 /** The time after `start` at which the page was last busy, once it has stayed quiet for a while. */
 async function interactiveAfter(start: number, firstRender: number, longTasks: { ends: number[] }): Promise<number> {
   for (;;) {
@@ -185,7 +196,10 @@ export async function benchGrid(count: number, withEdits: boolean): Promise<Grid
   if (withEdits) {
     for (let i = 0; i < EDITS; i += 1) {
       const task = tasks[Math.floor(((i + 0.5) * tasks.length) / EDITS)];
-      if (task) cellEditMs.push(await timeCellEdit(grid.host, task.id));
+      if (!task) continue;
+      // Each edit starts on a quiet page: the reload of the edit before must not count towards it.
+      await settled();
+      cellEditMs.push(await timeCellEdit(grid.host, task.id));
     }
   }
   grid.root.unmount();
