@@ -28,10 +28,15 @@ export interface GridBenchRun {
 const QUIET_MS = 500;
 const EDITS = 5;
 
-const nextPaint = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-
-async function until(condition: () => boolean): Promise<void> {
-  while (!condition()) await new Promise((resolve) => requestAnimationFrame(resolve));
+/**
+ * Waits for the first frame whose drawing starts with the condition met, then for that frame's
+ * paint. The check runs inside the frame's callback, just before its style, layout and paint; the
+ * task after it comes once the frame is painted. Both the plain table and the grid are timed so.
+ */
+async function untilPainted(condition: () => boolean): Promise<void> {
+  do await new Promise((resolve) => requestAnimationFrame(resolve));
+  while (!condition());
+  await new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 /** Long tasks seen since the observer started, as end times. */
@@ -42,6 +47,17 @@ function watchLongTasks(): { ends: number[]; stop(): void } {
   });
   observer.observe({ type: 'longtask', buffered: false });
   return { ends, stop: () => observer.disconnect() };
+}
+
+/** Until the page has been free of long tasks for a while, as it is when a user clicks. */
+async function settled(): Promise<void> {
+  const longTasks = watchLongTasks();
+  for (;;) {
+    const seen = longTasks.ends.length;
+    await new Promise((resolve) => setTimeout(resolve, QUIET_MS));
+    if (longTasks.ends.length === seen) break;
+  }
+  longTasks.stop();
 }
 
 /** The time after `start` at which the page was last busy, once it has stayed quiet for a while. */
@@ -127,7 +143,7 @@ async function timeTable(tasks: readonly VisibleTask[]): Promise<{ first: number
   const start = performance.now();
   performance.mark('bench-table-start');
   drawPlainTable(host, tasks);
-  await nextPaint();
+  await untilPainted(() => true);
   const first = performance.now() - start;
   performance.mark('bench-table-end');
   const interactive = await interactiveAfter(start, first, longTasks);
@@ -148,8 +164,7 @@ async function timeGrid(projectId: string, tasks: VisibleTask[]): Promise<{ firs
       <BenchGrid projectId={projectId} first={tasks} config={config} />
     </TooltipProvider>,
   );
-  await until(() => host.querySelectorAll('[role="row"][data-task-id]').length === tasks.length);
-  await nextPaint();
+  await untilPainted(() => host.querySelectorAll('[role="row"][data-task-id]').length === tasks.length);
   const first = performance.now() - start;
   performance.mark('bench-grid-end');
   const interactive = await interactiveAfter(start, first, longTasks);
@@ -165,8 +180,7 @@ async function timeCellEdit(host: HTMLElement, taskId: string): Promise<number> 
   const start = performance.now();
   performance.mark('bench-edit-start');
   cell.click();
-  await until(() => host.querySelector(`[role="row"][data-task-id="${taskId}"] [data-cell="time"]`)?.textContent !== before);
-  await nextPaint();
+  await untilPainted(() => host.querySelector(`[role="row"][data-task-id="${taskId}"] [data-cell="time"]`)?.textContent !== before);
   performance.mark('bench-edit-end');
   return performance.now() - start;
 }
@@ -182,7 +196,10 @@ export async function benchGrid(count: number, withEdits: boolean): Promise<Grid
   if (withEdits) {
     for (let i = 0; i < EDITS; i += 1) {
       const task = tasks[Math.floor(((i + 0.5) * tasks.length) / EDITS)];
-      if (task) cellEditMs.push(await timeCellEdit(grid.host, task.id));
+      if (!task) continue;
+      // Each edit starts on a quiet page: the reload of the edit before must not count towards it.
+      await settled();
+      cellEditMs.push(await timeCellEdit(grid.host, task.id));
     }
   }
   grid.root.unmount();

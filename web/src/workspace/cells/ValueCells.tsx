@@ -24,6 +24,7 @@ import type { CycleOption } from './cycle-step';
 import type { CellTask, StatusPartial } from './task-cell-types';
 import { EDIT_CANCELLED, useCellEditor } from './use-cell-editor';
 import { useCycleCell } from './use-cycle-cell';
+import { usePendingValue } from './use-pending-value';
 
 export interface DurationCellProps {
   task: Pick<CellTask, 'time_estimate'>;
@@ -32,7 +33,8 @@ export interface DurationCellProps {
 }
 
 export function DurationCell({ task, step, onDurationChange }: DurationCellProps) {
-  const minutes = task.time_estimate;
+  const [minutes, hold] = usePendingValue(task.time_estimate);
+  const change = (next: number | null) => hold(next, onDurationChange(next));
   const editor = useCellEditor({
     field: 'Duration',
     initialText: () => formatDurationInput(minutes),
@@ -40,7 +42,7 @@ export function DurationCell({ task, step, onDurationChange }: DurationCellProps
     onCommit: (text) => {
       const parsed = parseDuration(text);
       if (parsed === null || parsed === undefined) return { message: EDIT_CANCELLED };
-      return { message: 'Duration updated', write: Promise.resolve(onDurationChange(parsed)) };
+      return { message: 'Duration updated', write: Promise.resolve(change(parsed)) };
     },
   });
   const display = formatDuration(minutes);
@@ -49,7 +51,7 @@ export function DurationCell({ task, step, onDurationChange }: DurationCellProps
     display,
     label: 'Duration',
     mode: { kind: 'increment', step },
-    onChange: onDurationChange,
+    onChange: change,
     secondaryAction: editor.enter,
   });
   if (editor.editing) {
@@ -89,14 +91,14 @@ export interface EnergyCellProps {
 }
 
 export function EnergyCell({ task, onEnergyChange }: EnergyCellProps) {
-  const level = task.energy_level;
+  const [level, hold] = usePendingValue(task.energy_level);
   const description = energyDescription(level);
   const cell = useCycleCell<EnergyLevel>({
     value: level,
     display: description,
     label: 'Energy level',
     mode: { kind: 'enum', values: ENERGY_OPTIONS },
-    onChange: onEnergyChange,
+    onChange: (next) => hold(next, onEnergyChange(next)),
   });
   const Icon = level ? ENERGY_ICONS[level] : EnergyUnsetIcon;
   return (

@@ -40,6 +40,31 @@ describe('duration cell', () => {
     expect(onChange).toHaveBeenLastCalledWith(10);
   });
 
+  it('shows the stepped value before the reload, and the stored one again when the write fails', async () => {
+    let fail: (error: Error) => void = () => {};
+    const write = new Promise<void>((_, reject) => (fail = reject));
+    const onChange = vi.fn(() => write);
+    render(<DurationCell task={task({ time_estimate: 10 })} step={10} onDurationChange={onChange} />);
+    fireEvent.click(screen.getByRole('button', { name: /^Duration: 10m/ }));
+    expect(screen.getByRole('button', { name: /^Duration/ })).toHaveTextContent('20m');
+    const unhandled = vi.fn();
+    process.on('unhandledRejection', unhandled);
+    await act(async () => {
+      fail(new Error('database is locked'));
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
+    process.off('unhandledRejection', unhandled);
+    expect(screen.getByRole('button', { name: /^Duration/ })).toHaveTextContent('10m');
+  });
+
+  it('lets the reloaded value take over from the one it showed, undo included', () => {
+    const { rerender } = render(<DurationCell task={task({ time_estimate: 10 })} step={10} onDurationChange={() => {}} />);
+    fireEvent.click(screen.getByRole('button', { name: /^Duration: 10m/ }));
+    rerender(<DurationCell task={task({ time_estimate: 20 })} step={10} onDurationChange={() => {}} />);
+    rerender(<DurationCell task={task({ time_estimate: 10 })} step={10} onDurationChange={() => {}} />);
+    expect(screen.getByRole('button', { name: /^Duration/ })).toHaveTextContent('10m');
+  });
+
   it.each([
     ['1h30m', 90, 'Duration updated'],
     ['0', 0, 'Duration updated'],
@@ -89,11 +114,12 @@ describe('value cells', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Energy level: Energy: not set. Press Space to change.' }));
     expect(onChange).toHaveBeenLastCalledWith('low');
     rerender(<EnergyCell task={task({ energy_level: 'high' })} onEnergyChange={onChange} />);
-    fireEvent.keyDown(screen.getByRole('button', { name: /High energy/ }), { key: ' ' });
-    expect(onChange).toHaveBeenLastCalledWith(null);
     fireEvent.contextMenu(screen.getByRole('button', { name: /High energy/ }));
     expect(onChange).toHaveBeenLastCalledWith('medium');
     expect(announced()).toContain('Energy level: Medium');
+    rerender(<EnergyCell key="reloaded" task={task({ energy_level: 'high' })} onEnergyChange={onChange} />);
+    fireEvent.keyDown(screen.getByRole('button', { name: /High energy/ }), { key: ' ' });
+    expect(onChange).toHaveBeenLastCalledWith(null);
   });
 
   it.each([

@@ -1,5 +1,14 @@
-import { DndContext, closestCenter, type DraggableAttributes, type DraggableSyntheticListeners } from '@dnd-kit/core';
-import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import {
+  DndContext,
+  closestCenter,
+  useDraggable,
+  useDroppable,
+  type DndContextProps,
+  type DraggableAttributes,
+  type DraggableSyntheticListeners,
+  type SensorDescriptor,
+  type SensorOptions,
+} from '@dnd-kit/core';
 import {
   createContext,
   isValidElement,
@@ -11,6 +20,7 @@ import {
   useMemo,
   useRef,
   useState,
+  useSyncExternalStore,
   type FocusEvent,
   type KeyboardEvent,
   type ReactNode,
@@ -67,18 +77,19 @@ interface SortableRowProps {
   tabIndex: 0 | -1;
   dropBefore: boolean;
   reorderable: boolean;
+  /** A row is being dragged: only then is every row a drop target. */
+  dragActive: boolean;
   children: ReactNode;
 }
 
-function SortableRowView({
-  id,
-  index,
-  tabIndex,
-  dropBefore,
-  reorderable,
-  children,
-}: SortableRowProps) {
-  const sortable = useSortable({ id, disabled: !reorderable });
+/** Covers its row while a drag runs; a drop target per row at all times would cost every row a registration and a resize observer. */
+function RowDropTarget({ id }: { id: string }) {
+  const { setNodeRef } = useDroppable({ id });
+  return <div ref={setNodeRef} className="sortable-row-drop-target" aria-hidden="true" />;
+}
+
+function SortableRowView({ id, index, tabIndex, dropBefore, reorderable, dragActive, children }: SortableRowProps) {
+  const draggable = useDraggable({ id, disabled: !reorderable });
   const rowRef = useRef<HTMLDivElement | null>(null);
   // Rows keep their tab stops in step with the roving index, whatever cells they hold.
   useLayoutEffect(() => {
@@ -87,26 +98,27 @@ function SortableRowView({
   });
   const state = useMemo<SortableRowState>(
     () => ({
-      handleRef: sortable.setActivatorNodeRef,
-      handleListeners: sortable.listeners,
-      handleAttributes: sortable.attributes,
-      isDragging: sortable.isDragging,
+      handleRef: draggable.setActivatorNodeRef,
+      handleListeners: draggable.listeners,
+      handleAttributes: draggable.attributes,
+      isDragging: draggable.isDragging,
       reorderable,
     }),
-    [sortable.setActivatorNodeRef, sortable.listeners, sortable.attributes, sortable.isDragging, reorderable],
+    [draggable.setActivatorNodeRef, draggable.listeners, draggable.attributes, draggable.isDragging, reorderable],
   );
   return (
     <div
       ref={(element) => {
         rowRef.current = element;
-        sortable.setNodeRef(element);
+        draggable.setNodeRef(element);
       }}
       className="sortable-row"
       data-row-index={index}
-      data-dragging={sortable.isDragging || undefined}
+      data-dragging={draggable.isDragging || undefined}
       data-drop-before={dropBefore || undefined}
     >
       <SortableRowContext.Provider value={state}>{children}</SortableRowContext.Provider>
+      {dragActive && reorderable && <RowDropTarget id={id} />}
     </div>
   );
 }
@@ -131,6 +143,7 @@ const SortableRow = memo(
     prev.tabIndex === next.tabIndex &&
     prev.dropBefore === next.dropBefore &&
     prev.reorderable === next.reorderable &&
+    prev.dragActive === next.dragActive &&
     sameRowElement(prev.children, next.children),
 );
 
@@ -141,6 +154,55 @@ function useStableIds(ids: string[]): string[] {
   if (!same) kept.current = ids;
   return kept.current;
 }
+
+type DragHandlers = Pick<DndContextProps, 'onDragStart' | 'onDragOver' | 'onDragEnd' | 'onDragCancel'>;
+
+/**
+ * The list's rows, handed to a slot inside the drag context. Every draw of the drag context walks
+ * all components below it (its drag transform is a new value each time), so a reload of the rows
+ * draws the slot alone and leaves the drag context as it is.
+ */
+interface RowsSlotSource {
+  init(content: ReactNode): void;
+  publish(content: ReactNode): void;
+  subscribe(listener: () => void): () => void;
+  current(): ReactNode;
+}
+
+function createRowsSlot(): RowsSlotSource {
+  let content: ReactNode = null;
+  let ready = false;
+  const listeners = new Set<() => void>();
+  return {
+    init(first) {
+      if (ready) return;
+      ready = true;
+      content = first;
+    },
+    publish(next) {
+      if (next === content) return;
+      content = next;
+      for (const listener of listeners) listener();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    current: () => content,
+  };
+}
+
+function RowsSlot({ slot }: { slot: RowsSlotSource }) {
+  return <>{useSyncExternalStore(slot.subscribe, slot.current)}</>;
+}
+
+const DragScope = memo(function DragScope({ sensors, handlers, children }: { sensors: SensorDescriptor<SensorOptions>[]; handlers: DragHandlers; children: ReactNode }) {
+  return (
+    <DndContext sensors={sensors} collisionDetection={closestCenter} accessibility={DRAG_ACCESSIBILITY} {...handlers}>
+      {children}
+    </DndContext>
+  );
+});
 
 export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow, onReorder, ariaLabel, testId }: SortableFlatListProps<T>) {
   const ids = useStableIds(useMemo(() => items.map(getItemId), [items, getItemId]));
@@ -241,40 +303,53 @@ export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow,
   };
   const drag = useAnnouncedDrag(labelOf, drop);
   const { activeId, overId } = drag;
+  const dragHandlers = useRef(drag.handlers);
+  dragHandlers.current = drag.handlers;
+  const handlers = useMemo<DragHandlers>(
+    () => ({
+      onDragStart: (event) => dragHandlers.current.onDragStart(event),
+      onDragOver: (event) => dragHandlers.current.onDragOver(event),
+      onDragEnd: (event) => dragHandlers.current.onDragEnd(event),
+      onDragCancel: () => dragHandlers.current.onDragCancel(),
+    }),
+    [],
+  );
+  const [slot] = useState(createRowsSlot);
+  const slotContent = useMemo(() => <RowsSlot slot={slot} />, [slot]);
+
+  const content = (
+    <div ref={listRef} role="rowgroup" aria-label={ariaLabel} data-testid={testId} className="sortable-flat-list" onKeyDown={onKeyDown} onFocus={onFocus}>
+      {items.map((item, index) => {
+        const id = ids[index] as string;
+        const tabIndex = index === focusedIndex ? 0 : -1;
+        return (
+          <SortableRow
+            key={id}
+            id={id}
+            index={index}
+            tabIndex={tabIndex}
+            reorderable={onReorder !== undefined}
+            dragActive={activeId !== null}
+            dropBefore={activeId !== null && overId === id && overId !== activeId}
+          >
+            {renderRow(item, {
+              tabIndex,
+              focused: index === focusedIndex,
+              rowIndex: index,
+              onFocus: () => rememberFocus(index),
+              onBlur: () => {},
+            })}
+          </SortableRow>
+        );
+      })}
+    </div>
+  );
+  slot.init(content);
+  useLayoutEffect(() => slot.publish(content));
 
   return (
-    <DndContext
-      sensors={sensors}
-      collisionDetection={closestCenter}
-      accessibility={DRAG_ACCESSIBILITY}
-      {...drag.handlers}
-    >
-      <SortableContext items={ids} strategy={verticalListSortingStrategy}>
-        <div ref={listRef} role="rowgroup" aria-label={ariaLabel} data-testid={testId} className="sortable-flat-list" onKeyDown={onKeyDown} onFocus={onFocus}>
-          {items.map((item, index) => {
-            const id = ids[index] as string;
-            const tabIndex = index === focusedIndex ? 0 : -1;
-            return (
-              <SortableRow
-                key={id}
-                id={id}
-                index={index}
-                tabIndex={tabIndex}
-                reorderable={onReorder !== undefined}
-                dropBefore={activeId !== null && overId === id && overId !== activeId}
-              >
-                {renderRow(item, {
-                  tabIndex,
-                  focused: index === focusedIndex,
-                  rowIndex: index,
-                  onFocus: () => rememberFocus(index),
-                  onBlur: () => {},
-                })}
-              </SortableRow>
-            );
-          })}
-        </div>
-      </SortableContext>
-    </DndContext>
+    <DragScope sensors={sensors} handlers={handlers}>
+      {slotContent}
+    </DragScope>
   );
 }

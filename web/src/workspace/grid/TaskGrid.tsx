@@ -21,6 +21,7 @@ import { GridToolbar } from './GridToolbar';
 import { SortableFlatList } from './SortableFlatList';
 import { TaskRow } from './TaskRow';
 import type { SortPair } from './task-sort';
+import { afterPaint } from './after-paint';
 import { rowTracks } from './row-tracks';
 import { useBlockerCounts } from './use-blocker-counts';
 import { useGridViewState, type ViewMode } from './use-grid-view-state';
@@ -164,6 +165,12 @@ export function TaskGrid(props: TaskGridProps) {
       .catch((error: unknown) => console.error('[grid] sort failed:', error));
   };
 
+  // A cell's write reloads the rows after the frame that shows the cell's new value: in the page's
+  // own database the reload of a long list runs before the browser could paint.
+  const latestUpdated = useRef(onUpdated);
+  latestUpdated.current = onUpdated;
+  const reloadAfterPaint = useCallback(() => afterPaint(() => latestUpdated.current()), []);
+
   const toggleSelect = useCallback((id: string) => setSelectedIds((current) => toggleId(current, id)), []);
   const dropFromSelection = useCallback((ids: readonly string[]) => setSelectedIds((current) => withoutIds(current, ids)), []);
 
@@ -274,7 +281,7 @@ export function TaskGrid(props: TaskGridProps) {
                 selected={selectedIds.has(task.id)}
                 onToggleSelect={toggleSelect}
                 cellContext={{
-                  onRefresh: onUpdated,
+                  onRefresh: reloadAfterPaint,
                   tags: rowTags.get(task.id) ?? NO_TAGS,
                   ...projectCellProps(task.project_id, props.projectInfo, props.domainColor),
                   durationStep: positionField === 'daily_position' ? 15 : 10,

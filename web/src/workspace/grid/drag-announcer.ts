@@ -67,11 +67,16 @@ export function createDragAnnouncer(): DragAnnouncer {
 export const DRAG_ACCESSIBILITY = { announcements: SILENT_ANNOUNCEMENTS, screenReaderInstructions: SILENT_INSTRUCTIONS };
 
 /** Pointer drags start after 5 px; the keyboard moves between neighbours with the given keys. */
+// Sensor options keep their identity across renders: new ones would give every draggable row a new
+// drag context, so each reload of a list drew all its rows again.
+const POINTER_OPTIONS = { activationConstraint: { distance: 5 } };
+
 export function useDragSensors(keyboardCodes?: KeyboardSensorOptions['keyboardCodes']) {
-  return useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates, ...(keyboardCodes ? { keyboardCodes } : {}) }),
+  const keyboardOptions = useMemo(
+    () => ({ coordinateGetter: sortableKeyboardCoordinates, ...(keyboardCodes ? { keyboardCodes } : {}) }),
+    [keyboardCodes],
   );
+  return useSensors(useSensor(PointerSensor, POINTER_OPTIONS), useSensor(KeyboardSensor, keyboardOptions));
 }
 
 /** The dragged and hovered ids of a list, with the product's announcements; `onDrop` gets the ids at the drop. */
