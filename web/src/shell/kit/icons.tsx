@@ -1,106 +1,96 @@
+import './icons.css';
 import type { SVGProps } from 'react';
 
-type IconProps = SVGProps<SVGSVGElement>;
+export type IconProps = SVGProps<SVGSVGElement>;
 
-function Svg({ children, ...props }: IconProps) {
+/** Stroke, fill and size come from CSS: a long list draws many icons, and each attribute costs. */
+export function IconSvg({ children, className, ...props }: IconProps) {
   return (
-    <svg
-      width="1em"
-      height="1em"
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={2}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      focusable="false"
-      {...props}
-    >
+    <svg className={className ? `kit-icon ${className}` : 'kit-icon'} viewBox="0 0 24 24" aria-hidden="true" {...props}>
       {children}
     </svg>
   );
 }
 
 export const ChevronDownIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="m6 9 6 6 6-6" />
-  </Svg>
+  </IconSvg>
 );
 export const ArrowLeftIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M19 12H5M12 19l-7-7 7-7" />
-  </Svg>
+  </IconSvg>
 );
 export const ArrowRightIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M5 12h14M12 5l7 7-7 7" />
-  </Svg>
+  </IconSvg>
 );
 export const CloseIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M18 6 6 18M6 6l12 12" />
-  </Svg>
+  </IconSvg>
 );
 export const MenuIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M4 6h16M4 12h16M4 18h16" />
-  </Svg>
+  </IconSvg>
 );
 export const SearchIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <circle cx="11" cy="11" r="7" />
     <path d="m20 20-3.5-3.5" />
-  </Svg>
+  </IconSvg>
 );
 export const PinIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M12 17v5M9 3h6l-1 7 4 3v2H6v-2l4-3z" />
-  </Svg>
+  </IconSvg>
 );
 export const InfoIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <circle cx="12" cy="12" r="9" />
     <path d="M12 16v-4M12 8h.01" />
-  </Svg>
+  </IconSvg>
 );
 export const WarningIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M10.3 3.9 1.8 18a2 2 0 0 0 1.7 3h17a2 2 0 0 0 1.7-3L13.7 3.9a2 2 0 0 0-3.4 0zM12 9v4M12 17h.01" />
-  </Svg>
+  </IconSvg>
 );
 export const ErrorIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <circle cx="12" cy="12" r="9" />
     <path d="m15 9-6 6M9 9l6 6" />
-  </Svg>
+  </IconSvg>
 );
 export const SpinnerIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M21 12a9 9 0 1 1-6.2-8.6" />
-  </Svg>
+  </IconSvg>
 );
 export const CheckIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M20 6 9 17l-5-5" />
-  </Svg>
+  </IconSvg>
 );
 export const BugIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M8 2l1.9 1.9M16 2l-1.9 1.9M9 7.1V6a3 3 0 0 1 6 0v1.1" />
     <path d="M12 20c-3.3 0-6-2.7-6-6v-3a4 4 0 0 1 4-4h4a4 4 0 0 1 4 4v3c0 3.3-2.7 6-6 6z" />
     <path d="M12 20v-9M6.5 13H3M21 13h-3.5M6 9.5 3.5 8M18 9.5 20.5 8M6.5 17 4 19M17.5 17l2.5 2" />
-  </Svg>
+  </IconSvg>
 );
 export const OutlineIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <path d="M4 6h16M8 12h12M12 18h8" />
-  </Svg>
+  </IconSvg>
 );
 export const MoreIcon = (p: IconProps) => (
-  <Svg {...p}>
+  <IconSvg {...p}>
     <circle cx="5" cy="12" r="1" />
     <circle cx="12" cy="12" r="1" />
     <circle cx="19" cy="12" r="1" />
-  </Svg>
+  </IconSvg>
 );

@@ -1,6 +1,6 @@
 import { forwardRef, type ButtonHTMLAttributes, type MouseEvent, type ReactNode } from 'react';
 import { Button, type ButtonSize } from '../../shell/kit/Button';
-import { Tooltip, TooltipContent, TooltipTrigger } from '../../shell/kit/Tooltip';
+import { useHoverTooltip } from '../../shell/kit/hover-tooltip';
 import { navigateTo } from '../../shell/navigation/navigation-store';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { BoxEmptyIcon, BoxFilledIcon, EyeIcon, GripIcon, RemoveIcon, RestoreIcon } from './cell-icons';
@@ -21,30 +21,29 @@ export const CellIconButton = forwardRef<HTMLButtonElement, CellIconButtonProps>
   { onClick, ariaLabel, tooltip, dataCell, testId, dataAffordance, size = 'icon-sm', disabled, children },
   ref,
 ) {
-  const button = (
-    <Button
-      ref={ref}
-      variant="ghost"
-      size={size}
-      aria-label={ariaLabel}
-      data-cell={dataCell}
-      data-testid={testId ?? `${dataCell}-cell`}
-      data-affordance={dataAffordance}
-      disabled={disabled}
-      onClick={(event) => {
-        event.stopPropagation();
-        onClick(event);
-      }}
-    >
-      {children}
-    </Button>
-  );
-  if (!tooltip) return button;
+  const tip = useHoverTooltip(tooltip);
   return (
-    <Tooltip>
-      <TooltipTrigger asChild>{button}</TooltipTrigger>
-      <TooltipContent>{tooltip}</TooltipContent>
-    </Tooltip>
+    <>
+      <Button
+        ref={ref}
+        variant="ghost"
+        size={size}
+        aria-label={ariaLabel}
+        data-cell={dataCell}
+        data-testid={testId ?? `${dataCell}-cell`}
+        data-affordance={dataAffordance}
+        disabled={disabled}
+        {...tip.triggerProps}
+        onClick={(event) => {
+          event.stopPropagation();
+          tip.close();
+          onClick(event);
+        }}
+      >
+        {children}
+      </Button>
+      {tip.tooltip}
+    </>
   );
 });
 

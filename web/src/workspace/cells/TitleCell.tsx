@@ -21,6 +21,39 @@ function isCut(element: HTMLElement | null): boolean {
   return element !== null && element.scrollWidth > element.clientWidth;
 }
 
+/** Mounted only while shown, so a row pays for its listeners only then. */
+function TitleReveal({ at, title, cellRef, onHide }: { at: { top: number; left: number }; title: string; cellRef: RefObject<HTMLElement | null>; onHide: () => void }) {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onHide();
+    };
+    const onPress = (event: PointerEvent) => {
+      if (!(event.target instanceof Node) || !cellRef.current?.contains(event.target)) onHide();
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === 'hidden') onHide();
+    };
+    window.addEventListener('scroll', onHide, true);
+    window.addEventListener('blur', onHide);
+    document.addEventListener('keydown', onKey, true);
+    document.addEventListener('pointerdown', onPress, true);
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      window.removeEventListener('scroll', onHide, true);
+      window.removeEventListener('blur', onHide);
+      document.removeEventListener('keydown', onKey, true);
+      document.removeEventListener('pointerdown', onPress, true);
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
+  }, [cellRef, onHide]);
+  return createPortal(
+    <div className="title-reveal" aria-hidden="true" style={{ top: at.top, left: at.left }}>
+      {title}
+    </div>,
+    document.body,
+  );
+}
+
 /** The full title of a cut-off cell, shown on hover, focus or a long press. */
 function useTitleReveal(cellRef: RefObject<HTMLElement | null>) {
   const [at, setAt] = useState<{ top: number; left: number } | null>(null);
@@ -40,32 +73,6 @@ function useTitleReveal(cellRef: RefObject<HTMLElement | null>) {
     timer.current = null;
     setAt(null);
   }, []);
-
-  useEffect(() => cancelTimer, []);
-  useEffect(() => {
-    if (!at) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') hide();
-    };
-    const onPress = (event: PointerEvent) => {
-      if (!(event.target instanceof Node) || !cellRef.current?.contains(event.target)) hide();
-    };
-    const onVisibility = () => {
-      if (document.visibilityState === 'hidden') hide();
-    };
-    window.addEventListener('scroll', hide, true);
-    window.addEventListener('blur', hide);
-    document.addEventListener('keydown', onKey, true);
-    document.addEventListener('pointerdown', onPress, true);
-    document.addEventListener('visibilitychange', onVisibility);
-    return () => {
-      window.removeEventListener('scroll', hide, true);
-      window.removeEventListener('blur', hide);
-      document.removeEventListener('keydown', onKey, true);
-      document.removeEventListener('pointerdown', onPress, true);
-      document.removeEventListener('visibilitychange', onVisibility);
-    };
-  }, [at, cellRef, hide]);
 
   const longPress = useLongPress(show);
   return {
@@ -150,13 +157,7 @@ export function TitleCell({ task, onTitleSave, onRefresh, layout = 'subgrid', pr
         </CellButton>
       )}
       {suffix}
-      {reveal.at &&
-        createPortal(
-          <div className="title-reveal" aria-hidden="true" style={{ top: reveal.at.top, left: reveal.at.left }}>
-            {task.title}
-          </div>,
-          document.body,
-        )}
+      {reveal.at && <TitleReveal at={reveal.at} title={task.title} cellRef={cellRef} onHide={reveal.hide} />}
     </div>
   );
 }

@@ -1,10 +1,11 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { announce } from '../../shell/notices/announce';
 import { announced } from '../../../test/announcements';
 import { DateCell, ResolvedDateCell, StartTimeCell } from './DateCells';
 import type { CellTask } from './task-cell-types';
 import { CompletionToggle, DurationCell, EnergyCell } from './ValueCells';
+import { TitleCell } from './TitleCell';
 
 function task(fields: Partial<CellTask> = {}): CellTask {
   return {
@@ -199,5 +200,31 @@ describe('date and time cells', () => {
     fireEvent.change(input, { target: { value: typed } });
     fireEvent.keyDown(input, { key: 'Enter' });
     expect(onChange).toHaveBeenCalledWith(stored);
+  });
+});
+
+describe('title cell', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('shows a cut-off title on focus and hides it on Escape or a press elsewhere', () => {
+    vi.spyOn(HTMLElement.prototype, 'scrollWidth', 'get').mockReturnValue(400);
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(100);
+    render(
+      <>
+        <TitleCell task={task()} onTitleSave={() => {}} onRefresh={() => {}} />
+        <p>elsewhere</p>
+      </>,
+    );
+    const cell = screen.getByRole('button', { name: 'Task title. Press Enter to edit.' });
+    const reveal = () => document.querySelector('.title-reveal');
+    fireEvent.focus(cell);
+    expect(reveal()).toHaveTextContent('Water the plants');
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(reveal()).toBeNull();
+    fireEvent.focus(cell);
+    fireEvent.pointerDown(cell);
+    expect(reveal()).not.toBeNull();
+    fireEvent.pointerDown(screen.getByText('elsewhere'));
+    expect(reveal()).toBeNull();
   });
 });
