@@ -135,7 +135,8 @@ describe.skipIf(!hostEngineReady)('the recurrence editor on the host', { timeout
     await user.keyboard('{Escape}');
     await waitFor(async () => expect(await stored(id)).toEqual({ rule: null, type: 'one_off', planned: '2024-03-20', due: null }));
     expect(screen.queryByRole('button', { name: 'Done' })).toBeNull();
-    expect(screen.getByRole('button', { name: 'Add recurrence' })).toHaveFocus();
+    // The row's reload after the write redraws the button; focus must land on the redrawn one.
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Add recurrence' })).toHaveFocus());
 
     await user.keyboard('{Enter}');
     await user.click(screen.getByRole('button', { name: 'Thursday' }));
