@@ -486,6 +486,14 @@ std::optional<nlohmann::json> WebDriver::post(const std::string& path, const nlo
     return answer.value("value", nlohmann::json());
 }
 
+bool WebDriver::wait_for_bridge(std::string& error) {
+    auto ready = execute_async(R"(const done = arguments[arguments.length - 1];
+        const check = () => (window.__KESTROW_IPC__ && document.readyState === "complete") ? done(true) : setTimeout(check, 20);
+        check();)",
+                               error);
+    return ready && *ready == nlohmann::json(true);
+}
+
 bool WebDriver::click(const std::string& element, std::string& error) {
     return post("/element/" + element + "/click", nlohmann::json::object(), error).has_value();
 }

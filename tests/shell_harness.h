@@ -129,6 +129,8 @@ public:
     bool press_chord(const std::vector<std::string>& keys, std::string& error);
     void end_session();
     bool set_script_timeout(std::chrono::milliseconds timeout);
+    // Waits until the page has loaded and its bridge is in place; false with the reason when not.
+    bool wait_for_bridge(std::string& error);
 
 private:
     std::optional<nlohmann::json> post(const std::string& path, const nlohmann::json& body,

@@ -113,10 +113,7 @@ TEST(ProcessExit, EndsTheProgramWhileADialogWaitsForItsAnswer) {
         EXPECT_TRUE(v.has_value()) << why;
         return v.value_or(json());
     };
-    ASSERT_EQ(run(R"(const done = arguments[arguments.length - 1];
-        const check = () => (window.__KESTROW_IPC__ && document.readyState === "complete") ? done(true) : setTimeout(check, 20);
-        check();)"),
-              json(true));
+    ASSERT_TRUE(driver->wait_for_bridge(error)) << error;
     run(R"(const done = arguments[arguments.length - 1];
         window.__KESTROW_IPC__.invoke("show_confirmation_dialog",
           {action: "start_fresh", title: "Waiting for an answer", body: "b", affirmativeLabel: "Yes"}).catch(() => {});
@@ -214,10 +211,7 @@ protected:
         ASSERT_NE(driver_, nullptr) << error << "\n"
                                     << kestrow::testing::read_text(box_->root / "driver.err");
         // Wait for the page and its bridge.
-        auto ready = run(R"(const done = arguments[arguments.length - 1];
-            const check = () => (window.__KESTROW_IPC__ && document.readyState === "complete") ? done(true) : setTimeout(check, 20);
-            check();)");
-        ASSERT_EQ(ready, json(true));
+        ASSERT_TRUE(driver_->wait_for_bridge(error)) << error;
     }
     static void TearDownTestSuite() {
         delete driver_;

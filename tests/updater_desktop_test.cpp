@@ -41,10 +41,7 @@ TEST(UpdaterInTheProgram, AnswersThroughTheBridgeAndRestartsIntoTheInstalledVers
         EXPECT_TRUE(v.has_value()) << why;
         return v.value_or(json());
     };
-    ASSERT_EQ(run(R"(const done = arguments[arguments.length - 1];
-        const check = () => (window.__KESTROW_IPC__ && document.readyState === "complete") ? done(true) : setTimeout(check, 20);
-        check();)"),
-              json(true));
+    ASSERT_TRUE(driver->wait_for_bridge(error)) << error;
     EXPECT_EQ(run(R"(const done = arguments[arguments.length - 1];
         window.__KESTROW_IPC__.invoke("plugin:updater|download_and_install", {onEvent: {}, rid: 7})
           .then((v) => done({ok: v}), (e) => done({err: e}));)"),
