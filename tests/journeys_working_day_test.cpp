@@ -3,6 +3,9 @@
 // undone, the day planned, a search hit opened, and a note with a pasted image written and the window
 // closed while it is still saving; the next start shows the note whole.
 
+#include <chrono>
+#include <thread>
+
 #include "journeys_support.h"
 
 namespace kestrow::journeys {
@@ -33,6 +36,18 @@ protected:
         auto r =
             rows("SELECT " + sql_field + " FROM tasks WHERE deleted_at IS NULL AND title = '" + title + "'");
         return r.size() == 1 ? r[0] : "(" + std::to_string(r.size()) + " tasks titled " + title + ")";
+    }
+    // A cell shows its new value before the write lands: the field once it reads `want`, or as it
+    // last read after `seconds`.
+    std::string task_field_once(const std::string& title, const std::string& sql_field,
+                                const std::string& want, int seconds = 10) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::string got = task_field(title, sql_field);
+        while (got != want && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            got = task_field(title, sql_field);
+        }
+        return got;
     }
 };
 
@@ -69,17 +84,17 @@ TEST_F(WorkingDay, FromQuickAddToANoteThatSurvivesTheClose) {
     focus(in_today(milk) + Target{"button", re("^Energy level: ")});
     press({" "});
     EXPECT_TRUE(present(in_today(milk) + Target{"button", re("^Energy level: Low energy")}, 10));
-    EXPECT_EQ(task_field("Buy milk", "energy_level"), "low");
+    EXPECT_EQ(task_field_once("Buy milk", "energy_level", "low"), "low");
 
     // Complete, then undo from the toast.
     focus(in_today(milk) + Target{"checkbox", nullptr});
     press({" "});
     ASSERT_TRUE(shows("Marked Buy milk done."));
-    EXPECT_EQ(task_field("Buy milk", "state"), "completed");
+    EXPECT_EQ(task_field_once("Buy milk", "state", "completed"), "completed");
     keep_screenshot("journey-day-completed");
     click({{"button", "Undo"}});
     ASSERT_TRUE(present(in_today({"row", re("^Buy milk")})));
-    EXPECT_EQ(task_field("Buy milk", "state"), "active");
+    EXPECT_EQ(task_field_once("Buy milk", "state", "active"), "active");
 
     // Plan the day: the sheet opens from the footer and applies.
     click({{"button", "Plan my day"}});
