@@ -218,11 +218,12 @@ TEST_F(Updates, AKillDuringTheDownloadLeavesNoVersionNoMarkerAndTheDataWhole) {
     EXPECT_TRUE(shows(kCrashBanner, 30));
     EXPECT_FALSE(shows("Something unexpected happened", 2));
     EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_FALSE(fs::exists(partial_download(kBuilt))) << "the start left the cut-off download behind";
     EXPECT_EQ(current_version(), "");
     expect_data_whole();
     keep_screenshot("journey-update-after-killed-download");
 
-    // The download left behind is not in the way of the next one.
+    // The next download installs as if nothing had been cut off.
     offer(kBuilt, package);
     ASSERT_TRUE(check_for_updates_in_settings()) << program_log();
     EXPECT_EQ(current_version(), kBuilt);

@@ -18,7 +18,8 @@
 //   --update-ca=<file>            the certificate authority the feed's certificate is checked by;
 //   --update-time-limit-ms=<n>    the manifest's connect and total limits;
 //   --update-version=<version>    the version the updater reports the program as (the last wins).
-// With a feed, a start hands over to a newer installed version, as the shipped program's start does.
+// With a feed, a start hands over to a newer installed version and tidies unfinished updates, as the
+// shipped program's start does.
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include "platform/known_folders.h"
 #include "platform/process_control.h"
 #include "updater/hand_over.h"
+#include "updater/housekeeping.h"
 #include "updater/service.h"
 
 namespace {
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
     if (!seam.feed.empty()) {
         kestrow::updater::hand_over_to_installed_update(seam.version.empty() ? KESTROW_APP_VERSION
                                                                              : seam.version);
+        kestrow::updater::tidy_unfinished_updates_at_start();
         options.adjust_updater = [seam](kestrow::updater::UpdaterConfig& config) { adjust(seam, config); };
     }
     options.echo_handler = true;

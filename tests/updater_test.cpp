@@ -1,13 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 
+#include "platform/known_folders.h"
+#include "platform/logging.h"
+#include "updater/housekeeping.h"
 #include "updater/install.h"
 #include "updater/manifest.h"
 #include "updater/minisign.h"
@@ -29,6 +37,27 @@ std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+enum class Made { file, folder, link };
+
+// A folder holds a file, so only a removal of the whole tree takes it.
+void make(const fs::path& path, Made kind, const std::string& link_target = {}) {
+    fs::create_directories(path.parent_path());
+    if (kind == Made::file) std::ofstream(path) << "bytes";
+    if (kind == Made::folder) {
+        fs::create_directories(path);
+        std::ofstream(path / "inside") << "bytes";
+    }
+    if (kind == Made::link) fs::create_symlink(link_target, path);
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+bool present(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
 
 TEST(UpdaterVersionsTest, ThreeWholeNumbersComparedAsNumbers) {
     struct Case {
@@ -179,6 +208,142 @@ TEST(UpdaterInstallTest, RefusesToWriteThroughALinkItUnpacked) {
     EXPECT_TRUE(fs::is_empty(versions)) << "nothing of the package is kept";
 }
 
+TEST(UpdaterHousekeepingTest, OnlyWhatTheUpdaterNamesIsTidiedAway) {
+    t::TempFolder folder;
+    const fs::path data = folder.path();
+    struct Case {
+        const char* path;
+        Made kind;
+        bool removed;
+        const char* link_target = "";
+    } cases[] = {
+        {"updates/kestrow-0.3.2.tar.gz", Made::file, true},
+        {"updates/kestrow-automation.bin-0.3.2.tar.gz", Made::file, true},
+        {"updates/kestrow-latest.tar.gz", Made::file, false},
+        {"updates/0.3.2.tar.gz", Made::file, false},
+        {"updates/kestrow-0.3.2.tar.gz.part", Made::file, false},
+        {"updates/notes.txt", Made::file, false},
+        {"versions/.0.3.2-0a1b2c3d4e5f", Made::folder, true},
+        {"versions/.0.3.2-4711", Made::folder, true},
+        {"versions/.current-0a1b2c3d4e5f", Made::link, true, "0.3.1"},
+        {"versions/.0.3.1-removed-0a1b2c3d4e5f", Made::folder, true},
+        // Moved aside while its successor moved in: once that is in place, nothing needs it.
+        {"versions/.0.3.1-old-0a1b2c3d4e5f", Made::folder, true},
+        // ... but a kill between the two renames leaves it the only copy of its version.
+        {"versions/.0.3.0-old-0a1b2c3d4e5f", Made::folder, false},
+        // A link under a scratch name is not the updater's, and what it points at is never touched.
+        {"versions/.0.3.3-0a1b2c3d4e5f", Made::link, false, "../backups"},
+        {"versions/.0.3.2-backup", Made::folder, false},
+        {"versions/.0.3-0a1b2c3d4e5f", Made::folder, false},
+        {"versions/.hidden", Made::file, false},
+        {"versions/0.3.1", Made::folder, false},
+        {"versions/current", Made::link, false, "0.3.1"},
+        {"kestrow-beta.db", Made::file, false},
+        {"backups/kestrow-0.3.2.tar.gz", Made::file, false},
+    };
+    for (const auto& c : cases) make(data / c.path, c.kind, c.link_target);
+
+    EXPECT_EQ(up::remove_unfinished_updates(data), std::vector<std::string>{});
+    for (const auto& c : cases) EXPECT_EQ(present(data / c.path), !c.removed) << c.path;
+}
+
+TEST(UpdaterHousekeepingTest, AFinishedInstallKeepsTheNewTheRunningAndTheCurrentVersion) {
+    struct Case {
+        const char* what;
+        const char* running_version;
+        const char* running_in;  // below the versions folder, or "" for a program installed elsewhere
+        const char* current;
+        std::set<std::string> left;
+    } cases[] = {
+        {"the new and the running version", "0.3.2", "0.3.2/kestrow", "0.3.3", {"0.3.2", "0.3.3"}},
+        {"a running program outside the versions", "0.3.1", "", "0.3.3", {"0.3.1", "0.3.3"}},
+        {"the running program's folder, whatever its version says",
+         "0.3.1",
+         "0.3.0/bin/kestrow",
+         "0.3.3",
+         {"0.3.0", "0.3.1", "0.3.3"}},
+        {"the running program named through a link",
+         "0.3.1",
+         "0.3.8/kestrow",
+         "0.3.3",
+         {"0.3.0", "0.3.1", "0.3.3"}},
+        {"the version another run has switched the current link to since",
+         "0.3.1",
+         "",
+         "0.3.2",
+         {"0.3.1", "0.3.2", "0.3.3"}},
+    };
+    const std::set<std::string> others = {"current", "keep-me", "0.3", "0.3.9", "0.3.8"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t::TempFolder folder;
+        const fs::path versions = folder.path() / "versions";
+        for (const char* version : {"0.3.0", "0.3.1", "0.3.2", "0.3.3"}) {
+            make(versions / version / "bin" / kProgram, Made::file);
+            make(versions / version / kProgram, Made::file);
+        }
+        make(versions / "current", Made::link, c.current);
+        make(versions / "keep-me", Made::folder);
+        make(versions / "0.3", Made::folder);
+        make(versions / "0.3.9", Made::file);
+        make(versions / "0.3.8", Made::link, "0.3.0");
+        fs::path running = *c.running_in ? versions / c.running_in : fs::path("/usr/bin/kestrow");
+
+        auto failures = up::remove_superseded_versions(
+            versions,
+            {.installed = "0.3.3", .running_version = c.running_version, .running_program = running});
+        EXPECT_EQ(failures, std::vector<std::string>{});
+        std::set<std::string> expected = c.left;
+        expected.insert(others.begin(), others.end());
+        EXPECT_EQ(names_in(versions), expected);
+    }
+}
+
+// A process environment variable set for one test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (before_) {
+            ::setenv(name_, before_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+
+TEST(UpdaterHousekeepingTest, TheStartTidiesUnfinishedUpdatesUnlessOneIsUnderWay) {
+    t::TempFolder folder;
+    ScopedVariable data_home("XDG_DATA_HOME", folder.path().string());
+    const fs::path data = folder.path() / kestrow::platform::kApplicationIdentifier;
+    up::tidy_unfinished_updates_at_start();
+    EXPECT_FALSE(fs::exists(data)) << "a first start makes no folder of its own";
+
+    const fs::path partial = data / "updates" / "kestrow-0.3.2.tar.gz";
+    const fs::path unpacking = data / "versions" / ".0.3.2-0a1b2c3d4e5f";
+    make(partial, Made::file);
+    make(unpacking, Made::folder);
+    {
+        // Another run holds the lock while it downloads.
+        auto other = up::UpdateLock::take(data, up::UpdateLock::Wait::not_at_all);
+        ASSERT_TRUE(other) << other.error();
+        EXPECT_FALSE(up::UpdateLock::take(data, up::UpdateLock::Wait::not_at_all));
+        up::tidy_unfinished_updates_at_start();
+        EXPECT_TRUE(fs::exists(partial));
+        EXPECT_TRUE(fs::exists(unpacking));
+    }
+    up::tidy_unfinished_updates_at_start();
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(unpacking));
+}
+
 // The whole updater against a loopback HTTPS feed.
 class UpdaterFeedTest : public ::testing::Test {
 protected:
@@ -252,8 +417,8 @@ TEST_F(UpdaterFeedTest, AGoodUpdateIsInstalledAndBecomesTheCurrentVersion) {
     publish("0.3.3", t::tiny_program(kProgram, "0.3.3"));
     ASSERT_TRUE(check_and_install());
     EXPECT_EQ(fs::read_symlink(versions() / "current"), "0.3.3");
-    EXPECT_TRUE(fs::exists(versions() / "0.3.2" / kProgram))
-        << "the older version stays until it is cleaned up";
+    EXPECT_FALSE(fs::exists(versions() / "0.3.2"))
+        << "a version that neither runs nor is current is not kept";
 }
 
 TEST_F(UpdaterFeedTest, NothingNewerIsNull) {
@@ -454,6 +619,98 @@ TEST_F(UpdaterFeedTest, EveryFailureGivesTheTextTheInterfaceClassifies) {
             EXPECT_TRUE(fs::is_empty(data / "updates")) << "no package is left behind";
         }
     }
+}
+
+TEST_F(UpdaterFeedTest, EachInstallKeepsOnlyTheNewVersionAndTheOneThatRan) {
+    config.running_program = folder.path() / "bin" / kProgram;
+    struct Step {
+        const char* version;
+        std::set<std::string> left;
+    } steps[] = {{"0.3.2", {"0.3.2", "current"}},
+                 {"0.3.3", {"0.3.2", "0.3.3", "current"}},
+                 {"0.3.4", {"0.3.3", "0.3.4", "current"}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.version);
+        publish(step.version, t::tiny_program(kProgram, step.version));
+        auto installed = check_and_install();
+        ASSERT_TRUE(installed) << installed.error();
+        EXPECT_EQ(names_in(versions()), step.left);
+        EXPECT_EQ(fs::read_symlink(versions() / "current"), step.version);
+        // The restart after each install runs the installed version.
+        config.running_program = fs::canonical(up::program_to_restart(data, config.running_program));
+        config.current_version = step.version;
+    }
+}
+
+TEST_F(UpdaterFeedTest, LeftoversOfAnUnfinishedUpdateGoBeforeTheNextDownloadEvenWhenItFails) {
+    make(data / "updates" / "kestrow-0.3.2.tar.gz", Made::file);
+    make(versions() / ".0.3.2-0a1b2c3d4e5f", Made::folder);
+    json manifest = publish("0.3.3", t::tiny_program(kProgram, "0.3.3"));
+    manifest["platforms"]["linux-x86_64"]["url"] = feed.url("/beta/missing.tar.gz");
+    feed.serve("/beta/latest.json", manifest.dump());
+    ASSERT_FALSE(check_and_install());
+    EXPECT_TRUE(fs::is_empty(data / "updates"));
+    EXPECT_TRUE(fs::is_empty(versions()));
+}
+
+// Makes a folder refuse changes to its entries until the guard ends: read-only, and for root, which
+// modes do not stop, immutable as well. At the end everything below `root` is writable again,
+// wherever the folder went.
+class Unremovable {
+public:
+    Unremovable(const fs::path& folder, fs::path root) : folder_(folder), root_(std::move(root)) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        if (::geteuid() == 0) set_immutable(folder, true);
+    }
+    ~Unremovable() {
+        set_immutable(root_, false);
+        fs::permissions(root_, fs::perms::owner_all);
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            if (!entry.is_directory() || entry.is_symlink()) continue;
+            set_immutable(entry.path(), false);
+            fs::permissions(entry.path(), fs::perms::owner_all);
+        }
+    }
+    bool holds() const {
+        const fs::path probe = folder_ / "probe";
+        bool made = std::ofstream(probe).good();
+        std::error_code ignored;
+        fs::remove(probe, ignored);
+        return !made;
+    }
+
+private:
+    static void set_immutable(const fs::path& folder, bool on) {
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    fs::path folder_;
+    fs::path root_;
+};
+
+TEST_F(UpdaterFeedTest, AVersionThatCannotBeRemovedIsLoggedAndTheInstallStillSucceeds) {
+    const fs::path log = folder.path() / "logs" / "updater.log";
+    ASSERT_TRUE(kestrow::platform::start_logging(kestrow::platform::LogLevel::Warn, log));
+    make(versions() / "0.3.0" / "lib" / "keep.txt", Made::file);
+    make(versions() / "0.2.9", Made::folder);
+    Unremovable guard(versions() / "0.3.0", versions());
+    if (!guard.holds()) GTEST_SKIP() << "this file system cannot make a folder refuse changes";
+
+    publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+    auto installed = check_and_install();
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(fs::read_symlink(versions() / "current"), "0.3.2");
+    EXPECT_TRUE(up::current_program(versions(), kProgram));
+    EXPECT_FALSE(fs::exists(versions() / "0.2.9")) << "one failure does not stop the other removals";
+    const std::string logged = read_text(log);
+    EXPECT_TRUE(std::regex_search(logged, std::regex(R"(\[updater\]\[WARN\] could not remove \S*0\.3\.0)")))
+        << logged;
 }
 
 }  // namespace

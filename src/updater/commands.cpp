@@ -20,9 +20,8 @@ std::expected<UpdaterConfig, std::string> config_of(const shell::Application& ap
     auto data_folder = app.app.data_folder();
     if (!data_folder) return std::unexpected(data_folder.error());
     const AppContext& context = app.context;
-    UpdaterConfig config =
-        shipped_config(context.updater_endpoints, context.updater_pubkey, context.version_text, *data_folder,
-                       platform::running_program().filename().string());
+    UpdaterConfig config = shipped_config(context.updater_endpoints, context.updater_pubkey,
+                                          context.version_text, *data_folder, platform::running_program());
     if (app.options.adjust_updater) app.options.adjust_updater(config);
     return config;
 }

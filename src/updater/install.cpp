@@ -7,14 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <system_error>
 
-#include "platform/random.h"
 #include "updater/manifest.h"
+#include "updater/scratch_names.h"
 
 namespace kestrow::updater {
 
@@ -28,14 +27,6 @@ struct ReaderDeleter {
 struct WriterDeleter {
     void operator()(archive* a) const { archive_write_free(a); }
 };
-
-std::string random_suffix() {
-    std::array<std::byte, 6> bytes{};
-    if (!platform::fill_random(bytes)) return std::to_string(::getpid());
-    std::string out;
-    for (std::byte b : bytes) out += fmt::format("{:02x}", static_cast<unsigned>(b));
-    return out;
-}
 
 std::string archive_failure(archive* a, std::string_view what) {
     const char* why = archive_error_string(a);
@@ -141,7 +132,7 @@ bool is_executable_file(const fs::path& file) {
 // A new link under a temporary name renamed over the old one: readers see the old or the new
 // target, never no link.
 std::expected<void, std::string> switch_current(const fs::path& versions_folder, const std::string& version) {
-    fs::path temporary = versions_folder / fmt::format(".{}-{}", kCurrentLink, random_suffix());
+    fs::path temporary = versions_folder / scratch_name(ScratchKind::link);
     if (::symlink(version.c_str(), temporary.c_str()) != 0) {
         return std::unexpected(fmt::format("the update could not be switched on: {}", std::strerror(errno)));
     }
@@ -193,7 +184,7 @@ std::expected<void, std::string> install_package(const fs::path& package, const 
         return std::unexpected(
             fmt::format("the update could not be installed: {}: {}", versions_folder.string(), ec.message()));
     }
-    fs::path staging = versions_folder / fmt::format(".{}-{}", version, random_suffix());
+    fs::path staging = versions_folder / scratch_name(ScratchKind::unpacking, version);
     fs::create_directory(staging, ec);
     if (ec) {
         return std::unexpected(
@@ -221,7 +212,7 @@ std::expected<void, std::string> install_package(const fs::path& package, const 
     }
     // A folder left by an earlier attempt at this version is replaced as a whole.
     fs::path target = versions_folder / version;
-    fs::path old = versions_folder / fmt::format(".{}-old-{}", version, random_suffix());
+    fs::path old = versions_folder / scratch_name(ScratchKind::replaced, version);
     bool had_old = fs::exists(fs::symlink_status(target));
     if (had_old && ::rename(target.c_str(), old.c_str()) != 0) {
         std::string why = std::strerror(errno);

@@ -4,22 +4,34 @@
 
 #include <system_error>
 
+#include "platform/logging.h"
+#include "updater/housekeeping.h"
 #include "updater/install.h"
 #include "updater/minisign.h"
+#include "updater/scratch_names.h"
 
 namespace kestrow::updater {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+namespace {
+
+void log_failures(const std::vector<std::string>& failures) {
+    for (const std::string& failure : failures) platform::log(platform::LogLevel::Warn, "updater", failure);
+}
+
+}  // namespace
+
 UpdaterConfig shipped_config(std::vector<std::string> endpoints, std::string pubkey,
-                             std::string current_version, fs::path data_folder, std::string program) {
+                             std::string current_version, fs::path data_folder, fs::path running_program) {
     UpdaterConfig config;
     config.endpoints = std::move(endpoints);
     config.pubkey = std::move(pubkey);
     config.current_version = std::move(current_version);
     config.data_folder = std::move(data_folder);
-    config.program = std::move(program);
+    config.program = running_program.filename().string();
+    config.running_program = std::move(running_program);
     return config;
 }
 
@@ -80,21 +92,23 @@ std::expected<void, std::string> download_and_install(const UpdaterConfig& confi
     auto signature = parse_signature(release.signature);
     if (!signature) return std::unexpected(signature.error());
 
-    fs::path downloads = config.data_folder / "updates";
-    std::error_code ec;
-    fs::create_directories(downloads, ec);
-    if (ec) return std::unexpected(fmt::format("could not create {}: {}", downloads.string(), ec.message()));
-    fs::path package = downloads / fmt::format("{}-{}.tar.gz", config.program, release.version);
+    auto update_lock = UpdateLock::take(config.data_folder, UpdateLock::Wait::until_free);
+    if (!update_lock) return std::unexpected(update_lock.error());
+    log_failures(remove_unfinished_updates(config.data_folder));
+    fs::path package =
+        downloads_folder_in(config.data_folder) / package_file_name(config.program, release.version);
     if (auto fetched = fetch_to_file(release.url, package, config.package_limits); !fetched) {
         return std::unexpected(fetched.error());
     }
+    fs::path versions = versions_folder_in(config.data_folder);
     auto installed = verify_file(package, *signature, *key);
-    if (installed) {
-        installed =
-            install_package(package, versions_folder_in(config.data_folder), release.version, config.program);
-    }
+    if (installed) installed = install_package(package, versions, release.version, config.program);
+    std::error_code ec;
     fs::remove(package, ec);
     if (!installed) return std::unexpected(fmt::format("{} for url ({})", installed.error(), release.url));
+    log_failures(remove_superseded_versions(versions, {.installed = release.version,
+                                                       .running_version = config.current_version,
+                                                       .running_program = config.running_program}));
 
     std::lock_guard lock(pending.mutex);
     pending.by_rid.erase(static_cast<std::uint32_t>(rid));

@@ -23,6 +23,8 @@ struct UpdaterConfig {
     std::string platform = std::string(kPlatformKey);
     std::filesystem::path data_folder;
     std::string program;  // the executable's file name inside a version folder
+    // The running program's file: its version folder is never removed while it runs.
+    std::filesystem::path running_program;
     FetchLimits manifest_limits;
     FetchLimits package_limits{.total = std::chrono::minutes(30), .max_bytes = std::size_t{1} << 30};
 };
@@ -30,7 +32,7 @@ struct UpdaterConfig {
 // The shipped program's settings: the compiled-in feed and key, the system's certificates.
 UpdaterConfig shipped_config(std::vector<std::string> endpoints, std::string pubkey,
                              std::string current_version, std::filesystem::path data_folder,
-                             std::string program);
+                             std::filesystem::path running_program);
 
 // Offers found by check, by handle. Shared by the two commands; safe from any thread.
 struct PendingUpdates {
@@ -44,7 +46,8 @@ std::expected<nlohmann::json, std::string> check_for_update(const UpdaterConfig&
                                                             PendingUpdates& pending);
 
 // args {onEvent, rid}: downloads the offer's package into the data folder, verifies it and installs
-// it as the current version.
+// it as the current version. Leftovers of unfinished updates go before the download, and versions
+// nothing still needs after the install; a removal that fails is logged and fails nothing.
 std::expected<void, std::string> download_and_install(const UpdaterConfig& config, PendingUpdates& pending,
                                                       const nlohmann::json& args);
 
