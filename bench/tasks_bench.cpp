@@ -3,6 +3,9 @@
 // Node on the host's SQLite behind the headless command runner, against the same registered statements
 // prepared once on a raw SQLite connection in the same run (for the search, plus one round of bare calls
 // on the runner's pipe). Goals: creation at most 2x; search at most 1.5x and under 20 ms at 100,000 tasks.
+// For creation it also prints the raw side's time without disk syncs: on a busy disk the syncs, which
+// both sides pay alike, hide the domain's own cost. TMPDIR on a memory-backed folder takes them out
+// of both sides.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -144,6 +147,8 @@ struct Timings {
     double rebuild = 0;
     // Domain side only: one round of three bare calls on the runner's pipe.
     double bare_round = 0;
+    // Raw side only: the same creations with the disk syncs of their commits turned off.
+    double create_unsynced = 0;
 };
 
 // The statements a task creation runs, prepared once; keys come from a counter, which sorts after the seed.
@@ -225,7 +230,16 @@ double raw_rebuild(sqlite3* db) {
     return median(rounds);
 }
 
-Timings raw_side(const fs::path& file) {
+double raw_creates_unsynced(const fs::path& template_file, const fs::path& file) {
+    fs::copy_file(template_file, file);
+    auto db = open_database(file);
+    check(!execute(db.get(), "PRAGMA journal_mode = WAL"), "journal mode");
+    check(!execute(db.get(), "PRAGMA synchronous = OFF"), "synchronous");
+    return raw_creates(db.get());
+}
+
+Timings raw_side(const fs::path& template_file, const fs::path& file, const fs::path& unsynced_file) {
+    fs::copy_file(template_file, file);
     auto db = open_database(file);
     check(!execute(db.get(), "PRAGMA journal_mode = WAL"), "journal mode");
     Timings t;
@@ -233,6 +247,7 @@ Timings raw_side(const fs::path& file) {
     t.search = raw_search(db.get());
     t.create = raw_creates(db.get());
     t.rebuild = raw_rebuild(db.get());
+    t.create_unsynced = raw_creates_unsynced(template_file, unsynced_file);
     return t;
 }
 
@@ -288,11 +303,15 @@ int main() {
     for (int tasks : {10'000, 100'000}) {
         const fs::path template_file = build_template(work, tasks);
         const fs::path raw_file = work / ("raw-" + std::to_string(tasks) + ".db");
-        fs::copy_file(template_file, raw_file);
-        Timings raw = raw_side(raw_file);
+        const fs::path unsynced_file = work / ("raw-unsynced-" + std::to_string(tasks) + ".db");
+        Timings raw = raw_side(template_file, raw_file, unsynced_file);
         Timings domain = domain_side(template_file);
         std::printf("%d tasks\n", tasks);
         report("create 1,000 tasks", domain.create, raw.create, "(goal <= 2x)");
+        // Each creation commits twice on both sides, and each commit waits for the disk; on a busy
+        // disk those waits swamp both times and pull the ratio towards 1.
+        std::printf("  %-34s raw SQLite without disk syncs %.2f ms: the syncs took %.0f%% of its time\n", "",
+                    raw.create_unsynced, 100 * std::max(0.0, raw.create - raw.create_unsynced) / raw.create);
         // The search's three statements go out in one round; what the pipe of the test runner costs
         // for that round is no cost of the domain, which in the program talks over the bridge.
         const double search_floor = raw.search + domain.bare_round;

@@ -179,6 +179,11 @@ describe.skipIf(!hostEngineReady)('search on the desktop host', { timeout: SCENA
     expect((await searchFTS('wombats')).tasks.map((hit) => [hit.id, hit.extra.matchSource])).toEqual([[made.data.id, 'body']]);
   });
 
+  it('writes no entry for a task whose insert fails', async () => {
+    await expect(createTask({ title: 'Phantom numbat', project_id: 'p-missing' })).rejects.toBeDefined();
+    expect(await taskIds('numbat')).toEqual([]);
+  });
+
   it('gives the pickers tasks then projects, and nothing for one character', async () => {
     expect(await searchTasksAndProjects('')).toEqual([]);
     expect(await searchTasksAndProjects('g')).toEqual([]);

@@ -106,8 +106,8 @@ export async function indexTask(taskId: string): Promise<void> {
 }
 
 /**
- * `indexTask` for a row its creator has just read back: a task that was only now made has no
- * blockers yet, so the row is its whole document and nothing needs reading again.
+ * `indexTask` for a task that was only now made: it has no blockers yet, so the columns its
+ * creator wrote are its whole document and nothing needs reading.
  */
 export async function indexCreatedTask(task: TaskDocumentColumns & { id: string }): Promise<void> {
   const document = taskDocument(task, []);

@@ -9,7 +9,7 @@ import { captureAnalyticsEvent } from '../diagnostics/analytics';
 import { loadUserPreferences } from '../diagnostics/preferences';
 import { keyAfter, keysBetween } from './order-keys';
 import { recurrenceServices } from './recurrence-services';
-import { indexCreatedTask, indexTask, updateTaskIndex } from './search';
+import { indexCreatedTask, updateTaskIndex } from './search';
 import { rebalancePositions } from './task-positions';
 import { TASK_NOT_FOUND, type Task, type VisibleTask } from './task-record';
 import { checkParentForTask } from './task-parents';
@@ -267,7 +267,14 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
         lifecycle.chain_id,
         lifecycle.routine_task_state,
       ]);
-      const [row] = await db.select<Task>('tasks.select_tasks_6', [id]);
+      // The entry goes out beside the read back, not after it: a new row has no blockers and no
+      // waiting-for text, so what was inserted is its whole document.
+      const [[row]] = await Promise.all([
+        db.select<Task>('tasks.select_tasks_6', [id]),
+        indexCreatedTask({ id, title: task.title, waiting_for: null, description: task.description ?? null }).catch(
+          () => {},
+        ),
+      ]);
       return {
         result: row as Task,
         reverseOps: [{ operationId: 'tasks.update_tasks_7', params: [id] }],
@@ -276,7 +283,6 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
     },
   });
 
-  await (result.data ? indexCreatedTask(result.data) : indexTask(id)).catch(() => {});
   if (routine && lifecycle.chain_id) await recurrenceServices().ensureRoutineChainNextActionInvariant(lifecycle.chain_id);
   if (parentId !== null) await inheritParentTags(id, parentId);
   recordAction('created_task');
