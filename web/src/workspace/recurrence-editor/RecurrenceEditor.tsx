@@ -42,6 +42,9 @@ interface Session {
   snapshot: ScheduleChange | null;
   spacedBase: string | null;
   last: ScheduleDates & { key: string };
+  /** Every rule written from here since the controls last started over: a slow host may echo an
+   * earlier one after a later write, and that echo must not undo what the user went on to choose. */
+  written: Set<string>;
 }
 
 const MODE_CHOICES: readonly Choice<EditorMode>[] = [
@@ -101,6 +104,7 @@ export function RecurrenceEditor({
     snapshot: null,
     spacedBase: plannedDate ?? dueDate,
     last: { key: storedKey, plannedDate, dueDate },
+    written: new Set(),
   });
 
   const setFields = useCallback((next: EditorFields) => {
@@ -110,7 +114,8 @@ export function RecurrenceEditor({
 
   // A rule that changed elsewhere (not the echo of a commit made here) starts the controls over.
   useEffect(() => {
-    if (storedKey === session.current.last.key) return;
+    if (storedKey === session.current.last.key || session.current.written.has(storedKey)) return;
+    session.current.written = new Set();
     session.current.last = { key: storedKey, plannedDate: latest.current.plannedDate, dueDate: latest.current.dueDate };
     setFields(fieldsFromRule(latest.current.storedRule, startContext(fieldsRef.current)));
   }, [storedKey, setFields]);
@@ -130,6 +135,7 @@ export function RecurrenceEditor({
         now: getNow(),
       });
       current.last = { key, ...dates };
+      current.written.add(key);
       latest.current.onCommit({ rule, ...dates });
       announce(rule ? summarizeRecurrenceRule(rule, isRoutine) : 'Recurrence cleared');
     },
@@ -151,6 +157,7 @@ export function RecurrenceEditor({
       snapshot: { rule, plannedDate: planned, dueDate: due },
       spacedBase: planned ?? due,
       last: { key: ruleKey(rule), plannedDate: planned, dueDate: due },
+      written: new Set(),
     };
     setFields(fieldsFromRule(rule, startContext(fieldsRef.current)));
     setOpen(true);
@@ -167,6 +174,7 @@ export function RecurrenceEditor({
     if (!snapshot) return;
     const unchanged = last.key === ruleKey(snapshot.rule) && last.plannedDate === snapshot.plannedDate && last.dueDate === snapshot.dueDate;
     session.current.last = { key: ruleKey(snapshot.rule), plannedDate: snapshot.plannedDate, dueDate: snapshot.dueDate };
+    session.current.written.add(session.current.last.key);
     setFields(fieldsFromRule(snapshot.rule, startContext(fieldsRef.current)));
     if (!unchanged) latest.current.onCommit(snapshot);
   };
@@ -175,6 +183,7 @@ export function RecurrenceEditor({
     const dates = session.current.snapshot ?? { plannedDate: null, dueDate: null };
     const change: ScheduleChange = { rule: null, plannedDate: dates.plannedDate, dueDate: dates.dueDate };
     session.current.last = { key: ruleKey(null), plannedDate: change.plannedDate, dueDate: change.dueDate };
+    session.current.written.add(session.current.last.key);
     setFields(fieldsFromRule(null, startContext(fieldsRef.current)));
     latest.current.onCommit(change);
     if (!popoverMode) setOpen(false);
