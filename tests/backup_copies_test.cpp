@@ -190,6 +190,21 @@ TEST_F(BackupCopies, AReaderHoldingOldFramesDoesNotCostTheCopyTheNewerOnes) {
     EXPECT_EQ(fingerprint(home.backups() / "kestrow-auto-2026-01-02.db"), now);
 }
 
+TEST_F(BackupCopies, AWriterHoldingItsTransactionOpenIsCopiedAround) {
+    make_database(home.live(), {.label = "live"});
+    std::string committed = fingerprint(home.live());
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(home.live().c_str(), &writer), SQLITE_OK);
+    exec(writer, "BEGIN IMMEDIATE; INSERT INTO items VALUES(9, 'not committed')");
+    Seams impatient = seams;
+    impatient.limits.busy_timeout_ms = 0;
+    auto made = create_backup(home.candidates(), "kestrow-auto-2026-01-02.db", kDbName, impatient);
+    exec(writer, "ROLLBACK");
+    sqlite3_close(writer);
+    ASSERT_TRUE(made) << to_text(made.error());
+    EXPECT_EQ(fingerprint(home.backups() / "kestrow-auto-2026-01-02.db"), committed);
+}
+
 std::vector<std::string> entries_of(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename().string());

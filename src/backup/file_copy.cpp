@@ -16,6 +16,7 @@ namespace {
 
 // Large reads and writes: per-call costs, not bytes, are what a page-by-page copy pays for.
 constexpr sqlite3_int64 kChunkBytes = 4 << 20;
+constexpr int kWriteLockWaitMs = 250;
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
@@ -91,6 +92,9 @@ std::expected<bool, BackupError> copy_quiet_database(const fs::path& source, con
                                                      const Seams& seams) {
     auto db = open_database(source, OpenMode::read_write, seams);
     if (!db) return false;
+    // A writer in the middle of a transaction sends the copy to the page-by-page path, which reads
+    // beside it, instead of holding the command thread for the whole busy timeout.
+    sqlite3_busy_timeout(db->get(), std::min(seams.limits.busy_timeout_ms, kWriteLockWaitMs));
     if (!run(db->get(), "BEGIN IMMEDIATE", source, seams)) return false;
     if (!file_is_whole(db->get(), source, seams)) return false;
 
