@@ -127,7 +127,7 @@ int main() {
     std::printf("cp:                      %7.1f ms (median of 5)\n", cp * 1000);
     std::printf("floor (cp, fsync, read): %7.1f ms (median of 5)\n", floor * 1000);
     std::printf(
-        "verified backup:         %7.1f ms (median of 5: online copy, flush beside the quick check, rename, "
+        "verified backup:         %7.1f ms (median of 5: copy, flush beside the quick check, rename, "
         "checkpoint)\n",
         backup * 1000);
     std::printf("ratio backup/cp: %.2fx; backup/floor: %.2fx (goal: at most 1.5x the floor)\n", backup / cp,

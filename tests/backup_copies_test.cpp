@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "backup/copies.h"
 #include "backup/names.h"
@@ -90,6 +92,117 @@ TEST_F(BackupCopies, ReplacesAnExistingBackupOnlyWithAGoodCopy) {
 
     ASSERT_TRUE(create_backup(home.candidates(), name, kDbName, seams));
     EXPECT_EQ(fingerprint(copy).substr(0, 7), "second/");
+}
+
+// Every transaction moves one unit between two accounts and logs it, so a copy that mixes two
+// moments shows a wrong total or a log that disagrees with the balances.
+std::string ledger_state(const fs::path& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::string out = "unreadable";
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT (SELECT sum(amount) FROM accounts), (SELECT amount FROM accounts WHERE id = 2)"
+            " = (SELECT count(*) FROM moves)",
+            -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        out = std::to_string(sqlite3_column_int64(statement, 0)) + "/" +
+              (sqlite3_column_int(statement, 1) ? "consistent" : "torn");
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return out;
+}
+
+int count_rows(const fs::path& path, const std::string& table) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    int rows = -1;
+    if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        rows = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(BackupCopies, CopiesMadeWhileAnotherConnectionWritesAreEachOneMoment) {
+    make_database(home.live(), {.rows = 2000});
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(home.live().c_str(), &writer), SQLITE_OK);
+    sqlite3_busy_timeout(writer, 5000);
+    exec(writer,
+         "CREATE TABLE accounts(id INTEGER PRIMARY KEY, amount INTEGER);"
+         "INSERT INTO accounts VALUES(1, 1000), (2, 0);"
+         "CREATE TABLE moves(n INTEGER, body TEXT)");
+    std::atomic<bool> stop = false;
+    std::atomic<int> moves = 0;
+    std::thread writing([&] {
+        // Bounded: a page-by-page copy starts over after every write of another connection.
+        while (!stop && moves < 5000) {
+            exec(writer,
+                 "BEGIN; UPDATE accounts SET amount = amount - 1 WHERE id = 1;"
+                 "INSERT INTO moves VALUES(1, hex(randomblob(300)));"
+                 "UPDATE accounts SET amount = amount + 1 WHERE id = 2; COMMIT");
+            ++moves;
+            // Room for the copy's own write lock between two transactions.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "kestrow-manual-2026-01-02-12000" + std::to_string(i) + ".db";
+        int committed = moves;
+        auto made = create_backup(home.candidates(), name, kDbName, seams);
+        ASSERT_TRUE(made) << to_text(made.error());
+        EXPECT_EQ(ledger_state(home.backups() / name), "1000/consistent") << name;
+        // Nothing committed before the copy began is missing from it.
+        EXPECT_GE(count_rows(home.backups() / name, "moves"), committed) << name;
+    }
+    stop = true;
+    writing.join();
+    sqlite3_close(writer);
+    EXPECT_GT(moves.load(), 0);
+}
+
+TEST_F(BackupCopies, AReaderHoldingOldFramesDoesNotCostTheCopyTheNewerOnes) {
+    make_database(home.live(), {.label = "live", .wal_only_rows = 3});
+    // The reader's snapshot keeps later frames out of the file, so the file alone lacks them.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(home.live().c_str(), &reader), SQLITE_OK);
+    exec(reader, "BEGIN; SELECT count(*) FROM items");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(home.live().c_str(), &writer), SQLITE_OK);
+    exec(writer, "PRAGMA wal_autocheckpoint=0; INSERT INTO items VALUES(7, 'after the reader')");
+    std::string now = fingerprint(home.live());
+
+    // The checkpoint after the copy would wait out the reader for nothing.
+    Seams impatient = seams;
+    impatient.limits.busy_timeout_ms = 0;
+    auto made = create_backup(home.candidates(), "kestrow-auto-2026-01-02.db", kDbName, impatient);
+    exec(reader, "COMMIT");
+    sqlite3_close(reader);
+    sqlite3_close(writer);
+    ASSERT_TRUE(made) << to_text(made.error());
+    EXPECT_EQ(fingerprint(home.backups() / "kestrow-auto-2026-01-02.db"), now);
+}
+
+TEST_F(BackupCopies, AWriterHoldingItsTransactionOpenIsCopiedAround) {
+    make_database(home.live(), {.label = "live"});
+    std::string committed = fingerprint(home.live());
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(home.live().c_str(), &writer), SQLITE_OK);
+    exec(writer, "BEGIN IMMEDIATE; INSERT INTO items VALUES(9, 'not committed')");
+    Seams impatient = seams;
+    impatient.limits.busy_timeout_ms = 0;
+    auto made = create_backup(home.candidates(), "kestrow-auto-2026-01-02.db", kDbName, impatient);
+    exec(writer, "ROLLBACK");
+    sqlite3_close(writer);
+    ASSERT_TRUE(made) << to_text(made.error());
+    EXPECT_EQ(fingerprint(home.backups() / "kestrow-auto-2026-01-02.db"), committed);
 }
 
 std::vector<std::string> entries_of(const fs::path& folder) {

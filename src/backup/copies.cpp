@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "backup/file_copy.h"
 #include "backup/location.h"
 #include "backup/names.h"
 
@@ -152,8 +153,12 @@ std::expected<PathOutcome, BackupError> write_backup_copy(const fs::path& live,
         return std::unexpected(std::move(error));
     };
 
-    if (auto copied = copy_database_online(live, temporary, seams, {.unjournaled = true}); !copied)
-        return failed(copied.error());
+    auto quiet = copy_quiet_database(live, temporary, seams);
+    if (!quiet) return failed(quiet.error());
+    if (!*quiet) {
+        if (auto copied = copy_database_online(live, temporary, seams, {.unjournaled = true}); !copied)
+            return failed(copied.error());
+    }
 
     // Both read the finished copy only, so the flush and the check run side by side.
     auto flush = [&] { return seams.files.sync_file(temporary); };
