@@ -5,6 +5,7 @@ import { getProjectInfoBatch } from '../../src/domain/projects';
 import { getDirectTagsForTask, type Tag } from '../../src/domain/tags';
 import { getTask, getTasksForDailyView, type VisibleTask } from '../../src/domain/tasks';
 import { projectTypeForTask } from '../../src/domain/task-record';
+import { useLayoutMode } from '../../src/shell/layout/layout-mode';
 import { useRefreshStore } from '../../src/shell/notices/refresh-store';
 import { useTaskRowHandlers } from '../../src/workspace/rows/use-task-row-handlers';
 import { ConditionsCell, CurrentEnergyPicker, ProjectPicker, RowActionsMenu, TagsCell } from '../../src/workspace/pickers';
@@ -30,14 +31,16 @@ function PickerRow({ taskId }: { taskId: string }) {
 function PickerCells(props: { task: VisibleTask; tags: Tag[]; projectName: string | null; reload: () => void; onTagsChanged: (tags: Tag[]) => void }) {
   const { task, reload } = props;
   const handlers = useTaskRowHandlers(task, reload);
+  const layoutMode = useLayoutMode();
   return (
     <div role="row" aria-label={task.title} style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
       <RowActionsMenu
         task={task}
+        layoutMode={layoutMode}
         onStatusRequest={(request) => void (request.kind === 'delete' ? handlers.onStatusDelete() : handlers.onStatusUpdate(request.partial))}
       />
       <span style={{ width: 200 }}>{task.title}</span>
-      <ConditionsCell task={task} onReload={reload} />
+      <ConditionsCell task={task} onReload={reload} layoutMode={layoutMode} />
       <ProjectPicker
         projectName={props.projectName}
         currentProjectId={task.project_id}

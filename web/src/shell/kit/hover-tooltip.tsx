@@ -66,45 +66,58 @@ function Bubble({ id, text, anchor, onClose }: { id: string; text: string; ancho
  * the trigger stays the same element throughout, so no click or focus is lost to it. Opens after
  * a hover delay or at once on keyboard focus; closes on leaving, pressing, blur, Escape or scroll.
  */
+interface TooltipState {
+  timer: ReturnType<typeof setTimeout> | undefined;
+  trigger: HTMLElement | null;
+  pressed: boolean;
+  id: string;
+  close: () => void;
+}
+
 export function useHoverTooltip(text: string | undefined) {
   const [open, setOpen] = useState(false);
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const state = useRef<{ trigger: HTMLElement | null; pressed: boolean; id: string }>({ trigger: null, pressed: false, id: '' });
-
-  const close = useRef(() => {
-    clearTimeout(timer.current);
-    setOpen(false);
-  }).current;
+  // One ref for all of it: every row holds a few of these.
+  const ref = useRef<TooltipState | null>(null);
+  if (ref.current === null) {
+    const own: TooltipState = { timer: undefined, trigger: null, pressed: false, id: '', close: () => {} };
+    own.close = () => {
+      clearTimeout(own.timer);
+      setOpen(false);
+    };
+    ref.current = own;
+  }
+  const state = ref.current;
+  const { close } = state;
   const show = (trigger: HTMLElement) => {
-    clearTimeout(timer.current);
-    state.current.trigger = trigger;
-    if (!state.current.id) state.current.id = `kit-hover-tooltip-${(nextId += 1)}`;
+    clearTimeout(state.timer);
+    state.trigger = trigger;
+    if (!state.id) state.id = `kit-hover-tooltip-${(nextId += 1)}`;
     setOpen(true);
   };
 
   if (!text) return { triggerProps: {}, tooltip: null as ReactNode, close };
-  const { trigger, id } = state.current;
+  const { trigger, id } = state;
   return {
     triggerProps: {
       'aria-describedby': open ? id : undefined,
       onPointerEnter: (event: PointerEvent<HTMLElement>) => {
         if (event.pointerType === 'touch') return;
         const target = event.currentTarget;
-        clearTimeout(timer.current);
-        timer.current = setTimeout(() => target.isConnected && show(target), OPEN_DELAY_MS);
+        clearTimeout(state.timer);
+        state.timer = setTimeout(() => target.isConnected && show(target), OPEN_DELAY_MS);
       },
       onPointerLeave: close,
       onPointerDown: () => {
-        state.current.pressed = true;
+        state.pressed = true;
         close();
       },
       onFocus: (event: { currentTarget: HTMLElement }) => {
         // Focus that a press brought stays quiet, as it does for a click.
-        if (!state.current.pressed) show(event.currentTarget);
-        state.current.pressed = false;
+        if (!state.pressed) show(event.currentTarget);
+        state.pressed = false;
       },
       onBlur: () => {
-        state.current.pressed = false;
+        state.pressed = false;
         close();
       },
     },

@@ -1,15 +1,22 @@
 import './icons.css';
-import type { SVGProps } from 'react';
+import type { ReactNode, SVGProps } from 'react';
 
 export type IconProps = SVGProps<SVGSVGElement>;
 
-/** Stroke, fill and size come from CSS: a long list draws many icons, and each attribute costs. */
-export function IconSvg({ children, className, ...props }: IconProps) {
+/**
+ * An icon's svg, drawn without a component of its own. Stroke, fill and size come from CSS: a long
+ * list draws many icons, and each element and attribute costs.
+ */
+export function iconSvg({ className, ...props }: IconProps, children: ReactNode) {
   return (
     <svg className={className ? `kit-icon ${className}` : 'kit-icon'} viewBox="0 0 24 24" aria-hidden="true" {...props}>
       {children}
     </svg>
   );
+}
+
+export function IconSvg({ children, ...props }: IconProps) {
+  return iconSvg(props, children);
 }
 
 export const ChevronDownIcon = (p: IconProps) => (
@@ -87,10 +94,6 @@ export const OutlineIcon = (p: IconProps) => (
     <path d="M4 6h16M8 12h12M12 18h8" />
   </IconSvg>
 );
-export const MoreIcon = (p: IconProps) => (
-  <IconSvg {...p}>
-    <circle cx="5" cy="12" r="1" />
-    <circle cx="12" cy="12" r="1" />
-    <circle cx="19" cy="12" r="1" />
-  </IconSvg>
-);
+// Drawn in every grid row: its dots are one path.
+const MORE_DOTS = <path d="M4 12a1 1 0 1 0 2 0a1 1 0 1 0-2 0zM11 12a1 1 0 1 0 2 0a1 1 0 1 0-2 0zM18 12a1 1 0 1 0 2 0a1 1 0 1 0-2 0z" />;
+export const MoreIcon = (p: IconProps) => iconSvg(p, MORE_DOTS);

@@ -2,13 +2,12 @@ import { useState, type MouseEvent, type Ref, type RefObject } from 'react';
 import { getNow } from '../../diagnostics/clock';
 import { Button } from '../../shell/kit/Button';
 import { CellButton } from '../../shell/kit/CellButton';
-import { TextInput } from '../../shell/kit/TextInput';
 import { announce } from '../../shell/notices/announce';
 import { useDefaultDateType } from '../../shell/preferences';
 import { AnchoredPopover } from '../popover/AnchoredPopover';
 import { formatCellDate, formatStartTime, startTimeFromInput } from './cell-format';
 import type { CellTask, DateType } from './task-cell-types';
-import { useCellEditor } from './use-cell-editor';
+import { CellEditInput, useLazyCellEditor } from './use-cell-editor';
 
 const stopClick = (event: MouseEvent) => event.stopPropagation();
 
@@ -39,7 +38,7 @@ export function DateCell({ task, onDateChange }: DateCellProps) {
   const [pending, setPending] = useState<string | null>(null);
   // Most cells never ask; the question's popover is built on the first ask, then stays.
   const [asked, setAsked] = useState(false);
-  const editor = useCellEditor({
+  const editor = useLazyCellEditor({
     field: 'Date',
     initialText: () => current,
     onCommit: (value) => {
@@ -57,7 +56,7 @@ export function DateCell({ task, onDateChange }: DateCellProps) {
   const shown = formatCellDate(current, getNow());
 
   if (editor.editing) {
-    return <TextInput variant="cell" type="date" aria-label="Edit date" data-cell="date" {...editor.inputProps} />;
+    return <CellEditInput session={editor.session} type="date" aria-label="Edit date" data-cell="date" />;
   }
   return (
     <>
@@ -128,7 +127,7 @@ export interface ResolvedDateCellProps {
 
 export function ResolvedDateCell({ task, onResolvedDateChange }: ResolvedDateCellProps) {
   const current = task.resolved_date ?? '';
-  const editor = useCellEditor({
+  const editor = useLazyCellEditor({
     field: 'Resolved date',
     initialText: () => current,
     onCommit: (value) => {
@@ -138,7 +137,7 @@ export function ResolvedDateCell({ task, onResolvedDateChange }: ResolvedDateCel
     },
   });
   if (editor.editing) {
-    return <TextInput variant="cell" type="date" aria-label="Edit resolved date" data-cell="resolved" {...editor.inputProps} />;
+    return <CellEditInput session={editor.session} type="date" aria-label="Edit resolved date" data-cell="resolved" />;
   }
   const shown = formatCellDate(current, getNow());
   return (
@@ -164,7 +163,7 @@ export interface StartTimeCellProps {
 export function StartTimeCell({ task, onStartTimeChange }: StartTimeCellProps) {
   const stored = task.start_time ?? '';
   const shown = formatStartTime(stored);
-  const editor = useCellEditor({
+  const editor = useLazyCellEditor({
     field: 'Start time',
     initialText: () => stored.slice(0, 5),
     onCommit: (value) => {
@@ -175,7 +174,7 @@ export function StartTimeCell({ task, onStartTimeChange }: StartTimeCellProps) {
     },
   });
   if (editor.editing) {
-    return <TextInput variant="cell" type="time" aria-label="Edit start time" data-cell="start_time" {...editor.inputProps} />;
+    return <CellEditInput session={editor.session} type="time" aria-label="Edit start time" data-cell="start_time" />;
   }
   return (
     <CellButton

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type MutableRefObject, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { isTaskResolved } from '../../domain/task-record';
 import { CellButton } from '../../shell/kit/CellButton';
@@ -109,8 +109,22 @@ export function titleEditorName(task: Pick<CellTask, 'chain_id' | 'task_type'>, 
   return (title) => (recurring ? `${title}, recurring task` : 'Task title');
 }
 
-export function TitleCell({ task, onTitleSave, onRefresh, layout = 'subgrid', prefix, suffix }: TitleCellProps) {
-  const label = titleEditorName(task, layout)(task.title);
+type TitleReveal = ReturnType<typeof useTitleReveal>;
+
+function isPrintableKey(event: ReactKeyboardEvent<HTMLElement>): boolean {
+  return event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
+}
+
+interface TitleEditorProps extends Omit<TitleCellProps, 'layout' | 'prefix' | 'suffix'> {
+  label: string;
+  reveal: TitleReveal;
+  cellRef: MutableRefObject<HTMLButtonElement | null>;
+  /** The key that started the first edit, when it was a typed character. */
+  firstKey: string | undefined;
+}
+
+/** The title with its editor; drawn from the first edit on, which it starts as it mounts. */
+function TitleEditor({ task, onTitleSave, onRefresh, label, reveal, cellRef, firstKey }: TitleEditorProps) {
   const edit = useInlineEdit({
     value: task.title,
     ariaLabel: label,
@@ -120,10 +134,41 @@ export function TitleCell({ task, onTitleSave, onRefresh, layout = 'subgrid', pr
     },
     onEditStart: () => reveal.hide(),
   });
+  const { enter } = edit;
+  // Once, as it mounts: later edits start from its own display.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useLayoutEffect(() => enter(firstKey), []);
+  if (edit.editing) return <TextInput variant="cell" className="title-cell-input" {...edit.inputProps} />;
+  const { ref: displayRef, onClick, ...display } = edit.displayProps;
+  return (
+    <CellButton
+      cell="name"
+      variant="primary"
+      className="title-cell-text"
+      ref={(node) => {
+        cellRef.current = node;
+        displayRef(node);
+      }}
+      {...display}
+      {...reveal.triggerProps}
+      onClick={(event) => {
+        if (reveal.consumeClick(event)) return;
+        event.stopPropagation();
+        onClick();
+      }}
+    >
+      {task.title}
+    </CellButton>
+  );
+}
+
+export function TitleCell({ task, onTitleSave, onRefresh, layout = 'subgrid', prefix, suffix }: TitleCellProps) {
+  const label = titleEditorName(task, layout)(task.title);
   const cellRef = useRef<HTMLButtonElement | null>(null);
   const reveal = useTitleReveal(cellRef);
+  // Most titles are never edited: the editor's state is built with the first edit, then stays.
+  const [firstEdit, setFirstEdit] = useState<{ key?: string } | null>(null);
   const muted = layout === 'subgrid' && isTaskResolved(task);
-  const { ref: displayRef, onClick, ...display } = edit.displayProps;
 
   return (
     <div
@@ -134,23 +179,37 @@ export function TitleCell({ task, onTitleSave, onRefresh, layout = 'subgrid', pr
       data-muted={muted || undefined}
     >
       {prefix}
-      {edit.editing ? (
-        <TextInput variant="cell" className="title-cell-input" {...edit.inputProps} />
+      {firstEdit ? (
+        <TitleEditor
+          task={task}
+          onTitleSave={onTitleSave}
+          onRefresh={onRefresh}
+          label={label}
+          reveal={reveal}
+          cellRef={cellRef}
+          firstKey={firstEdit.key}
+        />
       ) : (
         <CellButton
           cell="name"
           variant="primary"
           className="title-cell-text"
-          ref={(node) => {
-            cellRef.current = node;
-            displayRef(node);
-          }}
-          {...display}
+          ref={cellRef}
+          aria-label={`${label}. Press Enter to edit.`}
           {...reveal.triggerProps}
           onClick={(event) => {
             if (reveal.consumeClick(event)) return;
             event.stopPropagation();
-            onClick();
+            setFirstEdit({});
+          }}
+          onKeyDown={(event) => {
+            if (event.key === 'F2' || event.key === 'Enter') {
+              event.preventDefault();
+              setFirstEdit({});
+            } else if (isPrintableKey(event)) {
+              event.preventDefault();
+              setFirstEdit({ key: event.key });
+            }
           }}
         >
           {task.title}

@@ -3,9 +3,8 @@ import { setNextAction } from '../../domain/blockers';
 import { isTaskResolved, type EnergyLevel } from '../../domain/task-record';
 import { useUndoStore } from '../../domain/undo-store';
 import { CellButton, StaticCell } from '../../shell/kit/CellButton';
-import { TextInput } from '../../shell/kit/TextInput';
 import { tooltipFor } from '../../shell/kit/Tooltip';
-import { useLayoutMode } from '../../shell/layout/layout-mode';
+import type { LayoutMode } from '../../shell/layout/layout-mode';
 import { completionToggleRequest, isRoutineItem } from '../rows/row-operation';
 import { formatDuration, formatDurationInput, parseDuration } from './cell-format';
 import {
@@ -22,7 +21,7 @@ import {
 } from './cell-icons';
 import type { CycleOption } from './cycle-step';
 import type { CellTask, StatusPartial } from './task-cell-types';
-import { EDIT_CANCELLED, useCellEditor } from './use-cell-editor';
+import { CellEditInput, EDIT_CANCELLED, useLazyCellEditor } from './use-cell-editor';
 import { useCycleCell } from './use-cycle-cell';
 import { usePendingValue } from './use-pending-value';
 
@@ -35,7 +34,7 @@ export interface DurationCellProps {
 export function DurationCell({ task, step, onDurationChange }: DurationCellProps) {
   const [minutes, hold] = usePendingValue(task.time_estimate);
   const change = (next: number | null) => hold(next, onDurationChange(next));
-  const editor = useCellEditor({
+  const editor = useLazyCellEditor({
     field: 'Duration',
     initialText: () => formatDurationInput(minutes),
     selectAll: true,
@@ -56,12 +55,11 @@ export function DurationCell({ task, step, onDurationChange }: DurationCellProps
   });
   if (editor.editing) {
     return (
-      <TextInput
-        variant="cell"
+      <CellEditInput
+        session={editor.session}
         data-cell="time"
         placeholder="30, 1h, 1h30m"
         aria-label="Edit Duration — type minutes (30), hours (1h), or mixed (1h30m)"
-        {...editor.inputProps}
       />
     );
   }
@@ -88,9 +86,11 @@ const ENERGY_ICONS = { low: EnergyLowIcon, medium: EnergyMediumIcon, high: Energ
 export interface EnergyCellProps {
   task: Pick<CellTask, 'energy_level'>;
   onEnergyChange(level: EnergyLevel | null): void | Promise<void>;
+  /** Read once by the screen: a cell per row following the window would cost a subscription each. */
+  layoutMode: LayoutMode;
 }
 
-export function EnergyCell({ task, onEnergyChange }: EnergyCellProps) {
+export function EnergyCell({ task, onEnergyChange, layoutMode }: EnergyCellProps) {
   const [level, hold] = usePendingValue(task.energy_level);
   const description = energyDescription(level);
   const cell = useCycleCell<EnergyLevel>({
@@ -102,7 +102,7 @@ export function EnergyCell({ task, onEnergyChange }: EnergyCellProps) {
   });
   const Icon = level ? ENERGY_ICONS[level] : EnergyUnsetIcon;
   return (
-    <CellButton cell="energy" title={tooltipFor('energy', description, useLayoutMode())} {...cell.bindings}>
+    <CellButton cell="energy" title={tooltipFor('energy', description, layoutMode)} {...cell.bindings}>
       <Icon />
     </CellButton>
   );
@@ -203,7 +203,7 @@ export interface OrdinalCellProps {
 }
 
 export function OrdinalCell({ position, onMoveToPosition }: OrdinalCellProps) {
-  const editor = useCellEditor({
+  const editor = useLazyCellEditor({
     field: 'Ordinal position',
     initialText: () => String(position ?? ''),
     selectAll: true,
@@ -223,7 +223,7 @@ export function OrdinalCell({ position, onMoveToPosition }: OrdinalCellProps) {
     );
   }
   if (editor.editing) {
-    return <TextInput variant="cell" type="number" min={1} aria-label="Edit ordinal position" data-cell="ordinal" {...editor.inputProps} />;
+    return <CellEditInput session={editor.session} type="number" min={1} aria-label="Edit ordinal position" data-cell="ordinal" />;
   }
   return (
     <CellButton

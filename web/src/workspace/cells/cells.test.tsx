@@ -111,14 +111,14 @@ describe('duration cell', () => {
 describe('value cells', () => {
   it('energy goes none, Low, Medium, High, none and right click steps back', () => {
     const onChange = vi.fn();
-    const { rerender } = render(<EnergyCell task={task()} onEnergyChange={onChange} />);
+    const { rerender } = render(<EnergyCell task={task()} onEnergyChange={onChange} layoutMode="full" />);
     fireEvent.click(screen.getByRole('button', { name: 'Energy level: Energy: not set. Press Space to change.' }));
     expect(onChange).toHaveBeenLastCalledWith('low');
-    rerender(<EnergyCell task={task({ energy_level: 'high' })} onEnergyChange={onChange} />);
+    rerender(<EnergyCell task={task({ energy_level: 'high' })} onEnergyChange={onChange} layoutMode="full" />);
     fireEvent.contextMenu(screen.getByRole('button', { name: /High energy/ }));
     expect(onChange).toHaveBeenLastCalledWith('medium');
     expect(announced()).toContain('Energy level: Medium');
-    rerender(<EnergyCell key="reloaded" task={task({ energy_level: 'high' })} onEnergyChange={onChange} />);
+    rerender(<EnergyCell key="reloaded" task={task({ energy_level: 'high' })} onEnergyChange={onChange} layoutMode="full" />);
     fireEvent.keyDown(screen.getByRole('button', { name: /High energy/ }), { key: ' ' });
     expect(onChange).toHaveBeenLastCalledWith(null);
   });
@@ -205,6 +205,30 @@ describe('date and time cells', () => {
 
 describe('title cell', () => {
   afterEach(() => vi.restoreAllMocks());
+
+  it('starts an edit from a typed key, saves on Enter with focus back on the title, and edits again', async () => {
+    const onTitleSave = vi.fn();
+    render(<TitleCell task={task()} onTitleSave={onTitleSave} onRefresh={() => {}} />);
+    const display = () => screen.getByRole('button', { name: 'Task title. Press Enter to edit.' });
+    fireEvent.keyDown(display(), { key: 'R' });
+    const input = screen.getByRole<HTMLInputElement>('textbox', { name: 'Task title' });
+    expect(input).toHaveFocus();
+    expect(input.value).toBe('R');
+    expect(input.selectionStart).toBe(1);
+    expect(announced()).toContain('Editing Task title');
+    fireEvent.change(input, { target: { value: 'Repot the plants' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await flush();
+    expect(onTitleSave).toHaveBeenCalledWith('Repot the plants');
+    expect(display()).toHaveFocus();
+
+    fireEvent.keyDown(display(), { key: 'F2' });
+    const again = screen.getByRole<HTMLInputElement>('textbox', { name: 'Task title' });
+    expect(again.value).toBe('Water the plants');
+    fireEvent.keyDown(again, { key: 'Escape' });
+    expect(display()).toHaveFocus();
+    expect(onTitleSave).toHaveBeenCalledTimes(1);
+  });
 
   it('shows a cut-off title on focus and hides it on Escape or a press elsewhere', () => {
     vi.spyOn(HTMLElement.prototype, 'scrollWidth', 'get').mockReturnValue(400);

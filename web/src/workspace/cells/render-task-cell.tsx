@@ -13,6 +13,8 @@ import { CompletionToggle, DurationCell, EnergyCell, OrdinalCell, ReadyCell } fr
 /** The cell a row draws for one column. */
 export function renderTaskCell(columnId: string, context: TaskCellContext): ReactNode {
   const { task, handlers } = context;
+  // Rows lay out as flex exactly in the compact layout.
+  const layoutMode = context.layout === 'flex' ? 'compact' : 'full';
   switch (columnId) {
     case 'ordinal':
       return <OrdinalCell position={context.ordinal} onMoveToPosition={context.onMoveToPosition} />;
@@ -36,7 +38,7 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
     case 'start_time':
       return <StartTimeCell task={task} onStartTimeChange={handlers.onStartTimeChange} />;
     case 'energy':
-      return <EnergyCell task={task} onEnergyChange={handlers.onEnergyChange} />;
+      return <EnergyCell task={task} onEnergyChange={handlers.onEnergyChange} layoutMode={layoutMode} />;
     case 'workflow_status':
       return <ReadyCell task={task} onRefresh={context.onRefresh} />;
     case 'time':
@@ -46,13 +48,14 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
         <RowActionsMenu
           task={task}
           isGhost={context.isGhost ?? task.isGhost}
+          layoutMode={layoutMode}
           onStatusRequest={(request) =>
             void (request.kind === 'delete' ? handlers.onStatusDelete() : handlers.onStatusUpdate(request.partial))
           }
         />
       );
     case 'conditions':
-      return <ConditionsCell task={task} onReload={context.onRefresh} blockerCount={context.blockerCount} />;
+      return <ConditionsCell task={task} onReload={context.onRefresh} blockerCount={context.blockerCount} layoutMode={layoutMode} />;
     case 'project':
       return (
         <ProjectPicker

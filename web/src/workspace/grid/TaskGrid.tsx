@@ -57,6 +57,7 @@ export interface TaskGridProps {
 }
 
 const NO_TAGS: readonly Tag[] = [];
+const NO_IDS: readonly string[] = [];
 const NO_SORT: SortPair = { primary: null, secondary: null };
 function treeIds(nodes: readonly GridTreeNode[]): string[] {
   return nodes.flatMap((node) => [node.id, ...treeIds(node.children)]);
@@ -69,7 +70,7 @@ function useRowTags(ids: readonly string[], given: ReadonlyMap<string, readonly 
   const [tags, setTags] = useState<ReadonlyMap<string, readonly Tag[]>>(new Map());
   const key = ids.join(',');
   useEffect(() => {
-    if (given) return;
+    if (given || key === '') return;
     let live = true;
     void getTagsForTasks(key === '' ? [] : key.split(','))
       .then((map) => live && setTags(map))
@@ -113,7 +114,8 @@ export function TaskGrid(props: TaskGridProps) {
 
   useEffect(() => {
     setSelectMode(false);
-    setSelectedIds(new Set());
+    // An empty selection stays the same set: every row takes it, and a new one draws them all again.
+    setSelectedIds((current) => (current.size === 0 ? current : new Set()));
   }, [entityId]);
 
   const filters: GridFilters = { active: view.activeFilter, ready: view.readyFilter, showActive: showActiveFilter, showReady };
@@ -128,11 +130,13 @@ export function TaskGrid(props: TaskGridProps) {
     [treeNodes, filters.active, filters.ready, showActiveFilter, showReady, archived],
   );
   const rowIds = useMemo(() => [...new Set([...tasks.map((task) => task.id), ...treeIds(treeNodes)])], [tasks, treeNodes]);
-  const rowTags = useRowTags(rowIds, props.taskTagsMap);
-  const blockerCounts = useBlockerCounts(rowIds, useMemo(() => [props.tasks, props.treeNodes], [props.tasks, props.treeNodes]));
-
   const options = { viewMode, isRoutine, archived, isCompact, showReorder, showDismiss, selectMode, isCoarse };
   const columns = getVisibleColumns(TASK_COLUMNS, columnConfig, options);
+  // Only the tags cell and the sort by its column read tags; while it is hidden rows neither wait
+  // for them nor draw again when they come.
+  const showsTags = columns.includes('tags');
+  const rowTags = useRowTags(showsTags ? rowIds : NO_IDS, props.taskTagsMap);
+  const blockerCounts = useBlockerCounts(rowIds, useMemo(() => [props.tasks, props.treeNodes], [props.tasks, props.treeNodes]));
   const hasTasks = tasks.length > 0 || treeNodes.length > 0;
   const visibleCount = viewMode === 'flat' ? rows.length : tree.length;
 
@@ -282,7 +286,7 @@ export function TaskGrid(props: TaskGridProps) {
                 onToggleSelect={toggleSelect}
                 cellContext={{
                   onRefresh: reloadAfterPaint,
-                  tags: rowTags.get(task.id) ?? NO_TAGS,
+                  tags: (showsTags && rowTags.get(task.id)) || NO_TAGS,
                   ...projectCellProps(task.project_id, props.projectInfo, props.domainColor),
                   durationStep: positionField === 'daily_position' ? 15 : 10,
                   ordinal: focus.rowIndex + 1,
@@ -299,7 +303,7 @@ export function TaskGrid(props: TaskGridProps) {
           <TaskTreeGrid
             nodes={tree}
             onUpdated={onUpdated}
-            tagsByTask={rowTags}
+            {...(showsTags ? { tagsByTask: rowTags } : {})}
             columnConfig={columnConfig}
             entityType={entityType}
             entityId={entityId}

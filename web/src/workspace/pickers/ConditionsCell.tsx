@@ -2,7 +2,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { getBlockersForTask, type BlockerWithTitle } from '../../domain/blockers';
 import { CellButton } from '../../shell/kit/CellButton';
 import { Tooltip, TooltipContent, TooltipTrigger, tooltipFor } from '../../shell/kit/Tooltip';
-import { useLayoutMode } from '../../shell/layout/layout-mode';
+import type { LayoutMode } from '../../shell/layout/layout-mode';
 import { PopoverWithTrigger } from '../popover/PopoverWithTrigger';
 import { conditionsLabel, conditionsTooltip, presentConditions, type ConditionName, type ConditionTask } from './conditions';
 import { ConditionsPanel, type ConditionRow } from './ConditionsPanel';
@@ -12,30 +12,35 @@ export interface ConditionsCellProps {
   onReload: () => void;
   /** The grid's count for the row; the blockers themselves are then read only while the popover is open. */
   blockerCount?: number;
+  /** Read once by the screen, not by every row. */
+  layoutMode: LayoutMode;
+}
+
+/** Reads the blockers as it mounts and whenever the task changes; a counted row mounts it only while its popover is open. */
+function BlockerReader({ read, version }: { read: () => Promise<void>; version: string }) {
+  useEffect(() => {
+    void read().catch(() => {});
+  }, [read, version]);
+  return null;
 }
 
 const BADGE_TONE: Record<ConditionName, string> = { blocked: 'danger', waiting: 'info', 'needs breakdown': 'warning' };
 
-export function ConditionsCell({ task, onReload, blockerCount }: ConditionsCellProps) {
+export function ConditionsCell({ task, onReload, blockerCount, layoutMode }: ConditionsCellProps) {
   const [blockers, setBlockers] = useState<BlockerWithTitle[]>([]);
   const [openRow, setOpenRow] = useState<ConditionRow>(null);
   const [open, setOpen] = useState(false);
   const [loaded, setLoaded] = useState(false);
   const counted = blockerCount !== undefined;
-  const mode = useLayoutMode();
 
   const refreshBlockers = useCallback(async () => {
     setBlockers(await getBlockersForTask(task.id));
     setLoaded(true);
   }, [task.id]);
 
-  useEffect(() => {
-    if (counted && !open) return;
-    void refreshBlockers().catch(() => {});
-  }, [refreshBlockers, task.updated_at, counted, open]);
 
   const present = presentConditions(task, counted && !(open && loaded) ? blockerCount : blockers.length);
-  const tooltip = tooltipFor('conditions', conditionsTooltip(present), mode);
+  const tooltip = tooltipFor('conditions', conditionsTooltip(present), layoutMode);
   const button = (
     <CellButton cell="conditions" aria-label={conditionsLabel(present)} onClick={() => setOpenRow(null)}>
       {present.length === 0
@@ -69,13 +74,22 @@ export function ConditionsCell({ task, onReload, blockerCount }: ConditionsCellP
       />
     </PopoverWithTrigger>
   );
-  if (!tooltip) return popover;
+  const reader = (!counted || open) && <BlockerReader read={refreshBlockers} version={task.updated_at} />;
+  if (!tooltip) {
+    return (
+      <>
+        {popover}
+        {reader}
+      </>
+    );
+  }
   return (
     <Tooltip>
       <TooltipTrigger asChild>
         <span>{popover}</span>
       </TooltipTrigger>
       <TooltipContent>{tooltip}</TooltipContent>
+      {reader}
     </Tooltip>
   );
 }

@@ -1,6 +1,6 @@
 import { tooltipFor } from '../../shell/kit/Tooltip';
 import { MoreIcon } from '../../shell/kit/icons';
-import { useLayoutMode } from '../../shell/layout/layout-mode';
+import type { LayoutMode } from '../../shell/layout/layout-mode';
 import { CellIconButton } from '../cells/RowButtons';
 import { PopoverWithTrigger } from '../popover/PopoverWithTrigger';
 import type { StatusRequest } from '../rows/row-operation';
@@ -11,18 +11,19 @@ export interface RowActionsMenuProps {
   task: RowActionTask;
   onStatusRequest: (request: StatusRequest) => void;
   isGhost?: boolean;
+  /** Read once by the screen, not by every row. */
+  layoutMode: LayoutMode;
 }
 
 /** The row's chevron: the other statuses and "Delete". Ghost rows have none. */
-export function RowActionsMenu({ task, onStatusRequest, isGhost = false }: RowActionsMenuProps) {
-  const mode = useLayoutMode();
+export function RowActionsMenu({ task, onStatusRequest, isGhost = false, layoutMode }: RowActionsMenuProps) {
   if (isGhost) return <span className="cell-placeholder" data-cell="chevron" />;
   const trigger = (
     <CellIconButton
       dataCell="chevron"
       testId="row-actions-cell"
       ariaLabel={rowActionsLabel(task)}
-      tooltip={tooltipFor('row-actions', 'Task actions', mode)}
+      tooltip={tooltipFor('row-actions', 'Task actions', layoutMode)}
       onClick={() => {}}
     >
       <MoreIcon />

@@ -53,9 +53,9 @@ export function PopoverWithTrigger({
   children,
 }: PopoverWithTriggerProps) {
   if (!isValidElement(trigger) || Children.count(trigger) !== 1) throw new Error(TRIGGER_REQUIRED);
-  const [open, setOpen] = useState(false);
   // A grid holds thousands of these; the popover's machinery waits for the first open, then stays.
-  const [opened, setOpened] = useState(false);
+  const [shown, setShown] = useState<'never' | 'open' | 'closed'>('never');
+  const open = shown === 'open';
   const triggerRef = useRef<HTMLElement | null>(null);
   const popoverId = useId();
   const props = trigger.props as TriggerProps;
@@ -74,7 +74,7 @@ export function PopoverWithTrigger({
   );
 
   const close = useCallback(() => {
-    setOpen(false);
+    setShown('closed');
     queueMicrotask(() => triggerRef.current?.focus());
     onOpenChange?.(false);
   }, [onOpenChange]);
@@ -84,8 +84,7 @@ export function PopoverWithTrigger({
     if (event.defaultPrevented) return;
     if (open) close();
     else {
-      setOpen(true);
-      setOpened(true);
+      setShown('open');
       onOpenChange?.(true);
     }
   };
@@ -100,7 +99,7 @@ export function PopoverWithTrigger({
         'aria-label': props['aria-label'] ?? ariaLabel,
         onClick: toggle,
       })}
-      {opened && (
+      {shown !== 'never' && (
         <AnchoredPopover
           open={open}
           triggerRef={triggerRef}

@@ -3,6 +3,7 @@ import { projectTypeForTask } from '../../domain/task-record';
 import type { VisibleTask } from '../../domain/tasks';
 import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { showErrorToast } from '../../shell/notices/toast-store';
+import { useLayoutMode } from '../../shell/layout/layout-mode';
 import { useShowEnergy } from '../../shell/preferences';
 import { ConditionsCell } from '../pickers/ConditionsCell';
 import { ProjectPicker } from '../pickers/ProjectPicker';
@@ -34,6 +35,7 @@ export function PropertiesCard({
 }) {
   const isRoutine = task.is_routine === 1;
   const showEnergy = useShowEnergy();
+  const layoutMode = useLayoutMode();
   const show = (id: string) => config !== null && shown(id, config, isRoutine);
   return (
     <DetailCard title="Properties" collapseKey="task-detail:properties-collapsed">
@@ -51,7 +53,7 @@ export function PropertiesCard({
         {/* Energy turned off in the Daily header or in settings leaves the page too. */}
         {showEnergy && show('energy') && (
           <Row label="Energy">
-            <EnergyCell task={task} onEnergyChange={(level) => onFieldUpdate('energy_level', level)} />
+            <EnergyCell task={task} onEnergyChange={(level) => onFieldUpdate('energy_level', level)} layoutMode={layoutMode} />
           </Row>
         )}
         {show('workflow_status') && (
@@ -66,7 +68,7 @@ export function PropertiesCard({
         )}
         {show('conditions') && (
           <Row label="Conditions">
-            <ConditionsCell task={task} onReload={onRefresh} />
+            <ConditionsCell task={task} onReload={onRefresh} layoutMode={layoutMode} />
           </Row>
         )}
         {show('start_time') && (

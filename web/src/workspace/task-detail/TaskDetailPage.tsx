@@ -8,6 +8,7 @@ import { getNow } from '../../diagnostics/clock';
 import { hostErrorMessage } from '../../shell/bridge/host-error';
 import { InlineEditText } from '../../shell/kit/inline-edit';
 import { LoadingState } from '../../shell/kit/LoadingState';
+import { useLayoutMode } from '../../shell/layout/layout-mode';
 import { ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo } from '../../shell/navigation/navigation-store';
 import type { EntityScreenProps } from '../../shell/navigation/screens';
@@ -62,6 +63,7 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
   const { data, loadData } = useTaskDetail(taskId);
   const { task, parent, tags } = data;
   const rightColumn = useRightColumn();
+  const layoutMode = useLayoutMode();
   const [relatedCollapsed, setRelatedCollapsed] = useStoredFlag(RELATED_KEY, false);
   const relatedToggle = useRef<HTMLButtonElement>(null);
   const pageRef = useRef<HTMLElement>(null);
@@ -175,7 +177,7 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
                 titleElement={
                   <div className="task-detail-title">
                     <CompletionToggle task={task} onToggleComplete={(partial) => handleStatusRequest({ kind: 'status', partial })} />
-                    <RowActionsMenu task={task} onStatusRequest={handleStatusRequest} />
+                    <RowActionsMenu task={task} onStatusRequest={handleStatusRequest} layoutMode={layoutMode} />
                     <h1 className={task.state === 'completed' ? 'task-detail-heading task-completed' : 'task-detail-heading'}>
                       <InlineEditText value={task.title} ariaLabel="Task title" onSave={(text) => handleFieldUpdate('title', text)} />
                     </h1>
