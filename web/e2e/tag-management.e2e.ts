@@ -95,8 +95,11 @@ desktopTest('tags are reordered by keyboard and by pointer, and the order and a 
   await desktopExpect.poll(() => tagOrder(page)).toEqual(['alpha', 'beta', 'gamma']);
 
   await page.getByRole('row', { name: 'alpha' }).getByRole('button', { name: HANDLE }).focus();
+  // The list takes the next key only once the row is picked up and over its new place.
   await page.keyboard.press('Space');
+  await desktopExpect.poll(() => announcedLines(page, 'polite')).toContain('Picked up alpha');
   await page.keyboard.press('ArrowDown');
+  await desktopExpect.poll(() => announcedLines(page, 'polite')).toContain('Over beta');
   await page.keyboard.press('Space');
   await desktopExpect.poll(() => announcedLines(page, 'polite')).toContain('Moved alpha to position 2 of 3');
   await desktopExpect.poll(() => tagOrder(page)).toEqual(['beta', 'alpha', 'gamma']);
