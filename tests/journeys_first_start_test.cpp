@@ -96,16 +96,17 @@ TEST_F(FirstStart, EachLengthOfAbsenceIsWelcomedWithItsOwnWords) {
             EXPECT_FALSE(shows("Welcome back", 3));
         } else if (std::string(absence.tier) == "short") {
             ASSERT_TRUE(present({{"region", "Daily view"}}, 60));
+            ASSERT_TRUE(present({{"status", "Welcome back"}}));
             EXPECT_EQ(text_of({{"status", "Welcome back"}}).find("Welcome back."), 0u);
             keep_screenshot("journey-welcome-back-short");
-            click({{"button", "Dismiss welcome message"}});
-            EXPECT_FALSE(present({{"status", "Welcome back"}}, 2));
+            click({{"status", "Welcome back"}, {"button", "Dismiss welcome message"}});
+            EXPECT_TRUE(gone({{"status", "Welcome back"}}));
         } else {
             ASSERT_TRUE(present({{"heading", absence.words}}, 60));
             EXPECT_FALSE(present({{"region", "Daily view"}}, 1))
                 << "the flow stands in place of the Daily view";
             if (absence.focused != nullptr) {
-                EXPECT_EQ(focused_name(), absence.focused);
+                EXPECT_TRUE(focus_on(absence.focused));
             } else {
                 EXPECT_TRUE(shows("What would you like to focus on today?", 5));
                 EXPECT_FALSE(present({{"button", "Just dive in"}}, 1));

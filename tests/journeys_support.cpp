@@ -235,9 +235,12 @@ std::string Journey::text_of(const Path& path) {
     return t.is_string() ? t.get<std::string>() : "";
 }
 
-std::string Journey::focused_name() {
-    json n = run("done(K.focusedName());");
-    return n.is_string() ? n.get<std::string>() : "";
+::testing::AssertionResult Journey::focus_on(const std::string& name, int seconds) {
+    json seen = run("K.until(() => K.focusedName() === " + json(name).dump() + ", " +
+                    std::to_string(seconds * 1000) + ").then((hit) => done(hit ? null : K.focusedName()));");
+    if (seen.is_null()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the focus is on " << seen.dump() << ", not on \"" << name << "\"";
 }
 
 json Journey::invoke(const std::string& command, const json& args) {

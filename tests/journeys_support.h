@@ -54,8 +54,9 @@ protected:
     void press(const std::vector<std::string>& chord);
     // The text the user sees in the element, or "" when it is not there.
     std::string text_of(const Path& path);
-    // The accessible name of the focused element.
-    std::string focused_name();
+    // Success once the focused element is named `name` (waited for up to `seconds`): a screen moves
+    // the focus after it draws.
+    ::testing::AssertionResult focus_on(const std::string& name, int seconds = 10);
 
     nlohmann::json invoke(const std::string& command, const nlohmann::json& args);
     nlohmann::json select(const std::string& operation,

@@ -101,12 +101,14 @@ TEST_F(WorkingDay, FromQuickAddToANoteThatSurvivesTheClose) {
     ASSERT_TRUE(present({{"dialog", "Plan your day"}}));
     keep_screenshot("journey-day-planning");
     click({{"dialog", "Plan your day"}, {"button", "Apply"}});
-    // More than fits today: the sheet asks for the order first, with its own Apply.
-    if (!gone({{"dialog", "Plan your day"}}, 5)) {
+    // The sheet closes, or, with more than fits today, turns into the sort step with its own Apply.
+    EXPECT_TRUE(gone({{"dialog", "Plan your day"}})) << "the planning sheet did not apply";
+    const Path sort = {{"dialog", "Sort what matters most"}};
+    if (present(sort, 1)) {
         keep_screenshot("journey-day-planning-order");
-        click({{"dialog", "Plan your day"}, {"button", "Apply"}});
+        click(sort + Target{"button", "Apply"});
+        EXPECT_TRUE(gone(sort)) << "the sort step stayed open";
     }
-    EXPECT_TRUE(gone({{"dialog", "Plan your day"}})) << "the planning sheet stayed open";
     EXPECT_TRUE(present(in_today(milk)));
 
     // Search, and open the hit.

@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import type { Locator } from '@playwright/test';
+import type { Locator, Page } from '@playwright/test';
 import { expect, screenshot, tabTo, test, toast, type DesktopApp } from './desktop';
 
 const THANKS = "Thanks — your report's on its way.";
@@ -31,6 +31,29 @@ async function compose(app: DesktopApp, description: string) {
   await tabTo(page, dialog.getByLabel('Describe what happened'));
   await page.keyboard.type(description);
   return dialog;
+}
+
+/** From now on, keeps when the page calls each host command. */
+async function recordCommandCalls(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const bridge = window.__KESTROW_IPC__;
+    if (!bridge) throw new Error('no desktop bridge');
+    const calls: { command: string; at: number }[] = [];
+    (window as unknown as { __commandCalls: typeof calls }).__commandCalls = calls;
+    const invoke = bridge.invoke.bind(bridge);
+    bridge.invoke = (command, args) => {
+      calls.push({ command, at: performance.now() });
+      return invoke(command, args);
+    };
+  });
+}
+
+/** When the page first called the command since the recording began, in page milliseconds. */
+function calledAt(page: Page, command: string): Promise<number | null> {
+  return page.evaluate(
+    (name) => (window as unknown as { __commandCalls: { command: string; at: number }[] }).__commandCalls.find((call) => call.command === name)?.at ?? null,
+    command,
+  );
 }
 
 async function sendByKeyboard(app: DesktopApp, dialog: Locator) {
@@ -107,15 +130,20 @@ test.describe('the bug composer against the report server', () => {
     const { page } = desktop;
     desktop.capture.answer = 'hang';
     const dialog = await compose(desktop, 'Slow network');
+    await recordCommandCalls(page);
     await sendByKeyboard(desktop, dialog);
     await expect.poll(() => reports(desktop).length).toBe(1);
-    await page.waitForTimeout(8000);
+    // Ten seconds after the send the report goes to the outbox. The host answers commands in
+    // order, so that write waits for the send, and the composer waits with it.
+    await expect.poll(() => calledAt(page, 'write_outbox'), { timeout: 30000 }).not.toBeNull();
+    const sentAt = await calledAt(page, 'send_bug_report');
+    const queuedAt = await calledAt(page, 'write_outbox');
+    expect(sentAt).not.toBeNull();
+    // The page's timers may fire a few milliseconds early against its own clock.
+    expect((queuedAt ?? 0) - (sentAt ?? 0)).toBeGreaterThan(9000);
     await expect(dialog).toBeVisible();
     await expect(dialog.getByRole('button', { name: 'Send report' })).toHaveAttribute('aria-disabled', 'true');
     await screenshot(page, 'bug-composer-waiting');
-    // The host answers commands in order, so the outbox write made at ten seconds waits for the
-    // send; the server lets it go after twelve.
-    await page.waitForTimeout(4000);
     desktop.capture.answer = 200;
     desktop.capture.release(200);
     await expect(toast(page, THANKS)).toBeVisible({ timeout: 20000 });

@@ -1,4 +1,4 @@
-import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { expect, screenshot, tabTo, test } from './desktop';
@@ -25,14 +25,20 @@ test('the export of the diagnostic log: its failure text, then a file where the 
 
   await tabTo(page, panel.getByRole('button', { name: 'Try again' }));
   await page.keyboard.press('Enter');
-  await expect.poll(() => existsSync(chosen)).toBe(true);
+  // The file is made before its text is written: wait for the whole of it.
+  const exported = (): { message: string }[] | null => {
+    try {
+      return JSON.parse(readFileSync(chosen, 'utf8')) as { message: string }[];
+    } catch {
+      return null;
+    }
+  };
+  await expect.poll(() => exported()?.map((entry) => entry.message) ?? null).toEqual(['database is locked']);
   await expect(panel.getByText(FAILED)).toHaveCount(0);
   await screenshot(page, 'diagnostics-export-done');
 
   const written = readFileSync(chosen, 'utf8');
-  const entries = JSON.parse(written) as { message: string }[];
-  expect(entries.map((entry) => entry.message)).toEqual(['database is locked']);
-  expect(written).toBe(JSON.stringify(entries, null, 2));
+  expect(written).toBe(JSON.stringify(JSON.parse(written), null, 2));
   const asked = desktop
     .runner()
     .stderr()

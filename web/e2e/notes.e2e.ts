@@ -183,7 +183,7 @@ test('the outline jumps to a heading and the note downloads, from the keyboard',
   await page.keyboard.press('Enter');
   await expect(tree).toHaveCount(0);
   await expect(editorOf(page)).toBeFocused();
-  expect(await page.evaluate(() => window.getSelection()?.anchorNode?.parentElement?.closest('h2')?.textContent)).toBe('Packing');
+  await expect.poll(() => page.evaluate(() => window.getSelection()?.anchorNode?.parentElement?.closest('h2')?.textContent)).toBe('Packing');
 
   await page.getByRole('button', { name: 'More actions' }).focus();
   await page.keyboard.press('Enter');

@@ -109,6 +109,9 @@ test('every global key acts from the page, and none fires while typing in a fiel
   await expect(panel).toBeVisible();
   await page.keyboard.press('Control+Backslash');
 
+  await page.evaluate(() => {
+    (window as unknown as { __focusBeforeComposer: Element | null }).__focusBeforeComposer = document.activeElement;
+  });
   await page.keyboard.press('Control+Shift+B');
   const composer = page.getByRole('dialog', { name: 'Report a bug' });
   await expect(composer).toBeVisible();
@@ -116,8 +119,16 @@ test('every global key acts from the page, and none fires while typing in a fiel
   await expect(composer).toHaveCount(0);
 
   // "n" and "q" go to the quick-add box wherever it is on the page. The closed composer hands the
-  // focus back a moment after it is gone; let that happen before the box takes it.
-  await page.waitForTimeout(300);
+  // focus back a moment after it is gone (when what had it is still there); that must be over
+  // before the box takes it.
+  await expect
+    .poll(() =>
+      page.evaluate(() => {
+        const before = (window as unknown as { __focusBeforeComposer: Element | null }).__focusBeforeComposer;
+        return !before || before === document.body || !before.isConnected || document.activeElement === before;
+      }),
+    )
+    .toBe(true);
   await page.evaluate(() => {
     const box = document.createElement('input');
     box.setAttribute('aria-label', 'New task');

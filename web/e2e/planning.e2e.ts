@@ -77,8 +77,11 @@ test('over capacity the sheet sorts the day, and Escape there still puts the day
   const rows = grid.getByRole('row');
   await expect(rows.nth(2)).toBeVisible();
   await rows.nth(1).getByRole('button', { name: 'Drag to reorder, or press Enter to start keyboard reorder' }).focus();
+  // The list takes the next key only once the row is picked up and over its new place.
   await page.keyboard.press('Space');
+  await expect.poll(() => announcedLines(page, 'polite')).toContainEqual(expect.stringMatching(/^Picked up /));
   await page.keyboard.press('ArrowDown');
+  await expect.poll(() => announcedLines(page, 'polite')).toContainEqual(expect.stringMatching(/^Over /));
   await page.keyboard.press('Space');
   await sort.getByRole('button', { name: 'Adjust capacity' }).click();
   await expect(sort.locator('#adjust-capacity-panel')).toBeVisible();

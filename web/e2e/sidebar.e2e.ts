@@ -76,7 +76,7 @@ test('a narrow window shows the rail and opens the sheet from it', async ({ app 
   await sheet.getByRole('button', { name: 'Settings' }).click();
   await expect(sheet).toHaveCount(0);
   await expect(page.getByRole('region', { name: 'Settings' })).toBeVisible();
-  expect(await announcedLines(page, 'polite')).toContain('Settings');
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Settings');
 });
 
 desktopTest('the sidebar search finds a project made there by the start of its name and opens it', async ({ desktop }) => {

@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test';
 import { artifactPath } from './artifacts';
-import { test as desktopTest, expect as desktopExpect, screenshot } from './desktop';
+import { test as desktopTest, expect as desktopExpect, screenshot, type DesktopApp } from './desktop';
 import { announcedLines, expect, test } from './fixtures';
 
 test('tags are added, renamed and merged from the management screen with the keyboard', async ({ app }) => {
@@ -63,6 +63,16 @@ async function openManageTags(page: Page) {
   await desktopExpect(page.getByRole('heading', { name: 'Manage Tags' })).toBeVisible();
 }
 
+/** The columns the tag screen has stored as hidden, as the next load reads them. */
+async function storedHiddenColumns(desktop: DesktopApp): Promise<string[]> {
+  const rows = (await desktop.runner().invoke('db_select', {
+    db: 'sqlite:kestrow-beta.db',
+    operation: 'column_config.select_view_column_configs',
+    params: ['local-user', 'tag_management', 'default'],
+  })) as { hidden_columns: string }[];
+  return rows[0] ? (JSON.parse(rows[0].hidden_columns) as string[]) : [];
+}
+
 function tagOrder(page: Page): Promise<string[]> {
   return page
     .getByRole('grid', { name: 'Tags' })
@@ -85,8 +95,11 @@ desktopTest('tags are reordered by keyboard and by pointer, and the order and a 
   await desktopExpect.poll(() => tagOrder(page)).toEqual(['alpha', 'beta', 'gamma']);
 
   await page.getByRole('row', { name: 'alpha' }).getByRole('button', { name: HANDLE }).focus();
+  // The list takes the next key only once the row is picked up and over its new place.
   await page.keyboard.press('Space');
+  await desktopExpect.poll(() => announcedLines(page, 'polite')).toContain('Picked up alpha');
   await page.keyboard.press('ArrowDown');
+  await desktopExpect.poll(() => announcedLines(page, 'polite')).toContain('Over beta');
   await page.keyboard.press('Space');
   await desktopExpect.poll(() => announcedLines(page, 'polite')).toContain('Moved alpha to position 2 of 3');
   await desktopExpect.poll(() => tagOrder(page)).toEqual(['beta', 'alpha', 'gamma']);
@@ -107,6 +120,8 @@ desktopTest('tags are reordered by keyboard and by pointer, and the order and a 
   const headers = page.getByRole('row', { name: 'Manage Tags column headers' });
   await desktopExpect(headers.getByRole('button', { name: /^Sidebar/ })).toHaveCount(0);
   await desktopExpect(page.getByRole('switch', { name: 'alpha shown in sidebar' })).toHaveCount(0);
+  // The screen hides the column before its write lands.
+  await desktopExpect.poll(() => storedHiddenColumns(desktop)).toContain('sidebar');
 
   await page.reload();
   await page.waitForFunction(() => window.__kestrowDesktopTest !== undefined);

@@ -12,6 +12,8 @@ async function mountGarden(page: Page) {
 }
 
 const row = (garden: Locator, title: string) => garden.getByRole('treeitem', { name: title });
+/** A row picked up from the keyboard takes the next keys only once the tree marks it as dragged. */
+const pickedUp = (garden: Locator, title: string) => expect(row(garden, title).locator('xpath=..')).toHaveAttribute('data-dragging', 'true');
 const handle = (garden: Locator, title: string) => row(garden, title).getByRole('button', { name: HANDLE });
 const treeOrder = (garden: Locator) =>
   garden
@@ -94,6 +96,7 @@ test('the keyboard carries a row into another and above another, with the produc
 
   await handle(garden, 'Mend the fence').focus();
   await page.keyboard.press('Enter');
+  await pickedUp(garden, 'Mend the fence');
   for (let i = 0; i < 3; i += 1) await page.keyboard.press('ArrowUp');
   await expect.poll(() => announced(page)).toContain('Above Sow the seeds');
   await page.keyboard.press('Enter');
@@ -108,6 +111,7 @@ test('the keyboard carries a row into another and above another, with the produc
   // Escape puts the row down where it was.
   await handle(garden, 'Mend the fence').focus();
   await page.keyboard.press('Space');
+  await pickedUp(garden, 'Mend the fence');
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Escape');
   await expect.poll(() => announced(page)).toContain('Cancelled');

@@ -221,7 +221,8 @@ for (const engine of scenarioEngines()) {
       const later = await updateProject('p-home', { name: 'House' });
       if (later.undoEntry) store.push(later.undoEntry);
       toast?.action?.onClick();
-      await vi.waitFor(() => expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual(['Updated Home']));
+      // On the host the undo can take longer than the default second of vi.waitFor.
+      await vi.waitFor(() => expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual(['Updated Home']), { timeout: 10_000 });
       expect((await readTaskRow('t-figures'))?.project_id).toBe('p-work');
       expect((await readTaskRow('t-report'))?.project_id).toBe('p-work');
       expect((await project('p-home')).name).toBe('House');
