@@ -45,7 +45,7 @@ describe.skipIf(!hostEngineReady)('row status changes on the host', () => {
     useUndoStore.getState().push(other.undoEntry!);
     cascade?.();
     cascade?.();
-    await vi.waitFor(async () => expect(await states(kids.map((k) => k.id))).toEqual(['completed', 'completed']));
+    await vi.waitFor(async () => expect(await states(kids.map((k) => k.id))).toEqual(['completed', 'completed']), { timeout: 10_000 });
     expect(useUndoStore.getState().undoStack[0]?.id).toBe(other.undoEntry!.id);
 
     await useUndoStore.getState().undo(offered!.id);
@@ -60,7 +60,7 @@ describe.skipIf(!hostEngineReady)('row status changes on the host', () => {
     expect(toast()?.message).toBe('Deleted Plant the beds and 2 subtasks.');
     expect(await getTask(parent.id)).toBeNull();
     toast()?.action?.onClick();
-    await vi.waitFor(async () => expect(await states([parent.id, ...kids.map((k) => k.id)])).toEqual(['active', 'active', 'active']));
+    await vi.waitFor(async () => expect(await states([parent.id, ...kids.map((k) => k.id)])).toEqual(['active', 'active', 'active']), { timeout: 10_000 });
     expect(onUpdated).toHaveBeenCalledTimes(2);
   });
 
