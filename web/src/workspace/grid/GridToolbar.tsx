@@ -2,7 +2,7 @@ import type { ReactNode } from 'react';
 import { recordAction } from '../../diagnostics/action-trail';
 import { Button } from '../../shell/kit/Button';
 import { OutlineIcon, MenuIcon } from '../../shell/kit/icons';
-import { Tooltip, TooltipContent, TooltipTrigger } from '../../shell/kit/Tooltip';
+import { useHoverTooltip } from '../../shell/kit/hover-tooltip';
 import { useLayoutMode } from '../../shell/layout/layout-mode';
 import type { ColumnConfigPartial } from '../columns/column-config';
 import type { ColumnConfig, ColumnDefinition } from '../columns/column-registry';
@@ -88,6 +88,9 @@ export function GridToolbar({
     onClearFilters?.();
   };
   const toggleLabel = viewMode === 'flat' ? 'Switch to tree view' : 'Switch to flat view';
+  // The light tooltip mounts nothing until it opens: a mounted one sets its anchor while the grid
+  // commits, and that update runs every row's effects before the first frame.
+  const toggleTip = useHoverTooltip(toggleLabel);
   return (
     <div role="group" aria-label={`${ariaLabel} controls`} className="grid-toolbar">
       <div className="grid-toolbar-leading">{leading}</div>
@@ -132,14 +135,21 @@ export function GridToolbar({
           </Button>
         )}
         {showViewToggle && (
-          <Tooltip>
-            <TooltipTrigger asChild>
-              <Button variant="ghost" size="icon-sm" aria-label={toggleLabel} onClick={onViewModeToggle}>
-                {viewMode === 'flat' ? <OutlineIcon /> : <MenuIcon />}
-              </Button>
-            </TooltipTrigger>
-            <TooltipContent>{toggleLabel}</TooltipContent>
-          </Tooltip>
+          <>
+            <Button
+              variant="ghost"
+              size="icon-sm"
+              aria-label={toggleLabel}
+              {...toggleTip.triggerProps}
+              onClick={() => {
+                toggleTip.close();
+                onViewModeToggle?.();
+              }}
+            >
+              {viewMode === 'flat' ? <OutlineIcon /> : <MenuIcon />}
+            </Button>
+            {toggleTip.tooltip}
+          </>
         )}
         {showColumnSettings && (
           <ColumnPicker

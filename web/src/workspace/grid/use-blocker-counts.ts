@@ -4,13 +4,20 @@ import { getBlockerCountsByTaskIds } from '../../domain/blockers';
 
 const NONE: ReadonlyMap<string, number> = new Map();
 
+function sameCounts(a: ReadonlyMap<string, number>, b: ReadonlyMap<string, number>): boolean {
+  if (a.size !== b.size) return false;
+  for (const [id, count] of a) if (b.get(id) !== count) return false;
+  return true;
+}
+
 /** `rows` is the screen's own row list: a new list means a reload, and the counts are read again. */
 export function useBlockerCounts(ids: readonly string[], rows: unknown): ReadonlyMap<string, number> {
   const [counts, setCounts] = useState<ReadonlyMap<string, number>>(NONE);
   useEffect(() => {
     let live = true;
     void getBlockerCountsByTaskIds(ids)
-      .then((map) => live && setCounts(map))
+      // Unchanged counts keep the map the rows hold, so a reload that moved no blocker draws no row again.
+      .then((map) => live && setCounts((current) => (sameCounts(current, map) ? current : map)))
       .catch(() => {});
     return () => {
       live = false;
