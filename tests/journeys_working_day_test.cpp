@@ -4,7 +4,6 @@
 // closed while it is still saving; the next start shows the note whole.
 
 #include <chrono>
-#include <thread>
 
 #include "journeys_support.h"
 
@@ -41,12 +40,13 @@ protected:
     // last read after `seconds`.
     std::string task_field_once(const std::string& title, const std::string& sql_field,
                                 const std::string& want, int seconds = 10) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        std::string got = task_field(title, sql_field);
-        while (got != want && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            got = task_field(title, sql_field);
-        }
+        std::string got;
+        kestrow::testing::wait_until(
+            [&] {
+                got = task_field(title, sql_field);
+                return got == want;
+            },
+            std::chrono::seconds(seconds));
         return got;
     }
 };
