@@ -134,9 +134,11 @@ int main() {
                 backup / floor);
     std::error_code ignored;
     fs::remove_all(root, ignored);
+    std::vector<kestrow::bench::Run> runs;
+    for (std::size_t i = 0; i < backup_runs.size(); ++i)
+        runs.push_back({backup_runs[i] * 1000, floor_runs[i] * 1000});
     const bool written = kestrow::bench::write_goals(
-        "backup",
-        {kestrow::bench::ratio_goal("verified backup of a 200 MB database", backup * 1000, floor * 1000, "ms",
-                                    1.5, "cp, fsync and one read of the copy")});
+        "backup", {kestrow::bench::ratio_goal("verified backup of a 200 MB database", runs, "ms", 1.5,
+                                              "cp, fsync and one read of the copy")});
     return written ? 0 : 1;
 }

@@ -1,6 +1,7 @@
-// The bridge's cost from page script: 10,000 sequential `invoke("get_compiled_channel")` round
-// trips against 10,000 round trips through a bare echo message handler, measured in the same page
-// in alternating blocks, so both see the same machine load. Prints the ratio; the goal is <= 1.5.
+// The bridge's cost from page script: sequential `invoke("get_compiled_channel")` and one-row
+// `db_select` round trips against round trips through a bare echo message handler, measured in the
+// same page in alternating blocks, so all three see the same machine load. Several runs, each with
+// its own ratios; goals: the channel at most 1.2x the echo, the select at most 1.6x.
 
 #include <unistd.h>
 
@@ -11,6 +12,11 @@
 #include "shell_harness.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr int kRuns = 7;
+constexpr int kCalls = 2000;
+}  // namespace
 
 int main() {
     char tmpl[] = "/tmp/kestrow-bench-XXXXXX";
@@ -32,48 +38,66 @@ int main() {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    driver->set_script_timeout(std::chrono::minutes(5));
-    auto result = driver->execute_async(R"JS(
+    driver->set_script_timeout(std::chrono::minutes(10));
+    // The boot runs its own commands until the consent gate shows; the runs start after it. The
+    // one-row select reads a file of its own, so the page's database is left alone.
+    const std::string script =
+        "const RUNS = " + std::to_string(kRuns) + ", CALLS = " + std::to_string(kCalls) + ";\n" + R"JS(
 const done = arguments[arguments.length - 1];
 (async () => {
-  while (!window.__KESTROW_IPC__ || document.readyState !== "complete") await new Promise((r) => setTimeout(r, 20));
+  const gate = () => [...document.querySelectorAll("button")].some((b) => b.textContent.includes("Agree and continue"));
+  while (!window.__KESTROW_IPC__ || !gate()) await new Promise((r) => setTimeout(r, 20));
   const ipc = window.__KESTROW_IPC__;
   const echo = window.webkit.messageHandlers.kestrowEcho;
-  const message = JSON.stringify({ cmd: "get_compiled_channel", args: {} });
-  const total = 10000, block = 500;
-  for (let i = 0; i < 500; i++) { await ipc.invoke("get_compiled_channel", {}); await echo.postMessage(message); }
-  let invokeMs = 0, echoMs = 0;
-  for (let done = 0; done < total; done += block) {
-    let t = performance.now();
-    for (let i = 0; i < block; i++) await echo.postMessage(message);
-    echoMs += performance.now() - t;
-    t = performance.now();
-    for (let i = 0; i < block; i++) {
-      if (await ipc.invoke("get_compiled_channel", {}) !== "beta") throw new Error("wrong reply");
+  const db = "sqlite:bridge-bench.db";
+  await ipc.invoke("load_database", { connectionTarget: db });
+  const select = { db, operation: "dal.select_misc", params: [] };
+  const kinds = {
+    echo: () => echo.postMessage(JSON.stringify({ cmd: "get_compiled_channel", args: {} })),
+    trivial: async () => { if (await ipc.invoke("get_compiled_channel", {}) !== "beta") throw new Error("wrong reply"); },
+    select: async () => { if ((await ipc.invoke("db_select", select)).length !== 1) throw new Error("not one row"); },
+  };
+  const runs = RUNS, calls = CALLS, block = 250;
+  for (let i = 0; i < 500; i++) for (const call of Object.values(kinds)) await call();
+  const out = [];
+  for (let run = 0; run < runs; run++) {
+    const ms = { echo: 0, trivial: 0, select: 0 };
+    for (let done = 0; done < calls; done += block) {
+      for (const [name, call] of Object.entries(kinds)) {
+        const t = performance.now();
+        for (let i = 0; i < block; i++) await call();
+        ms[name] += performance.now() - t;
+      }
     }
-    invokeMs += performance.now() - t;
+    out.push({ echo: ms.echo / calls, trivial: ms.trivial / calls, select: ms.select / calls });
   }
-  return { invokeMs, echoMs, calls: total };
+  return out;
 })().then(done, (e) => done({ error: String(e) }));
-)JS",
-                                        error);
+)JS";
+    auto result = driver->execute_async(script, error);
     driver.reset();
     std::error_code ec;
     fs::remove_all(root, ec);
-    if (!result || result->contains("error")) {
+    if (!result || !result->is_array()) {
         std::fprintf(stderr, "bench failed: %s\n", result ? result->dump().c_str() : error.c_str());
         return 1;
     }
-    double invoke_ms = (*result)["invokeMs"].get<double>(), echo_ms = (*result)["echoMs"].get<double>();
-    int calls = (*result)["calls"].get<int>();
-    std::printf("bridge round trip, %d calls from page script\n", calls);
-    std::printf("  invoke(\"get_compiled_channel\"): %8.1f ms total, %6.3f ms per call\n", invoke_ms,
-                invoke_ms / calls);
-    std::printf("  bare echo message handler:      %8.1f ms total, %6.3f ms per call\n", echo_ms,
-                echo_ms / calls);
-    std::printf("  ratio invoke / echo: %.2fx (goal: at most 1.50x)\n", invoke_ms / echo_ms);
+    using kestrow::bench::Run;
+    std::vector<Run> trivial, select;
+    std::printf("bridge round trip from page script, %d runs of %d calls each, per call:\n", kRuns, kCalls);
+    std::printf("  run  echo ms  channel ms  ratio  db_select ms  ratio\n");
+    for (std::size_t i = 0; i < result->size(); ++i) {
+        const auto& r = (*result)[i];
+        double e = r["echo"].get<double>(), t = r["trivial"].get<double>(), s = r["select"].get<double>();
+        trivial.push_back({t, e});
+        select.push_back({s, e});
+        std::printf("  %3zu  %7.3f  %10.3f  %5.2f  %12.3f  %5.2f\n", i + 1, e, t, t / e, s, s / e);
+    }
+    const char* echo = "a bare echo message handler";
     const bool written = kestrow::bench::write_goals(
-        "bridge", {kestrow::bench::ratio_goal("bridge round trip from page script", invoke_ms / calls,
-                                              echo_ms / calls, "ms", 1.5, "a bare echo message handler")});
+        "bridge",
+        {kestrow::bench::ratio_goal("invoke(\"get_compiled_channel\") from page script", trivial, "ms", 1.2,
+                                    echo),
+         kestrow::bench::ratio_goal("one-row db_select from page script", select, "ms", 1.6, echo)});
     return written ? 0 : 1;
 }

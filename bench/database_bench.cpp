@@ -1,6 +1,7 @@
-// Prints two ratios: the dispatcher's db_select of 1,000 rows of 20 columns and 10,000 single-row
-// db_execute inserts, each against a hand-written SQLite loop that produces the same JSON, measured
-// in the same process and run. Goals: at most 1.5x for the select, at most 2x for the inserts.
+// Two ratios: the dispatcher's db_select of 1,000 rows of 20 columns and single-row db_execute
+// inserts, each against a hand-written SQLite loop that produces the same JSON, measured in the same
+// process in alternating rounds, over five runs. Goals: at most 1.5x for the select, at most 2x for
+// the inserts.
 
 #include <sqlite3.h>
 
@@ -30,6 +31,8 @@ constexpr int kRows = 1000;
 constexpr int kColumns = 20;
 constexpr int kSelectRounds = 60;
 constexpr int kInserts = 10'000;
+// The rounds and chunks above fall into this many runs, each with its own ratio.
+constexpr int kRuns = 5;
 constexpr const char* kTarget = "sqlite:bench.db";
 
 void check(bool ok, const char* what) {
@@ -194,7 +197,7 @@ int main() {
         const auto via_host = host.call("db_select", select_args);
         check(via_host.ok && via_host.json == raw_select(raw, select), "the two select paths disagree");
 
-        Clock::duration host_select{}, raw_select_time{};
+        std::vector<Clock::duration> host_select(kRuns), raw_select_time(kRuns);
         for (int round = 0; round < kSelectRounds; ++round) {
             auto t0 = Clock::now();
             auto reply = host.call("db_select", select_args);
@@ -202,8 +205,8 @@ int main() {
             auto text = raw_select(raw, select);
             auto t2 = Clock::now();
             check(reply.ok && reply.json.size() == text.size(), "select replies differ");
-            host_select += t1 - t0;
-            raw_select_time += t2 - t1;
+            host_select[round * kRuns / kSelectRounds] += t1 - t0;
+            raw_select_time[round * kRuns / kSelectRounds] += t2 - t1;
         }
 
         sqlite3_stmt* insert = nullptr;
@@ -211,7 +214,7 @@ int main() {
                                  "INSERT INTO ai_consent (id, category_id, consent_version) VALUES (?, ?, ?)",
                                  -1, &insert, nullptr) == SQLITE_OK,
               "prepare insert");
-        Clock::duration host_insert{}, raw_insert{};
+        std::vector<Clock::duration> host_insert(kRuns), raw_insert(kRuns);
         constexpr int kChunk = 500;
         for (int start = 0; start < kInserts; start += kChunk) {
             auto t0 = Clock::now();
@@ -235,30 +238,33 @@ int main() {
                 check(reply == "1", "raw insert failed");
             }
             auto t2 = Clock::now();
-            host_insert += t1 - t0;
-            raw_insert += t2 - t1;
+            host_insert[start * kRuns / kInserts] += t1 - t0;
+            raw_insert[start * kRuns / kInserts] += t2 - t1;
         }
         sqlite3_finalize(select);
         sqlite3_finalize(insert);
         host.call("db_close", R"({"db":"sqlite:bench.db"})");
         kestrow::stop_task_runtime();
 
-        const double select_ratio = seconds(host_select) / seconds(raw_select_time);
-        const double insert_ratio = seconds(host_insert) / seconds(raw_insert);
-        std::printf(
-            "db_select 1000 rows x 20 columns: host %.3f ms, raw %.3f ms per call; ratio %.2f (goal <= "
-            "1.5)\n",
-            seconds(host_select) * 1000 / kSelectRounds, seconds(raw_select_time) * 1000 / kSelectRounds,
-            select_ratio);
-        std::printf("db_execute 10000 single-row inserts: host %.3f s, raw %.3f s; ratio %.2f (goal <= 2)\n",
-                    seconds(host_insert), seconds(raw_insert), insert_ratio);
+        using kestrow::bench::Run;
+        std::vector<Run> selects, inserts;
+        constexpr double kSelectsPerRun = double(kSelectRounds) / kRuns;
+        for (int r = 0; r < kRuns; ++r) {
+            selects.push_back({seconds(host_select[r]) * 1000 / kSelectsPerRun,
+                               seconds(raw_select_time[r]) * 1000 / kSelectsPerRun});
+            inserts.push_back({seconds(host_insert[r]) * 1000, seconds(raw_insert[r]) * 1000});
+            std::printf(
+                "run %d: db_select 1000 rows x 20 columns host %.3f ms, raw %.3f ms per call (%.2fx); "
+                "%d db_execute inserts host %.1f ms, raw %.1f ms (%.2fx)\n",
+                r + 1, selects.back().measured, *selects.back().baseline,
+                selects.back().measured / *selects.back().baseline, kInserts / kRuns, inserts.back().measured,
+                *inserts.back().baseline, inserts.back().measured / *inserts.back().baseline);
+        }
         written = kestrow::bench::write_goals(
-            "database",
-            {kestrow::bench::ratio_goal(
-                 "db_select, 1,000 rows x 20 columns", seconds(host_select) * 1000 / kSelectRounds,
-                 seconds(raw_select_time) * 1000 / kSelectRounds, "ms", 1.5, "raw SQLite"),
-             kestrow::bench::ratio_goal("db_execute, 10,000 single-row inserts", seconds(host_insert) * 1000,
-                                        seconds(raw_insert) * 1000, "ms", 2, "raw SQLite")});
+            "database", {kestrow::bench::ratio_goal("db_select, 1,000 rows x 20 columns", selects, "ms", 1.5,
+                                                    "raw SQLite"),
+                         kestrow::bench::ratio_goal("db_execute, 2,000 single-row inserts", inserts, "ms", 2,
+                                                    "raw SQLite")});
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

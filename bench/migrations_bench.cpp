@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kTrials = 3;
+constexpr int kTrials = 5;
 constexpr std::size_t kUpgradeLevel = 30;
 
 void check(bool ok, const std::string& what) {
@@ -213,7 +213,9 @@ kestrow::bench::Goal measure(const Scenario& scenario, const std::vector<Migrati
     double h = median(host), r = median(raw);
     std::printf("%-44s host %8.1f ms   raw SQLite %8.1f ms   ratio %.2fx (goal <= 2x)\n", scenario.name, h, r,
                 h / r);
-    return kestrow::bench::ratio_goal(std::string("migrations, ") + scenario.name, h, r, "ms", 2,
+    std::vector<kestrow::bench::Run> runs;
+    for (std::size_t i = 0; i < host.size(); ++i) runs.push_back({host[i], raw[i]});
+    return kestrow::bench::ratio_goal(std::string("migrations, ") + scenario.name, runs, "ms", 2,
                                       "the same statements on raw SQLite");
 }
 

@@ -2,12 +2,16 @@
 # Benchmarks measure each goal against a baseline in the same run; they are never tests. Each writes
 # its goals to $KESTROW_BENCH_RESULTS/<benchmark>.json and the run ends with one table of them all.
 # Exits non-zero only when a benchmark failed to run; a goal that does not hold is reported.
+# Usage: run.sh [build folder] [benchmark name...]; with names, only those run (bridge_bench,
+# "web domain", "web grid") and the results of the others are kept.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-build}" && pwd)"
+shift $(($# > 0 ? 1 : 0))
+only=("$@")
 cd "$root"
 export KESTROW_BENCH_RESULTS="${KESTROW_BENCH_RESULTS:-$build/bench-results}"
-rm -rf "$KESTROW_BENCH_RESULTS"
+((${#only[@]} == 0)) && rm -rf "$KESTROW_BENCH_RESULTS"
 mkdir -p "$KESTROW_BENCH_RESULTS"
 failed=()
 
@@ -15,6 +19,7 @@ failed=()
 run_bench() {
   local name="$1"
   shift
+  if ((${#only[@]} > 0)) && [[ " ${only[*]} " != *" $name "* ]]; then return; fi
   echo "== $name"
   if ! "$@"; then
     echo "benchmark $name failed"

@@ -3,6 +3,8 @@
 // Node on the host's SQLite behind the headless command runner, against the same registered statements
 // prepared once on a raw SQLite connection in the same run (for the search, plus one round of bare calls
 // on the runner's pipe). Goals: creation at most 2x; search at most 1.5x and under 20 ms at 100,000 tasks.
+// Each size runs kRuns times, the raw and the domain side taking turns, each run on a fresh copy of the
+// same file; every run is written, and the summary judges them.
 // For creation it also prints the raw side's time without disk syncs: on a busy disk the syncs, which
 // both sides pay alike, hide the domain's own cost. TMPDIR on a memory-backed folder takes them out
 // of both sides.
@@ -34,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr int kRuns = 5;
 constexpr int kCreates = 1000;
 constexpr int kSearchRounds = 50;
 constexpr int kRebuildRounds = 3;
@@ -153,9 +156,7 @@ struct Timings {
 
 // The statements a task creation runs, prepared once; keys come from a counter, which sorts after the seed.
 double raw_creates(sqlite3* db) {
-    Statement max_tree(db, registered_sql("tasks.select_tasks_3"));
-    Statement max_flat(db, registered_sql("tasks.select_tasks_4"));
-    Statement project_type(db, registered_sql("tasks.select_projects"));
+    Statement place(db, registered_sql("tasks.select_new_task_place"));
     Statement insert(db, registered_sql("tasks.insert_into_tasks"));
     Statement read_back(db, registered_sql("tasks.select_tasks_6"));
     Statement index(db, registered_sql("search.insert_into_search_tasks"));
@@ -165,9 +166,8 @@ double raw_creates(sqlite3* db) {
         std::snprintf(key, sizeof key, "c%03d", i);
         const std::string id = "raw-" + std::to_string(i);
         const std::string title = "Bench task " + std::to_string(i);
-        max_tree.run({kProject, std::nullopt});
-        max_flat.run({kProject});
-        project_type.run({kProject});
+        place.run(
+            {kProject, std::nullopt, kProject, kProject, kProject, kProject, std::nullopt, std::nullopt});
         insert.run({id,
                     "local-user",
                     kProject,
@@ -299,35 +299,46 @@ int main() {
     std::string pattern = (fs::temp_directory_path() / "kestrow-tasks-bench-XXXXXX").string();
     check(mkdtemp(pattern.data()) != nullptr, "temporary folder");
     const fs::path work = pattern;
+    using kestrow::bench::Run;
     std::vector<kestrow::bench::Goal> goals;
     for (int tasks : {10'000, 100'000}) {
         const fs::path template_file = build_template(work, tasks);
-        const fs::path raw_file = work / ("raw-" + std::to_string(tasks) + ".db");
-        const fs::path unsynced_file = work / ("raw-unsynced-" + std::to_string(tasks) + ".db");
-        Timings raw = raw_side(template_file, raw_file, unsynced_file);
-        Timings domain = domain_side(template_file);
-        std::printf("%d tasks\n", tasks);
-        report("create 1,000 tasks", domain.create, raw.create, "(goal <= 2x)");
-        // Each creation commits twice on both sides, and each commit waits for the disk; on a busy
-        // disk those waits swamp both times and pull the ratio towards 1.
-        std::printf("  %-34s raw SQLite without disk syncs %.2f ms: the syncs took %.0f%% of its time\n", "",
-                    raw.create_unsynced, 100 * std::max(0.0, raw.create - raw.create_unsynced) / raw.create);
-        // The search's three statements go out in one round; what the pipe of the test runner costs
-        // for that round is no cost of the domain, which in the program talks over the bridge.
-        const double search_floor = raw.search + domain.bare_round;
-        report("prefix search \"zebra\" (median)", domain.search, search_floor,
-               tasks == 100'000 ? "(goal <= 1.5x and < 20 ms)" : "(goal <= 1.5x)");
-        std::printf("  %-34s raw SQLite %.2f ms + one bare round of three calls on the pipe %.2f ms\n", "",
-                    raw.search, domain.bare_round);
-        report("search index rebuild (median)", domain.rebuild, raw.rebuild, "");
+        std::vector<Run> create, search;
+        std::vector<double> search_ms;
+        std::printf("%d tasks, %d runs, the raw and the domain side in turn\n", tasks, kRuns);
+        for (int run = 0; run < kRuns; ++run) {
+            const std::string suffix = std::to_string(tasks) + "-" + std::to_string(run) + ".db";
+            Timings raw =
+                raw_side(template_file, work / ("raw-" + suffix), work / ("raw-unsynced-" + suffix));
+            Timings domain = domain_side(template_file);
+            std::printf("run %d\n", run + 1);
+            report("create 1,000 tasks", domain.create, raw.create, "(goal <= 2x)");
+            // Each creation commits twice on both sides, and each commit waits for the disk; on a busy
+            // disk those waits swamp both times and pull the ratio towards 1.
+            std::printf("  %-34s raw SQLite without disk syncs %.2f ms: the syncs took %.0f%% of its time\n",
+                        "", raw.create_unsynced,
+                        100 * std::max(0.0, raw.create - raw.create_unsynced) / raw.create);
+            // The search's three statements go out in one round; what the pipe of the test runner costs
+            // for that round is no cost of the domain, which in the program talks over the bridge.
+            const double search_floor = raw.search + domain.bare_round;
+            report("prefix search \"zebra\" (median)", domain.search, search_floor,
+                   tasks == 100'000 ? "(goal <= 1.5x and < 20 ms)" : "(goal <= 1.5x)");
+            std::printf("  %-34s raw SQLite %.2f ms + one bare round of three calls on the pipe %.2f ms\n",
+                        "", raw.search, domain.bare_round);
+            report("search index rebuild (median)", domain.rebuild, raw.rebuild, "");
+            create.push_back({domain.create, raw.create});
+            search.push_back({domain.search, search_floor});
+            search_ms.push_back(domain.search);
+            for (const auto* name : {"raw-", "raw-unsynced-"}) fs::remove(work / (name + suffix));
+        }
         const std::string size = tasks == 10'000 ? "10,000 tasks" : "100,000 tasks";
-        goals.push_back(kestrow::bench::ratio_goal("create 1,000 tasks, " + size, domain.create, raw.create,
-                                                   "ms", 2, "the same statements on raw SQLite"));
+        goals.push_back(kestrow::bench::ratio_goal("create 1,000 tasks, " + size, create, "ms", 2,
+                                                   "the same statements on raw SQLite"));
         goals.push_back(kestrow::bench::ratio_goal(
-            "prefix search, " + size, domain.search, search_floor, "ms", 1.5,
+            "prefix search, " + size, search, "ms", 1.5,
             "the same statements on raw SQLite and one bare round of calls on the same pipe"));
         if (tasks == 100'000)
-            goals.push_back(kestrow::bench::absolute_goal("prefix search, " + size, domain.search, "ms", 20));
+            goals.push_back(kestrow::bench::absolute_goal("prefix search, " + size, search_ms, "ms", 20));
     }
     fs::remove_all(work);
     return kestrow::bench::write_goals("tasks", goals) ? 0 : 1;

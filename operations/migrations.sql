@@ -7,6 +7,8 @@ SELECT name FROM _migrations ORDER BY name
 DROP VIEW {view_name}
 -- op: migrations.record_applied execute
 INSERT OR IGNORE INTO _migrations (name) VALUES (?)
+-- op: migrations.record_applied_list execute
+INSERT OR IGNORE INTO _migrations (name) SELECT value FROM json_each(?)
 -- op: migrations.begin execute
 BEGIN IMMEDIATE
 -- op: migrations.commit execute

@@ -42,3 +42,9 @@ DELETE FROM tasks WHERE id = ?
 DELETE FROM tags WHERE id = ?
 -- op: qa_seed.delete_view_preference_by_entity execute
 DELETE FROM view_preferences WHERE user_id = ? AND entity_type = ? AND entity_id = ? AND preference_key = ?
+-- op: qa_seed.begin execute
+BEGIN IMMEDIATE
+-- op: qa_seed.commit execute
+COMMIT
+-- op: qa_seed.rollback execute
+ROLLBACK

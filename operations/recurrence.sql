@@ -1,8 +1,9 @@
 -- Recurring tasks and routine chains: resolution, the pointer, missed items, the wrap, the next
--- generation of a recurring task and the rules applied to routine items. Undoing a completion removes
--- the successor's whole subtree, deleted rows included, in foreign-key order: the blocker captures and
--- blockers that name any of it, the tags, then the rows in one statement. The last two operations are
--- ours beyond the catalogue: the subtree can gain rows after the completion, so the undo cannot list them.
+-- generation of a recurring task and the rules applied to routine items. Undoing a completion takes the
+-- successor away with the blocker captures and blockers that name any of its subtree and its own tags.
+-- Rows below it were made by later changes, whose own undo entries soft-deleted them and may bring them
+-- back: they stay, the live ones soft-deleted, and the successor stays soft-deleted above them; only a
+-- successor without rows below is deleted outright. Redo inserts the successor or undeletes it.
 -- The inserts carry their creation time, so that a redo after the undo makes the same rows.
 -- op: recurrence.select_tasks select
 SELECT id FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL AND archived = 0 ORDER BY tree_position
@@ -45,14 +46,16 @@ UPDATE tasks SET state = 'completed', completion_logged_at = ?, task_type = 'one
 INSERT OR IGNORE INTO tasks (id, user_id, project_id, parent_task_id, title, description, state, task_type, recurrence_rule, energy_level, time_estimate, is_next_action, needs_breakdown, tree_position, {date_column}, chain_id, created_at) VALUES (?, ?, ?, ?, ?, ?, 'active', 'recurring', ?, ?, ?, ?, 0, ?, ?, ?, ?)
 -- op: recurrence.insert_into_task_tags execute
 INSERT OR IGNORE INTO task_tags (task_id, tag_id, created_at) VALUES (?, ?, ?)
--- op: recurrence.delete_from_task_tags execute
-DELETE FROM task_tags WHERE task_id IN (WITH RECURSIVE below(id) AS (SELECT id FROM tasks WHERE parent_task_id = ? UNION SELECT t.id FROM tasks t JOIN below b ON t.parent_task_id = b.id) SELECT id FROM below)
--- op: recurrence.delete_from_tasks execute
-DELETE FROM tasks WHERE id IN (WITH RECURSIVE below(id) AS (SELECT id FROM tasks WHERE parent_task_id = ? UNION SELECT t.id FROM tasks t JOIN below b ON t.parent_task_id = b.id) SELECT id FROM below)
+-- op: recurrence.update_tasks_withdraw_subtree execute
+UPDATE tasks SET deleted_at = datetime('now') WHERE deleted_at IS NULL AND id IN (WITH RECURSIVE below(id) AS (SELECT id FROM tasks WHERE parent_task_id = ? UNION SELECT t.id FROM tasks t JOIN below b ON t.parent_task_id = b.id) SELECT id FROM below)
+-- op: recurrence.update_tasks_withdraw_parent execute
+UPDATE tasks SET deleted_at = datetime('now') WHERE id = ? AND deleted_at IS NULL AND EXISTS (SELECT 1 FROM tasks WHERE parent_task_id = ?)
+-- op: recurrence.delete_from_tasks_childless execute
+DELETE FROM tasks WHERE id = ? AND NOT EXISTS (SELECT 1 FROM tasks WHERE parent_task_id = ?)
+-- op: recurrence.update_tasks_undelete_spawn execute
+UPDATE tasks SET deleted_at = NULL WHERE id = ?
 -- op: recurrence.delete_from_task_tags_2 execute
 DELETE FROM task_tags WHERE task_id = ?
--- op: recurrence.delete_from_tasks_2 execute
-DELETE FROM tasks WHERE id = ?
 -- op: recurrence.delete_from_search_tasks execute
 DELETE FROM search_tasks WHERE task_id = ?
 -- op: recurrence.insert_into_search_tasks execute

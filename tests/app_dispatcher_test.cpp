@@ -391,15 +391,25 @@ TEST(Dispatcher, SyncCommandsReplyBeforeReturningOnTheCallingThread) {
 }
 
 // The desktop program hands sync commands over this way, so its window never waits for a body.
-TEST(Dispatcher, SyncCommandsOnTheOrderedWorkerLeaveTheCallerAndKeepTheirOrder) {
+TEST(Dispatcher, SyncCommandsOnTheOrderedWorkerKeepTheirOrderWhileTheChannelAnswersAtOnce) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     kestrow::spawn_in_order([released] { released.wait(); });  // a body that takes long
 
+    // The channel touches nothing and waits on nothing: it answers at once, past the held worker.
+    Invocation channel = invocation_from("get_compiled_channel", "{}");
+    std::optional<std::thread::id> channel_thread;
+    channel.reply = [&](JsonReply r) {
+        EXPECT_EQ(r.json, "\"beta\"");
+        channel_thread = std::this_thread::get_id();
+    };
+    ASSERT_TRUE(kestrow::invoke_handler(std::move(channel), kestrow::SyncBodies::on_ordered_worker));
+    EXPECT_EQ(channel_thread, std::this_thread::get_id());
+
     std::mutex mutex;
     std::vector<std::string> order;
     std::promise<void> both;
-    const std::vector<std::string> commands = {"get_compiled_channel", "list_backups"};
+    const std::vector<std::string> commands = {"write_outbox", "list_backups"};
     const std::thread::id caller = std::this_thread::get_id();
     for (const auto& command : commands) {
         Invocation inv = invocation_from(command, "{}");
@@ -443,16 +453,18 @@ TEST(TaskRuntime, AStopGivesUpOnWorkThatDoesNotFinish) {
 }
 
 TEST(JsonReader, TracksDuplicatesByObjectPointer) {
-    auto r =
-        kestrow::read_json_tracking_duplicates(R"({"a":1,"a":2,"b":{"c":1,"c":2},"l":[{"x/y":1,"x/y":2}]})");
+    auto r = kestrow::read_json_tracking_duplicates(
+        R"({"a":1,"a":2,"b":{"c":1,"c":2},"l":[{"x/y":1,"x/y":2}],"m~/n":{"o":1,"o":2},"d":1,"d":{"e":1,"e":2}})");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->value["a"], 2);
-    ASSERT_EQ(r->duplicates.size(), 3u);
-    EXPECT_EQ(r->duplicates[0].object, "");
-    EXPECT_EQ(r->duplicates[0].key, "a");
-    EXPECT_EQ(r->duplicates[1].object, "/b");
-    EXPECT_EQ(r->duplicates[2].object, "/l/0");
-    EXPECT_EQ(r->duplicates[2].key, "x/y");
+    EXPECT_EQ(r->value["d"], json({{"e", 2}}));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"", "a"}, {"/b", "c"}, {"/l/0", "x/y"}, {"/m~0~1n", "o"}, {"", "d"}, {"/d", "e"}};
+    ASSERT_EQ(r->duplicates.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(r->duplicates[i].object, expected[i].first) << i;
+        EXPECT_EQ(r->duplicates[i].key, expected[i].second) << i;
+    }
     EXPECT_FALSE(kestrow::read_json_tracking_duplicates("{\"a\":1} x").has_value());
     EXPECT_FALSE(kestrow::read_json_tracking_duplicates("").has_value());
 }

@@ -89,6 +89,27 @@ TEST_F(BackupFolder, SweepKeepsTheNewestOfOneKind) {
     EXPECT_EQ(to_json(*swept).dump(), R"({"deleted":["x.tmp"]})");
 }
 
+TEST_F(BackupFolder, SweepTakesACopysJournalFilesWithIt) {
+    const std::string copy = "kestrow-pre-restore-2026-01-02-120000-000.db.tmp";
+    const std::vector<std::string> left = {copy + "-wal", copy + "-shm", copy + "-journal",
+                                           // whose copy a kill between the two removals took already
+                                           "kestrow-auto-2026-01-03.db.tmp-wal"};
+    const std::vector<std::string> kept = {"kestrow-auto-2026-01-02.db", "kestrow-auto-2026-01-02.db-wal",
+                                           "notes.txt", "notes.tmp-old"};
+    write_bytes(home.live(), "live");
+    write_bytes(with_suffix(home.live(), "-wal"), "live log");
+    put(copy);
+    for (const auto& name : left) put(name);
+    for (const auto& name : kept) put(name);
+    auto swept = cleanup_old_backups(home.candidates(), "auto", 7, kDbName, seams);
+    ASSERT_TRUE(swept);
+    EXPECT_EQ(to_json(*swept).dump(), R"({"deleted":[")" + copy + R"("]})");
+    EXPECT_FALSE(fs::exists(home.backups() / copy));
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(home.backups() / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(read_bytes(home.backups() / name), name);
+    EXPECT_EQ(read_bytes(with_suffix(home.live(), "-wal")), "live log");
+}
+
 TEST_F(BackupFolder, SweepNeverDeletesTheNewestPreUpdateBackup) {
     // Version text would sort v0.10.0 below v0.9.0; the backups' own order must decide.
     put("kestrow-pre-update-v0.8.0-2026-01-02.db", 1000);

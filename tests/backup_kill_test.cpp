@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "backup/retention.h"
 #include "backup_worlds.h"
 
 namespace backup_test {
@@ -70,9 +71,17 @@ TEST_P(RestoreKills, EveryKillPointResumesToTheOldOrTheNewDatabase) {
         ++t.tried;
 
         auto settled = next_start(world);
+        // As at every start, the automatic backups are swept after the resume.
+        ASSERT_TRUE(cleanup_old_backups(world.home.candidates(), "auto", 7, kDbName, test_seams()));
         std::string now = world.state();
+        std::vector<std::string> unfinished;
+        for (const auto& entry : fs::directory_iterator(world.home.backups())) {
+            std::string name = entry.path().filename().string();
+            if (name.find(".tmp") != std::string::npos) unfinished.push_back(name);
+        }
+        EXPECT_TRUE(unfinished.empty()) << "left in the backups folder: " << unfinished.front();
         bool ok = settled.has_value() && (now == world.old_state || now == world.new_state) &&
-                  !fs::exists(world.marker());
+                  !fs::exists(world.marker()) && unfinished.empty();
         EXPECT_TRUE(ok) << (settled ? "" : to_text(settled.error())) << " live: " << now;
         if (ok) {
             ++t.survived;

@@ -1,4 +1,6 @@
 // Restore with safety copy and roll-back, and the resume of an interrupted restore.
+#include <map>
+
 #include "backup/confirmation.h"
 #include "backup/names.h"
 #include "backup/restore.h"
@@ -55,6 +57,46 @@ TEST_F(BackupRestore, ReplacesAHealthyLiveFileBehindASafetyCopy) {
     EXPECT_EQ(fingerprint(safety[0]), old_print);
     EXPECT_FALSE(fs::exists(marker()));
     EXPECT_FALSE(fs::exists(copy()));
+}
+
+TEST_F(BackupRestore, TheSourceIsReadWithoutLeavingFilesBesideIt) {
+    struct Case {
+        const char* what;
+        int rows_in_its_log;
+    };
+    for (const Case& c : {Case{"a source without a log", 0}, Case{"a source whose log holds rows", 3}}) {
+        SCOPED_TRACE(c.what);
+        const std::string source = "kestrow-manual-2026-01-03-120000.db";
+        fs::path file = home.backups() / source;
+        make_database(file, {.label = "new", .rows = 25, .wal_only_rows = c.rows_in_its_log});
+        std::string print = fingerprint_of_copy(file, home.root() / "scratch");
+        std::string bytes = read_bytes(file);
+        std::map<std::string, std::string> beside;
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            if (fs::exists(with_suffix(file, suffix))) beside[suffix] = read_bytes(with_suffix(file, suffix));
+        }
+        make_database(home.live(), {.label = "old"});
+
+        auto restored = restore(seams, source);
+        ASSERT_TRUE(restored) << to_text(restored.error());
+        // Rows that live in the source's log alone are restored too.
+        EXPECT_EQ(fingerprint(home.live()), print);
+        EXPECT_EQ(read_bytes(file), bytes);
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            fs::path side = with_suffix(file, suffix);
+            if (beside.contains(suffix)) {
+                // A reader marks its place in "-shm", so only the log's bytes must stay as they were.
+                if (std::string_view(suffix) != "-shm") {
+                    EXPECT_EQ(read_bytes(side), beside[suffix]) << suffix;
+                }
+                EXPECT_TRUE(fs::exists(side)) << suffix;
+            } else {
+                EXPECT_FALSE(fs::exists(side)) << suffix;
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(home.data())) fs::remove_all(entry.path());
+        fs::create_directories(home.backups());
+    }
 }
 
 TEST_F(BackupRestore, ASourceCarryingATriggerIsRefusedBeforeAnythingChanges) {
@@ -283,6 +325,25 @@ TEST_F(BackupResume, SettlesFromWhatIsOnDisk) {
         EXPECT_EQ(fs::exists(marker()), c.marker_stays);
         EXPECT_FALSE(fs::exists(copy()));
     }
+}
+
+TEST_F(BackupResume, AnUnfinishedSafetyCopyGoesWithItsJournalFiles) {
+    make_database(home.live(), {.label = "old"});
+    std::string live_print = fingerprint_of_copy(home.live(), home.root() / "scratch");
+    const std::string unfinished = "kestrow-pre-restore-2026-01-02-120000-000.db.tmp";
+    const std::vector<std::string> left = {unfinished, unfinished + "-wal", unfinished + "-shm",
+                                           unfinished + "-journal"};
+    for (const auto& name : left) write_bytes(home.backups() / name, name);
+    std::string source = read_bytes(home.backups() / kSource);
+    // The kill came before the safety copy had its name, so the marker names none.
+    write_marker("");
+
+    auto resumed = resume(seams);
+    ASSERT_TRUE(resumed) << to_text(resumed.error());
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(home.backups() / name)) << name;
+    EXPECT_EQ(read_bytes(home.backups() / kSource), source);
+    EXPECT_EQ(fingerprint_of_copy(home.live(), home.root() / "scratch"), live_print);
+    EXPECT_FALSE(fs::exists(marker()));
 }
 
 TEST_F(BackupResume, AMarkerThatDoesNotReadStays) {

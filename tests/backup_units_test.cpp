@@ -352,6 +352,13 @@ TEST(ConfirmationDialogOutcome, OnlyTheAffirmativeButtonIssuesAToken) {
     ASSERT_FALSE(lost);
     EXPECT_EQ(lost.error().kind(), "confirmation_dialog_failed");
 
+    // The consent-only action: accepted without a token, and the store keeps no entry for it.
+    auto consent = confirmation_from_dialog(state, "delete_all_data", true);
+    ASSERT_TRUE(consent && consent->accepted);
+    EXPECT_EQ(consent->token, "");
+    EXPECT_FALSE(state.tokens.contains("delete_all_data"));
+    EXPECT_FALSE(state.tokens.contains("purge_all_backups"));
+
     // An action outside the table: declining is still declined, accepting is refused.
     EXPECT_FALSE(confirmation_from_dialog(state, "wipe", false)->accepted);
     auto refused = confirmation_from_dialog(state, "wipe", true);

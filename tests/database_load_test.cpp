@@ -169,7 +169,9 @@ TEST_F(LoadTest, CloseHoldsLookupsBackUntilConnectionsInUseReturn) {
         EXPECT_TRUE(lookup_pool(*pools_, "sqlite:other.db").has_value());
         looked_up = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The close is blocked on the connection in use, and the lookup on the map behind it.
+    EXPECT_TRUE(testing::eventually([&] { return (*pool)->waiting_count() == 1; }));
+    EXPECT_TRUE(testing::eventually([&] { return waiting_for_map(*pools_) == 1; }));
     EXPECT_FALSE(closed);
     EXPECT_FALSE(looked_up) << "lookups of every target wait while a pool closes";
     { auto release = std::move(*in_use); }

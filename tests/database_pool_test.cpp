@@ -42,6 +42,10 @@ protected:
         return sqlite3_column_int64(s, 0);
     }
 
+    static bool waits_for(const ConnectionPool& pool, std::size_t callers) {
+        return testing::eventually([&] { return pool.waiting_count() == callers; });
+    }
+
     testing::TempFolder folder_;
     std::string path_;
     std::atomic<long long> clock_{1'000'000};
@@ -116,7 +120,7 @@ TEST_F(PoolTest, AFullPoolMakesCallersWaitThenTimesOut) {
     // A waiter gets the connection that comes back while it waits.
     sqlite3* returned = (*a)->handle();
     auto waiter = std::async(std::launch::async, [&] { return pool->acquire(); });
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waits_for(*pool, 1));
     { auto release = std::move(*a); }
     auto got = waiter.get();
     ASSERT_TRUE(got.has_value()) << got.error();
@@ -129,7 +133,7 @@ TEST_F(PoolTest, CloseWaitsForConnectionsInUseAndRefusesNewRequests) {
     ASSERT_TRUE(held.has_value());
     // A second caller waits for the only connection when the close begins.
     auto waiter = std::async(std::launch::async, [&] { return pool->acquire(); });
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waits_for(*pool, 1));
     std::atomic<bool> closed = false;
     std::thread closer([&] {
         pool->close();
@@ -138,7 +142,8 @@ TEST_F(PoolTest, CloseWaitsForConnectionsInUseAndRefusesNewRequests) {
     auto refused = waiter.get();
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), kPoolClosed);
-    std::this_thread::sleep_for(50ms);
+    // The refused caller has gone, so the one blocked now is the close.
+    EXPECT_TRUE(waits_for(*pool, 1));
     EXPECT_FALSE(closed) << "close must wait for the connection in use";
     // The holder can still finish its statement on the closing pool.
     EXPECT_TRUE((*held)->run("SELECT 1").has_value());
@@ -198,6 +203,31 @@ TEST_F(PoolTest, AConnectionIsReplacedOnceItIsHalfAnHourOld) {
     EXPECT_EQ(pool->size(), 1u);
     { auto release = std::move(*busy); }
     EXPECT_EQ(pool->size(), 0u) << "an expired connection is closed when it comes back";
+}
+
+TEST_F(PoolTest, AConnectionPastItsAgeIsKeptWhileItHoldsAnOpenTransaction) {
+    auto pool = open();
+    {
+        auto a = pool->acquire();
+        ASSERT_TRUE(a.has_value());
+        ASSERT_TRUE((*a)->run("BEGIN IMMEDIATE").has_value());
+        ASSERT_TRUE((*a)->run("CREATE TABLE t (x)").has_value());
+        advance(31min);
+    }
+    EXPECT_EQ(pool->idle_count(), 1u) << "given back in the middle of its transaction";
+    pool->reap();
+    EXPECT_EQ(pool->idle_count(), 1u) << "the sweep leaves it too";
+    {
+        auto again = pool->acquire();
+        ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE((*again)->in_transaction()) << "the next call continues the same transaction";
+        ASSERT_TRUE((*again)->run("COMMIT").has_value());
+    }
+    EXPECT_EQ(pool->size(), 0u) << "once it ends the age rule closes it";
+    auto fresh = pool->acquire();
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_EQ(pragma(**fresh, "SELECT count(*) FROM sqlite_master WHERE name = 't'"), 1)
+        << "the transaction was committed";
 }
 
 TEST_F(PoolTest, TheOwnConnectionStaysTheSameWhileTheOthersComeAndGo) {

@@ -21,8 +21,8 @@ foreach(family first_start kill_points working_day safety)
 endforeach()
 target_compile_definitions(journeys_kill_points_tests PRIVATE KESTROW_TEST_SUMMARY_DIR="${CMAKE_BINARY_DIR}/test-summaries")
 
-# Updates from a loopback feed: installed and started, one that did not take, and a kill during the
-# download.
+# Updates from a loopback feed: installed and started, one that did not take, and kills during the
+# download and at every step of the install.
 add_executable(journeys_update_tests ${CMAKE_CURRENT_LIST_DIR}/journeys_update_test.cpp)
 target_link_libraries(journeys_update_tests PRIVATE kestrow_journeys_support kestrow_updater_test_support
   GTest::gtest_main)

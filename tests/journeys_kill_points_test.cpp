@@ -3,6 +3,7 @@
 // is followed by a start that must get past it; the last start is driven to a usable screen and the
 // file is compared with what was committed before the kills.
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -80,8 +81,10 @@ protected:
                                  (HasFailure() ? "FAILED" : "the last start usable, nothing committed lost");
         std::error_code ignored;
         fs::create_directories(KESTROW_TEST_SUMMARY_DIR, ignored);
-        std::ofstream(fs::path(KESTROW_TEST_SUMMARY_DIR) /
-                      ("journeys-kill-points-" + std::string(info->name()) + ".txt"))
+        // A parameterised test's name holds a "/".
+        std::string file = info->name();
+        std::replace(file.begin(), file.end(), '/', '-');
+        std::ofstream(fs::path(KESTROW_TEST_SUMMARY_DIR) / ("journeys-kill-points-" + file + ".txt"))
             << line << "\n";
     }
     int kills_ = 0;
@@ -96,8 +99,9 @@ TEST_F(KillPoints, ANewFileKilledBeforeItsCopyAndEachOfItsFirstMigrationsStartsE
     const auto list = migrations();
     for (std::size_t m = 0; m < kOldLevel; ++m)
         kill_at("--kill-before=db_execute:migrations." + list[m].name + ".");
-    ASSERT_EQ(rows("SELECT count(*) FROM _migrations"),
-              std::vector<std::string>{std::to_string(kOldLevel - 1)});
+    // A new file's migrations before the first that sets connection switches commit together, so
+    // each kill among them leaves none recorded and the next start begins again from the first.
+    ASSERT_EQ(rows("SELECT count(*) FROM _migrations"), std::vector<std::string>{"0"});
     start_to_a_usable_screen();
     keep_screenshot("journey-kill-points-new-file");
 }
@@ -148,28 +152,25 @@ TEST_F(KillPointsInAnOldFile, KilledInsideTheTableRebuildsTheNextStartsApplyThem
     keep_screenshot("journey-kill-points-inside-a-migration");
 }
 
-TEST_F(KillPoints, ATutorialCutShortIsNotSeededAgainAndKeepsWhatItWrote) {
-    // The tutorial writes its tasks one by one; the kill falls among them, twice.
-    kill_at("--kill-before=db_execute:tasks.insert_into_tasks#1");
-    ASSERT_EQ(rows("SELECT count(*) FROM projects WHERE name = 'Getting Started'"),
-              std::vector<std::string>{"1"});
-    const auto written = rows("SELECT count(*) FROM tasks");
+// The tutorial commits once, at its end: a kill among its writes leaves none of it, and since the
+// file is no longer new the next start does not try it again.
+class TutorialKillPoints : public KillPoints, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TutorialKillPoints, ATutorialCutShortLeavesNoneOfItAndIsNotSeededAgain) {
+    kill_at(GetParam());
+    EXPECT_EQ(rows("SELECT count(*) FROM projects WHERE name = 'Getting Started'"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT count(*) FROM tasks"), std::vector<std::string>{"0"});
     start_to_a_usable_screen();
     EXPECT_EQ(rows("SELECT count(*) FROM projects WHERE name = 'Getting Started'"),
-              std::vector<std::string>{"1"});
+              std::vector<std::string>{"0"});
     // Only the task typed after the kill was added.
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(rows("SELECT count(*) - 1 FROM tasks"), written);
+    EXPECT_EQ(rows("SELECT title FROM tasks"), std::vector<std::string>{"After the kills"});
 }
 
-TEST_F(KillPoints, ATutorialKilledHalfWayKeepsItsTasks) {
-    kill_at("--kill-after=db_execute:tasks.insert_into_tasks#17");
-    const auto written = rows("SELECT title FROM tasks ORDER BY id");
-    ASSERT_EQ(written.size(), 17u);
-    start_to_a_usable_screen();
-    auto now = rows("SELECT title FROM tasks WHERE title != 'After the kills' ORDER BY id");
-    EXPECT_EQ(now, written);
-}
+INSTANTIATE_TEST_SUITE_P(AmongItsWrites, TutorialKillPoints,
+                         ::testing::Values("--kill-before=db_execute:tasks.insert_into_tasks#1",
+                                           "--kill-after=db_execute:tasks.insert_into_tasks#17"));
 
 }  // namespace
 }  // namespace kestrow::journeys

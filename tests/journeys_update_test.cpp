@@ -1,11 +1,14 @@
 // Updates as a user meets them, from a loopback HTTPS feed: one found by the check in settings,
 // installed beside the program and started by the next start; one that did not take, which the next
-// start leads to the recovery screen; and the program killed while the package downloads.
+// start leads to the recovery screen; one whose program cannot start, which gives way to the version
+// before it (below the feed's floor, to one that asks for an update from the website); and the program
+// killed while the package downloads and at every later step of the install.
 //
 // The program stands for an older version than it is built as, so a copy of itself, started by a
 // small launcher, is "the same program, newer version".
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -48,6 +51,18 @@ std::vector<ut::PackageEntry> padded_program(const std::string& version) {
     for (char& c : padding) c = static_cast<char>(random());
     entries.push_back({"lib/padding.bin", ut::PackageEntry::Kind::file, padding, 0644});
     return entries;
+}
+
+// A package whose program cannot come up: it runs `body` and nothing else.
+std::vector<ut::PackageEntry> broken_program(const std::string& body) {
+    return {{program_name(), ut::PackageEntry::Kind::file, "#!/bin/sh\n" + body + "\n", 0755}};
+}
+
+// The version after the built one, so that a marker naming it reads as an update that did not take.
+std::string version_after_the_built_one() {
+    unsigned major = 0, minor = 0, patch = 0;
+    std::sscanf(kBuilt, "%u.%u.%u", &major, &minor, &patch);
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch + 1);
 }
 
 // Whether a process runs `program`.
@@ -113,6 +128,71 @@ protected:
         std::error_code ec;
         return fs::read_symlink(versions() / "current", ec).string();
     }
+    // An update whose program never comes up: after two failed starts the next one runs this version
+    // again, the user is told the update did not finish, and the start's own check does not install
+    // it again.
+    void expect_the_way_back_from(const std::string& body, int exit_code) {
+        start_with_a_task();
+        const std::string broken = version_after_the_built_one();
+        offer(broken, broken_program(body));
+        ASSERT_TRUE(check_for_updates_in_settings()) << program_log();
+        ASSERT_EQ(current_version(), broken);
+        ASSERT_TRUE(close_window());
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            EXPECT_EQ(run_until_it_stops(updater_args(), std::chrono::seconds(60)),
+                      std::optional<int>(exit_code))
+                << "start " << attempt << " did not run the installed version";
+        }
+
+        start(updater_args());
+        ASSERT_TRUE(present({{"heading", "Something unexpected happened with your data"}}, 90))
+            << program_log();
+        EXPECT_TRUE(
+            shows("An update didn't finish. Your data is safe — you can restore from just before it ran, "
+                  "or continue with your current data.",
+                  5));
+        EXPECT_EQ(current_version(), "") << "the version that never came up is still current";
+        keep_screenshot("journey-update-way-back");
+        focus({{"button", "Continue with current data"}});
+        press({kestrow::testing::kEnter});
+        ASSERT_TRUE(present({{"region", "Daily view"}}, 60)) << program_log();
+        expect_data_whole();
+
+        const std::string package = "/beta/kestrow-" + broken + ".tar.gz";
+        const int downloads = feed_->requests(package);
+        const int checks = feed_->requests("/beta/latest.json");
+        ASSERT_TRUE(close_window());
+        start(updater_args());
+        ASSERT_TRUE(present({{"region", "Daily view"}}, 90)) << program_log();
+        ASSERT_TRUE(kestrow::testing::wait_until(
+            [&] { return feed_->requests("/beta/latest.json") >= checks + 2; }, std::chrono::seconds(60)));
+        EXPECT_FALSE(shows("Something unexpected happened", 2));
+        EXPECT_EQ(feed_->requests(package), downloads) << "the broken version was downloaded again";
+        EXPECT_EQ(current_version(), "");
+    }
+
+    // What the start's housekeeping removes: the updater's temporary entries and downloaded packages.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(versions(), ec)) {
+            if (entry.path().filename().string().starts_with(".")) found.push_back(entry.path().string());
+        }
+        for (const auto& entry : fs::directory_iterator(data() / "updates", ec)) {
+            if (entry.path().extension() == ".gz") found.push_back(entry.path().string());
+        }
+        return found;
+    }
+    // Every file of `entries` under `folder`, byte for byte.
+    ::testing::AssertionResult holds_whole(const fs::path& folder,
+                                           const std::vector<ut::PackageEntry>& entries) {
+        for (const auto& entry : entries) {
+            if (read_text(folder / entry.name) != entry.content)
+                return ::testing::AssertionFailure() << (folder / entry.name) << " is not whole";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     void expect_data_whole() {
         EXPECT_EQ(rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
         EXPECT_EQ(rows(kOwnTasks), tasks_);
@@ -188,6 +268,49 @@ TEST_F(Updates, AnUpdateThatDidNotTakeLeadsTheNextStartToTheRecoveryScreenAndCon
     EXPECT_FALSE(shows("Something unexpected happened", 2));
 }
 
+TEST_F(Updates, AnUpdateWhoseProgramExitsAtOnceGivesWayToTheVersionBeforeIt) {
+    expect_the_way_back_from("exit 3", 3);
+}
+
+TEST_F(Updates, AnUpdateWhoseProgramCrashesGivesWayToTheVersionBeforeIt) {
+    expect_the_way_back_from("kill -SEGV $$", -SIGSEGV);
+}
+
+// Below the feed's floor the start updates before it opens anything, with no pre-update backup and no
+// marker. When that update never comes up, the version before it is blocked as a failed repair is:
+// it must be updated from the website, and the given-up version is not downloaded again.
+TEST_F(Updates, AnUpdateBelowTheFloorThatNeverComesUpLeavesTheOldVersionAskingForAnUpdateFromTheWebsite) {
+    const std::string broken = version_after_the_built_one();
+    json manifest = ut::publish_release(*feed_, keys_.path(), key_, broken, broken_program("exit 3"));
+    manifest["minimum_supported_version"] = broken;
+    manifest["website_url"] = "https://example.org/download";
+    feed_->serve("/beta/latest.json", manifest.dump());
+    auto unconfirmed_starts = [&] {
+        json trial = json::parse(read_text(versions() / "start-trial.json"), nullptr, false);
+        return trial.is_object() ? trial.value("unconfirmed", 0) : 0;
+    };
+
+    // The repair installs the update and restarts into it, which exits at once.
+    start(updater_args());
+    ASSERT_TRUE(
+        kestrow::testing::wait_until([&] { return unconfirmed_starts() == 1; }, std::chrono::seconds(120)))
+        << program_log();
+    stop();
+    EXPECT_EQ(current_version(), broken);
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_EQ(run_until_it_stops(updater_args(), std::chrono::seconds(60)), std::optional<int>(3));
+
+    const std::string package = "/beta/kestrow-" + broken + ".tar.gz";
+    const int downloads = feed_->requests(package);
+    start(updater_args());
+    ASSERT_TRUE(present({{"heading", "Kestrow needs to update before it can open."}}, 150)) << program_log();
+    EXPECT_TRUE(shows("We couldn't finish this automatically. Update from the website to continue.", 5));
+    EXPECT_TRUE(present({{"link", "Open download page"}}, 5));
+    EXPECT_EQ(current_version(), "") << "the version that never came up is still current";
+    EXPECT_EQ(feed_->requests(package), downloads) << "the given-up version was downloaded again";
+    keep_screenshot("journey-update-below-the-floor-way-back");
+}
+
 TEST_F(Updates, AKillDuringTheDownloadLeavesNoVersionNoMarkerAndTheDataWhole) {
     start_with_a_task();
     ASSERT_TRUE(close_window());
@@ -230,6 +353,70 @@ TEST_F(Updates, AKillDuringTheDownloadLeavesNoVersionNoMarkerAndTheDataWhole) {
     EXPECT_FALSE(fs::exists(partial_download(kBuilt)));
     ASSERT_TRUE(fs::exists(marker()));
     EXPECT_EQ(marker_json()["update_version"], kBuilt);
+}
+
+// Each start but the last is killed at one step of an install that the user asked for in settings; the
+// start after it runs the version the kill left current, whole, with the leftovers tidied and the
+// data as it was.
+TEST_F(Updates, AKillAtAnyStepOfTheInstallLeavesOneWholeVersionCurrentAndTheNextStartRunsIt) {
+    struct KillPoint {
+        const char* step;
+        bool leaves_the_new_version = false;
+    };
+    const KillPoint points[] = {
+        {"downloaded"},      {"unpacking"}, {"flushed"},        {"moved-in"},
+        {"ready-to-switch"}, {"link-made"}, {"switched", true},
+    };
+    const auto package = program_as(kBuilt);
+    const fs::path installed = versions() / kBuilt / (program_name() + ".bin");
+    start_with_a_task();
+    ASSERT_TRUE(close_window());
+
+    const KillPoint* last = nullptr;
+    for (const KillPoint& point : points) {
+        SCOPED_TRACE(point.step);
+        auto args = updater_args();
+        args.push_back(std::string("--kill-at-update-step=") + point.step);
+        const int checks = feed_->requests("/beta/latest.json");
+        start(args);
+        ASSERT_TRUE(present({{"region", "Daily view"}}, 90)) << program_log();
+        if (last) {
+            SCOPED_TRACE(std::string("the start after a kill at ") + last->step);
+            EXPECT_EQ(runs(installed), last->leaves_the_new_version);
+            EXPECT_EQ(leftovers(), std::vector<std::string>{});
+            EXPECT_FALSE(shows("Something unexpected happened", 2));
+            expect_data_whole();
+        }
+        ASSERT_TRUE(kestrow::testing::wait_until(
+            [&] { return feed_->requests("/beta/latest.json") >= checks + 2; }, std::chrono::seconds(60)));
+        offer(kBuilt, package);
+        click({{"navigation", "Sidebar navigation"}, {"button", "Settings"}});
+        click({{"button", "Check for updates"}});
+        const std::string stopped = std::string("stop point reached: update step ") + point.step;
+        ASSERT_TRUE(kestrow::testing::wait_until(
+            [&] { return program_log().find(stopped) != std::string::npos; }, std::chrono::seconds(180)))
+            << program_log();
+        stop();
+
+        if (point.leaves_the_new_version) {
+            EXPECT_EQ(current_version(), kBuilt);
+            EXPECT_TRUE(holds_whole(versions() / kBuilt, package));
+        } else {
+            EXPECT_EQ(current_version(), "");
+        }
+        EXPECT_FALSE(fs::exists(marker())) << read_text(marker());
+        EXPECT_EQ(rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(rows(kOwnTasks), tasks_);
+        offer_nothing_new();
+        last = &point;
+    }
+
+    start(updater_args());
+    ASSERT_TRUE(present({{"region", "Daily view"}}, 90)) << program_log();
+    EXPECT_TRUE(runs(installed)) << "the start after the switch did not run the new version";
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_FALSE(shows("Something unexpected happened", 2));
+    expect_data_whole();
 }
 
 }  // namespace

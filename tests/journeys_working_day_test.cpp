@@ -1,7 +1,8 @@
 // A working day in the real program, from the keyboard where a user would use it: a project made in
 // the sidebar, a quick add with a project and a tag, cells edited, a task completed and the completion
-// undone, the day planned, a search hit opened, and a note with a pasted image written and the window
-// closed while it is still saving; the next start shows the note whole.
+// undone, the day planned, a search hit opened, its project grown past the window and walked by
+// keyboard, and a note with a pasted image written and the window closed while it is still saving;
+// the next start shows the note whole.
 
 #include <chrono>
 
@@ -11,12 +12,16 @@ namespace kestrow::journeys {
 namespace {
 
 using kestrow::testing::kArrowDown;
+using kestrow::testing::kArrowUp;
 using kestrow::testing::kControl;
 using kestrow::testing::kEnter;
 using kestrow::testing::kEscape;
 using nlohmann::json;
 
 const Path kToday = {{"grid", "Today's tasks grid"}};
+// The driver's names of Home and End.
+constexpr const char* kHome = "\ue011";
+constexpr const char* kEnd = "\ue010";
 
 Path in_today(Target t) {
     Path p = kToday;
@@ -86,6 +91,18 @@ TEST_F(WorkingDay, FromQuickAddToANoteThatSurvivesTheClose) {
     EXPECT_TRUE(present(in_today(milk) + Target{"button", re("^Energy level: Low energy")}, 10));
     EXPECT_EQ(task_field_once("Buy milk", "energy_level", "low"), "low");
 
+    // A date is typed whole in the grid, its year in view.
+    focus(in_today(milk) + Target{"button", "No date — click to set"});
+    press({kEnter});
+    ASSERT_TRUE(focus_on("Edit date"));
+    type("2026-12-24");
+    EXPECT_EQ(run("const f = document.activeElement; done(`${f.type} ${f.scrollWidth <= f.clientWidth}`);"),
+              json("text true"));
+    keep_screenshot("journey-day-date-editor");
+    press({kEnter});
+    click({{"dialog", "Choose date type"}, {"button", "Due date"}});
+    EXPECT_EQ(task_field_once("Buy milk", "due_date", "2026-12-24"), "2026-12-24");
+
     // Complete, then undo from the toast.
     focus(in_today(milk) + Target{"checkbox", nullptr});
     press({" "});
@@ -113,7 +130,8 @@ TEST_F(WorkingDay, FromQuickAddToANoteThatSurvivesTheClose) {
 
     // Search, and open the hit.
     click({{"navigation", "Sidebar navigation"}, {"button", "Search"}});
-    focus({{"combobox", "Search tasks, projects, tags"}});
+    // The box takes the typing itself: a letter left on the button would be a global shortcut.
+    ASSERT_TRUE(focus_on("Search tasks, projects, tags"));
     type("Buy mi");
     ASSERT_TRUE(present({{"listbox", "Search results"}, {"option", re("^Buy milk")}}));
     press({kArrowDown});
@@ -121,6 +139,56 @@ TEST_F(WorkingDay, FromQuickAddToANoteThatSurvivesTheClose) {
     // A task's hit opens its project, where the task's row leads to its page.
     ASSERT_TRUE(present({{"region", "Project detail"}, {"heading", "Errands"}}));
     keep_screenshot("journey-day-search-hit");
+
+    // A list far longer than the window: 400 more tasks in Errands. The grid draws a part of them,
+    // tells the whole size, and the keyboard reaches the last row and the header.
+    json seeded = run(R"JS(
+        (async () => {
+          const ipc = window.__KESTROW_IPC__, db = 'sqlite:kestrow-beta.db';
+          const digits = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
+          const [{ id: project }] = await ipc.invoke('db_select', { db, operation: 'test_bridge.select_project_id_by_name', params: ['Errands'] });
+          for (let i = 1; i <= 400; i += 1) {
+            const key = 'b' + digits[Math.floor(i / 62)] + digits[i % 62];
+            await ipc.invoke('db_execute', { db, operation: 'tasks.insert_into_tasks', params: [crypto.randomUUID(), 'local-user', project, null,
+              'Long ' + String(i).padStart(3, '0'), null, 'active', null, 'one_off', null, null, null, 0, 0, null, null, null, key, key, null, null] });
+          }
+          return true;
+        })().then(done, (e) => done(String(e)));)JS");
+    ASSERT_EQ(seeded, json(true));
+    // The page reads its rows when it opens: away to Daily and back, from the keyboard (the search
+    // panel still covers the sidebar for the pointer).
+    focus({{"navigation", "Sidebar navigation"}, {"button", "Daily"}});
+    press({kEnter});
+    ASSERT_TRUE(present({{"region", "Daily view"}}));
+    focus({{"navigation", "Sidebar navigation"}, {"button", "Errands"}});
+    press({kEnter});
+    const Path errands = {{"grid", "Errands tasks grid"}};
+    ASSERT_TRUE(present(errands + Target{"row", re("^Buy milk")}));
+    const auto grid_state = [&] {
+        return run(R"JS(
+            const grid = document.querySelector('[role="grid"][aria-label="Errands tasks grid"]');
+            const row = document.activeElement && document.activeElement.closest('[role="row"]');
+            done({ count: grid.getAttribute('aria-rowcount'), drawn: grid.querySelectorAll('[role="row"][data-task-id]').length,
+                   focused: row ? row.getAttribute('data-title') || 'header' : null, index: row ? row.getAttribute('aria-rowindex') : null });)JS");
+    };
+    json state = grid_state();
+    EXPECT_EQ(state["count"], "402");
+    EXPECT_LT(state["drawn"].get<int>(), 120);
+    focus(errands + Target{"row", re("^Buy milk")} + Target{"checkbox", nullptr});
+    press({kEnd});
+    ASSERT_TRUE(kestrow::testing::wait_until([&] { return grid_state()["focused"] == "Long 400"; },
+                                             std::chrono::seconds(10)));
+    EXPECT_EQ(grid_state()["index"], "402");
+    keep_screenshot("journey-day-long-list-end");
+    press({kHome});
+    ASSERT_TRUE(kestrow::testing::wait_until([&] { return grid_state()["focused"] == "Buy milk"; },
+                                             std::chrono::seconds(10)));
+    press({kArrowUp});
+    ASSERT_TRUE(kestrow::testing::wait_until([&] { return grid_state()["focused"] == "header"; },
+                                             std::chrono::seconds(10)));
+    press({kArrowDown});
+    ASSERT_TRUE(kestrow::testing::wait_until([&] { return grid_state()["focused"] == "Buy milk"; },
+                                             std::chrono::seconds(10)));
     click({{"region", "Project detail"}, {"row", re("^Buy milk")}, {"button", "View details"}});
     ASSERT_TRUE(present({{"heading", "Buy milk"}}));
     keep_screenshot("journey-day-task-page");

@@ -367,6 +367,28 @@ std::vector<std::string> query_rows(sqlite3* db, const std::string& sql) {
     return rows;
 }
 
+std::string table_rows_dump(sqlite3* db) {
+    const auto tables =
+        query_rows(db,
+                   "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                   "'sqlite\\_%' ESCAPE '\\' AND sql NOT LIKE 'CREATE VIRTUAL%' AND name NOT IN "
+                   "(SELECT m.name FROM sqlite_master v JOIN sqlite_master m ON m.name LIKE "
+                   "v.name || '\\_%' ESCAPE '\\' WHERE v.sql LIKE 'CREATE VIRTUAL%') ORDER BY name");
+    std::string out;
+    for (const auto& table : tables) {
+        std::string fields;
+        for (const auto& column : query_rows(db, "SELECT name FROM pragma_table_info('" + table + "')")) {
+            if (!fields.empty()) fields += ", ";
+            fields += "'" + column + "', CASE WHEN typeof(\"" + column + "\") = 'blob' THEN hex(\"" + column +
+                      "\") ELSE \"" + column + "\" END";
+        }
+        for (const auto& row :
+             query_rows(db, "SELECT json_object(" + fields + ") FROM \"" + table + "\" ORDER BY rowid"))
+            out += table + "\t" + row + "\n";
+    }
+    return out;
+}
+
 std::string schema_dump(sqlite3* db) {
     struct Entry {
         std::string type, name, sql;

@@ -60,6 +60,10 @@ std::string schema_dump(sqlite3* db);
 // Runs the queries of an expectation file and returns the differences (empty when all match).
 std::string check_expectations(sqlite3* db, const std::string& expectations);
 
+// Every row of every ordinary table (virtual tables and their shadows left out), one line each:
+// the table's name, a tab and the row as a JSON object; blobs as hexadecimal text.
+std::string table_rows_dump(sqlite3* db);
+
 // Rows of one query, columns joined by "|" and NULL written as NULL.
 std::vector<std::string> query_rows(sqlite3* db, const std::string& sql);
 

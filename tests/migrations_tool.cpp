@@ -3,6 +3,8 @@
 //   migrations-tool dump <db>                       print the normalised schema
 //   migrations-tool build <db> <level> [rows.sql]   a new file migrated to <level>, then filled with rows.sql
 //   migrations-tool check <db> <expectations>       compare query results; differences go to stderr
+//   migrations-tool rows <db>                       every row of every ordinary table, one
+//                                                   "<table>\t<JSON object>" line each
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,8 +19,8 @@ using namespace kestrow::migrations_test;
 namespace {
 
 int usage() {
-    std::cerr
-        << "usage: migrations-tool dump <db> | build <db> <level> [rows.sql] | check <db> <expectations>\n";
+    std::cerr << "usage: migrations-tool dump <db> | build <db> <level> [rows.sql] | check <db> "
+                 "<expectations> | rows <db>\n";
     return 2;
 }
 
@@ -49,6 +51,11 @@ int main(int argc, char** argv) {
                     return 1;
                 }
             }
+            return 0;
+        }
+        if (mode == "rows" && argc == 3) {
+            auto db = open_database(db_path);
+            std::cout << table_rows_dump(db.get());
             return 0;
         }
         if (mode == "check" && argc == 4) {

@@ -40,3 +40,9 @@ add_dependencies(shell_desktop_e2e_tests kestrow-automation)
 set_target_properties(shell_desktop_e2e_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_test(NAME shell_desktop_e2e COMMAND shell_desktop_e2e_tests)
 set_tests_properties(shell_desktop_e2e PROPERTIES TIMEOUT 300)
+
+# The choice of CPU painting from the machine's GPU devices.
+add_executable(shell_painting_tests ${CMAKE_CURRENT_LIST_DIR}/shell_painting_test.cpp)
+target_link_libraries(shell_painting_tests PRIVATE kestrow_shell kestrow_warnings GTest::gtest_main)
+set_target_properties(shell_painting_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME shell.painting COMMAND shell_painting_tests)

@@ -99,6 +99,30 @@ TEST(ReleaseProgram, StartsPlacesShowsAndRemovesTheCrashMarkerOnClose) {
     EXPECT_TRUE(fs::exists(box.data() / ".window-state.json"));
 }
 
+TEST(ReleaseProgram, AnUnusableDataFolderIsExplainedInADialogBeforeTheExit) {
+    ASSERT_NE(display(), nullptr);
+    Sandbox box;
+    // A file where the data folder should be: it can be neither created nor written.
+    fs::remove_all(box.data());
+    std::ofstream(box.data()) << "";
+    auto program = ChildProcess::start({KESTROW_PROGRAM}, box.env(display()->display()), box.root / "out.log",
+                                       box.root / "err.log");
+    ASSERT_TRUE(program);
+    const std::string title = "Kestrow couldn't start";
+    ASSERT_TRUE(kestrow::testing::wait_until(
+        [&] { return kestrow::testing::window_with_title_exists(display()->display(), title); },
+        std::chrono::seconds(20)))
+        << kestrow::testing::read_text(box.root / "err.log");
+    ASSERT_TRUE(kestrow::testing::send_close_request(display()->display(), title));
+    auto code = program->wait(std::chrono::seconds(10));
+    ASSERT_TRUE(code) << "the program did not end after the dialog closed";
+    EXPECT_EQ(*code, 1);
+    std::string err = kestrow::testing::read_text(box.root / "err.log");
+    EXPECT_NE(err.find("setup failed: The data folder " + box.data().string() + " cannot be used: "),
+              std::string::npos)
+        << err;
+}
+
 // A worker that waits for a dialog's answer needs the window's thread, which the exit holds.
 TEST(ProcessExit, EndsTheProgramWhileADialogWaitsForItsAnswer) {
     ASSERT_NE(display(), nullptr);
@@ -320,6 +344,58 @@ TEST_F(Bridge, AMessageNestedTooDeepIsRefusedByItsArgument) {
                "invalid args for command `plugin:os|platform`: the value nests deeper than 128 levels"}}));
 }
 
+// Many calls in flight at once, answered out of order (at once, from the task workers, refused with
+// texts of their own), each settle their own promise. So do calls made while the bridge's own call
+// or reply event is still being dispatched, the oversized one being answered before its call returns.
+TEST_F(Bridge, EachReplyReachesItsOwnCallWhileManyAreInFlight) {
+    json outcome = run(R"(const done = arguments[arguments.length - 1];
+        const ipc = window.__KESTROW_IPC__;
+        const db = "sqlite:in-flight.db";
+        const echoed = (value) => ipc.invoke("db_select",
+            { db, operation: "__contracts_and_tests_seed_bound_value__", params: [value] })
+          .then((rows) => rows.length === 1 && rows[0].echoed === value ? "ok" : "got " + JSON.stringify(rows));
+        const keepCountError = (n) => "invalid args `keepCount` for command `cleanup_old_backups`: " +
+          "invalid type: floating point `" + n + "`, expected u64";
+        (async () => {
+          await ipc.invoke("load_database", { connectionTarget: db });
+          const nested = {};
+          const onCall = (e) => {
+            if (!nested.duringCall && e.detail.includes("nest-here")) nested.duringCall = echoed("inside the call");
+          };
+          const onReply = () => {
+            if (nested.duringReply) return;
+            nested.duringReply = ipc.invoke("get_compiled_channel", {});
+            nested.oversized = ipc.invoke("write_outbox", { bytes: "x".repeat(67108865) });
+          };
+          addEventListener("kestrow:ipc-call", onCall);
+          addEventListener("kestrow:ipc-reply", onReply);
+          const calls = [];
+          for (let i = 0; i < 80; i++) {
+            calls.push(echoed("row " + i + (i === 41 ? " nest-here" : "")));
+            calls.push(ipc.invoke("get_compiled_channel", {}).then((v) => v === "beta" ? "ok" : "got " + v));
+            const n = i + 0.5;
+            calls.push(ipc.invoke("cleanup_old_backups", { backupType: "manual", keepCount: n, dbName: "kestrow-beta.db" })
+              .then(() => "resolved", (e) => e === keepCountError(n) ? "ok" : "got " + e));
+          }
+          const settled = await Promise.all(calls);
+          removeEventListener("kestrow:ipc-call", onCall);
+          removeEventListener("kestrow:ipc-reply", onReply);
+          return {
+            wrong: settled.filter((s) => s !== "ok"),
+            count: settled.length,
+            duringCall: await nested.duringCall,
+            duringReply: await nested.duringReply,
+            oversized: await nested.oversized.then(() => "resolved", (e) => e),
+          };
+        })().then(done, (e) => done({ error: String(e) }));)");
+    EXPECT_EQ(outcome["wrong"], json::array()) << outcome.dump();
+    EXPECT_EQ(outcome["count"], 240) << outcome.dump();
+    EXPECT_EQ(outcome["duringCall"], "ok") << outcome.dump();
+    EXPECT_EQ(outcome["duringReply"], "beta") << outcome.dump();
+    EXPECT_EQ(outcome["oversized"], "malformed bridge message: the message is larger than 67108864 bytes")
+        << outcome.dump();
+}
+
 // A command body that waits on a file (here the outbox is a pipe nobody writes yet) runs beside
 // the window's thread, which answers the page meanwhile.
 TEST_F(Bridge, ASlowCommandBodyDoesNotHoldTheWindow) {
@@ -443,17 +519,29 @@ TEST_F(Bridge, AppSchemeAnswers404ForUnknownPaths) {
 }
 
 TEST_F(Bridge, OpenerTakesOverNewWindowLinksAndRefusesForeignAddressesQuietly) {
+    // Only the program's own listener may cancel the click: the test reads what it did. A link
+    // in the same page is the control, left to the browser.
     json r = run(R"(const done = arguments[arguments.length - 1];
-        const a = document.createElement("a");
-        a.href = "https://evil.test/"; a.target = "_blank"; a.textContent = "x";
-        document.body.appendChild(a);
-        let prevented = null;
-        addEventListener("click", (e) => { prevented = e.defaultPrevented; e.preventDefault(); }, { once: true });
+        const click = (target, href) => {
+            const a = document.createElement("a");
+            a.href = href; a.target = target; a.textContent = "x";
+            document.body.appendChild(a);
+            const e = new MouseEvent("click", { bubbles: true, cancelable: true, button: 0 });
+            a.dispatchEvent(e);
+            a.remove();
+            return e.defaultPrevented;
+        };
         const before = location.href;
-        a.click();
-        a.remove();
-        setTimeout(() => done({ prevented, same: location.href === before }), 100);)");
-    EXPECT_EQ(r, json({{"prevented", true}, {"same", true}}));
+        const blank = click("_blank", "https://evil.test/");
+        setTimeout(() => {
+            const stayed = location.href === before;
+            const same = click("", "#opener-control");
+            setTimeout(() => {
+                history.replaceState(null, "", before);
+                done({ blank, same, stayed });
+            }, 50);
+        }, 100);)");
+    EXPECT_EQ(r, json({{"blank", true}, {"same", false}, {"stayed", true}}));
 }
 
 // Last: it ends the program. The page holds the close with a listener, then destroys the window.

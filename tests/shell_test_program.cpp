@@ -8,7 +8,10 @@
 //                                             arrives, before it runs;
 //   --kill-after=<command>[:<prefix>][#<n>]   SIGKILL once that command has finished and replied;
 //   --kill-when-file=<name>[@<bytes>]         SIGKILL as soon as <name> appears in the data folder
-//                                             (holding at least <bytes> bytes).
+//                                             (holding at least <bytes> bytes);
+//   --kill-at-update-step=<step>              SIGKILL when an install reaches that step (downloaded,
+//                                             unpacking, flushed, moved-in, ready-to-switch,
+//                                             link-made, switched).
 // <prefix> matches a command whose arguments hold a text starting with it (an operation name, a
 // backup file name, a path).
 //
@@ -29,8 +32,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/run.h"
@@ -120,7 +126,25 @@ struct UpdateSeam {
     std::string ca_file;
     std::string version;
     int time_limit_ms = 0;
+    std::string kill_at_step;
 };
+
+std::optional<kestrow::updater::UpdateStep> update_step_named(std::string_view name) {
+    using kestrow::updater::UpdateStep;
+    static const std::pair<std::string_view, UpdateStep> steps[] = {
+        {"downloaded", UpdateStep::downloaded},
+        {"unpacking", UpdateStep::unpacking},
+        {"flushed", UpdateStep::flushed},
+        {"moved-in", UpdateStep::moved_in},
+        {"ready-to-switch", UpdateStep::ready_to_switch},
+        {"link-made", UpdateStep::link_made},
+        {"switched", UpdateStep::switched},
+    };
+    for (const auto& [text, step] : steps) {
+        if (text == name) return step;
+    }
+    return std::nullopt;
+}
 
 void adjust(const UpdateSeam& seam, kestrow::updater::UpdaterConfig& config) {
     config.endpoints = {seam.feed};
@@ -134,13 +158,21 @@ void adjust(const UpdateSeam& seam, kestrow::updater::UpdaterConfig& config) {
         config.manifest_limits.connect = std::chrono::milliseconds(seam.time_limit_ms);
         config.manifest_limits.total = std::chrono::milliseconds(seam.time_limit_ms);
     }
+    if (!seam.kill_at_step.empty()) {
+        auto stop_at = update_step_named(seam.kill_at_step);
+        if (!stop_at) stop_now("no update step is named " + seam.kill_at_step);
+        config.watch = [stop_at, name = seam.kill_at_step](kestrow::updater::UpdateStep step) {
+            if (step == *stop_at) stop_now("update step " + name);
+        };
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     kestrow::platform::remember_arguments(argc, argv);
-    kestrow::shell::ShellOptions options;
+    kestrow::HostOptions host;
+    kestrow::shell::ShellOptions& options = host.shell;
     std::vector<StopPoint> points;
     UpdateSeam seam;
     for (int i = 1; i < argc; ++i) {
@@ -150,6 +182,7 @@ int main(int argc, char** argv) {
         if (arg.starts_with("--update-pubkey=")) seam.pubkey = value("--update-pubkey=");
         if (arg.starts_with("--update-ca=")) seam.ca_file = value("--update-ca=");
         if (arg.starts_with("--update-version=")) seam.version = value("--update-version=");
+        if (arg.starts_with("--kill-at-update-step=")) seam.kill_at_step = value("--kill-at-update-step=");
         if (arg.starts_with("--update-time-limit-ms="))
             seam.time_limit_ms = std::stoi(value("--update-time-limit-ms="));
         if (arg == "--automation") options.allow_automation = true;
@@ -164,12 +197,12 @@ int main(int argc, char** argv) {
         kestrow::updater::hand_over_to_installed_update(seam.version.empty() ? KESTROW_APP_VERSION
                                                                              : seam.version);
         kestrow::updater::tidy_unfinished_updates_at_start();
-        options.adjust_updater = [seam](kestrow::updater::UpdaterConfig& config) { adjust(seam, config); };
+        host.adjust_updater = [seam](kestrow::updater::UpdaterConfig& config) { adjust(seam, config); };
     }
     options.echo_handler = true;
 #ifdef KESTROW_TEST_CHANNEL
     options.compiled_channel = KESTROW_TEST_CHANNEL;
 #endif
-    kestrow::run(options);
+    kestrow::run(host);
     return 0;
 }

@@ -131,6 +131,9 @@ void write_package(const fs::path& file, const std::vector<PackageEntry>& entrie
                 archive_entry_set_filetype(entry, AE_IFREG);
                 archive_entry_set_hardlink(entry, e.content.c_str());
                 break;
+            case PackageEntry::Kind::fifo:
+                archive_entry_set_filetype(entry, AE_IFIFO);
+                break;
         }
         archive_write_header(a, entry);
         if (e.kind == PackageEntry::Kind::file) archive_write_data(a, e.content.data(), e.content.size());
@@ -234,12 +237,17 @@ std::string UpdateFeed::url(const std::string& path) const { return scheme_ + ":
 
 std::string UpdateFeed::host() const { return "127.0.0.1:" + std::to_string(port_); }
 
+std::string release_comment(const std::string& version, const std::string& file_name) {
+    return "version:" + version + " channel:beta file:" + file_name;
+}
+
 nlohmann::json publish_release(UpdateFeed& feed, const fs::path& folder, const SigningKey& key,
-                               const std::string& version, const std::vector<PackageEntry>& entries) {
+                               const std::string& version, const std::vector<PackageEntry>& entries,
+                               const std::optional<std::string>& trusted_comment) {
     std::string name = "kestrow-" + version + ".tar.gz";
     fs::path package = folder / name;
     write_package(package, entries);
-    std::string signature = sign_file(key, package, "file:" + name);
+    std::string signature = sign_file(key, package, trusted_comment.value_or(release_comment(version, name)));
     feed.serve_file("/beta/" + name, package);
     nlohmann::json manifest = {
         {"version", version},

@@ -53,7 +53,7 @@ std::string sign_file(const SigningKey& key, const std::filesystem::path& file,
                       const std::string& trusted_comment, bool legacy = false);
 
 struct PackageEntry {
-    enum class Kind { file, folder, symlink, hardlink };
+    enum class Kind { file, folder, symlink, hardlink, fifo };
     std::string name;
     Kind kind = Kind::file;
     std::string content;  // the file's bytes, or the link's target
@@ -114,10 +114,15 @@ private:
     bool stopping_ = false;
 };
 
-// Writes `entries` as the package of `version` in `folder`, signs it with `key` and serves it at
-// "/beta/kestrow-<version>.tar.gz" with its manifest at "/beta/latest.json"; returns the manifest.
+// The trusted comment a release of `version` on the beta channel is signed with.
+std::string release_comment(const std::string& version, const std::string& file_name);
+
+// Writes `entries` as the package of `version` in `folder`, signs it with `key` (with the release's
+// comment unless another is given) and serves it at "/beta/kestrow-<version>.tar.gz" with its
+// manifest at "/beta/latest.json"; returns the manifest.
 nlohmann::json publish_release(UpdateFeed& feed, const std::filesystem::path& folder, const SigningKey& key,
-                               const std::string& version, const std::vector<PackageEntry>& entries);
+                               const std::string& version, const std::vector<PackageEntry>& entries,
+                               const std::optional<std::string>& trusted_comment = std::nullopt);
 
 // A loopback port with nothing listening on it.
 int refused_port();

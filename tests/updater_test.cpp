@@ -2,24 +2,31 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
 
 #include "platform/known_folders.h"
 #include "platform/logging.h"
+#include "updater/hand_over.h"
 #include "updater/housekeeping.h"
 #include "updater/install.h"
 #include "updater/manifest.h"
 #include "updater/minisign.h"
 #include "updater/service.h"
+#include "updater/signed_release.h"
+#include "updater/start_trial.h"
 #include "updater_support.h"
 
 namespace {
@@ -106,6 +113,16 @@ TEST(UpdaterManifestTest, RefusesWhatIsNotAValidManifest) {
          "no package for the platform `linux-x86_64`"},
         {R"({"version":"0.3.2","platforms":{"linux-x86_64":{"signature":"s"}}})", "missing field `url`"},
         {R"({"version":"0.3.2","platforms":{"linux-x86_64":{"url":"u"}}})", "missing field `signature`"},
+        // Nesting that a recursive copy of the parsed value would not survive.
+        {std::string(R"({"version":"0.3.2","x":)") + std::string(100000, '[') + std::string(100000, ']') +
+             "}",
+         "nests deeper than 32 levels"},
+        {std::string(R"({"version":"0.3.2","x":)") + std::string(33, '[') + std::string(33, ']') + "," +
+             platform + "}",
+         "nests deeper than 32 levels"},
+        {std::string(R"({"version":"0.3.2","notes":")") + std::string(300 * 1024, 'n') + "\"," + platform +
+             "}",
+         "larger than 262144 bytes"},
     };
     for (const auto& c : cases) {
         auto release = up::parse_manifest(c.text, "https://h/latest.json");
@@ -113,6 +130,42 @@ TEST(UpdaterManifestTest, RefusesWhatIsNotAValidManifest) {
         EXPECT_NE(release.error().find(c.expected), std::string::npos) << release.error();
         EXPECT_NE(release.error().find("for url (https://h/latest.json)"), std::string::npos)
             << release.error();
+    }
+}
+
+TEST(UpdaterManifestTest, BracketsInsideTextAndNestingWithinTheBoundAreRead) {
+    std::string deep = std::string(31, '[') + std::string(31, ']');
+    auto release = up::parse_manifest(
+        R"({"version":"0.3.2","notes":"[[[[{{{{\"[[[[","extra":)" + deep +
+            R"(,"platforms":{"linux-x86_64":{"url":"https://h/p.tar.gz","signature":"sig"}}})",
+        "https://h/latest.json");
+    ASSERT_TRUE(release) << release.error();
+    EXPECT_EQ(release->notes, "[[[[{{{{\"[[[[");
+}
+
+TEST(UpdaterSignedReleaseTest, TheSignatureMustNameTheOfferedVersionAndTheChannel) {
+    struct Case {
+        const char* comment;
+        const char* refusal;  // "" when accepted
+    } cases[] = {
+        {"version:0.3.2 channel:beta file:kestrow-0.3.2.tar.gz", ""},
+        {"timestamp:1 channel:beta version:0.3.2", ""},
+        {"file:kestrow-0.3.2.tar.gz", "the signature names no version"},
+        {"version:0.3.2", "the signature names no channel"},
+        {"version:0.3.1 channel:beta", "the package is signed as version `0.3.1`, not `0.3.2`"},
+        {"version:0.3.2 channel:alpha", "the package is signed as channel `alpha`, not `beta`"},
+        {"version:0.3.2 version:0.3.1 channel:beta", "the signature names more than one version"},
+        {"version:0.3.2x channel:beta", "the package is signed as version `0.3.2x`, not `0.3.2`"},
+        {"myversion:0.3.2 channel:beta", "the signature names no version"},
+    };
+    for (const auto& c : cases) {
+        auto checked = up::check_signed_release(c.comment, "0.3.2", "beta");
+        if (*c.refusal == '\0') {
+            EXPECT_TRUE(checked) << c.comment << ": " << checked.error();
+            continue;
+        }
+        ASSERT_FALSE(checked) << c.comment;
+        EXPECT_EQ(checked.error(), std::string("signature verification failed: ") + c.refusal);
     }
 }
 
@@ -206,6 +259,203 @@ TEST(UpdaterInstallTest, RefusesToWriteThroughALinkItUnpacked) {
     ASSERT_FALSE(installed);
     EXPECT_NE(installed.error().find("lib/up/lib/escape"), std::string::npos) << installed.error();
     EXPECT_TRUE(fs::is_empty(versions)) << "nothing of the package is kept";
+}
+
+// Each link's text stays inside the tree, but followed through the others some lead out of it.
+TEST(UpdaterInstallTest, NoLinkLeadsOutOfItsVersionFolderByAnyPath) {
+    struct Case {
+        const char* what;
+        std::vector<t::PackageEntry> links;
+        bool installed;
+    } cases[] = {
+        {"a chain through a link to its own folder",
+         {{"l2", Kind::symlink, "."}, {"l1", Kind::symlink, "l2/.."}, {"l3", Kind::symlink, "l1/.."}},
+         false},
+        {"a link through a link one folder down",
+         {{"lib/up", Kind::symlink, "."}, {"lib/out", Kind::symlink, "up/../.."}},
+         false},
+        {"a loop", {{"a", Kind::symlink, "b"}, {"b", Kind::symlink, "a"}}, false},
+        {"links that lead sideways and up within the tree",
+         {{"bin/kestrow", Kind::symlink, "../kestrow"},
+          {"lib/same", Kind::symlink, "../bin/../lib/version.txt"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t::TempFolder folder;
+        auto entries = t::tiny_program(kProgram, "0.3.2");
+        entries.push_back({"bin", Kind::folder, "", 0755});
+        entries.insert(entries.end(), c.links.begin(), c.links.end());
+        t::write_package(folder.path() / "p.tar.gz", entries);
+        fs::path versions = folder.path() / "versions";
+        auto installed = up::install_package(folder.path() / "p.tar.gz", versions, "0.3.2", kProgram);
+        EXPECT_EQ(installed.has_value(), c.installed) << (installed ? "" : installed.error());
+        if (c.installed) continue;
+        EXPECT_NE(installed.error().find("points outside the program folder"), std::string::npos)
+            << installed.error();
+        EXPECT_TRUE(fs::is_empty(versions)) << "nothing of the package is kept";
+    }
+}
+
+TEST(UpdaterInstallTest, RefusesHardLinksAndSpecialFiles) {
+    struct Case {
+        t::PackageEntry entry;
+        const char* refusal;
+    } cases[] = {
+        {{"lib/copy", Kind::hardlink, "lib/version.txt"}, "the entry `lib/copy` is a hard link"},
+        {{"lib/pipe", Kind::fifo, ""}, "the entry `lib/pipe` is not a file, folder or link"},
+    };
+    for (const auto& c : cases) {
+        t::TempFolder folder;
+        auto entries = t::tiny_program(kProgram, "0.3.2");
+        entries.push_back(c.entry);
+        t::write_package(folder.path() / "p.tar.gz", entries);
+        fs::path versions = folder.path() / "versions";
+        auto installed = up::install_package(folder.path() / "p.tar.gz", versions, "0.3.2", kProgram);
+        ASSERT_FALSE(installed) << c.entry.name;
+        EXPECT_NE(installed.error().find(c.refusal), std::string::npos) << installed.error();
+        EXPECT_TRUE(fs::is_empty(versions));
+    }
+}
+
+TEST(UpdaterInstallTest, OnlyTheOwnersExecuteBitIsKeptFromThePackage) {
+    t::TempFolder folder;
+    auto entries = t::tiny_program(kProgram, "0.3.2");
+    entries[0].mode = 0777;  // the folder "lib"
+    entries[1].mode = 06666;
+    entries[3].mode = 06777;
+    entries.push_back({"lib/tool", Kind::file, "#!/bin/sh\n", 0700});
+    entries.push_back({"lib/shared", Kind::file, "x", 0664});
+    t::write_package(folder.path() / "p.tar.gz", entries);
+    fs::path versions = folder.path() / "versions";
+    auto installed = up::install_package(folder.path() / "p.tar.gz", versions, "0.3.2", kProgram);
+    ASSERT_TRUE(installed) << installed.error();
+    std::map<std::string, unsigned> expected = {
+        {"lib", 0755}, {"lib/version.txt", 0644}, {kProgram, 0755}, {"lib/tool", 0755}, {"lib/shared", 0644}};
+    for (const auto& [name, mode] : expected) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((versions / "0.3.2" / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, mode) << name;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+    }
+}
+
+// Random bytes, so gzip cannot make a large entry small.
+std::string random_bytes(std::size_t n) {
+    std::mt19937 random(11);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+TEST(UpdaterInstallTest, APackageMayUnpackToNoMoreThanTheBound) {
+    t::TempFolder folder;
+    auto entries = t::tiny_program(kProgram, "0.3.2");
+    entries.push_back({"lib/a.bin", Kind::file, random_bytes(6000)});
+    entries.push_back({"lib/b.bin", Kind::file, random_bytes(6000)});
+    t::write_package(folder.path() / "p.tar.gz", entries);
+    fs::path versions = folder.path() / "versions";
+    auto refused = up::install_package(folder.path() / "p.tar.gz", versions, "0.3.2", kProgram,
+                                       {.max_unpacked_bytes = 10000, .free_space_margin = 0});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("the package unpacks to more than 10000 bytes"), std::string::npos)
+        << refused.error();
+    EXPECT_TRUE(fs::is_empty(versions));
+    EXPECT_TRUE(up::install_package(folder.path() / "p.tar.gz", versions, "0.3.2", kProgram,
+                                    {.max_unpacked_bytes = 20000, .free_space_margin = 0}));
+
+    struct Bound {
+        std::uintmax_t configured, free, margin, bound;
+    } bounds[] = {{1000, 5000, 100, 1000}, {1000, 1050, 100, 950}, {1000, 100, 100, 0}, {1000, 50, 100, 0}};
+    for (const auto& b : bounds) {
+        EXPECT_EQ(up::unpacked_size_bound(b.configured, b.free, b.margin), b.bound)
+            << b.configured << " " << b.free << " " << b.margin;
+    }
+}
+
+// The disk runs out while the program is unpacked: a file-size limit in a child process stands for
+// it (SIGXFSZ ignored, so the write fails with EFBIG as it would with ENOSPC).
+TEST(UpdaterInstallTest, ADiskThatFillsDuringTheUnpackingLeavesTheCurrentVersionAsItWas) {
+    t::TempFolder folder;
+    fs::path versions = folder.path() / "versions";
+    auto entries = t::tiny_program(kProgram, "0.3.1");
+    t::write_package(folder.path() / "old.tar.gz", entries);
+    ASSERT_TRUE(up::install_package(folder.path() / "old.tar.gz", versions, "0.3.1", kProgram));
+    entries = t::tiny_program(kProgram, "0.3.2");
+    entries[3].content += "# " + random_bytes(256 * 1024) + "\n";
+    t::write_package(folder.path() / "new.tar.gz", entries);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto installed = up::install_package(folder.path() / "new.tar.gz", versions, "0.3.2", kProgram);
+        ::_exit(installed                                                               ? 10
+                : installed.error().find("could not be installed") != std::string::npos ? 0
+                                                                                        : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the cut-off install was accepted; 11: another failure";
+    EXPECT_EQ(fs::read_symlink(versions / "current"), "0.3.1");
+    EXPECT_EQ(names_in(versions), (std::set<std::string>{"0.3.1", "current"}));
+}
+
+void make_program(const fs::path& file) {
+    make(file, Made::file);
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+TEST(UpdaterStartTrialTest, AVersionThatNeverComesUpGivesWayToTheOneThatRanTheInstall) {
+    struct Case {
+        const char* what;
+        const char* ran_install_from;  // a version folder, or "" for a program outside them
+        bool comes_up;
+    } cases[] = {
+        {"installed by a program outside the versions folder", "", false},
+        {"installed by an earlier installed version", "0.3.1", false},
+        {"a version whose interface confirmed its start", "0.3.1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t::TempFolder folder;
+        const fs::path versions = folder.path() / "versions";
+        for (const char* version : {"0.3.1", "0.3.2"}) make_program(versions / version / kProgram);
+        const fs::path outside = folder.path() / "bin" / kProgram;
+        const fs::path ran = *c.ran_install_from ? versions / c.ran_install_from / kProgram : outside;
+        if (*c.ran_install_from) {
+            ASSERT_TRUE(up::switch_current_link(versions, c.ran_install_from));
+        }
+        ASSERT_TRUE(up::begin_start_trial(versions, "0.3.2", ran));
+        ASSERT_TRUE(up::switch_current_link(versions, "0.3.2"));
+
+        for (int start = 1; start <= up::kMaxUnconfirmedStarts; ++start) {
+            EXPECT_EQ(up::installed_program_to_start(versions, kProgram), versions / "current" / kProgram)
+                << "start " << start;
+            if (c.comes_up) up::confirm_start(versions, versions / "current" / kProgram);
+        }
+        auto next = up::installed_program_to_start(versions, kProgram);
+        if (c.comes_up) {
+            EXPECT_EQ(next, versions / "current" / kProgram);
+            EXPECT_EQ(fs::read_symlink(versions / "current"), "0.3.2");
+            EXPECT_FALSE(up::was_given_up(versions, "0.3.2"));
+            continue;
+        }
+        EXPECT_TRUE(up::was_given_up(versions, "0.3.2"));
+        if (*c.ran_install_from) {
+            EXPECT_EQ(next, versions / "0.3.1" / kProgram);
+            EXPECT_EQ(fs::read_symlink(versions / "current"), "0.3.1");
+        } else {
+            EXPECT_EQ(next, std::nullopt);
+            EXPECT_FALSE(present(versions / "current"));
+        }
+        // Another program's confirmation is not the version's.
+        up::confirm_start(versions, outside);
+        EXPECT_TRUE(up::was_given_up(versions, "0.3.2"));
+    }
 }
 
 TEST(UpdaterHousekeepingTest, OnlyWhatTheUpdaterNamesIsTidiedAway) {
@@ -356,11 +606,13 @@ protected:
     up::PendingUpdates pending;
 
     void SetUp() override {
+        config = up::UpdaterConfig{};
         config.endpoints = {feed.url("/beta/latest.json")};
         config.pubkey = key.configured_pubkey;
         config.current_version = "0.3.1";
         config.data_folder = data;
         config.program = kProgram;
+        config.channel = "beta";
         config.manifest_limits.ca_file = authority.ca_certificate;
         config.package_limits.ca_file = authority.ca_certificate;
         config.manifest_limits.total = config.package_limits.total = 2s;
@@ -368,8 +620,10 @@ protected:
 
     // Publishes `entries` as version `version`, signed by `signer`, and returns the manifest.
     json publish(const std::string& version, const std::vector<t::PackageEntry>& entries,
-                 const t::SigningKey* signer = nullptr) {
-        return t::publish_release(feed, folder.path(), signer ? *signer : key, version, entries);
+                 const t::SigningKey* signer = nullptr,
+                 const std::optional<std::string>& trusted_comment = std::nullopt) {
+        return t::publish_release(feed, folder.path(), signer ? *signer : key, version, entries,
+                                  trusted_comment);
     }
 
     std::expected<void, std::string> check_and_install() {
@@ -419,6 +673,59 @@ TEST_F(UpdaterFeedTest, AGoodUpdateIsInstalledAndBecomesTheCurrentVersion) {
     EXPECT_EQ(fs::read_symlink(versions() / "current"), "0.3.3");
     EXPECT_FALSE(fs::exists(versions() / "0.3.2"))
         << "a version that neither runs nor is current is not kept";
+}
+
+TEST_F(UpdaterFeedTest, AVersionThatNeverCameUpIsNotInstalledAgain) {
+    const fs::path outside = folder.path() / "bin" / kProgram;
+    config.running_program = outside;
+    publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+    ASSERT_TRUE(check_and_install());
+    for (int start = 1; start <= up::kMaxUnconfirmedStarts; ++start) {
+        EXPECT_EQ(up::program_to_restart(data, outside), versions() / "current" / kProgram);
+    }
+    EXPECT_EQ(up::program_to_restart(data, outside), outside) << "the start after the last failed one";
+    auto record = up::check_for_update(config, pending);
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_TRUE(record->is_null()) << *record;
+
+    publish("0.3.3", t::tiny_program(kProgram, "0.3.3"));
+    ASSERT_TRUE(check_and_install());
+    EXPECT_EQ(fs::read_symlink(versions() / "current"), "0.3.3");
+}
+
+// Below the feed's floor the given-up offer is still answered, so the start learns it must update
+// and, the install being refused, shows that it could not; at the floor the offer is hidden as before.
+TEST_F(UpdaterFeedTest, AVersionThatNeverCameUpStillShowsTheFloorAndIsRefused) {
+    const fs::path outside = folder.path() / "bin" / kProgram;
+    config.running_program = outside;
+    json manifest = publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+    ASSERT_TRUE(check_and_install());
+    for (int start = 0; start <= up::kMaxUnconfirmedStarts; ++start) up::program_to_restart(data, outside);
+    ASSERT_FALSE(fs::exists(fs::symlink_status(versions() / "current"))) << "the fallback did not happen";
+
+    const std::string package = "/beta/kestrow-0.3.2.tar.gz";
+    const int downloads = feed.requests(package);
+    struct Case {
+        const char* floor;
+        bool offered;
+    };
+    for (const Case& c : {Case{"0.3.2", true}, Case{"0.3.1", false}, Case{"1.0", false}}) {
+        SCOPED_TRACE(c.floor);
+        manifest["minimum_supported_version"] = c.floor;
+        feed.serve("/beta/latest.json", manifest.dump());
+        auto record = up::check_for_update(config, pending);
+        ASSERT_TRUE(record) << record.error();
+        ASSERT_EQ(!record->is_null(), c.offered) << *record;
+        if (!c.offered) continue;
+        EXPECT_EQ((*record)["rawJson"]["minimum_supported_version"], c.floor);
+        auto refused = up::download_and_install(config, pending, {{"rid", (*record)["rid"]}});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(),
+                  "the update could not be installed: version 0.3.2 did not start when it was installed "
+                  "before");
+    }
+    EXPECT_EQ(feed.requests(package), downloads) << "the refused version was downloaded again";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(versions() / "current")));
 }
 
 TEST_F(UpdaterFeedTest, NothingNewerIsNull) {
@@ -480,6 +787,12 @@ TEST_F(UpdaterFeedTest, EveryFailureGivesTheTextTheInterfaceClassifies) {
         {"manifest-missing-field",
          [&] {
              feed.serve("/beta/latest.json", R"({"version":"0.3.2"})");
+             return check_and_install();
+         }},
+        {"deeply-nested-manifest",
+         [&] {
+             feed.serve("/beta/latest.json", R"({"version":"0.3.2","x":)" + std::string(100000, '[') +
+                                                 std::string(100000, ']') + "}");
              return check_and_install();
          }},
         {"manifest-not-found",
@@ -553,6 +866,28 @@ TEST_F(UpdaterFeedTest, EveryFailureGivesTheTextTheInterfaceClassifies) {
              feed.serve("/beta/latest.json", manifest.dump());
              return check_and_install();
          }},
+        // A validly signed package cannot be installed under another version or channel.
+        {"signed-for-another-version",
+         [&] {
+             json manifest = publish("0.3.2", t::tiny_program(kProgram, "0.3.2"));
+             manifest["version"] = "999999999.999999999.999999999";
+             feed.serve("/beta/latest.json", manifest.dump());
+             return check_and_install();
+         }},
+        {"signed-for-another-channel",
+         [&] {
+             publish("0.3.2", t::tiny_program(kProgram, "0.3.2"), nullptr,
+                     "version:0.3.2 channel:alpha file:kestrow-0.3.2.tar.gz");
+             return check_and_install();
+         }},
+        {"unpacks-too-large",
+         [&] {
+             auto entries = t::tiny_program(kProgram, "0.3.2");
+             entries.push_back({"lib/big.bin", Kind::file, std::string(4096, 'b')});
+             publish("0.3.2", entries);
+             config.install_limits.max_unpacked_bytes = 1000;
+             return check_and_install();
+         }},
         {"entry-with-dot-dot",
          [&] {
              auto entries = t::tiny_program(kProgram, "0.3.2");
@@ -574,7 +909,7 @@ TEST_F(UpdaterFeedTest, EveryFailureGivesTheTextTheInterfaceClassifies) {
              publish("0.3.2", entries);
              return check_and_install();
          }},
-        {"hard-link-out-of-the-tree",
+        {"hard-link",
          [&] {
              auto entries = t::tiny_program(kProgram, "0.3.2");
              entries.push_back({"lib/passwd", Kind::hardlink, "/etc/passwd"});
@@ -626,9 +961,9 @@ TEST_F(UpdaterFeedTest, EachInstallKeepsOnlyTheNewVersionAndTheOneThatRan) {
     struct Step {
         const char* version;
         std::set<std::string> left;
-    } steps[] = {{"0.3.2", {"0.3.2", "current"}},
-                 {"0.3.3", {"0.3.2", "0.3.3", "current"}},
-                 {"0.3.4", {"0.3.3", "0.3.4", "current"}}};
+    } steps[] = {{"0.3.2", {"0.3.2", "current", "start-trial.json"}},
+                 {"0.3.3", {"0.3.2", "0.3.3", "current", "start-trial.json"}},
+                 {"0.3.4", {"0.3.3", "0.3.4", "current", "start-trial.json"}}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.version);
         publish(step.version, t::tiny_program(kProgram, step.version));

@@ -19,8 +19,15 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Debian 12's own Node.js is 18, too old for the interface's tools, so Node comes from elsewhere.
+node_needed="20.19.0"
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  echo "deps: node and npm are required (Node 20)" >&2
+  echo "deps: Node.js $node_needed or later with npm is needed and was not found; install it first (Debian 12's own package is 18, which is too old)." >&2
+  exit 1
+fi
+node_version="$(node --version | sed 's/^v//')"
+if [[ "$(printf '%s\n%s\n' "$node_needed" "$node_version" | sort -V | head -n 1)" != "$node_needed" ]]; then
+  echo "deps: Node.js $node_needed or later is needed, this machine has $node_version; install a newer Node.js first (Debian 12's own package is 18, which is too old)." >&2
   exit 1
 fi
 

@@ -75,6 +75,7 @@ export default defineConfig(({ mode }) => ({
     include: ['src/**/*.test.{ts,tsx}'],
     exclude: ['e2e/**', 'node_modules/**', '**/*.e2e.ts'],
     setupFiles: ['./vitest.setup.ts'],
+    globalSetup: ['./test/host-tools.ts'],
     restoreMocks: true,
     // Tests that run real SQL through the command runner take seconds on a busy or small machine;
     // a time limit is no speed goal here, only a guard against a hang.

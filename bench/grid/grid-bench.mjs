@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // The task grid in Chromium at 1,000 and 5,000 rows against a plain HTML table of the same rows,
-// measured in the same page and run. Writes $KESTROW_BENCH_RESULTS/grid.json; never a test.
-import { mkdirSync, writeFileSync } from 'node:fs';
+// measured in the same page, RUNS runs taking turns. Writes $KESTROW_BENCH_RESULTS/grid.json with every
+// run (bench/summary.py judges them); never a test. The page is built into a temporary folder.
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -14,6 +16,7 @@ const { chromium } = require('playwright-core');
 const { build, preview } = await import(pathToFileURL(require.resolve('vite')).href);
 
 const SIZES = [1000, 5000];
+const RUNS = 5;
 const FIRST_RENDER_RATIO = 3;
 const EDIT_LIMIT_MS = 50;
 
@@ -23,7 +26,7 @@ const count = (n) => n.toLocaleString('en-US');
 
 async function measure() {
   // Its own folder, so a browser-flow run at the same time keeps its build.
-  const outDir = path.join(root, 'build', 'bench-grid-page');
+  const outDir = mkdtempSync(path.join(os.tmpdir(), 'kestrow-grid-bench-'));
   await build({ root: webRoot, mode: 'e2e', logLevel: 'error', build: { outDir, emptyOutDir: true } });
   const server = await preview({ root: webRoot, mode: 'e2e', logLevel: 'error', build: { outDir }, preview: { host: '127.0.0.1', port: 0 } });
   const browser = await chromium.launch({
@@ -38,15 +41,21 @@ async function measure() {
       await page.goto(server.resolvedUrls.local[0]);
       await page.getByRole('button', { name: 'Agree and continue' }).click({ timeout: 60_000 });
       await page.waitForFunction(() => window.__kestrowTest !== undefined, null, { timeout: 60_000 });
-      runs.push(await page.evaluate(([n, edits]) => window.__kestrowTest.benchGrid(n, edits), [size, size === 1000]));
+      runs.push(await page.evaluate(([n, edits, times]) => window.__kestrowTest.benchGrid(n, edits, times), [size, size === 1000, RUNS]));
       await page.close();
     }
     return runs;
   } finally {
     await browser.close();
     await server.close();
+    rmSync(outDir, { recursive: true, force: true });
   }
 }
+
+const spread = (values, show = round) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return `${show(sorted[0])} / ${show(median(sorted))} / ${show(sorted[sorted.length - 1])}`;
+};
 
 function goalsOf(runs) {
   const goals = [];
@@ -54,27 +63,24 @@ function goalsOf(runs) {
   for (const run of runs) {
     goals.push({
       goal: `grid first render, ${count(run.rows)} rows`,
-      measured: round(run.gridFirstRenderMs),
-      baseline: round(run.tableFirstRenderMs),
       unit: 'ms',
-      target: `at most ${FIRST_RENDER_RATIO}x the plain table`,
-      holds: run.gridFirstRenderMs <= FIRST_RENDER_RATIO * run.tableFirstRenderMs,
+      kind: 'ratio',
+      limit: FIRST_RENDER_RATIO,
+      baseline_name: 'the plain table',
+      runs: run.gridFirstRenderMs.map((measured, i) => ({ measured, baseline: run.tableFirstRenderMs[i] })),
     });
     measurements.push({
       measurement: `grid time to interactive, ${count(run.rows)} rows`,
-      measured: round(run.gridInteractiveMs),
-      baseline: round(run.tableInteractiveMs),
       unit: 'ms',
+      runs: run.gridInteractiveMs.map((measured, i) => ({ measured, baseline: run.tableInteractiveMs[i] })),
     });
     if (run.cellEditMs.length > 0) {
-      const edit = median(run.cellEditMs);
       goals.push({
         goal: `cell edit repaint, ${count(run.rows)} rows`,
-        measured: round(edit),
-        baseline: null,
         unit: 'ms',
-        target: `under ${EDIT_LIMIT_MS} ms`,
-        holds: edit < EDIT_LIMIT_MS,
+        kind: 'absolute',
+        limit: EDIT_LIMIT_MS,
+        runs: run.cellEditMs.map((measured) => ({ measured })),
       });
     }
   }
@@ -85,8 +91,11 @@ const runs = await measure();
 const result = goalsOf(runs);
 mkdirSync(resultsDir, { recursive: true });
 writeFileSync(path.join(resultsDir, 'grid.json'), `${JSON.stringify({ goals: result.goals, measurements: result.measurements }, null, 2)}\n`);
-for (const goal of result.goals) {
-  const against = goal.baseline === null ? '' : ` (plain table ${goal.baseline} ms)`;
-  console.log(`${goal.holds ? 'holds ' : 'MISSES'} ${goal.goal}: ${goal.measured} ${goal.unit}${against}, ${goal.target}`);
+console.log(`${RUNS} runs each (min / median / max)`);
+for (const run of runs) {
+  console.log(`${count(run.rows)} rows`);
+  console.log(`  plain table first render ${spread(run.tableFirstRenderMs)} ms, time to interactive ${spread(run.tableInteractiveMs)} ms`);
+  console.log(`  grid first render        ${spread(run.gridFirstRenderMs)} ms, time to interactive ${spread(run.gridInteractiveMs)} ms`);
+  console.log(`  ratio ${spread(run.gridFirstRenderMs.map((ms, i) => ms / run.tableFirstRenderMs[i]), (ratio) => ratio.toFixed(2))}x (goal at most ${FIRST_RENDER_RATIO}x)`);
+  if (run.cellEditMs.length > 0) console.log(`  cell edit repaint ${spread(run.cellEditMs)} ms (goal under ${EDIT_LIMIT_MS} ms)`);
 }
-for (const m of result.measurements) console.log(`       ${m.measurement}: ${m.measured} ${m.unit} (plain table ${m.baseline} ms)`);

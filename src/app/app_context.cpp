@@ -95,6 +95,7 @@ std::expected<AppContext, std::string> build_app_context(std::string_view app_te
         const json& updater = app.at("plugins").at("updater");
         c.updater_endpoints = updater.at("endpoints").get<std::vector<std::string>>();
         c.updater_pubkey = updater.at("pubkey").get<std::string>();
+        c.updater_max_unpacked_bytes = updater.at("maxUnpackedBytes").get<std::uint64_t>();
         for (const auto& [name, manifest] : caps.at("manifests").items()) {
             c.manifest_names.push_back(name);
             if (name == "__app-acl__") c.app_acl_permission_count = manifest.at("permissions").size();

@@ -1,6 +1,7 @@
 #pragma once
 // The application context: the compiled-in configuration, parsed once at start on its own thread.
 
+#include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -54,6 +55,7 @@ struct AppContext {
     std::vector<std::string> asset_scope;  // globs with "$APPDATA"
     std::vector<std::string> updater_endpoints;
     std::string updater_pubkey;
+    std::uint64_t updater_max_unpacked_bytes = 0;
     std::vector<std::string> manifest_names;
     std::size_t app_acl_permission_count = 0;
     CapabilitySet capabilities;

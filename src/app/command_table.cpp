@@ -12,6 +12,7 @@ namespace {
 using K = ArgKind;
 constexpr RunMode kSync = RunMode::Sync;
 constexpr RunMode kTask = RunMode::Task;
+constexpr RunMode kImmediate = RunMode::Immediate;
 
 constexpr ArgSpec kNone[] = {{"", K::Text}};  // never read: spans below take zero elements of it
 constexpr ArgSpec kConnectionTarget[] = {{"connectionTarget", K::Text}};
@@ -53,7 +54,7 @@ constexpr std::span<const ArgSpec> args(const ArgSpec (&a)[N]) {
 constexpr std::span<const ArgSpec> no_args() { return {kNone, 0}; }
 
 const std::array<CommandSpec, 37> kTable = {{
-    {"get_compiled_channel", kSync, no_args(), commands::get_compiled_channel},
+    {"get_compiled_channel", kImmediate, no_args(), commands::get_compiled_channel},
     {"load_database", kTask, args(kConnectionTarget), commands::load_database},
     {"db_select", kTask, args(kDbOperation), commands::db_select},
     {"db_execute", kTask, args(kDbOperation), commands::db_execute},

@@ -22,7 +22,9 @@ enum class ArgKind {
     ExportDialogFilterList,
 };
 
-enum class RunMode { Sync, Task };
+// Immediate: a sync command whose body touches no file and waits on nothing; it answers on the
+// calling thread even where other sync bodies go to a worker, since running it early changes nothing.
+enum class RunMode { Sync, Immediate, Task };
 
 struct ArgSpec {
     std::string_view key;

@@ -23,6 +23,17 @@ OrderedLane lane_of(const CommandSpec& entry) {
                                                                                    : OrderedLane::files;
 }
 
+// Commands that change a database or its pool take turns per connection target, in arrival order,
+// so writes the interface issues back to back land as issued; reads run beside them.
+const nlohmann::json* target_lane(const CommandSpec& entry, const Invocation& invocation) {
+    const char* key = entry.name == "db_execute" || entry.name == "db_close" ? "db"
+                      : entry.name == "load_database"                        ? "connectionTarget"
+                                                                             : nullptr;
+    if (key == nullptr || !invocation.args.is_object()) return nullptr;
+    auto it = invocation.args.find(key);
+    return it != invocation.args.end() && it->is_string() ? &*it : nullptr;
+}
+
 }  // namespace
 
 std::expected<CommandArgs, std::string> read_command_args(const CommandSpec& entry,
@@ -67,7 +78,8 @@ bool invoke_handler(Invocation invocation, SyncBodies sync) {
     if (entry == nullptr) {
         return false;
     }
-    if (entry->mode == RunMode::Sync && sync == SyncBodies::on_calling_thread) {
+    if (entry->mode == RunMode::Immediate ||
+        (entry->mode == RunMode::Sync && sync == SyncBodies::on_calling_thread)) {
         JsonReply reply = run_body(*entry, invocation);
         invocation.reply(std::move(reply));
         return true;
@@ -79,6 +91,8 @@ bool invoke_handler(Invocation invocation, SyncBodies sync) {
     };
     if (entry->mode == RunMode::Sync) {
         spawn_in_order(std::move(work), lane_of(*entry));
+    } else if (const nlohmann::json* target = target_lane(*entry, *shared)) {
+        spawn_in_order_of(target->get_ref<const std::string&>(), std::move(work));
     } else {
         spawn_task(std::move(work));
     }

@@ -25,12 +25,13 @@ struct Invocation {
     // The invocation carried raw bytes instead of a JSON object (no command accepts them).
     bool raw_payload = false;
     CommandContext context;
-    // Called exactly once: for sync commands on the thread their bodies run on (see SyncBodies), for
-    // task commands on a runtime worker.
+    // Called exactly once: for sync commands on the thread their bodies run on (see SyncBodies; an
+    // immediate command always on the calling thread), for task commands on a runtime worker.
     std::function<void(JsonReply)> reply;
 };
 
 // Where the bodies of synchronous commands run, one at a time in arrival order on each thread.
+// Immediate commands answer on the calling thread in either case.
 enum class SyncBodies {
     // Before invoke_handler returns (the headless runner and tests).
     on_calling_thread,

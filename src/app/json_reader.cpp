@@ -46,7 +46,8 @@ public:
     bool key(string_t& k) override {
         if (skipping_ > 0) return true;
         Frame& frame = frames_.back();
-        if (!frame.seen.insert(k).second) {
+        // The object under construction holds every key given so far, so it tells a repeat itself.
+        if (frame.node->contains(k)) {
             std::string object = pointer_of(frames_.size());
             std::size_t cost = object.size() + k.size() + 1;
             if (cost > duplicate_budget_) {
@@ -56,8 +57,10 @@ public:
             duplicate_budget_ -= cost;
             out_.duplicates.push_back({std::move(object), k});
         }
-        frame.pending = &(*frame.node)[k];
-        frame.pending_token = escape_pointer_token(k);
+        auto [slot, inserted] = frame.node->get_ref<nlohmann::json::object_t&>().try_emplace(std::move(k));
+        frame.pending = &slot->second;
+        // Stable while the object lives; escaped only when a container or a too-deep value needs it.
+        frame.pending_key = &slot->first;
         return true;
     }
 
@@ -73,12 +76,11 @@ private:
     struct Frame {
         nlohmann::json* node;
         bool is_object;
-        std::set<std::string> seen;
         // This container's token in its parent ("" for the top level).
         std::string token;
         std::size_t next_index;
         nlohmann::json* pending;
-        std::string pending_token;
+        const std::string* pending_key;
     };
 
     // The pointer of the container frames_[count - 1].
@@ -91,7 +93,7 @@ private:
     // The token the next value gets in the innermost container.
     std::string next_token() const {
         const Frame& frame = frames_.back();
-        return frame.is_object ? frame.pending_token : std::to_string(frame.next_index);
+        return frame.is_object ? escape_pointer_token(*frame.pending_key) : std::to_string(frame.next_index);
     }
 
     nlohmann::json* place(nlohmann::json value) {
@@ -124,7 +126,7 @@ private:
         }
         std::string token = frames_.empty() ? std::string() : next_token();
         nlohmann::json* slot = place(std::move(empty));
-        frames_.push_back({slot, is_object, {}, std::move(token), 0, nullptr, {}});
+        frames_.push_back({slot, is_object, std::move(token), 0, nullptr, nullptr});
         return true;
     }
 

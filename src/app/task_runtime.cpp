@@ -2,8 +2,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -90,6 +92,36 @@ std::unique_ptr<Pool> network_pool;
 // destroyed, not even at the end of the process.
 auto* const abandoned_pools = new std::vector<std::unique_ptr<Pool>>();
 
+// The keyed queues of spawn_in_order_of. A key is present while one task drains its queue; that
+// task alone runs the key's work, so work under one key never overlaps. Never destroyed, since a
+// detached worker may still drain.
+struct Lanes {
+    std::mutex mutex;
+    std::map<std::string, std::deque<std::function<void()>>, std::less<>> queues;
+};
+Lanes& lanes() {
+    static auto* const all = new Lanes();
+    return *all;
+}
+
+void drain_lane(const std::string& key) {
+    Lanes& l = lanes();
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(l.mutex);
+            auto it = l.queues.find(key);
+            if (it->second.empty()) {
+                l.queues.erase(it);
+                return;
+            }
+            work = std::move(it->second.front());
+            it->second.pop_front();
+        }
+        work();
+    }
+}
+
 void push(std::unique_ptr<Pool>& pool, unsigned workers, std::function<void()> work) {
     std::lock_guard lock(pool_mutex);
     if (!pool) pool = std::make_unique<Pool>(workers);
@@ -110,6 +142,21 @@ void spawn_task(std::function<void()> work) { push(task_pool, kTaskWorkers, std:
 
 void spawn_in_order(std::function<void()> work, OrderedLane lane) {
     push(lane == OrderedLane::network ? network_pool : ordered_pool, 1, std::move(work));
+}
+
+void spawn_in_order_of(std::string_view key, std::function<void()> work) {
+    Lanes& l = lanes();
+    {
+        std::lock_guard lock(l.mutex);
+        auto it = l.queues.find(key);
+        if (it != l.queues.end()) {
+            it->second.push_back(std::move(work));
+            return;
+        }
+        l.queues.emplace(std::string(key), std::deque<std::function<void()>>{})
+            .first->second.push_back(std::move(work));
+    }
+    spawn_task([key = std::string(key)] { drain_lane(key); });
 }
 
 bool stop_task_runtime(std::chrono::milliseconds grace) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string_view>
 
 namespace kestrow {
 
@@ -19,6 +20,10 @@ enum class OrderedLane { files, network };
 // Runs `work` after everything handed over before it to the same lane, one at a time; returns at
 // once.
 void spawn_in_order(std::function<void()> work, OrderedLane lane = OrderedLane::files);
+
+// Runs `work` on one of the task workers after everything handed over before it under the same
+// key, one at a time; work under other keys and plain tasks run beside it. Returns at once.
+void spawn_in_order_of(std::string_view key, std::function<void()> work);
 
 // Lets queued and running work finish, then joins the workers; later spawns run on new workers.
 // Called before the process exits or re-executes itself. Work that has not finished within `grace`

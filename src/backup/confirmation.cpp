@@ -125,6 +125,9 @@ std::expected<ConfirmationOutcome, BackupError> confirmation_from_dialog(
     std::expected<bool, DialogAnswerFailed> affirmative_pressed) {
     if (!affirmative_pressed) return std::unexpected(BackupError(ConfirmationDialogFailed{}));
     if (!*affirmative_pressed) return ConfirmationOutcome{false, {}};
+    // Deleting the data while keeping the backups asks the user but presents no token to any
+    // command, so none is issued that could later purge the backups without a dialog.
+    if (action == kConsentOnlyAction) return ConfirmationOutcome{true, {}};
     auto token = issue_confirmation(state, action);
     if (!token) return std::unexpected(token.error());
     return ConfirmationOutcome{true, std::move(*token)};

@@ -20,6 +20,9 @@ std::expected<std::string, BackupError> issue_confirmation(ConfirmationState& st
 std::expected<void, BackupError> consume_confirmation(ConfirmationState& state, std::string_view action,
                                                       std::string_view token);
 
+// The dialog's action for a consent that no command consumes: accepting it issues no token.
+inline constexpr std::string_view kConsentOnlyAction = "delete_all_data";
+
 // The answer of the native confirmation dialog: true only for the affirmative button, an error when
 // the dialog could not be shown or its answer never arrived.
 struct DialogAnswerFailed {};

@@ -127,14 +127,19 @@ std::expected<CheckpointResult, BackupError> checkpoint_truncate(const fs::path&
                             sqlite3_column_int64(statement->get(), 2)};
 }
 
+bool is_unfinished_copy_journal(std::string_view name) {
+    for (std::string_view suffix : {".tmp-journal", ".tmp-wal", ".tmp-shm"}) {
+        if (name.ends_with(suffix)) return true;
+    }
+    return false;
+}
+
 void sweep_unfinished_copies(const fs::path& backups_folder, const Seams& seams) {
     std::error_code error;
     std::vector<fs::path> unfinished;
     for (fs::directory_iterator it(backups_folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
-        for (std::string_view suffix : {".tmp", ".tmp-journal", ".tmp-wal", ".tmp-shm"}) {
-            if (name.ends_with(suffix)) unfinished.push_back(it->path());
-        }
+        if (name.ends_with(".tmp") || is_unfinished_copy_journal(name)) unfinished.push_back(it->path());
     }
     for (const auto& path : unfinished) remove_if_present(path, seams);
 }

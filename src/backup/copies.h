@@ -62,6 +62,9 @@ std::error_code remove_if_present(const fs::path& path, const Seams& seams);
 bool is_absence(const std::error_code& error);
 // Removes a copy of ours together with the journal and log files SQLite may have left beside it.
 void discard_copy(const fs::path& path, const Seams& seams);
+// A journal or log SQLite keeps beside a temporary ".tmp" copy; it goes with the copy, and one whose
+// copy is gone would be read into the next copy of that name.
+bool is_unfinished_copy_journal(std::string_view name);
 // Removes the temporary copies in the backups folder and whatever SQLite left beside them.
 void sweep_unfinished_copies(const fs::path& backups_folder, const Seams& seams);
 

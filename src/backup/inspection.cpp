@@ -25,31 +25,6 @@ bool starts_with_elements(const fs::path& path, const fs::path& prefix) {
     return true;
 }
 
-// A read-only connection creates "-wal" and "-shm" beside a log-mode file and leaves them; when they
-// were not there before and the log holds nothing, they are removed again.
-class SideFileTidy {
-public:
-    SideFileTidy(const fs::path& path, const Seams& seams)
-        : wal_(with_suffix(path, "-wal")), shm_(with_suffix(path, "-shm")), seams_(seams) {
-        had_wal_ = entry_exists(wal_, seams);
-        had_shm_ = entry_exists(shm_, seams);
-    }
-    ~SideFileTidy() {
-        if (had_wal_ || had_shm_) return;
-        auto wal = seams_.files.stat(wal_);
-        if (wal ? wal->size != 0 : !is_absence(wal.error())) return;
-        if (wal) seams_.files.remove(wal_);
-        remove_if_present(shm_, seams_);
-    }
-    SideFileTidy(const SideFileTidy&) = delete;
-    SideFileTidy& operator=(const SideFileTidy&) = delete;
-
-private:
-    fs::path wal_, shm_;
-    const Seams& seams_;
-    bool had_wal_ = false, had_shm_ = false;
-};
-
 // The definitions the migrations have given the one view this program creates, as SQLite keeps
 // them. Any other view, and any trigger, would run SQL of the file's own once it is restored.
 constexpr std::string_view kTasksVisibleDefinitions[] = {
@@ -143,7 +118,6 @@ std::vector<std::string> unknown_migration_names(const std::vector<std::string>&
 std::expected<std::vector<std::string>, BackupError> inspect_backup_file(const fs::path& path,
                                                                          MigrationNames known,
                                                                          const Seams& seams) {
-    SideFileTidy tidy(path, seams);
     auto healthy = quick_check(path, seams, OpenMode::untrusted);
     if (!healthy || !*healthy) return std::unexpected(source_unreadable("not a readable SQLite database"));
 

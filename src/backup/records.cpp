@@ -56,7 +56,7 @@ ordered_json to_json(const ConfirmationOutcome& r) {
     ordered_json out = ordered_json::object();
     if (r.accepted) {
         out["kind"] = "accepted";
-        out["token"] = r.token;
+        if (!r.token.empty()) out["token"] = r.token;
     } else {
         out["kind"] = "declined";
     }

@@ -371,6 +371,9 @@ std::expected<PathOutcome, BackupError> resume_interrupted_restore(const std::ve
     if (!is_valid_utf8(*text)) return std::unexpected(unknown_error("stream did not contain valid UTF-8"));
     auto safety = read_marker_member(*text, "safety_backup");
     if (!safety) return std::unexpected(BackupError(MarkerCorrupted{false}));
+    // A safety copy the interrupted run had not finished is of no use, nor is what SQLite left
+    // beside it.
+    sweep_unfinished_copies(folder / std::string(kBackupsFolderName), seams);
 
     // Every decision below rests on what is on disk; a doubtful answer changes nothing.
     fs::path copy = copy_path_of(live);

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "backup/confirmation.h"
+#include "backup/copies.h"
 #include "backup/location.h"
 
 namespace kestrow::backup {
@@ -155,6 +156,11 @@ std::expected<DeletedBackups, BackupError> cleanup_old_backups(const std::vector
     for (const auto& entry : *entries) {
         if (entry.name.size() >= 4 && entry.name.ends_with(".tmp")) {
             if (!seams.files.remove(entry.path)) result.deleted.push_back(entry.name);
+            continue;
+        }
+        // Removed with the copies but not reported: the reply names the copies themselves.
+        if (is_unfinished_copy_journal(entry.name)) {
+            remove_if_present(entry.path, seams);
             continue;
         }
         auto parsed = parse_managed_backup_name(entry.name);

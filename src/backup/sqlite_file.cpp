@@ -1,11 +1,49 @@
 #include "backup/sqlite_file.h"
 
+#include <string>
+#include <string_view>
+#include <system_error>
+
 namespace kestrow::backup {
 
 namespace {
 
 int injected(const Seams& seams, SqliteStep which, const fs::path& path) {
     return seams.sqlite_fault ? seams.sqlite_fault(which, path) : SQLITE_OK;
+}
+
+bool beside(const fs::path& path, std::string_view suffix, const Seams& seams) {
+    fs::path side = path;
+    side += std::string(suffix);
+    auto info = seams.files.stat(side);
+    if (info) return true;
+    return info.error() != std::errc::no_such_file_or_directory && info.error() != std::errc::not_a_directory;
+}
+
+// A file that no journal or log accompanies holds its whole content, so it can be read as one that
+// never changes: SQLite then takes no locks and creates no "-wal" or "-shm" beside it, which a
+// read-only connection would otherwise leave behind. With a journal or log beside it, those hold
+// part of the content and the file is read the ordinary way.
+bool readable_as_immutable(const fs::path& path, const Seams& seams) {
+    return !beside(path, "-wal", seams) && !beside(path, "-journal", seams);
+}
+
+std::string file_uri(const fs::path& absolute, bool immutable) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : absolute.native()) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xf];
+        }
+    }
+    if (immutable) uri += "?immutable=1";
+    return uri;
 }
 
 }  // namespace
@@ -38,8 +76,13 @@ std::expected<Database, SqliteFailure> open_database(const fs::path& path, OpenM
     // This SQLite reads "file:" names as URIs whatever the flags say; an absolute path never is one.
     std::error_code ignored;
     fs::path absolute = path.is_absolute() ? path : fs::absolute(path, ignored);
+    std::string name = absolute.native();
+    if (mode == OpenMode::untrusted && readable_as_immutable(absolute, seams)) {
+        name = file_uri(absolute, true);
+        flags |= SQLITE_OPEN_URI;
+    }
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(absolute.c_str(), &raw, flags, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     Database db(raw);
     if (rc != SQLITE_OK) {
         return std::unexpected(failure_of(db.get(), rc));

@@ -42,7 +42,8 @@ enum class OpenMode {
     // Reads only: opening cannot change the file.
     read_only,
     // A file this program may not have written (a restore source): read only, in SQLite's defensive
-    // mode, with its triggers and views switched off and nothing its schema names trusted.
+    // mode, with its triggers and views switched off and nothing its schema names trusted. Opening it
+    // leaves nothing beside it.
     untrusted,
 };
 

@@ -42,6 +42,9 @@ public:
     // A cheap round trip through the engine; false when the connection no longer works.
     bool ping();
 
+    // Whether a transaction begun on this connection is still open.
+    bool in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
+
     std::size_t cached_statement_count() const { return cache_.size(); }
 
     PoolClock::time_point created_at;

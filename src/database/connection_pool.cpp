@@ -18,13 +18,18 @@ struct PoolState {
     // Every connection that exists or is being opened: idle, in use, or opening.
     std::size_t size = 0;
     bool closed = false;
+    // Callers blocked in acquire or close until a connection comes back.
+    std::size_t waiting = 0;
 
     // The connection kept apart (opened on first use), behind its own lock.
     std::mutex own_mutex;
     std::unique_ptr<Connection> own;
 
+    // A transaction spans several calls that each take a connection and give it back; closing
+    // the connection for its age in between would roll the first part back and let the rest
+    // land on its own. One left open and idle too long is given up by the idle rule.
     bool expired(const Connection& c, PoolClock::time_point now) const {
-        return now - c.created_at >= settings.max_lifetime;
+        return now - c.created_at >= settings.max_lifetime && !c.in_transaction();
     }
     bool idle_too_long(const Connection& c, PoolClock::time_point now) const {
         return now - c.returned_at >= settings.idle_timeout;
@@ -123,7 +128,10 @@ std::expected<PooledConnection, std::string> ConnectionPool::acquire() {
             }
             return PooledConnection(state_, std::move(*opened));
         }
-        if (s.changed.wait_until(lock, deadline) == std::cv_status::timeout && PoolClock::now() >= deadline) {
+        ++s.waiting;
+        const auto woke = s.changed.wait_until(lock, deadline);
+        --s.waiting;
+        if (woke == std::cv_status::timeout && PoolClock::now() >= deadline) {
             if (s.closed) return std::unexpected(std::string(kPoolClosed));
             if (s.idle.empty() && s.size >= s.settings.max_connections) {
                 return std::unexpected(std::string(kPoolTimedOut));
@@ -139,7 +147,9 @@ void ConnectionPool::close() {
         std::unique_lock lock(s.mutex);
         s.closed = true;
         s.changed.notify_all();
+        ++s.waiting;
         s.changed.wait(lock, [&] { return s.size == s.idle.size(); });
+        --s.waiting;
         to_close = std::move(s.idle);
         s.idle.clear();
         s.size = 0;
@@ -197,6 +207,11 @@ std::size_t ConnectionPool::size() const {
 std::size_t ConnectionPool::idle_count() const {
     std::lock_guard lock(state_->mutex);
     return state_->idle.size();
+}
+
+std::size_t ConnectionPool::waiting_count() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->waiting;
 }
 
 const std::string& ConnectionPool::path() const { return state_->path; }

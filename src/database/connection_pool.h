@@ -89,6 +89,8 @@ public:
 
     std::size_t size() const;
     std::size_t idle_count() const;
+    // Callers blocked in acquire or close until a connection comes back.
+    std::size_t waiting_count() const;
     const std::string& path() const;
 
 private:

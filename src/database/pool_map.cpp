@@ -109,6 +109,8 @@ void db_close(DatabasePools& pools, std::string_view target) {
     pool->close();
 }
 
+std::uint64_t waiting_for_map(DatabasePools& pools) { return pools.lock.waiting(); }
+
 std::expected<std::shared_ptr<ConnectionPool>, std::string> lookup_pool(DatabasePools& pools,
                                                                         std::string_view target) {
     std::shared_lock lock(pools.lock);

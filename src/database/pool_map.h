@@ -1,6 +1,7 @@
 #pragma once
 // The host's map from connection target to connection pool, and the commands that change it.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,9 @@ std::expected<std::string, std::string> load_database(
 
 // Removes the target's pool and closes it, waiting for connections in use. Unknown targets are no error.
 void db_close(DatabasePools& pools, std::string_view target);
+
+// Requests waiting for the map itself (lookups, loads and closes); for diagnostics and tests.
+std::uint64_t waiting_for_map(DatabasePools& pools);
 
 // A copy of the registered pool handle, or "database not loaded: " and the quoted target.
 std::expected<std::shared_ptr<ConnectionPool>, std::string> lookup_pool(DatabasePools& pools,

@@ -13,7 +13,7 @@
 #include "database/pool_map.h"
 #include "platform/known_folders.h"
 #include "shell/dialogs.h"
-#include "updater/commands.h"
+#include "updater/hand_over.h"
 
 namespace kestrow {
 
@@ -46,7 +46,8 @@ std::expected<void, std::string> open_folder_in_file_browser(const std::filesyst
 
 }  // namespace
 
-void run(const shell::ShellOptions& options) {
+void run(const HostOptions& host_options) {
+    const shell::ShellOptions& options = host_options.shell;
     // 1. Values inherited from the parent never reach the web view.
     remove_variable("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
     remove_variable("WEBVIEW2_USER_DATA_FOLDER");
@@ -66,7 +67,8 @@ void run(const shell::ShellOptions& options) {
     app.app.open_folder = open_folder_in_file_browser;
     app.services = {"opener", "fs", "dialog", "os", "updater", "process", "sql", "window-state"};
     shell::attach_dialog_services(app.app);
-    updater::attach_updater_services();
+    attach_updater_services(host_options.adjust_updater);
+    app.program_to_restart = program_to_restart;
     app.pools = database::create_database_pools();
     app.window_state.flags = platform::kRememberedState;
     app.window_state.skip_initial_restore = {"main"};
@@ -88,6 +90,11 @@ void run(const shell::ShellOptions& options) {
             return true;
         };
     }
+    // The interface marks its run as started: an installed version on trial has come up.
+    app.hooks.invoke_handler = [dispatch = app.hooks.invoke_handler](Invocation invocation) {
+        if (invocation.command == "set_crash_marker") updater::confirm_this_start();
+        return dispatch(std::move(invocation));
+    };
     if (options.observe_command) {
         app.hooks.invoke_handler = [observe = options.observe_command,
                                     dispatch = app.hooks.invoke_handler](Invocation invocation) {

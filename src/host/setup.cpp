@@ -1,10 +1,14 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "app/app_context.h"
 #include "app/placement.h"
 #include "host/run.h"
 #include "platform/known_folders.h"
 #include "platform/logging.h"
+#include "shell/dialogs.h"
 #include "shell/window_geometry.h"
 
 namespace kestrow {
@@ -26,9 +30,32 @@ std::vector<Rect> monitor_work_areas(const std::vector<MonitorInfo>& monitors) {
     return out;
 }
 
+// Creates the folder when missing and proves that a file can be written in it.
+std::expected<void, std::string> usable_folder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(ec.message());
+    const auto probe = folder / ".write-check";
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (file == nullptr) return std::unexpected(std::string(std::strerror(errno)));
+    std::fclose(file);
+    std::filesystem::remove(probe, ec);
+    return {};
+}
+
 }  // namespace
 
 std::expected<void, std::string> setup_app(shell::Application& app) {
+    // No window will open to say why the program ends, so a dialog says it before the exit.
+    if (auto data = platform::application_data_folder()) {
+        if (auto usable = usable_folder(*data); !usable) {
+            const std::string reason =
+                "The data folder " + data->string() + " cannot be used: " + usable.error();
+            shell::show_startup_error("Kestrow couldn't start", reason);
+            return std::unexpected(reason);
+        }
+    }
+
     // 1 and 2. Logging, then the channel.
     auto log_folder = platform::application_log_folder();
     if (!log_folder) return std::unexpected("the log folder is unknown: " + log_folder.error());

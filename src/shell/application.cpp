@@ -13,6 +13,7 @@
 #include "platform/known_folders.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
+#include "shell/painting.h"
 #include "shell/schemes.h"
 #include "shell/web_window.h"
 #include "shell/window_geometry.h"
@@ -27,6 +28,11 @@ std::vector<std::unique_ptr<WebWindow>>& web_windows() {
     return list;
 }
 
+// The web process hands back what the page's work leaves behind (garbage not yet collected, caches)
+// only under memory pressure, which by default comes at a third of the machine's memory, so over a
+// long session it kept growing. A limit sized for one window makes it release as it goes.
+constexpr guint kWebProcessMemoryLimitMb = 1000;
+
 WebKitWebContext* shared_web_context(Application& app) {
     static WebKitWebContext* context = nullptr;
     if (context != nullptr) return context;
@@ -38,7 +44,14 @@ WebKitWebContext* shared_web_context(Application& app) {
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data_dir.empty() ? nullptr : data_dir.c_str(), "base-cache-directory",
         cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
-    context = webkit_web_context_new_with_website_data_manager(manager);
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.3);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+    webkit_memory_pressure_settings_set_poll_interval(pressure, 5);
+    context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                              "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_schemes(context, &app.context);
@@ -335,6 +348,8 @@ static void set_default_icon() {
 }
 
 void run_application(Application& app) {
+    // Before GTK starts threads of its own: the environment is changed only while nothing reads it.
+    prefer_cpu_painting_without_gpu();
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "running the application failed: no display could be opened\n");
         std::exit(1);

@@ -3,6 +3,7 @@
 // state objects and the three hooks. Built by run, driven by the GTK main loop.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,10 +20,6 @@
 struct ConfirmationState;
 struct PendingExportDestinations;
 struct DatabasePools;
-
-namespace kestrow::updater {
-struct UpdaterConfig;
-}
 
 namespace kestrow::shell {
 
@@ -47,9 +44,6 @@ struct ShellOptions {
     // Sees every command before it is dispatched and may wrap its reply: the test program's
     // stop points between the steps of a start.
     std::function<void(Invocation&)> observe_command;
-    // Changes the updater's settings before each of its commands: a test program's loopback feed,
-    // key, certificate authority, time limits and the version it stands for.
-    std::function<void(updater::UpdaterConfig&)> adjust_updater;
 };
 
 struct WindowStateService {
@@ -69,6 +63,8 @@ struct Application {
     std::shared_ptr<DatabasePools> pools;
     ApplicationHooks hooks;
     WindowStateService window_state;
+    // What a process restart starts; empty: the running program again.
+    std::function<std::filesystem::path(const Application&)> program_to_restart;
 
     CommandContext command_context(const std::string& window_label);
 };

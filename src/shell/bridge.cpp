@@ -23,6 +23,9 @@ constexpr const char* kPageScript = R"JS((() => {
   let nextId = 1;
   const pending = new Map();
   const handlers = new Map();
+  // Calls reuse one event object, so the relay's world keeps one wrapper for it instead of
+  // making one per call; a call made while it is still being dispatched (phase not 0) gets its own.
+  const callEvent = new CustomEvent("kestrow:ipc-call");
   addEventListener("kestrow:ipc-reply", (e) => {
     const s = e.detail;
     if (typeof s !== "string") return;
@@ -52,7 +55,9 @@ constexpr const char* kPageScript = R"JS((() => {
       catch (err) { reject(String(err)); return; }
       const id = nextId++;
       pending.set(id, { resolve, reject });
-      dispatchEvent(new CustomEvent("kestrow:ipc-call", { detail: id + "\n" + body }));
+      const event = callEvent.eventPhase === 0 ? callEvent : new CustomEvent("kestrow:ipc-call");
+      event.initCustomEvent("kestrow:ipc-call", false, false, id + "\n" + body);
+      dispatchEvent(event);
     });
   }
   async function listen(event, handler) {
@@ -94,12 +99,19 @@ constexpr const char* kRelayScript = R"JS((() => {
   if (window !== window.top) return;
   const handler = window.webkit.messageHandlers.kestrow;
   const origin = location.origin;
+  // Replies reuse one event object, as the page's calls do.
+  const replyEvent = new CustomEvent("kestrow:ipc-reply");
+  const send = (detail) => {
+    const event = replyEvent.eventPhase === 0 ? replyEvent : new CustomEvent("kestrow:ipc-reply");
+    event.initCustomEvent("kestrow:ipc-reply", false, false, detail);
+    dispatchEvent(event);
+  };
   addEventListener("kestrow:ipc-call", (e) => {
     const s = e.detail;
     if (typeof s !== "string") return;
     const nl = s.indexOf("\n");
     const id = s.slice(0, nl);
-    const answer = (reply) => dispatchEvent(new CustomEvent("kestrow:ipc-reply", { detail: id + "\n" + reply }));
+    const answer = (reply) => send(id + "\n" + reply);
     // Every UTF-16 unit is at least one byte, so a longer text is refused by the host anyway.
     if (s.length > 67108864) {
       answer(JSON.stringify({ err: "malformed bridge message: the message is larger than 67108864 bytes" }));

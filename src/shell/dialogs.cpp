@@ -214,6 +214,14 @@ void open_dialog_command(ServiceCall&& call) {
 
 }  // namespace
 
+void show_startup_error(const std::string& title, const std::string& text) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
 void attach_dialog_services(kestrow::AppHandle& app) {
     register_service_command("plugin:dialog|open", open_dialog_command);
     app.ask_confirmation = ask_confirmation;

@@ -13,7 +13,6 @@
 #include "platform/process_control.h"
 #include "shell/application.h"
 #include "shell/web_window.h"
-#include "updater/install.h"
 
 namespace kestrow::shell {
 
@@ -189,10 +188,8 @@ void process_command(ServiceCall& c, std::string_view command) {
     if (command == "restart") {
         save_window_states(c.app);
         stop_task_runtime(kExitGrace);
-        // After an update the installed version is the one to start.
-        fs::path data_folder;
-        if (c.app.app.data_folder) data_folder = c.app.app.data_folder().value_or(fs::path());
-        fs::path program = updater::program_to_restart(data_folder, platform::running_program());
+        fs::path program =
+            c.app.program_to_restart ? c.app.program_to_restart(c.app) : platform::running_program();
         return fail(c, platform::restart_process(program));
     }
     fail(c, unsupported_text(c.key));

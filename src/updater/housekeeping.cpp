@@ -74,6 +74,8 @@ bool is_scratch_to_remove(const fs::path& versions_folder, const fs::directory_e
     return false;
 }
 
+}  // namespace
+
 bool lies_in(const fs::path& file, const fs::path& folder) {
     std::error_code ec;
     fs::path real_file = fs::weakly_canonical(file, ec);
@@ -84,8 +86,6 @@ bool lies_in(const fs::path& file, const fs::path& folder) {
         std::mismatch(real_folder.begin(), real_folder.end(), real_file.begin(), real_file.end());
     return in_folder == real_folder.end();
 }
-
-}  // namespace
 
 std::expected<UpdateLock, std::string> UpdateLock::take(const fs::path& data_folder, Wait wait) {
     fs::path folder = downloads_folder_in(data_folder);

@@ -39,6 +39,9 @@ struct KeptVersions {
     std::filesystem::path running_program;
 };
 
+// Whether `file`, links resolved, lies in `folder`.
+bool lies_in(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // Removes every other version folder, never the current link's nor the one the running program lies
 // in. Returns a text for each removal that failed.
 std::vector<std::string> remove_superseded_versions(const std::filesystem::path& versions_folder,

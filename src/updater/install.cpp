@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "updater/manifest.h"
 #include "updater/scratch_names.h"
@@ -40,18 +44,99 @@ std::string_view without_dot_prefix(std::string_view name) {
     return name;
 }
 
-void fsync_folder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+std::string refusal(std::string_view why) {
+    return fmt::format("the update package could not be installed: {}", why);
 }
 
-std::expected<void, std::string> unpack(const fs::path& package, const fs::path& into) {
+// fsync of a file or folder: what the current link will point at must be on disk before it moves.
+std::expected<void, std::string> flush(const fs::path& path, bool folder) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0 || ::fsync(fd) != 0) {
+        std::string why = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return std::unexpected(fmt::format("the update could not be flushed: {}: {}", path.string(), why));
+    }
+    ::close(fd);
+    return {};
+}
+
+std::expected<void, std::string> flush_tree(const fs::path& root) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        auto type = it->symlink_status(ec).type();
+        if (type == fs::file_type::regular || type == fs::file_type::directory) {
+            if (auto done = flush(it->path(), type == fs::file_type::directory); !done) return done;
+        }
+    }
+    if (ec) return std::unexpected(fmt::format("the update could not be flushed: {}", ec.message()));
+    return flush(root, true);
+}
+
+// Follows `relative` from `root` as the kernel would, links included, and says whether every step
+// stays at or below `root`. Names that do not exist are taken as they read.
+bool stays_inside(const fs::path& root, const fs::path& relative) {
+    std::vector<std::string> at;
+    std::deque<std::string> todo;
+    for (const auto& part : relative) todo.push_back(part.string());
+    int hops = 0;
+    while (!todo.empty()) {
+        std::string part = std::move(todo.front());
+        todo.pop_front();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (at.empty()) return false;
+            at.pop_back();
+            continue;
+        }
+        fs::path here = root;
+        for (const std::string& name : at) here /= name;
+        here /= part;
+        std::error_code ec;
+        if (fs::symlink_status(here, ec).type() != fs::file_type::symlink) {
+            at.push_back(std::move(part));
+            continue;
+        }
+        fs::path target = fs::read_symlink(here, ec);
+        // A loop, or a chain no real package needs, counts as leaving.
+        if (ec || target.is_absolute() || ++hops > 40) return false;
+        std::vector<std::string> parts;
+        for (const auto& p : target) parts.push_back(p.string());
+        todo.insert(todo.begin(), parts.begin(), parts.end());
+    }
+    return true;
+}
+
+std::expected<void, std::string> check_links(const fs::path& root) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->symlink_status(ec).type() != fs::file_type::symlink) continue;
+        fs::path relative = it->path().lexically_relative(root);
+        if (!stays_inside(root, relative)) {
+            return std::unexpected(
+                refusal(fmt::format("the link `{}` points outside the program folder", relative.string())));
+        }
+    }
+    if (ec) return std::unexpected(refusal(ec.message()));
+    return {};
+}
+
+// Only the owner's execute bit is taken from the package: nothing set-user-id, nothing writable by
+// others, whatever the package says.
+mode_t installed_mode(mode_t type, mode_t packaged) {
+    if (type == AE_IFDIR) return 0755;
+    if (type == AE_IFLNK) return 0777;
+    return (packaged & S_IXUSR) ? 0755 : 0644;
+}
+
+void reach(const StepWatch& watch, UpdateStep step) {
+    if (watch) watch(step);
+}
+
+std::expected<void, std::string> unpack(const fs::path& package, const fs::path& into,
+                                        std::uintmax_t max_unpacked_bytes, const StepWatch& watch) {
     std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
     std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
-    if (!reader || !writer)
-        return std::unexpected("the update package could not be installed: out of memory");
+    if (!reader || !writer) return std::unexpected(refusal("out of memory"));
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
     // Our own checks come first and libarchive's secure flags stand behind them. Entries are written
@@ -62,6 +147,7 @@ std::expected<void, std::string> unpack(const fs::path& package, const fs::path&
     if (archive_read_open_filename(reader.get(), package.c_str(), 1 << 16) != ARCHIVE_OK) {
         return std::unexpected(archive_failure(reader.get(), "not a tar.gz"));
     }
+    std::uintmax_t unpacked = 0;
     archive_entry* entry = nullptr;
     while (true) {
         int r = archive_read_next_header(reader.get(), &entry);
@@ -72,77 +158,72 @@ std::expected<void, std::string> unpack(const fs::path& package, const fs::path&
         if (name.empty() || name == ".") continue;
         if (!is_safe_entry_name(name)) {
             return std::unexpected(
-                fmt::format("the update package could not be installed: the entry `{}` "
-                            "is outside the program folder",
-                            raw_name));
+                refusal(fmt::format("the entry `{}` is outside the program folder", raw_name)));
         }
         auto type = archive_entry_filetype(entry);
-        const char* hardlink = archive_entry_hardlink(entry);
-        if (hardlink != nullptr) {
-            std::string target(without_dot_prefix(hardlink));
-            if (!is_safe_entry_name(target)) {
-                return std::unexpected(
-                    fmt::format("the update package could not be installed: the link `{}` points outside the "
-                                "program folder",
-                                raw_name));
-            }
-            archive_entry_set_hardlink(entry, (into / target).c_str());
-        } else if (type == AE_IFLNK) {
+        if (archive_entry_hardlink(entry) != nullptr) {
+            return std::unexpected(refusal(fmt::format("the entry `{}` is a hard link", raw_name)));
+        }
+        if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
             if (target == nullptr || !is_safe_link(name, target)) {
                 return std::unexpected(
-                    fmt::format("the update package could not be installed: the link `{}` points outside the "
-                                "program folder",
-                                raw_name));
+                    refusal(fmt::format("the link `{}` points outside the program folder", raw_name)));
             }
         } else if (type != AE_IFREG && type != AE_IFDIR) {
-            return std::unexpected(fmt::format(
-                "the update package could not be installed: the entry `{}` is not a file, folder or link",
-                raw_name));
+            return std::unexpected(
+                refusal(fmt::format("the entry `{}` is not a file, folder or link", raw_name)));
         }
-        archive_entry_set_pathname(entry, (into / name).c_str());
-        // A warning (a time that could not be set) is no reason to refuse; a refusal is a failure.
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
+        const std::uintmax_t size = type == AE_IFREG ? std::max<la_int64_t>(archive_entry_size(entry), 0) : 0;
+        if (type == AE_IFREG &&
+            (!archive_entry_size_is_set(entry) || archive_entry_sparse_count(entry) > 0)) {
+            return std::unexpected(refusal(fmt::format("the entry `{}` has no plain size", raw_name)));
+        }
+        if (size > max_unpacked_bytes - unpacked) {
+            return std::unexpected(
+                refusal(fmt::format("the package unpacks to more than {} bytes", max_unpacked_bytes)));
+        }
+        unpacked += size;
+        archive_entry_set_perm(entry, installed_mode(type, archive_entry_perm(entry)));
+        const fs::path written_to = into / name;
+        archive_entry_set_pathname(entry, written_to.c_str());
+        // Any warning is a failure: a full disk shows as one, and a file cut short must not count.
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
             return std::unexpected(archive_failure(writer.get(), name));
         }
         const void* block = nullptr;
-        size_t size = 0;
+        size_t length = 0;
         la_int64_t offset = 0;
-        while ((r = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-            if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) {
+        std::uintmax_t written = 0;
+        while ((r = archive_read_data_block(reader.get(), &block, &length, &offset)) == ARCHIVE_OK) {
+            if (offset < 0 || static_cast<std::uintmax_t>(offset) != written ||
+                archive_write_data_block(writer.get(), block, length, offset) != ARCHIVE_OK) {
                 return std::unexpected(archive_failure(writer.get(), name));
             }
+            written += length;
         }
         if (r != ARCHIVE_EOF) return std::unexpected(archive_failure(reader.get(), name));
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
             return std::unexpected(archive_failure(writer.get(), name));
         }
+        if (type == AE_IFREG) {
+            std::error_code ec;
+            auto on_disk = fs::file_size(written_to, ec);
+            if (written != size || ec || on_disk != size) {
+                return std::unexpected(refusal(fmt::format("the entry `{}` was not written whole", name)));
+            }
+        }
+        reach(watch, UpdateStep::unpacking);
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK) {
         return std::unexpected(archive_failure(writer.get(), "finishing"));
     }
-    return {};
+    return check_links(into);
 }
 
 bool is_executable_file(const fs::path& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
-}
-
-// A new link under a temporary name renamed over the old one: readers see the old or the new
-// target, never no link.
-std::expected<void, std::string> switch_current(const fs::path& versions_folder, const std::string& version) {
-    fs::path temporary = versions_folder / scratch_name(ScratchKind::link);
-    if (::symlink(version.c_str(), temporary.c_str()) != 0) {
-        return std::unexpected(fmt::format("the update could not be switched on: {}", std::strerror(errno)));
-    }
-    if (::rename(temporary.c_str(), (versions_folder / kCurrentLink).c_str()) != 0) {
-        std::string why = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return std::unexpected(fmt::format("the update could not be switched on: {}", why));
-    }
-    fsync_folder(versions_folder);
-    return {};
 }
 
 }  // namespace
@@ -172,8 +253,50 @@ bool is_safe_link(std::string_view name, std::string_view target) {
     return true;
 }
 
+namespace {
+
+// A new link under a temporary name renamed over the old one: readers see the old or the new
+// target, never no link.
+std::expected<void, std::string> switch_link(const fs::path& versions_folder, const std::string& version,
+                                             const StepWatch& watch) {
+    fs::path temporary = versions_folder / scratch_name(ScratchKind::link);
+    if (::symlink(version.c_str(), temporary.c_str()) != 0) {
+        return std::unexpected(fmt::format("the update could not be switched on: {}", std::strerror(errno)));
+    }
+    reach(watch, UpdateStep::link_made);
+    if (::rename(temporary.c_str(), (versions_folder / kCurrentLink).c_str()) != 0) {
+        std::string why = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return std::unexpected(fmt::format("the update could not be switched on: {}", why));
+    }
+    reach(watch, UpdateStep::switched);
+    return flush(versions_folder, true);
+}
+
+}  // namespace
+
+std::expected<void, std::string> switch_current_link(const fs::path& versions_folder,
+                                                     const std::string& version) {
+    return switch_link(versions_folder, version, {});
+}
+
+std::expected<void, std::string> remove_current_link(const fs::path& versions_folder) {
+    if (::unlink((versions_folder / kCurrentLink).c_str()) != 0 && errno != ENOENT) {
+        return std::unexpected(
+            fmt::format("the installed version could not be put aside: {}", std::strerror(errno)));
+    }
+    return flush(versions_folder, true);
+}
+
+std::uintmax_t unpacked_size_bound(std::uintmax_t configured, std::uintmax_t free_bytes,
+                                   std::uintmax_t margin) {
+    return free_bytes > margin ? std::min(configured, free_bytes - margin) : 0;
+}
+
 std::expected<void, std::string> install_package(const fs::path& package, const fs::path& versions_folder,
-                                                 const std::string& version, const std::string& program) {
+                                                 const std::string& version, const std::string& program,
+                                                 const InstallLimits& limits,
+                                                 const BeforeSwitch& before_switch, const StepWatch& watch) {
     if (!is_safe_entry_name(version) || version.find('/') != std::string::npos || version == kCurrentLink) {
         return std::unexpected(
             fmt::format("the update could not be installed: `{}` is not a version", version));
@@ -201,7 +324,17 @@ std::expected<void, std::string> install_package(const fs::path& package, const 
         return std::unexpected(
             fmt::format("the update could not be installed: {}: {}", staging.string(), ec.message()));
     }
-    if (auto done = unpack(package, unpack_into); !done) {
+    struct statvfs space {};
+    if (::statvfs(unpack_into.c_str(), &space) != 0) {
+        std::string why = std::strerror(errno);
+        cleanup();
+        return std::unexpected(
+            fmt::format("the update could not be installed: {}: {}", staging.string(), why));
+    }
+    const std::uintmax_t bound = unpacked_size_bound(
+        limits.max_unpacked_bytes, static_cast<std::uintmax_t>(space.f_bavail) * space.f_frsize,
+        limits.free_space_margin);
+    if (auto done = unpack(package, unpack_into, bound, watch); !done) {
         cleanup();
         return done;
     }
@@ -210,6 +343,11 @@ std::expected<void, std::string> install_package(const fs::path& package, const 
         return std::unexpected(
             fmt::format("the update could not be installed: the package holds no program `{}`", program));
     }
+    if (auto flushed = flush_tree(unpack_into); !flushed) {
+        cleanup();
+        return flushed;
+    }
+    reach(watch, UpdateStep::flushed);
     // A folder left by an earlier attempt at this version is replaced as a whole.
     fs::path target = versions_folder / version;
     fs::path old = versions_folder / scratch_name(ScratchKind::replaced, version);
@@ -226,8 +364,13 @@ std::expected<void, std::string> install_package(const fs::path& package, const 
         return std::unexpected(fmt::format("the update could not be installed: {}", why));
     }
     if (had_old) fs::remove_all(old, ec);
-    fsync_folder(versions_folder);
-    return switch_current(versions_folder, version);
+    if (auto flushed = flush(versions_folder, true); !flushed) return flushed;
+    reach(watch, UpdateStep::moved_in);
+    if (before_switch) {
+        if (auto ready = before_switch(); !ready) return ready;
+    }
+    reach(watch, UpdateStep::ready_to_switch);
+    return switch_link(versions_folder, version, watch);
 }
 
 std::expected<fs::path, std::string> current_program(const fs::path& versions_folder,
@@ -241,26 +384,5 @@ std::expected<fs::path, std::string> current_program(const fs::path& versions_fo
 }
 
 fs::path versions_folder_in(const fs::path& data_folder) { return data_folder / "versions"; }
-
-fs::path program_to_restart(const fs::path& data_folder, const fs::path& running) {
-    if (data_folder.empty()) return running;
-    auto installed = current_program(versions_folder_in(data_folder), running.filename().string());
-    return installed ? *installed : running;
-}
-
-std::optional<fs::path> newer_installed_program(const fs::path& data_folder, const fs::path& running,
-                                                std::string_view running_version) {
-    if (data_folder.empty()) return std::nullopt;
-    fs::path versions = versions_folder_in(data_folder);
-    std::error_code ec;
-    fs::path target = fs::read_symlink(versions / kCurrentLink, ec);
-    if (ec) return std::nullopt;
-    auto installed = parse_version(target.filename().string());
-    auto own = parse_version(running_version);
-    if (!installed || !own || !is_newer(*installed, *own)) return std::nullopt;
-    auto program = current_program(versions, running.filename().string());
-    if (!program || fs::equivalent(*program, running, ec)) return std::nullopt;
-    return *program;
-}
 
 }  // namespace kestrow::updater

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <tuple>
 
@@ -49,6 +50,31 @@ std::string parse_failure(std::string_view text, std::size_t byte, std::string_v
                        line, column, reason);
 }
 
+// The deepest nesting of arrays and objects, counted outside strings. Only a bound, read before the
+// parse: the values are copied recursively later, so depth must be known before any copy is made.
+int nesting_depth(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace
 
 std::optional<Version> parse_version(std::string_view text) {
@@ -72,11 +98,21 @@ bool is_newer(const Version& candidate, const Version& running) {
 
 std::expected<Release, std::string> parse_manifest(std::string_view text, std::string_view source_url,
                                                    std::string_view platform) {
+    if (text.size() > kMaxManifestBytes) {
+        return std::unexpected(
+            invalid(source_url, fmt::format("the manifest is larger than {} bytes", kMaxManifestBytes)));
+    }
+    if (nesting_depth(text) > kMaxManifestDepth) {
+        return std::unexpected(
+            invalid(source_url, fmt::format("the manifest nests deeper than {} levels", kMaxManifestDepth)));
+    }
     json manifest;
     try {
         manifest = json::parse(text);
     } catch (const json::parse_error& e) {
         return std::unexpected(parse_failure(text, e.byte, source_url, e.what()));
+    } catch (const json::exception& e) {
+        return std::unexpected(invalid(source_url, e.what()));
     }
     if (!manifest.is_object()) return std::unexpected(invalid(source_url, "the manifest is not an object"));
 

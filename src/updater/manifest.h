@@ -2,6 +2,7 @@
 // The release feed's manifest: which version is offered, and where this platform's package and its
 // signature are.
 
+#include <cstddef>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +13,11 @@ namespace kestrow::updater {
 
 // The platform key this build looks up in a manifest's "platforms".
 inline constexpr std::string_view kPlatformKey = "linux-x86_64";
+
+// A manifest names a version and two addresses; these bounds leave room for long release notes
+// while keeping any text the feed sends from costing more than a little memory and stack.
+inline constexpr std::size_t kMaxManifestBytes = 256 * 1024;
+inline constexpr int kMaxManifestDepth = 32;
 
 struct Version {
     unsigned major = 0, minor = 0, patch = 0;
@@ -31,8 +37,9 @@ struct Release {
 };
 
 // Reads a manifest fetched from `source_url` (named in the error texts). Text that is not JSON
-// gives an error with its line and column; a missing or mistyped field, a version that does not
-// parse or no entry for `platform` gives "could not fetch a valid release json ...".
+// gives an error with its line and column; text over the bounds, a missing or mistyped field, a
+// version that does not parse or no entry for `platform` gives "could not fetch a valid release
+// json ...". Never throws.
 std::expected<Release, std::string> parse_manifest(std::string_view text, std::string_view source_url,
                                                    std::string_view platform = kPlatformKey);
 

@@ -9,6 +9,8 @@
 #include "updater/install.h"
 #include "updater/minisign.h"
 #include "updater/scratch_names.h"
+#include "updater/signed_release.h"
+#include "updater/start_trial.h"
 
 namespace kestrow::updater {
 
@@ -21,13 +23,24 @@ void log_failures(const std::vector<std::string>& failures) {
     for (const std::string& failure : failures) platform::log(platform::LogLevel::Warn, "updater", failure);
 }
 
+// Whether the manifest's floor lies above the running version.
+bool is_below_floor(const json& manifest, const Version& running) {
+    if (!manifest.is_object() || !manifest.contains("minimum_supported_version") ||
+        !manifest["minimum_supported_version"].is_string())
+        return false;
+    auto floor = parse_version(manifest["minimum_supported_version"].get<std::string>());
+    return floor && is_newer(*floor, running);
+}
+
 }  // namespace
 
-UpdaterConfig shipped_config(std::vector<std::string> endpoints, std::string pubkey,
-                             std::string current_version, fs::path data_folder, fs::path running_program) {
+UpdaterConfig shipped_config(ShippedSettings settings, std::string current_version, fs::path data_folder,
+                             fs::path running_program) {
     UpdaterConfig config;
-    config.endpoints = std::move(endpoints);
-    config.pubkey = std::move(pubkey);
+    config.endpoints = std::move(settings.endpoints);
+    config.pubkey = std::move(settings.pubkey);
+    config.channel = std::move(settings.channel);
+    config.install_limits.max_unpacked_bytes = settings.max_unpacked_bytes;
     config.current_version = std::move(current_version);
     config.data_folder = std::move(data_folder);
     config.program = running_program.filename().string();
@@ -52,6 +65,11 @@ std::expected<json, std::string> check_for_update(const UpdaterConfig& config, P
         auto release = parse_manifest(*text, endpoint, config.platform);
         if (!release) return std::unexpected(release.error());
         if (!is_newer(*parse_version(release->version), *running)) return json(nullptr);
+        // A version that was installed and never came up is not offered again; below the floor the
+        // offer stands, so the start still learns it must update, and the install refuses it.
+        if (was_given_up(versions_folder_in(config.data_folder), release->version) &&
+            !is_below_floor(release->raw, *running))
+            return json(nullptr);
 
         json record = {{"currentVersion", config.current_version},
                        {"version", release->version},
@@ -86,6 +104,11 @@ std::expected<void, std::string> download_and_install(const UpdaterConfig& confi
         }
         release = it->second;
     }
+    if (was_given_up(versions_folder_in(config.data_folder), release.version)) {
+        return std::unexpected(fmt::format(
+            "the update could not be installed: version {} did not start when it was installed before",
+            release.version));
+    }
     // Key and signature are read before anything is fetched: a bad one need not cost a download.
     auto key = parse_configured_public_key(config.pubkey);
     if (!key) return std::unexpected(key.error());
@@ -100,9 +123,17 @@ std::expected<void, std::string> download_and_install(const UpdaterConfig& confi
     if (auto fetched = fetch_to_file(release.url, package, config.package_limits); !fetched) {
         return std::unexpected(fetched.error());
     }
+    if (config.watch) config.watch(UpdateStep::downloaded);
     fs::path versions = versions_folder_in(config.data_folder);
     auto installed = verify_file(package, *signature, *key);
-    if (installed) installed = install_package(package, versions, release.version, config.program);
+    if (installed)
+        installed = check_signed_release(signature->trusted_comment, release.version, config.channel);
+    if (installed) {
+        installed = install_package(
+            package, versions, release.version, config.program, config.install_limits,
+            [&] { return begin_start_trial(versions, release.version, config.running_program); },
+            config.watch);
+    }
     std::error_code ec;
     fs::remove(package, ec);
     if (!installed) return std::unexpected(fmt::format("{} for url ({})", installed.error(), release.url));

@@ -1,6 +1,7 @@
 // Prints a ratio and a time per rule: a saved view whose filter reaches its pills through nested
 // view references, evaluated over 10,000 tasks, against its flattened pills evaluated once, in the
-// same run (goal: at most 2x); and the next date of 10,000 rules of every type.
+// same run (goal: at most 2x, over RUNS runs of alternating rounds, every run written); and the next
+// date of 10,000 rules of every type.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, it } from 'vitest';
@@ -9,14 +10,15 @@ import { getNextCompletionDate, getNextRecurrenceDate, type RecurrenceRule } fro
 
 const TASKS = 10_000;
 
-/** The goals of this run, written for the closing table of `make bench` (bench/summary.py). */
-const goals: { goal: string; measured: number; baseline: number | null; unit: string; target: string; holds: boolean }[] = [];
+/** The goals of this run with every run as measured, for the closing table of `make bench` (bench/summary.py). */
+const goals: { goal: string; unit: string; kind: 'ratio'; limit: number; baseline_name: string; runs: { measured: number; baseline: number }[] }[] = [];
 afterAll(() => {
   const folder = process.env.KESTROW_BENCH_RESULTS ?? path.join('..', 'build', 'bench-results');
   mkdirSync(folder, { recursive: true });
   writeFileSync(path.join(folder, 'web-domain.json'), `${JSON.stringify({ goals }, null, 2)}\n`);
 });
-const ROUNDS = 100;
+const RUNS = 7;
+const ROUNDS_PER_RUN = 15;
 const RULES = 10_000;
 
 function median(values: number[]): number {
@@ -96,26 +98,30 @@ it('filters: nested view references against flattened pills', () => {
     evaluateFilter(nested, list, options);
     evaluateFilter(flattened, list, options);
   }
-  // Alternating rounds, so that neither side gains from running later.
-  const nestedTimes: number[] = [];
-  const flatTimes: number[] = [];
-  for (let round = 0; round < ROUNDS; round += 1) {
-    nestedTimes.push(timed(() => evaluateFilter(nested, list, options), 1));
-    flatTimes.push(timed(() => evaluateFilter(flattened, list, options), 1));
+  // Each run is the median of alternating rounds, so that neither side gains from running later.
+  const runs: { measured: number; baseline: number }[] = [];
+  for (let run = 0; run < RUNS; run += 1) {
+    const nestedTimes: number[] = [];
+    const flatTimes: number[] = [];
+    for (let round = 0; round < ROUNDS_PER_RUN; round += 1) {
+      nestedTimes.push(timed(() => evaluateFilter(nested, list, options), 1));
+      flatTimes.push(timed(() => evaluateFilter(flattened, list, options), 1));
+    }
+    runs.push({ measured: median(nestedTimes), baseline: median(flatTimes) });
   }
-  const nestedMs = median(nestedTimes);
-  const flatMs = median(flatTimes);
+  const ratios = runs.map((r) => r.measured / r.baseline).sort((a, b) => a - b);
   console.log(
-    `saved view with nested view references over ${TASKS} tasks (${nestedIds.length} match): nested ${nestedMs.toFixed(3)} ms, ` +
-      `flattened ${flatMs.toFixed(3)} ms; ratio ${(nestedMs / flatMs).toFixed(2)} (goal <= 2)`,
+    `saved view with nested view references over ${TASKS} tasks (${nestedIds.length} match), ${RUNS} runs: nested ` +
+      `${median(runs.map((r) => r.measured)).toFixed(3)} ms, flattened ${median(runs.map((r) => r.baseline)).toFixed(3)} ms (medians); ` +
+      `ratio ${ratios[0]?.toFixed(2)} / ${median(ratios).toFixed(2)} / ${ratios[ratios.length - 1]?.toFixed(2)} (min / median / max, goal <= 2)`,
   );
   goals.push({
     goal: `saved view with nested view references, ${TASKS.toLocaleString('en-US')} tasks`,
-    measured: nestedMs,
-    baseline: flatMs,
     unit: 'ms',
-    target: 'at most 2.0x the flattened filter',
-    holds: nestedMs <= 2 * flatMs,
+    kind: 'ratio',
+    limit: 2,
+    baseline_name: 'the flattened filter',
+    runs,
   });
 });
 

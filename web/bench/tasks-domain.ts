@@ -11,7 +11,7 @@ import { initDatabase } from '../src/data';
 import { startCommandRunner } from '../src/data/testing/command-runner';
 import { rebuildSearchIndex, searchFTS } from '../src/domain/search';
 import { createTask } from '../src/domain/tasks';
-import { installTransport, invoke } from '../src/shell/bridge/invoke';
+import { installTransport, invoke } from '../src/bridge/invoke';
 
 export interface DomainBenchOptions {
   runner: string;

@@ -1,7 +1,7 @@
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { homedir, tmpdir } from 'node:os';
 import path from 'node:path';
-import { artifactsDir, buildDir, expect, screenshot, tabTo, test } from './desktop';
+import { buildDir, expect, screenshot, tabTo, test } from './desktop';
 
 /** A home of its own whose AI app settings start `command`. */
 function homeStarting(command: string): Record<string, string> {
@@ -15,13 +15,18 @@ function homeStarting(command: string): Record<string, string> {
   return { HOME: home, XDG_CONFIG_HOME: config };
 }
 
-/** A copy of the answering stub in a folder anyone may write to: nothing vouches for it. */
-function untrustedStub(): string {
-  const folder = path.join(artifactsDir, 'untrusted-probe-stub');
-  mkdirSync(folder, { recursive: true });
-  chmodSync(folder, 0o777);
-  const copy = path.join(folder, 'probe-stub-answer');
-  copyFileSync(path.join(buildDir, 'probe-stub-answer'), copy);
+/**
+ * A copy of a stub in a folder of the test's own under the home folder, wherever the checkout
+ * lives: from a checkout in the temporary folder the build's own copy would be refused for its
+ * place. The home folder and everything above it belong to root and no one else may write
+ * there, as a trusted program's place must; `folderMode` 0o777 makes a place nothing vouches for.
+ */
+function stubCopy(folder: string, stub: string, folderMode = 0o755): string {
+  const place = path.join(folder, 'bin');
+  mkdirSync(place);
+  chmodSync(place, folderMode);
+  const copy = path.join(place, stub);
+  copyFileSync(path.join(buildDir, stub), copy);
   chmodSync(copy, 0o755);
   return copy;
 }
@@ -29,7 +34,7 @@ function untrustedStub(): string {
 const CASES = [
   {
     name: 'answering',
-    command: () => path.join(buildDir, 'probe-stub-answer'),
+    command: (folder: string) => stubCopy(folder, 'probe-stub-answer'),
     lines: [
       "Kestrow is set up in your AI app's settings file.",
       'Everything your AI app needs in order to start Kestrow is there.',
@@ -38,7 +43,7 @@ const CASES = [
   },
   {
     name: 'hanging',
-    command: () => path.join(buildDir, 'probe-stub-hang'),
+    command: (folder: string) => stubCopy(folder, 'probe-stub-hang'),
     lines: [
       "Kestrow is set up in your AI app's settings file.",
       'Everything your AI app needs in order to start Kestrow is there.',
@@ -47,7 +52,7 @@ const CASES = [
   },
   {
     name: 'untrusted',
-    command: untrustedStub,
+    command: (folder: string) => stubCopy(folder, 'probe-stub-answer', 0o777),
     lines: [
       "Kestrow is set up in your AI app's settings file.",
       "We couldn't confirm that what your AI app needs in order to start Kestrow can be trusted to run.",
@@ -58,7 +63,16 @@ const CASES = [
 
 for (const row of CASES) {
   test.describe(`the AI access section, ${row.name} target`, () => {
-    test.use({ runnerSettings: { env: homeStarting(row.command()) } });
+    test.use({
+      runnerSettings: async ({}, provide) => {
+        const folder = mkdtempSync(path.join(homedir(), '.kestrow-e2e-stub-'));
+        try {
+          await provide({ env: homeStarting(row.command(folder)) });
+        } finally {
+          rmSync(folder, { recursive: true, force: true });
+        }
+      },
+    });
 
     test('shows the three checks once AI access is switched on', async ({ desktop }) => {
       const { page } = desktop;

@@ -72,3 +72,15 @@ test('error toast text and an unchecked switch on a card keep their contrast in 
     expect(control, `unchecked switch on a card, ${theme}`).toBeGreaterThanOrEqual(3);
   }
 });
+
+test("the quick-add placeholder keeps its contrast in both themes", async ({ app }) => {
+  const { page } = app;
+  const input = page.locator('#task-input-daily');
+  await expect(input).toHaveAttribute('placeholder', /Add a task/);
+  for (const theme of ['light', 'dark']) {
+    await page.evaluate((t) => window.__kestrowTest?.setPreference('theme', t), theme);
+    await expect(page.locator('html')).toHaveAttribute('data-theme', theme);
+    const ratio = contrastRatio(await linearColour(input, 'color', '::placeholder'), await linearColour(input, 'backgroundColor'));
+    expect(ratio, `quick-add placeholder, ${theme}`).toBeGreaterThanOrEqual(4.5);
+  }
+});

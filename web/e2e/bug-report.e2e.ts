@@ -76,8 +76,11 @@ test.describe('the bug composer against the report server', () => {
     await expect(toast(page, THANKS)).toBeVisible();
     await expect(dialog).toHaveCount(0);
     await screenshot(page, 'bug-composer-sent');
-    await page.waitForTimeout(500);
-    expect(reports(desktop)).toHaveLength(1);
+    // A later report goes out behind anything the double click sent: once it is in, the count holds.
+    await compose(desktop, 'A later report');
+    await page.getByRole('dialog', { name: 'Report a bug' }).getByRole('button', { name: 'Send report' }).click();
+    await expect.poll(() => reports(desktop).map((report) => report.properties.description)).toContain('A later report');
+    expect(reports(desktop)).toHaveLength(2);
     const sent = reports(desktop)[0]?.properties ?? {};
     expect(sent.description).toBe('The list went blank after I saved');
     expect(sent.diagnostic_log).toEqual([expect.objectContaining({ message: 'disk I/O error' })]);
@@ -152,5 +155,65 @@ test.describe('the bug composer against the report server', () => {
     await expect.poll(() => reports(desktop).length, { timeout: 20000 }).toBe(2);
     await expect.poll(() => queuedReports(desktop).length).toBe(0);
     expect(reports(desktop)[1]?.properties.submission_id).toBe(reports(desktop)[0]?.properties.submission_id);
+  });
+});
+
+test.describe('a report about a task', () => {
+  test('sent from its page with Attach Data carries the task, and "This project" its project', async ({ desktop }) => {
+    const { page } = desktop;
+    await desktop.open();
+    await page.locator('#task-input-daily').focus();
+    await page.keyboard.type('Water the plants');
+    // The first Enter queues the task, Enter on the blank line adds what is queued.
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    const row = page.getByRole('grid', { name: "Today's tasks" }).getByRole('row', { name: 'Water the plants' });
+    await row.getByRole('button', { name: 'View details' }).click();
+    await expect(page.getByRole('main', { name: 'Primary view' }).getByRole('heading', { level: 1 })).toContainText('Water the plants');
+
+    const dialog = await compose(desktop, 'The date jumped');
+    await dialog.getByRole('switch', { name: 'Attach Data' }).click();
+    await expect(dialog.getByRole('switch', { name: 'Attach Data' })).toBeChecked();
+    await expect(dialog.getByText(/^Task · \d+ fields$/)).toBeVisible();
+    await screenshot(page, 'bug-composer-task-data');
+    await sendByKeyboard(desktop, dialog);
+    await expect(toast(page, THANKS)).toBeVisible();
+    await expect.poll(() => reports(desktop).length).toBe(1);
+    const taskData = reports(desktop)[0]?.properties.task_data as Record<string, unknown> | undefined;
+    expect(taskData).toMatchObject({ task_type: 'one_off', is_recurring: false, has_parent: false });
+    expect(taskData?.task_id).toEqual(expect.any(String));
+    expect(taskData?.project_id).toEqual(expect.any(String));
+    expect(taskData).not.toHaveProperty('title');
+
+    const again = await compose(desktop, 'The Inbox looked odd');
+    await again.getByRole('switch', { name: 'Attach Data' }).click();
+    await again.getByRole('combobox', { name: /^Report is about:/ }).click();
+    await again.getByRole('option', { name: 'This project' }).click();
+    await expect(again.getByText(/^Project · \d+ fields$/)).toBeVisible();
+    await sendByKeyboard(desktop, again);
+    await expect.poll(() => reports(desktop).length).toBe(2);
+    expect(reports(desktop)[1]?.properties.project_data).toMatchObject({ project_id: taskData?.project_id, is_inbox: true });
+  });
+
+  test('"Something Else" finds the task by its title and attaches it', async ({ desktop }) => {
+    const { page } = desktop;
+    await desktop.open();
+    await page.locator('#task-input-daily').focus();
+    await page.keyboard.type('Mend the fence');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await expect(page.getByRole('grid', { name: "Today's tasks" }).getByRole('row', { name: 'Mend the fence' })).toBeVisible();
+
+    const dialog = await compose(desktop, 'Search found it');
+    await dialog.getByRole('switch', { name: 'Attach Data' }).click();
+    await dialog.getByRole('combobox', { name: /^Report is about:/ }).click();
+    await dialog.getByRole('option', { name: 'Something Else' }).click();
+    await dialog.getByPlaceholder('Search tasks and projects…').fill('fence');
+    await dialog.getByRole('group', { name: 'Tasks' }).getByRole('button', { name: /Mend the fence/ }).click();
+    await expect(dialog.getByText('Attaching: Mend the fence (task)')).toBeVisible();
+    await expect(dialog.getByText(/^Task · \d+ fields$/)).toBeVisible();
+    await sendByKeyboard(desktop, dialog);
+    await expect.poll(() => reports(desktop).length).toBe(1);
+    expect(reports(desktop)[0]?.properties.task_data).toMatchObject({ task_type: 'one_off', task_id: expect.any(String) });
   });
 });

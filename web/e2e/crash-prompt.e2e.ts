@@ -8,12 +8,16 @@ function events(app: DesktopApp, name: string) {
   return app.capture.received.filter((request) => request.event === name);
 }
 
-/** Reloads the page, as the web view does, and waits for the start-up to finish again. */
+/**
+ * Reloads the page, as the web view does, and waits until the banner has had its answer: the
+ * test hooks come only after this start asked whether the last run crashed, and the banner
+ * decides on that answer once the layout that holds it is drawn and its effects have run.
+ */
 async function reload(app: DesktopApp): Promise<void> {
   await app.page.reload();
   await app.page.waitForFunction(() => window.__kestrowDesktopTest !== undefined);
-  // The banner decides once its marker question is answered.
-  await app.page.waitForTimeout(500);
+  await expect(app.page.getByRole('main', { name: 'Primary view' })).toBeVisible();
+  await app.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
 function markerText(app: DesktopApp): string | null {
@@ -61,9 +65,27 @@ test('"Dismiss" keeps crash detection on for the rest of the run', async ({ desk
   await desktop.restartRunner('kill');
   await reload(desktop);
   await expect(page.getByText(BANNER)).toBeVisible();
+  // The banner has a room of its own: the sidebar's header and the view's history buttons lie below it.
+  const banner = await page.locator('[data-slot="crash-banner"]').boundingBox();
+  for (const name of ['Hide sidebar', 'Go back']) {
+    const control = await page.getByRole('button', { name, exact: true }).first().boundingBox();
+    expect(control?.y ?? 0).toBeGreaterThanOrEqual((banner?.y ?? 0) + (banner?.height ?? 0));
+  }
+  // So does the rail that lies over a narrow window's content.
+  await page.getByRole('button', { name: 'Collapse sidebar' }).click();
+  await page.setViewportSize({ width: 390, height: 800 });
+  const rail = page.getByRole('navigation', { name: 'Sidebar rail' });
+  await expect(rail).toBeVisible();
+  const narrowBanner = await page.locator('[data-slot="crash-banner"]').boundingBox();
+  expect((await rail.boundingBox())?.y ?? 0).toBeGreaterThanOrEqual((narrowBanner?.y ?? 0) + (narrowBanner?.height ?? 0));
+  await screenshot(page, 'crash-banner-rail-390');
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.getByRole('button', { name: 'Expand sidebar' }).click();
   await tabTo(page, page.locator('[data-slot="crash-banner"]').getByRole('button', { name: 'Dismiss' }));
   await page.keyboard.press('Enter');
   await expect(page.getByText(BANNER)).toHaveCount(0);
+  // Focus goes to the view, not to the page.
+  await expect(page.getByRole('main', { name: 'Primary view' })).toBeFocused();
   await screenshot(page, 'crash-dismissed');
   expect(markerText(desktop)).not.toBeNull();
 
@@ -74,6 +96,21 @@ test('"Dismiss" keeps crash detection on for the rest of the run', async ({ desk
   await reload(desktop);
   await expect(page.getByText(BANNER)).toBeVisible();
   await expect.poll(() => events(desktop, 'app_crashed').length).toBe(2);
+});
+
+test('Escape in the composer opened from the banner leaves focus on the view', async ({ desktop }) => {
+  const { page } = desktop;
+  await desktop.open();
+  await desktop.restartRunner('kill');
+  await reload(desktop);
+  await tabTo(page, page.locator('[data-slot="crash-banner"]').getByRole('button', { name: 'Send', exact: true }));
+  await page.keyboard.press('Enter');
+  const dialog = page.getByRole('dialog', { name: 'Report a bug' });
+  await expect(dialog).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(dialog).toHaveCount(0);
+  // The banner's button went with the banner; the view is what is left to go on from.
+  await expect(page.getByRole('main', { name: 'Primary view' })).toBeFocused();
 });
 
 test('a clean end of the host is no crash', async ({ desktop }) => {

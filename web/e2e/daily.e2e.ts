@@ -100,6 +100,10 @@ test('the energy pill in the Daily header sets and clears the energy by keys, an
   await page.keyboard.press('Enter');
   await expect(header.getByRole('button', { name: 'Set energy level' })).toBeVisible();
 
+  const today = page.getByRole('grid', { name: "Today's tasks" });
+  await expect(today.getByRole('columnheader', { name: /^Energy/ })).toHaveCount(1);
+  await expect(today.getByRole('button', { name: /^Energy level: / }).first()).toBeVisible();
+
   // Off turns the energy features off, and the pill goes with them.
   await header.getByRole('button', { name: 'Set energy level' }).focus();
   await page.keyboard.press('Enter');
@@ -107,7 +111,15 @@ test('the energy pill in the Daily header sets and clears the energy by keys, an
   await expect(menu.getByRole('menuitem', { name: 'Off' })).toBeFocused();
   await page.keyboard.press('Enter');
   await expect(header.getByRole('button', { name: /^(Set energy level|Energy: )/ })).toHaveCount(0);
+  // Every grid drops its Energy column and values.
+  await expect(today.getByRole('button', { name: /^Energy level: / })).toHaveCount(0);
+  await expect(today.getByRole('columnheader', { name: /^Energy/ })).toHaveCount(0);
   await page.screenshot({ path: artifactPath('daily-energy-off.png') });
+  await page.getByRole('navigation', { name: 'Sidebar navigation' }).getByRole('button', { name: 'Getting Started' }).click();
+  const project = page.getByRole('region', { name: 'Project detail' });
+  await expect(project.getByRole('button', { name: /^Task title|, recurring task\./ }).first()).toBeVisible();
+  await expect(project.getByRole('button', { name: /^Energy level: / })).toHaveCount(0);
+  await expect(project.getByRole('columnheader', { name: /^Energy/ })).toHaveCount(0);
 
   // The task page's Energy row goes with it.
   const id = await page.evaluate(() => window.__kestrowDetail!.taskIdByTitle('How to use this getting started project'));
@@ -115,4 +127,13 @@ test('the energy pill in the Daily header sets and clears the energy by keys, an
   const properties = page.getByRole('region', { name: 'Properties' });
   await expect(properties.getByRole('term').filter({ hasText: 'Ready' })).toBeVisible();
   await expect(properties.getByRole('term').filter({ hasText: 'Energy' })).toHaveCount(0);
+});
+
+test('dismissing the welcome message hands focus to the quick-add box', async ({ app }) => {
+  const { page } = app;
+  const welcome = page.getByRole('region', { name: 'Welcome' });
+  await welcome.getByRole('button', { name: 'Dismiss welcome message' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(welcome).toHaveCount(0);
+  await expect(page.locator('#task-input-daily')).toBeFocused();
 });

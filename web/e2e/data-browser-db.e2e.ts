@@ -6,6 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect, test } from '@playwright/test';
 import { createServer, type ViteDevServer } from 'vite';
+import type { SelectOperationName } from '../src/data';
 
 const webRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 let server: ViteDevServer;
@@ -47,7 +48,7 @@ test('a named operation runs from page script to the in-page SQLite and back', a
     await data.systemMutate('migrations.record_applied', ['e2e_marker']);
     const names = await data.query('migrations._migrations_table.1');
     const hostOnly = await caught(() => data.query('sync.select_data_version'));
-    const badKind = await caught(() => data.query('migrations.record_applied', ['x']));
+    const badKind = await caught(() => data.query('migrations.record_applied' as SelectOperationName, ['x']));
     await data.close();
     const afterClose = await caught(() => data.query('dal.select_misc'));
     return { now, names, hostOnly, badKind, afterClose, bridge: '__KESTROW_IPC__' in window };

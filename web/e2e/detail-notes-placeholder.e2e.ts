@@ -22,7 +22,7 @@ test('the rows of a project page keep their place while its notes section loads'
   await page.evaluate((projectId) => window.__kestrowTest!.navigate('project', projectId!), id);
   const detail = page.getByRole('region', { name: 'Project detail' });
   // The tutorial's project shows its tasks as a tree.
-  const firstRow = detail.getByRole('tree', { name: 'Task tree' }).getByRole('treeitem').first();
+  const firstRow = detail.getByRole('treegrid', { name: 'Task tree' }).locator('[role="row"][data-task-id]').first();
   await expect(firstRow).toBeVisible();
   await expect(detail.locator('.detail-notes-placeholder')).toBeAttached();
   const before = await firstRow.boundingBox();

@@ -65,5 +65,32 @@ test('a filter built with pills is saved, reopened, and tells of its deleted tag
   await expect(page.getByText("The tag 'training' was deleted and has been removed from this filter.")).toBeVisible();
   await expect(page.getByRole('group', { name: /Filter pill group: Tag/ })).toHaveCount(0);
   await expect(page.getByRole('group', { name: 'Filter pill group: next action' })).toBeVisible();
+  await expect(page.getByRole('grid', { name: 'Training backlog tasks grid' })).toBeVisible();
   await page.screenshot({ path: artifactPath('filter-builder-broken-tag.png'), fullPage: true });
+
+  // The notice's removal is not the user's change: leaving asks nothing.
+  await page.getByRole('navigation', { name: 'Sidebar navigation' }).getByRole('button', { name: 'Daily' }).click();
+  await expect(page.getByRole('main', { name: 'Primary view' }).getByRole('heading', { level: 1, name: 'Daily' })).toBeVisible();
+  await expect(page.getByText('You have unsaved filter changes.')).toHaveCount(0);
+});
+
+test("the date editor's lists close on a pointer choice and leave the range fields in view", async ({ app }) => {
+  test.setTimeout(120_000);
+  const { page } = app;
+  await page.evaluate(() => window.__kestrowTest?.navigate('filter-new'));
+  await page.getByRole('button', { name: '+ Add' }).click();
+  await page.getByRole('menuitem', { name: 'Date', exact: true }).click();
+  const editor = page.getByRole('dialog', { name: 'Edit date filter' });
+  await editor.getByRole('combobox', { name: 'Date type' }).click();
+  await editor.getByRole('option', { name: 'planned', exact: true }).click();
+  await expect(editor.getByRole('listbox')).toHaveCount(0);
+  await editor.getByRole('combobox', { name: 'Predicate' }).click();
+  await editor.getByRole('option', { name: 'in date range' }).click();
+  await expect(editor.getByRole('listbox')).toHaveCount(0);
+  await expect(editor.getByRole('combobox', { name: 'Predicate' })).toHaveAttribute('aria-expanded', 'false');
+  // Nothing lies over the fields: a click reaches them.
+  await editor.getByLabel('From').click();
+  await expect(editor.getByLabel('From')).toBeFocused();
+  await expect(editor.getByRole('button', { name: 'Apply' })).toBeVisible();
+  await page.screenshot({ path: artifactPath('filter-date-editor.png') });
 });

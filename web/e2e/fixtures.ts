@@ -56,3 +56,12 @@ export async function announcedLines(page: Page, politeness: 'polite' | 'asserti
     .locator(`[data-slot="announcer"] [aria-live="${politeness}"] > div`)
     .evaluateAll((lines) => lines.map((line) => line.textContent ?? ''));
 }
+
+/**
+ * Waits until a keyboard drag that has just been picked up takes keys. The drag library starts
+ * listening one timer turn after the pick-up, and a browser serves keys before timers, so a key
+ * sent as soon as "Picked up" is heard can reach the page instead of the drag.
+ */
+export async function dragTakesKeys(page: Page): Promise<void> {
+  await page.evaluate(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+}

@@ -12,6 +12,7 @@ test('the palette lists the commands, filters them and runs one, all from the ke
   const palette = page.getByRole('dialog', { name: 'Command palette' });
   const input = palette.getByPlaceholder('Type a command or search...');
   await expect(input).toBeFocused();
+  await expect(palette.getByRole('listbox', { name: 'Command palette' })).toBeVisible();
   for (const group of ['Navigation', 'Actions']) await expect(palette.getByText(group, { exact: true })).toBeVisible();
   await expect(palette.getByRole('option', { name: /Open Settings/ })).toContainText('GS');
   await page.screenshot({ path: artifactPath('palette-open.png') });
@@ -36,10 +37,13 @@ test('the palette lists the commands, filters them and runs one, all from the ke
   await page.keyboard.press('Escape');
   await expect(palette).toHaveCount(0);
 
-  // Without full-text tables the palette stays quiet about search.
+  // Without full-text tables the palette stays quiet about search, once its search was refused.
   await page.keyboard.press('Control+k');
+  await page.evaluate(() => window.__kestrowTest!.watchReads());
   await input.fill('getting');
-  await page.waitForTimeout(400);
+  const refused = () =>
+    page.evaluate(() => ['search.select_search_tasks', 'search.select_search_projects'].map((name) => window.__kestrowTest!.settledReads(name)));
+  await expect.poll(refused).toEqual([1, 1]);
   expect(await announcedLines(page, 'polite')).not.toContain('Search is temporarily unavailable');
   await page.keyboard.press('Escape');
 });
@@ -60,13 +64,14 @@ test('every global key acts from the page, and none fires while typing in a fiel
   await page.keyboard.press('t');
   await expect(heading(page, 'Manage Tags')).toBeVisible();
 
-  // A pause longer than the go-to window disarms the sequence.
+  // A pause longer than the go-to window disarms the sequence: the page's clock jumps past it.
+  await page.clock.install();
   await page.keyboard.press('g');
-  await page.waitForTimeout(1100);
+  await page.clock.fastForward(1100);
   await page.keyboard.press('s');
   await expect(heading(page, 'Manage Tags')).toBeVisible();
 
-  // History moves.
+  // History moves; going back lands on Daily, so the late "s" went nowhere.
   await page.keyboard.press('Alt+ArrowLeft');
   await expect(heading(page, 'Daily')).toBeVisible();
   await page.keyboard.press('Alt+ArrowRight');

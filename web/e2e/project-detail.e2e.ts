@@ -54,11 +54,14 @@ test('the Inbox shows no pills, no description and a name that cannot be edited'
   const { page } = app;
   await page.evaluate(() => window.__kestrowTest!.navigate('inbox'));
   const inbox = page.getByRole('region', { name: 'Inbox' });
-  await expect(inbox.getByRole('button', { name: 'Inbox. Press Enter to edit.' })).toBeVisible();
+  const name = inbox.getByRole('button', { name: 'Inbox', exact: true });
+  await expect(name).toBeVisible();
+  await expect(inbox.getByRole('button', { name: /Press Enter to edit/ })).toHaveCount(0);
+  await expect(inbox.getByRole('heading', { level: 1 })).toHaveCount(1);
   await expect(inbox.getByRole('button', { name: /^Status:/ })).toHaveCount(0);
   await expect(inbox.getByRole('button', { name: /domain/i })).toHaveCount(0);
   await expect(inbox.getByRole('button', { name: /^Description/ })).toHaveCount(0);
-  await inbox.getByRole('button', { name: 'Inbox. Press Enter to edit.' }).press('Enter');
+  await name.press('Enter');
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Inbox cannot be edited');
   await expect(inbox.getByRole('textbox', { name: 'Inbox' })).toHaveCount(0);
   await page.screenshot({ path: artifactPath('project-detail-inbox.png'), fullPage: true });

@@ -59,10 +59,10 @@ test('Enter queues lines, Tab makes the next a subtask, Enter on the empty line 
 
   await expect(page.getByRole('alert').filter({ hasText: 'Saved as typed' })).toHaveText("Saved as typed — no project matched 'nowhere'.");
   const garden = page.getByRole('group', { name: 'Garden grid' });
-  const parent = garden.getByRole('treeitem', { name: /^Pack for the trip/ });
+  const parent = garden.getByRole('row', { name: /^Pack for the trip/ });
   await expect(parent).toBeVisible();
-  await expect(garden.getByRole('treeitem', { name: /^Socks/ })).toHaveAttribute('aria-level', '2');
-  await expect(garden.getByRole('treeitem', { name: /^Plan trip #nowhere/ })).toHaveAttribute('aria-level', '2');
+  await expect(garden.getByRole('row', { name: /^Socks/ })).toHaveAttribute('aria-level', '2');
+  await expect(garden.getByRole('row', { name: /^Plan trip #nowhere/ })).toHaveAttribute('aria-level', '2');
   await expect(page.getByTestId('quick-add-demo').getByRole('textbox', { name: 'New task' })).toBeFocused();
   await page.screenshot({ path: artifactPath('quick-add-subtasks.png'), fullPage: true });
 });

@@ -84,6 +84,7 @@ test.describe('a damaged database', () => {
     await expect.poll(() => existsSync(exported)).toBe(true);
     await expect(screen.getByRole('button', { name: 'Export damaged file' })).toBeEnabled();
     await expect(screen.getByText(/^Your last attempt:/)).toHaveCount(0);
+    await expect(screen.getByText('Damaged file exported. Keep it somewhere safe.')).toBeVisible();
     expect(statSync(exported).size).toBe(statSync(path.join(desktop.dataFolder, DB)).size);
     await screenshot(page, 'recovery-exported');
 

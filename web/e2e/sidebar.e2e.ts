@@ -2,6 +2,9 @@ import { artifactPath } from './artifacts';
 import { expect as desktopExpect, test as desktopTest } from './desktop';
 import { announcedLines, expect, test } from './fixtures';
 
+/** How long the search waits after the last key before it runs. */
+const SEARCH_WAIT_MS = 150;
+
 test('a project made from the sidebar opens, is listed under Other and is found again', async ({ app }) => {
   test.setTimeout(120000);
   const { page } = app;
@@ -72,12 +75,36 @@ test('a narrow window shows the rail and opens the sheet from it', async ({ app 
   await rail.getByRole('button', { name: 'Expand sidebar' }).click();
   const sheet = page.getByRole('dialog', { name: 'Sidebar' });
   await expect(sheet.getByRole('button', { name: 'Getting Started' })).toBeVisible();
+  // The picture shows the sheet where it comes to rest, not part-way through sliding in.
+  await sheet.evaluate((element) => Promise.allSettled(element.getAnimations({ subtree: true }).map((animation) => animation.finished)));
   await page.screenshot({ path: artifactPath('sidebar-sheet.png') });
   await sheet.getByRole('button', { name: 'Settings' }).click();
   await expect(sheet).toHaveCount(0);
   await expect(page.getByRole('region', { name: 'Settings' })).toBeVisible();
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Settings');
 });
+
+for (const shape of ['expanded', 'rail'] as const) {
+  test(`the ${shape} sidebar's search takes the typing and closes when a shortcut changes the view`, async ({ app }) => {
+    const { page } = app;
+    const nav = page.getByRole('navigation', { name: 'Sidebar navigation' });
+    if (shape === 'rail') await nav.getByRole('button', { name: 'Collapse sidebar' }).click();
+    await expect(nav).toHaveAttribute('data-mode', shape);
+    await nav.getByRole('button', { name: 'Search', exact: true }).click();
+    const box = page.getByRole('combobox', { name: 'Search tasks, projects, tags' });
+    await expect(box).toBeFocused();
+    // "n" is the quick-add key outside a text box.
+    await page.keyboard.type('getting');
+    await expect(box).toHaveValue('getting');
+    await expect(page.locator('#task-input-daily')).not.toBeFocused();
+    await page.keyboard.press('Escape');
+    await expect(box).not.toBeFocused();
+    await page.keyboard.press('g');
+    await page.keyboard.press('i');
+    await expect(page.getByRole('heading', { name: 'Inbox', level: 1 }).first()).toBeVisible();
+    await expect(box).toHaveCount(0);
+  });
+}
 
 desktopTest('the sidebar search finds a project made there by the start of its name and opens it', async ({ desktop }) => {
   desktopTest.setTimeout(180000);
@@ -93,17 +120,25 @@ desktopTest('the sidebar search finds a project made there by the start of its n
   const box = page.getByRole('combobox', { name: 'Search tasks, projects, tags' });
   await box.focus();
   await page.keyboard.type('N');
-  await page.waitForTimeout(300);
-  await desktopExpect(page.getByRole('listbox', { name: 'Search results' })).toHaveCount(0);
-  await page.keyboard.type('ew pro');
+  // A timer as long as the search's wait, set after the key, fires after any search the key
+  // started, and after that search spoke its count.
+  await page.evaluate((ms) => new Promise((done) => setTimeout(done, ms)), SEARCH_WAIT_MS);
+  const counts = async () => (await announcedLines(page, 'polite')).filter((line) => /^\d+ results$/.test(line));
+  desktopExpect(await counts()).toEqual([]);
   const results = page.getByRole('listbox', { name: 'Search results' });
+  await desktopExpect(results).toHaveCount(0);
+  await page.keyboard.type('ew pro');
   await desktopExpect(results.getByRole('option', { name: /^New project/ })).toBeVisible();
   await desktopExpect(results.getByText('Projects', { exact: true })).toBeVisible();
-  await desktopExpect.poll(() => announcedLines(page, 'polite')).toContainEqual(desktopExpect.stringMatching(/^\d+ results$/));
+  await desktopExpect.poll(counts).not.toEqual([]);
   await page.screenshot({ path: artifactPath('sidebar-search.png') });
   await page.keyboard.press('ArrowDown');
   await desktopExpect(results.getByRole('option').first()).toHaveAttribute('aria-selected', 'true');
   await page.keyboard.press('Enter');
-  await desktopExpect(box).toHaveValue('');
   await desktopExpect(created).toHaveAttribute('aria-current', 'page');
+  // Opening the result changed the view, which closes the box; the query went with it.
+  await desktopExpect(box).toHaveCount(0);
+  await sidebar.getByRole('button', { name: 'Search', exact: true }).click();
+  await desktopExpect(box).toBeFocused();
+  await desktopExpect(box).toHaveValue('');
 });

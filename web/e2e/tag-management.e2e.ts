@@ -1,7 +1,7 @@
 import type { Page } from '@playwright/test';
 import { artifactPath } from './artifacts';
 import { test as desktopTest, expect as desktopExpect, screenshot, type DesktopApp } from './desktop';
-import { announcedLines, expect, test } from './fixtures';
+import { announcedLines, dragTakesKeys, expect, test } from './fixtures';
 
 test('tags are added, renamed and merged from the management screen with the keyboard', async ({ app }) => {
   // The machine these run on is shared and slow; the steps themselves wait on what they see.
@@ -98,6 +98,7 @@ desktopTest('tags are reordered by keyboard and by pointer, and the order and a 
   // The list takes the next key only once the row is picked up and over its new place.
   await page.keyboard.press('Space');
   await desktopExpect.poll(() => announcedLines(page, 'polite')).toContain('Picked up alpha');
+  await dragTakesKeys(page);
   await page.keyboard.press('ArrowDown');
   await desktopExpect.poll(() => announcedLines(page, 'polite')).toContain('Over beta');
   await page.keyboard.press('Space');

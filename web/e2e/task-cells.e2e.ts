@@ -48,9 +48,18 @@ test('a first due date asks whether it is a hard deadline; Escape takes the defa
   const cell = row.getByRole('button', { name: 'No date — click to set' });
   await cell.focus();
   await page.keyboard.press('Enter');
-  const input = row.getByLabel('Edit date');
+  const input = row.getByRole('textbox', { name: 'Edit date' });
   await expect(input).toBeFocused();
-  await input.fill('2026-12-24');
+  await expect(input).toHaveAttribute('placeholder', 'YYYY-MM-DD');
+  // An incomplete date writes nothing.
+  await page.keyboard.type('2026-12');
+  await page.keyboard.press('Enter');
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Date not saved — please enter a complete date');
+  await expect(row.getByRole('button', { name: 'No date — click to set' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('2026-12-24');
+  // The whole date is in view, year included.
+  expect(await input.evaluate((field: HTMLInputElement) => field.scrollWidth <= field.clientWidth)).toBe(true);
   await page.keyboard.press('Enter');
 
   const question = page.getByRole('dialog', { name: 'Choose date type' });
@@ -88,4 +97,23 @@ test('Escape closes the popover on top only and hands focus back to its trigger;
 
   await page.keyboard.press('Escape');
   await expect(page.locator('[data-slot="toast"]', { hasText: 'Saved the list' })).toHaveCount(0);
+});
+
+test('a pointer answer to the deadline question leaves focus on the date cell', async ({ app }) => {
+  const { page } = app;
+  const grid = page.getByRole('grid', { name: 'Errands grid' });
+  const question = page.getByRole('dialog', { name: 'Choose date type' });
+  const cases = [
+    { title: 'Call the plumber', answer: 'Planned', shown: /^Planned: .*, click to edit$/ },
+    { title: 'Water the plants', answer: 'Due date', shown: /^Due: .*, click to edit$/ },
+  ];
+  for (const { title, answer, shown } of cases) {
+    const row = await errandsRow(page, title);
+    await row.getByRole('button', { name: 'No date — click to set' }).click();
+    await row.getByRole('textbox', { name: 'Edit date' }).fill('2026-12-29');
+    await page.keyboard.press('Enter');
+    await question.getByRole('button', { name: answer }).click();
+    await expect(question).toHaveCount(0);
+    await expect(grid.getByRole('row', { name: new RegExp(`^${title}`) }).getByRole('button', { name: shown })).toBeFocused();
+  }
 });

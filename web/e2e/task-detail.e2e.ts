@@ -48,6 +48,10 @@ test('a task page edits its title, dates and notes from the keyboard', async ({ 
   await planned.fill('2031-05');
   await page.keyboard.press('Tab');
   await expect(detail.getByRole('region', { name: 'Scheduling' }).getByRole('alert')).toHaveText('Date not saved — please enter a complete date (YYYY-MM-DD).');
+  // Out of the field it shows the stored date again, and after a switch of type as well.
+  await expect(planned).toHaveValue('2031-05-04');
+  await detail.getByRole('button', { name: 'Date type: Planned — click to switch' }).click();
+  await expect(detail.getByRole('textbox', { name: 'Due date' })).toHaveValue('2031-05-04');
 
   // Notes.
   const notesToggle = detail.getByRole('button', { name: 'Description' });

@@ -8,7 +8,7 @@ async function mountEvening(page: Page) {
   test.slow();
   await page.evaluate(() => window.__kestrowTest?.mountRoutineGrid());
   const grid = page.getByRole('group', { name: 'Evening grid' });
-  await expect(grid.getByRole('treeitem', { name: 'Set the alarm' })).toBeVisible();
+  await expect(grid.getByRole('row', { name: 'Set the alarm' })).toBeVisible();
   await page.getByRole('group', { name: 'Evening controls' }).getByRole('button', { name: 'Select', exact: true }).click();
   return grid;
 }
@@ -20,7 +20,7 @@ test('a schedule given to a selected routine item goes to the whole selection, w
   await selectBox(grid, 'Read a chapter').click();
   await expect(selectBox(grid, 'Read a chapter')).toHaveAttribute('aria-checked', 'true');
 
-  const cell = grid.getByRole('treeitem', { name: 'Tidy the desk' }).locator('[data-cell="recurrence"]');
+  const cell = grid.getByRole('row', { name: 'Tidy the desk' }).locator('[data-cell="recurrence"]');
   await cell.focus();
   await page.keyboard.press('Enter');
   const editor = page.getByRole('dialog', { name: 'Add recurrence' });
@@ -33,14 +33,14 @@ test('a schedule given to a selected routine item goes to the whole selection, w
   await expect(editor).toHaveCount(0);
   await expect(selectBox(grid, 'Tidy the desk')).toHaveAttribute('aria-checked', 'false');
   await expect(selectBox(grid, 'Read a chapter')).toHaveAttribute('aria-checked', 'false');
-  await expect(grid.getByRole('treeitem', { name: 'Read a chapter' }).locator('[data-cell="recurrence"]')).toHaveText('Every Monday');
-  await expect(grid.getByRole('treeitem', { name: 'Set the alarm' }).locator('[data-cell="recurrence"]')).toHaveText('—');
+  await expect(grid.getByRole('row', { name: 'Read a chapter' }).locator('[data-cell="recurrence"]')).toHaveText('Every Monday');
+  await expect(grid.getByRole('row', { name: 'Set the alarm' }).locator('[data-cell="recurrence"]')).toHaveText('—');
   await saveScreenshot(page, 'task-grid-schedule-selection');
 
   // An item outside the selection asks first; "Apply to selected" takes the selection along.
   // (A routine's weekly rule holds one day: Friday replaces Monday.)
   await selectBox(grid, 'Set the alarm').click();
-  const desk = grid.getByRole('treeitem', { name: 'Tidy the desk' }).locator('[data-cell="recurrence"]');
+  const desk = grid.getByRole('row', { name: 'Tidy the desk' }).locator('[data-cell="recurrence"]');
   await desk.focus();
   await page.keyboard.press('Enter');
   const again = page.getByRole('dialog', { name: 'Edit recurrence' });
@@ -55,9 +55,9 @@ test('a schedule given to a selected routine item goes to the whole selection, w
   await page.keyboard.press('Enter');
   await expect(question).toHaveCount(0);
   await expect(selectBox(grid, 'Set the alarm')).toHaveAttribute('aria-checked', 'false');
-  await expect(grid.getByRole('treeitem', { name: 'Set the alarm' }).locator('[data-cell="recurrence"]')).toHaveText('Every Friday');
+  await expect(grid.getByRole('row', { name: 'Set the alarm' }).locator('[data-cell="recurrence"]')).toHaveText('Every Friday');
   await expect(desk).toHaveText('Every Friday');
-  await expect(grid.getByRole('treeitem', { name: 'Read a chapter' }).locator('[data-cell="recurrence"]')).toHaveText('Every Monday');
+  await expect(grid.getByRole('row', { name: 'Read a chapter' }).locator('[data-cell="recurrence"]')).toHaveText('Every Monday');
 });
 
 test('the conditions cell shows a row as blocked from the grid’s one read of blocker counts', async ({ app }) => {
@@ -93,9 +93,9 @@ test('a ghost row in the archive asks before it opens the live task, and keyboar
   await page.evaluate((id) => window.__kestrowTest?.navigate('project', id, { archiveMode: true }), projectId);
   await page.getByRole('group', { name: 'Shed tasks controls' }).getByRole('button', { name: 'Switch to tree view' }).click();
   const grid = page.getByRole('group', { name: 'Shed tasks grid' });
-  const ghost = grid.getByRole('treeitem', { name: 'Paint the shed' });
+  const ghost = grid.getByRole('row', { name: 'Paint the shed' });
   await expect(ghost).toHaveAttribute('data-ghost', 'true');
-  await expect(grid.getByRole('treeitem', { name: 'Buy paint' })).toBeVisible();
+  await expect(grid.getByRole('row', { name: 'Buy paint' })).toBeVisible();
 
   const question = page.getByRole('dialog', { name: 'This task is still active. Navigate to Shed to interact with it?' });
   await ghost.getByRole('checkbox').click();
@@ -111,8 +111,8 @@ test('a ghost row in the archive asks before it opens the live task, and keyboar
   await saveScreenshot(page, 'task-tree-ghost-confirm');
   await page.keyboard.press('Enter');
   await expect.poll(() => announced(page)).toContain('Archiving Paint the shed');
-  await expect(grid.getByRole('treeitem', { name: 'Buy paint' })).toHaveCount(0);
-  const live = grid.getByRole('treeitem', { name: 'Paint the shed' });
+  await expect(grid.getByRole('row', { name: 'Buy paint' })).toHaveCount(0);
+  const live = grid.getByRole('row', { name: 'Paint the shed' });
   await expect(live).not.toHaveAttribute('data-ghost', 'true');
   await expect.poll(() => page.evaluate(() => document.activeElement?.closest('[data-task-id]')?.getAttribute('data-title'))).toBe('Paint the shed');
   await saveScreenshot(page, 'task-tree-ghost-left-archive');

@@ -1,6 +1,6 @@
 import type { Locator, Page } from '@playwright/test';
 import { artifactPath } from './artifacts';
-import { announcedLines, expect, test } from './fixtures';
+import { announcedLines, dragTakesKeys, expect, test } from './fixtures';
 
 async function mount(page: Page) {
   // Each flow seeds two projects and reloads the rows several times; shared machines need the room.
@@ -39,6 +39,7 @@ test('rows move by keyboard from the drag handle and by pointer, and keep their 
   await handle('Buy stamps').focus();
   await page.keyboard.press('Space');
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Picked up Buy stamps');
+  await dragTakesKeys(page);
   await page.keyboard.press('ArrowDown');
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Over Call the plumber');
   await page.keyboard.press('Space');
@@ -112,24 +113,24 @@ test('completing a row offers Undo, and the subtask button extends that same cha
 
   // Completed rows stay on screen once the filter shows all tasks.
   await page.getByRole('group', { name: 'Garden controls' }).getByRole('button', { name: 'Show all' }).click();
-  const beds = garden.getByRole('treeitem', { name: 'Plant the beds' }).getByRole('checkbox');
+  const beds = garden.getByRole('row', { name: 'Plant the beds' }).getByRole('checkbox');
   await beds.click();
   await expect(toast).toContainText('Marked Plant the beds done.');
   await page.screenshot({ path: artifactPath('task-grid-complete-toast.png'), fullPage: true });
   await toast.getByRole('button', { name: 'Mark 2 subtasks too' }).click();
   for (const title of ['Dig the soil', 'Sow the seeds']) {
-    await expect(garden.getByRole('treeitem', { name: title }).getByRole('checkbox')).toHaveAttribute('aria-checked', 'true');
+    await expect(garden.getByRole('row', { name: title }).getByRole('checkbox')).toHaveAttribute('aria-checked', 'true');
   }
   await page.evaluate(() => window.__kestrowTest?.undoLast());
   for (const title of ['Plant the beds', 'Dig the soil', 'Sow the seeds']) {
-    await expect(garden.getByRole('treeitem', { name: title }).getByRole('checkbox')).toHaveAttribute('aria-checked', 'false');
+    await expect(garden.getByRole('row', { name: title }).getByRole('checkbox')).toHaveAttribute('aria-checked', 'false');
   }
 });
 
 test('Alt+ArrowRight indents a tree row under its previous sibling, and undo takes it back', async ({ app }) => {
   const { page } = app;
   const { garden } = await mount(page);
-  const fence = () => garden.getByRole('treeitem', { name: 'Mend the fence' });
+  const fence = () => garden.getByRole('row', { name: 'Mend the fence' });
   await expect(fence()).toHaveAttribute('aria-level', '1');
   await fence().getByRole('checkbox').focus();
   await page.keyboard.press('Alt+ArrowRight');
@@ -148,6 +149,7 @@ test('a header column is carried to another place from the keyboard', async ({ a
   await errands.getByRole('button', { name: 'Energy. Click to sort' }).focus();
   await page.keyboard.press('Space');
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Picked up Energy');
+  await dragTakesKeys(page);
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('Space');
   await expect.poll(headers).not.toEqual(before);

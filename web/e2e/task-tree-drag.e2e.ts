@@ -1,5 +1,5 @@
 import type { Locator, Page } from '@playwright/test';
-import { announcedLines, expect, saveScreenshot, test } from './fixtures';
+import { announcedLines, dragTakesKeys, expect, saveScreenshot, test } from './fixtures';
 
 const HANDLE = 'Drag to reorder, or press Enter to start keyboard reorder';
 
@@ -7,17 +7,17 @@ async function mountGarden(page: Page) {
   test.slow();
   await page.evaluate(() => window.__kestrowTest?.mountTaskGrids());
   const garden = page.getByRole('group', { name: 'Garden grid' });
-  await expect(garden.getByRole('treeitem', { name: 'Mend the fence' })).toBeVisible();
+  await expect(garden.getByRole('row', { name: 'Mend the fence' })).toBeVisible();
   return garden;
 }
 
-const row = (garden: Locator, title: string) => garden.getByRole('treeitem', { name: title });
+const row = (garden: Locator, title: string) => garden.getByRole('row', { name: title });
 /** A row picked up from the keyboard takes the next keys only once the tree marks it as dragged. */
 const pickedUp = (garden: Locator, title: string) => expect(row(garden, title).locator('xpath=..')).toHaveAttribute('data-dragging', 'true');
 const handle = (garden: Locator, title: string) => row(garden, title).getByRole('button', { name: HANDLE });
 const treeOrder = (garden: Locator) =>
   garden
-    .locator('[role="treeitem"]')
+    .locator('[role="row"][data-task-id]')
     .evaluateAll((rows) => rows.map((r) => `${r.getAttribute('aria-level')}:${r.getAttribute('data-title')}`));
 const reload = (page: Page) => page.evaluate(() => window.__kestrowTest?.reloadTaskGrids());
 const announced = (page: Page) => announcedLines(page, 'polite');
@@ -80,6 +80,7 @@ test('the keyboard carries a row into another and above another, with the produc
   await handle(garden, 'Mend the fence').focus();
   await page.keyboard.press('Space');
   await expect.poll(() => announced(page)).toContain('Picked up Mend the fence');
+  await dragTakesKeys(page);
   await page.keyboard.press('ArrowUp');
   await expect.poll(() => announced(page)).toContain('Below Sow the seeds');
   await page.keyboard.press('ArrowRight');
@@ -97,6 +98,7 @@ test('the keyboard carries a row into another and above another, with the produc
   await handle(garden, 'Mend the fence').focus();
   await page.keyboard.press('Enter');
   await pickedUp(garden, 'Mend the fence');
+  await dragTakesKeys(page);
   for (let i = 0; i < 3; i += 1) await page.keyboard.press('ArrowUp');
   await expect.poll(() => announced(page)).toContain('Above Sow the seeds');
   await page.keyboard.press('Enter');
@@ -112,6 +114,7 @@ test('the keyboard carries a row into another and above another, with the produc
   await handle(garden, 'Mend the fence').focus();
   await page.keyboard.press('Space');
   await pickedUp(garden, 'Mend the fence');
+  await dragTakesKeys(page);
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Escape');
   await expect.poll(() => announced(page)).toContain('Cancelled');
@@ -122,12 +125,12 @@ test('a parent dropped into its own subtree is refused with a not-allowed cursor
   const { page } = app;
   const garden = await mountGarden(page);
   await dragTo(page, garden, 'Plant the beds', 'Sow the seeds', 0.5, false);
-  await expect(garden.getByRole('tree', { name: 'Task tree' })).toHaveAttribute('data-drop-refused', 'true');
+  await expect(garden.getByRole('treegrid', { name: 'Task tree' })).toHaveAttribute('data-drop-refused', 'true');
   const cursor = await row(garden, 'Sow the seeds').evaluate((element) => getComputedStyle(element).cursor);
   expect(cursor).toBe('not-allowed');
   await saveScreenshot(page, 'task-tree-drag-refused');
   await page.mouse.up();
-  await expect(garden.getByRole('tree', { name: 'Task tree' })).not.toHaveAttribute('data-drop-refused', 'true');
+  await expect(garden.getByRole('treegrid', { name: 'Task tree' })).not.toHaveAttribute('data-drop-refused', 'true');
   await reload(page);
   await expect.poll(() => treeOrder(garden)).toEqual(START);
   expect(await page.locator('[data-slot="toast"]').count()).toBe(0);

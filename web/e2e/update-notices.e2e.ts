@@ -1,6 +1,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import type { Page } from '@playwright/test';
 import { expect, screenshot, test, toast } from './desktop';
 
 const appConfig = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../config/app.json');
@@ -45,6 +46,8 @@ test.describe('below the minimum version, while the update downloads', () => {
     const waiting = page.getByRole('status').filter({ hasText: 'Getting things ready...' });
     await expect(waiting).toBeVisible({ timeout: 60000 });
     await expect(waiting.getByRole('progressbar', { name: 'Getting things ready' })).toHaveAttribute('data-state', 'indeterminate');
+    // A running animation would repaint the page through the whole wait.
+    expect(await page.evaluate(() => document.getAnimations().map((animation) => animation.id || animation.constructor.name))).toEqual([]);
     await screenshot(page, 'update-getting-ready');
   });
 });
@@ -127,5 +130,43 @@ test.describe('a broken manifest', () => {
     );
     expect(existsSync(file)).toBe(false);
     await screenshot(page, 'update-manifest-reported');
+  });
+});
+
+test.describe("the settings' version row", () => {
+  async function openSettings(page: Page) {
+    await page.evaluate(() => window.__kestrowTest?.navigate('settings'));
+    const status = page.getByRole('region', { name: 'Settings' }).locator('[data-slot="version-row"] [role="status"]');
+    await expect(status).toBeAttached();
+    return status;
+  }
+
+  test.describe('after the start-up check installed an update', () => {
+    test.use({ runnerSettings: { updaterCheck: offered({ severity: 'normal' }), updaterInstall: 'ok' } });
+
+    test('says the update is ready, also after leaving Settings and coming back', async ({ desktop }) => {
+      const { page } = desktop;
+      await desktop.open();
+      await expect.poll(() => existsSync(path.join(desktop.dataFolder, MARKER)), { timeout: 30000 }).toBe(true);
+      const status = await openSettings(page);
+      await expect(status).toHaveText("An update is ready — it'll install next time you restart Kestrow.");
+      await screenshot(page, 'settings-update-ready');
+      await page.evaluate(() => window.__kestrowTest?.navigate('daily'));
+      await expect(status).toHaveCount(0);
+      await expect(await openSettings(page)).toHaveText("An update is ready — it'll install next time you restart Kestrow.");
+    });
+  });
+
+  test.describe('with no update on offer', () => {
+    test.use({ runnerSettings: { updaterCheck: null } });
+
+    test("says the version is the latest once the start-up check has finished, and keeps saying it", async ({ desktop }) => {
+      const { page } = desktop;
+      await desktop.open();
+      const status = await openSettings(page);
+      await expect(status).toHaveText("You're on the latest version.", { timeout: 30000 });
+      await page.evaluate(() => window.__kestrowTest?.navigate('daily'));
+      await expect(await openSettings(page)).toHaveText("You're on the latest version.");
+    });
   });
 });

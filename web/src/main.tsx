@@ -7,31 +7,18 @@ import './shell/layout/layout.css';
 import './boot/boot.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { createApp } from './boot/app';
 import { BootSequence } from './boot/BootSequence';
-// The task modules reach recurrence, routines and the daily plan through the services it provides.
-import './domain/recurrence-module';
-import { provideRecovery } from './recovery/provide';
-import { provideUpdateMarkers } from './update/provide';
-import './palette/provide';
-import './sidebar/provide';
-import './settings/provide';
-import './backup-settings/provide';
-import './workspace/dialogs/provide';
-import './workspace/daily/provide';
-import './workspace/detail/provide';
-import './filters/provide';
-import './landing/provide';
 
 async function start(): Promise<void> {
   // The end-to-end build adds its test hooks; the shipped build never contains them.
   if (import.meta.env.MODE === 'e2e') await import('../e2e/harness/harness');
-  provideRecovery();
-  provideUpdateMarkers();
+  const app = createApp();
   const root = document.getElementById('root');
   if (!root) throw new Error('missing #root element');
   createRoot(root).render(
     <StrictMode>
-      <BootSequence />
+      <BootSequence app={app} />
     </StrictMode>,
   );
 }

@@ -1,6 +1,7 @@
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { describe, expect, it } from 'vitest';
+import ranks from '../folder-ranks.json';
 
 const root = path.dirname(new URL(import.meta.url).pathname);
 
@@ -24,12 +25,13 @@ function resolve(from: string, specifier: string): string | null {
   return null;
 }
 
+const specifiersOf = (file: string) => [...readFileSync(file, 'utf8').matchAll(importPattern)].map((match) => match[1] ?? '');
+
 function importGraph(): Map<string, string[]> {
   const graph = new Map<string, string[]>();
   for (const file of sourceFiles(root)) {
-    const text = readFileSync(file, 'utf8');
-    const targets = [...text.matchAll(importPattern)]
-      .map((match) => resolve(file, match[1] ?? ''))
+    const targets = specifiersOf(file)
+      .map((specifier) => resolve(file, specifier))
       .filter((target): target is string => target !== null);
     graph.set(file, targets);
   }
@@ -56,6 +58,44 @@ function findCycles(graph: Map<string, string[]>): string[][] {
 
 const relative = (file: string) => path.relative(root, file);
 
+// Bottom to top: a folder imports only from folders below it. Files directly in src/ sit on top.
+const FOLDER_RANKS: readonly string[] = ranks;
+
+// What the domain may use besides itself: the data layer, the bridge and the pure services.
+const DOMAIN_MAY_IMPORT = ['bridge/', 'data/', 'diagnostics/clock.ts', 'diagnostics/analytics.ts', 'diagnostics/action-trail.ts', 'diagnostics/preferences.ts'];
+
+function folderOf(file: string): string {
+  const parts = relative(file).split(path.sep);
+  return parts.length > 1 ? (parts[0] ?? '') : '';
+}
+
+function rankOf(folder: string): number {
+  return folder === '' ? FOLDER_RANKS.length : FOLDER_RANKS.indexOf(folder);
+}
+
+function importsOf(graph: Map<string, string[]>, test: (file: string) => boolean): [string, string][] {
+  return [...graph].filter(([file]) => test(file)).flatMap(([file, targets]) => targets.map((t): [string, string] => [file, t]));
+}
+
+const edgeText = ([from, to]: [string, string]) => `${relative(from)} -> ${relative(to)}`;
+
+/** Every file reached from the given ones, each with the file that first imported it. */
+function reachedFrom(graph: Map<string, string[]>, starts: string[]): Map<string, string> {
+  const reached = new Map<string, string>();
+  const queue = [...starts];
+  for (let file = queue.shift(); file !== undefined; file = queue.shift()) {
+    for (const next of graph.get(file) ?? []) {
+      if (starts.includes(next) || reached.has(next)) continue;
+      reached.set(next, file);
+      queue.push(next);
+    }
+  }
+  return reached;
+}
+
+// The parts of the UI frame: components, notices, navigation, layout and the kit.
+const UI_FRAME = ['shell/appearance/', 'shell/kit/', 'shell/layout/', 'shell/navigation/', 'shell/notices/', 'shell/search/'];
+
 describe('module imports', () => {
   const graph = importGraph();
 
@@ -67,10 +107,38 @@ describe('module imports', () => {
     expect(findCycles(graph).map((cycle) => cycle.map(relative).join(' -> '))).toEqual([]);
   });
 
-  it('keep the shell below the data layer', () => {
-    const upward = [...graph]
-      .filter(([file]) => relative(file).startsWith('shell/'))
-      .flatMap(([file, targets]) => targets.filter((t) => relative(t).startsWith('data/')).map((t) => `${relative(file)} -> ${relative(t)}`));
-    expect(upward).toEqual([]);
+  it('give every top-level folder a rank', () => {
+    const folders = readdirSync(root).filter((name) => statSync(path.join(root, name)).isDirectory());
+    expect(folders.filter((folder) => rankOf(folder) < 0)).toEqual([]);
+  });
+
+  it('never go up a rank', () => {
+    const upward = importsOf(graph, () => true).filter(([from, to]) => rankOf(folderOf(to)) > rankOf(folderOf(from)));
+    expect(upward.map(edgeText)).toEqual([]);
+  });
+
+  it('keep the domain free of the screens and the UI frame', () => {
+    const domainFile = (file: string) => relative(file).startsWith(`domain${path.sep}`);
+    const allowed = (file: string) => domainFile(file) || DOMAIN_MAY_IMPORT.some((prefix) => relative(file).startsWith(prefix));
+    const direct = importsOf(graph, domainFile).filter(([, to]) => !allowed(to));
+    expect(direct.map(edgeText)).toEqual([]);
+  });
+
+  it('keep the domain clear of React and zustand', () => {
+    const domainFiles = [...graph.keys()].filter((file) => relative(file).startsWith(`domain${path.sep}`));
+    const bound = domainFiles.flatMap((file) =>
+      specifiersOf(file)
+        .filter((specifier) => /^(react|react-dom|zustand)(\/|$)/.test(specifier))
+        .map((specifier) => `${relative(file)} -> ${specifier}`),
+    );
+    expect(bound).toEqual([]);
+  });
+
+  it('let the domain reach no screen or piece of the UI frame through what it imports', () => {
+    const domainFiles = [...graph.keys()].filter((file) => relative(file).startsWith(`domain${path.sep}`));
+    const ui = (file: string) =>
+      file.endsWith('.tsx') || rankOf(folderOf(file)) > rankOf('domain') || UI_FRAME.some((prefix) => relative(file).startsWith(prefix));
+    const reached = [...reachedFrom(graph, domainFiles)].filter(([file]) => ui(file));
+    expect(reached.map(([file, via]) => `${relative(via)} -> ${relative(file)}`)).toEqual([]);
   });
 });

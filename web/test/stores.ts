@@ -1,5 +1,4 @@
 import { usePanelStore } from '../src/shell/layout/panel-store';
-import { useLayoutSlotStore } from '../src/shell/layout/slots';
 import { useNavigationStore } from '../src/shell/navigation/navigation-store';
 import { useTimeGapStore } from '../src/shell/navigation/time-gap-store';
 import { useToastStore } from '../src/shell/notices/toast-store';
@@ -13,6 +12,5 @@ export function resetShellStores(): void {
   useNavigationStore.setState(navigationStart, true);
   usePanelStore.setState(panelStart, true);
   useToastStore.setState(toastStart, true);
-  useLayoutSlotStore.setState({ filled: {} });
   useTimeGapStore.setState({ gapResult: null });
 }

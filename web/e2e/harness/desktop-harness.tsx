@@ -5,7 +5,7 @@
  * before the layout is first drawn. It also offers the settings sections on a test card.
  */
 import { createRoot } from 'react-dom/client';
-import { isDesktopShell } from '../../src/shell/bridge/invoke';
+import { isDesktopShell } from '../../src/bridge/invoke';
 
 export interface DesktopTestHooks {
   /** Records an error in the diagnostic log, as any screen would. */
@@ -20,27 +20,24 @@ declare global {
   }
 }
 
-// Loaded only in the desktop runs: the preferences store, once loaded, takes over the shell's
-// preferences, which the browser-only tests set without a database.
+// Loaded only in the desktop runs.
 async function startLikeTheBoot(): Promise<DesktopTestHooks> {
-  const [{ AiAccessSection }, { initDatabase }, { runMigrations }, { setMigrationBackupHook }, diagnostics, errors, store] =
+  const [{ AiAccessSection }, { initDatabase }, { runMigrations }, diagnostics, errors, store] =
     await Promise.all([
       import('../../src/ai-access'),
       import('../../src/data'),
       import('../../src/data/migrations'),
-      import('../../src/data/migrations/backup'),
       import('../../src/diagnostics'),
       import('../../src/diagnostics/error-capture'),
       import('../../src/diagnostics/preferences-store'),
     ]);
+  await initDatabase();
   // The runner's fresh folder has no database to copy; the real backup platform is not under test.
-  setMigrationBackupHook(() => ({
+  await runMigrations({
     createBackup: () => Promise.resolve({ success: true, path: '' }),
     listBackups: () => Promise.resolve([]),
     cleanupOldBackups: () => Promise.resolve({ deleted: [] }),
-  }));
-  await initDatabase();
-  await runMigrations();
+  });
   await store.usePreferencesStore.getState().hydrate();
   await diagnostics.initDiagnostics();
 

@@ -1,5 +1,5 @@
 /** Test hooks of the task and project pages, for the end-to-end build only: ids found by name. */
-import { query } from '../../src/data';
+import { query, type SelectOperationName } from '../../src/data';
 
 export interface DetailTestHooks {
   taskIdByTitle(title: string): Promise<string | null>;
@@ -12,7 +12,7 @@ declare global {
   }
 }
 
-const firstId = async (operation: string, value: string) => (await query<{ id: string }>(operation, [value]))[0]?.id ?? null;
+const firstId = async (operation: SelectOperationName, value: string) => (await query<{ id: string }>(operation, [value]))[0]?.id ?? null;
 
 window.__kestrowDetail = {
   taskIdByTitle: (title) => firstId('test_bridge.select_task_id_by_title_latest', title),

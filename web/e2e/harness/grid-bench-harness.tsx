@@ -13,20 +13,20 @@ import { loadGlobalColumnConfig } from '../../src/workspace/columns/column-confi
 import type { ColumnConfig } from '../../src/workspace/columns/column-registry';
 import { TaskGrid } from '../../src/workspace/grid/TaskGrid';
 
+/** One entry per run in each list; the runs draw the table and the grid in turn. */
 export interface GridBenchRun {
   rows: number;
-  /** Milliseconds from the start of drawing to the painted frame that holds every row. */
-  tableFirstRenderMs: number;
-  gridFirstRenderMs: number;
+  /** Milliseconds from the start of drawing to the painted frame that holds its first screen of rows. */
+  tableFirstRenderMs: number[];
+  gridFirstRenderMs: number[];
   /** Until the main thread stays free of long tasks for a while after the first render. */
-  tableInteractiveMs: number;
-  gridInteractiveMs: number;
-  /** Click on a duration cell to the painted frame that shows the new value, one per edit. */
+  tableInteractiveMs: number[];
+  gridInteractiveMs: number[];
+  /** Click on a duration cell to the painted frame that shows the new value, one per run. */
   cellEditMs: number[];
 }
 
 const QUIET_MS = 500;
-const EDITS = 5;
 
 /**
  * Waits for the first frame whose drawing starts with the condition met, then for that frame's
@@ -164,7 +164,8 @@ async function timeGrid(projectId: string, tasks: VisibleTask[]): Promise<{ firs
       <BenchGrid projectId={projectId} first={tasks} config={config} />
     </TooltipProvider>,
   );
-  await untilPainted(() => host.querySelectorAll('[role="row"][data-task-id]').length === tasks.length);
+  // The grid draws the rows in view: its first screen is there once the first row is.
+  await untilPainted(() => host.querySelector('[role="row"][data-task-id]') !== null);
   const first = performance.now() - start;
   performance.mark('bench-grid-end');
   const interactive = await interactiveAfter(start, first, longTasks);
@@ -185,31 +186,38 @@ async function timeCellEdit(host: HTMLElement, taskId: string): Promise<number> 
   return performance.now() - start;
 }
 
-export async function benchGrid(count: number, withEdits: boolean): Promise<GridBenchRun> {
+export async function benchGrid(count: number, withEdits: boolean, runs: number): Promise<GridBenchRun> {
   const projectId = await seed(count);
   const tasks = await getTasksForProject(projectId);
   // Warm the shared reads once so neither side pays for the first query plan.
   await getTagsForTasks(tasks.map((task) => task.id));
-  const table = await timeTable(tasks);
-  const grid = await timeGrid(projectId, tasks);
-  const cellEditMs: number[] = [];
-  if (withEdits) {
-    for (let i = 0; i < EDITS; i += 1) {
-      const task = tasks[Math.floor(((i + 0.5) * tasks.length) / EDITS)];
-      if (!task) continue;
-      // Each edit starts on a quiet page: the reload of the edit before must not count towards it.
-      await settled();
-      cellEditMs.push(await timeCellEdit(grid.host, task.id));
-    }
-  }
-  grid.root.unmount();
-  grid.host.remove();
-  return {
+  const result: GridBenchRun = {
     rows: count,
-    tableFirstRenderMs: table.first,
-    gridFirstRenderMs: grid.first,
-    tableInteractiveMs: table.interactive,
-    gridInteractiveMs: grid.interactive,
-    cellEditMs,
+    tableFirstRenderMs: [],
+    gridFirstRenderMs: [],
+    tableInteractiveMs: [],
+    gridInteractiveMs: [],
+    cellEditMs: [],
   };
+  for (let run = 0; run < runs; run += 1) {
+    const table = await timeTable(tasks);
+    const grid = await timeGrid(projectId, tasks);
+    result.tableFirstRenderMs.push(table.first);
+    result.tableInteractiveMs.push(table.interactive);
+    result.gridFirstRenderMs.push(grid.first);
+    result.gridInteractiveMs.push(grid.interactive);
+    if (withEdits) {
+      // A row on screen, as a user edits them, a different one each run.
+      const drawn = [...grid.host.querySelectorAll<HTMLElement>('[role="row"][data-task-id]')];
+      const taskId = drawn[Math.floor(((run + 0.5) * Math.min(drawn.length, 15)) / runs)]?.dataset['taskId'];
+      if (!taskId) throw new Error('no row drawn to edit');
+      // The edit starts on a quiet page: the grid's own first work must not count towards it.
+      await settled();
+      result.cellEditMs.push(await timeCellEdit(grid.host, taskId));
+      await settled();
+    }
+    grid.root.unmount();
+    grid.host.remove();
+  }
+  return result;
 }

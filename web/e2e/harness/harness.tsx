@@ -24,7 +24,8 @@ import { updatePreference, type ShellPreferenceKey } from '../../src/shell/prefe
 import './desktop-harness';
 import './detail-harness';
 import { getTasksForDailyView } from '../../src/domain/tasks';
-import { query } from '../../src/data';
+import { getDatabase, query } from '../../src/data';
+import type { Database, Row } from '../../src/data/types';
 import { notesTestHooks, type NotesTestHooks } from './notes-harness';
 import { mountGridDemo } from './grid-harness';
 import { mountPickersDemo } from './pickers-harness';
@@ -85,6 +86,19 @@ function SwitchDemo() {
 
 let headerRoot: ReturnType<typeof createRoot> | null = null;
 
+// Reads answered or refused so far, by operation: the sign that a read the page started has run its course.
+const settledReads = new Map<string, number>();
+let watchedDatabase: Database | null = null;
+
+function watchReads(): void {
+  const db = getDatabase();
+  if (watchedDatabase === db) return;
+  watchedDatabase = db;
+  const select = db.select.bind(db);
+  db.select = <T extends Row>(...[operation, params, identifiers]: Parameters<Database['select']>) =>
+    select<T>(operation, params, identifiers).finally(() => settledReads.set(operation, (settledReads.get(operation) ?? 0) + 1));
+}
+
 export interface KestrowTestHooks {
   showToast(priority: ToastPriority, message: string, withAction?: boolean): void;
   setPreference(key: ShellPreferenceKey, value: string | number): Promise<void>;
@@ -106,6 +120,8 @@ export interface KestrowTestHooks {
   mountPickersDemo(): Promise<string[]>;
   /** Task grids over two new projects: "Errands" (flat, three tasks) and "Garden" (tree, a parent with two subtasks). */
   mountTaskGrids(): Promise<void>;
+  /** A task grid over a new project of `count` tasks, flat ("Long list") or as a tree ("Long tree"). */
+  mountLongGrid(count: number, body: 'flat' | 'tree'): Promise<void>;
   reloadTaskGrids(): void;
   /** A task grid over a new routine "Evening" of three items. */
   mountRoutineGrid(): Promise<void>;
@@ -113,10 +129,13 @@ export interface KestrowTestHooks {
   seedArchivedSubtask(): Promise<string>;
   /** Adds a text blocker to the task grid row of that title. */
   blockTask(title: string, reason: string): Promise<void>;
+  /** Counts from now on the reads that settle, answered or refused, by operation name. */
+  watchReads(): void;
+  settledReads(operation: string): number;
   /** The undo the global shortcut runs. */
   undoLast(): Promise<void>;
-  /** Seeds a project of that many tasks and times a plain table and the task grid over them (the grid benchmark). */
-  benchGrid(count: number, withEdits: boolean): Promise<GridBenchRun>;
+  /** Seeds a project of that many tasks and times a plain table and the task grid over them, run after run (the grid benchmark). */
+  benchGrid(count: number, withEdits: boolean, runs: number): Promise<GridBenchRun>;
   /** The task grids, with quick add above them adding to "Garden". */
   mountQuickAddGrids(): Promise<void>;
 }
@@ -166,4 +185,6 @@ window.__kestrowTest = {
     createRoot(host).render(<SwitchDemo />);
   },
   notes: notesTestHooks,
+  watchReads,
+  settledReads: (operation) => settledReads.get(operation) ?? 0,
 };

@@ -1,13 +1,14 @@
 /** Test build only: task grids over two fresh projects, wired the way a project page wires them. */
 import { useCallback, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import { systemMutate } from '../../src/data';
+import { LOCAL_USER_ID, systemMutate } from '../../src/data';
 import { addTextBlocker } from '../../src/domain/blockers';
 import { createProject } from '../../src/domain/projects';
-import { completeTask } from '../../src/domain/task-lifecycle';
+import { completeTask } from '../../src/domain/task-completion';
+import { evenKeys } from '../../src/domain/order-keys';
 import { createTask, getTasksForProject, type VisibleTask } from '../../src/domain/tasks';
-import { getTaskTree, reorderTaskBetween, type TaskTreeNode } from '../../src/domain/task-tree';
-import { subscribeUndoApplied, useUndoStore } from '../../src/domain/undo-store';
+import { reorderTaskBetween, taskTreeOf, type TaskTreeNode } from '../../src/domain/task-tree';
+import { subscribeUndoApplied, undoStore } from '../../src/domain/undo-store';
 import { TooltipProvider } from '../../src/shell/kit/Tooltip';
 import { triggerRefresh, useRefreshStore } from '../../src/shell/notices/refresh-store';
 import { loadGlobalColumnConfig } from '../../src/workspace/columns/column-config';
@@ -24,7 +25,7 @@ function ProjectGrid({ projectId, name, tree, routine = false }: { projectId: st
   const [config, setConfig] = useState<ColumnConfig | null>(null);
   const [rows, setRows] = useState<Rows | null>(null);
   const reload = useCallback(() => {
-    void Promise.all([getTasksForProject(projectId), getTaskTree(projectId)]).then(([tasks, nodes]) => setRows({ tasks, tree: nodes }));
+    void getTasksForProject(projectId).then((tasks) => setRows({ tasks, tree: taskTreeOf(tasks) }));
   }, [projectId]);
   useEffect(() => {
     void loadGlobalColumnConfig().then(setConfig);
@@ -51,6 +52,7 @@ function ProjectGrid({ projectId, name, tree, routine = false }: { projectId: st
         {...(tree ? { lockedViewMode: 'tree' as const } : {})}
         onReorder={(taskId, before, after) => {
           void reorderTaskBetween(taskId, 'flat_position', before, after)
+            // The harness reloads either way; a refused move shows as the rows staying put.
             .catch(() => {})
             .then(reload);
         }}
@@ -98,6 +100,39 @@ export async function mountTaskGrids(): Promise<void> {
   );
 }
 
+/**
+ * `count` tasks "Task 00001"... written straight into a new project, in the stored order; with
+ * `parentEvery`, each such task holds the ones after it up to the next.
+ */
+async function seedLongProject(name: string, count: number, parentEvery = 0): Promise<string> {
+  const project = (await createProject({ name })).data;
+  const keys = evenKeys(Array.from({ length: count }));
+  let parent: string | null = null;
+  for (let i = 0; i < count; i += 1) {
+    const id = `${project.id}-${String(i + 1).padStart(5, '0')}`;
+    const isParent = parentEvery > 0 && i % parentEvery === 0;
+    const key = keys[i] ?? null;
+    await systemMutate('tasks.insert_into_tasks', [
+      id, LOCAL_USER_ID, project.id, isParent || parentEvery === 0 ? null : parent, `Task ${String(i + 1).padStart(5, '0')}`, null, 'active',
+      null, 'one_off', null, null, null, 0, 0, null, null, null, key, key, null, null,
+    ]);
+    if (isParent) parent = id;
+  }
+  return project.id;
+}
+
+/** A list longer than the window: "Long list" flat, or "Long tree" with a parent every ten rows. */
+async function mountLongGrid(count: number, body: 'flat' | 'tree'): Promise<void> {
+  if (document.querySelector('[data-testid="task-grid-demo"]')) return;
+  const name = body === 'flat' ? 'Long list' : 'Long tree';
+  const projectId = await seedLongProject(name, count, body === 'flat' ? 0 : 10);
+  createRoot(gridHost()).render(
+    <TooltipProvider>
+      <ProjectGrid projectId={projectId} name={name} tree={body === 'tree'} />
+    </TooltipProvider>,
+  );
+}
+
 /** A routine "Evening" of three items, drawn as its page draws it: a tree with selection. */
 async function mountRoutineGrid(): Promise<void> {
   if (document.querySelector('[data-testid="task-grid-demo"]')) return;
@@ -115,7 +150,7 @@ async function seedArchivedSubtask(): Promise<string> {
   const shed = (await createProject({ name: 'Shed' })).data;
   const parent = (await createTask({ title: 'Paint the shed', project_id: shed.id })).data;
   const child = (await createTask({ title: 'Buy paint', project_id: shed.id, parent_task_id: parent.id })).data;
-  await completeTask(child.id);
+  await completeTask(child.id, 'direct');
   await systemMutate('archive.update_tasks', [child.id]);
   return shed.id;
 }
@@ -130,11 +165,12 @@ async function blockTask(title: string, reason: string): Promise<void> {
 export const taskGridHooks = {
   mountTaskGrids,
   mountRoutineGrid,
+  mountLongGrid,
   seedArchivedSubtask,
   blockTask,
   /** What a screen does on the refresh counter: every grid reads its rows again. */
   reloadTaskGrids: triggerRefresh,
   undoLast: async () => {
-    await useUndoStore.getState().undo();
+    await undoStore.undo();
   },
 };

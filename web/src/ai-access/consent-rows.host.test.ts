@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { query } from '../data';
 import { commandRunnerPath } from '../data/testing/command-runner';
-import { startMigratedHost, type MigratedHost } from '../data/testing/migrated-host';
+import { startMigratedHost, type MigratedHost } from '../backup/testing/migrated-host';
 import { ensureAiConsentRows } from './consent-rows';
 
 describe.skipIf(!commandRunnerPath())('the AI consent rows on the desktop host', () => {

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDatabaseIfOpen, initDatabase, type Database } from '../data';
-import { useUndoStore } from '../domain/undo-store';
+import { undoStore } from '../domain/undo-store';
 import { useRefreshStore } from '../shell/notices/refresh-store';
 import { useToastStore } from '../shell/notices/toast-store';
+import { tellUndoNotices } from '../workspace/undo-notices';
 import {
   createGestureHold,
   drainFrom,
@@ -73,21 +74,24 @@ function fakeDatabase() {
 }
 
 let poll: SyncPollHandle | null = null;
+let stopTelling = () => {};
 
 /** The undo stack oldest first, as the entries were pushed. */
-const pushed = () => [...useUndoStore.getState().undoStack].reverse();
+const pushed = () => [...undoStore.undoStack].reverse();
 const pushedIds = () => pushed().map((entry) => entry.id);
 const undoNotice = () => useToastStore.getState().current?.message ?? null;
 
 beforeEach(() => {
   vi.useFakeTimers();
-  useUndoStore.getState().clear();
+  undoStore.clear();
   useToastStore.setState({ current: null, queue: [] });
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.mocked(captureAnalyticsEvent).mockClear();
+  stopTelling = tellUndoNotices();
 });
 
 afterEach(async () => {
+  stopTelling();
   poll?.stop();
   poll = null;
   vi.useRealTimers();
@@ -214,8 +218,8 @@ describe('draining the pending rows', () => {
       execute: () => held.then(() => ({ rowsAffected: 1 })),
       close: () => Promise.resolve(),
     });
-    useUndoStore.getState().push({ ...pushedEntry('earlier'), reverseOps: [{ operationId: 'tasks.update_tasks', params: [] }] });
-    const undoing = useUndoStore.getState().undo();
+    undoStore.push({ ...pushedEntry('earlier'), reverseOps: [{ operationId: 'tasks.update_tasks', params: [] }] });
+    const undoing = undoStore.undo();
     expect(await drainFrom(db, false)).toEqual({ drainedCount: 0 });
     expect(state.pending).toHaveLength(1);
     release();

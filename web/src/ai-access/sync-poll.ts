@@ -5,7 +5,7 @@
 import type { Database, Operation, UndoEntry } from '../data';
 import { captureAnalyticsEvent } from '../diagnostics/analytics';
 import { keepAside } from '../diagnostics/kept-aside';
-import { isUndoReplaying, useUndoStore } from '../domain/undo-store';
+import { isUndoReplaying, undoStore } from '../domain/undo-store';
 import { triggerRefresh } from '../shell/notices/refresh-store';
 
 export const SYNC_POLL_INTERVAL_MS = 3000;
@@ -51,6 +51,7 @@ function toEntry(row: PendingExternalUndoRow): UndoEntry {
  */
 function setAside(row: PendingExternalUndoRow, error: unknown): void {
   console.warn('pending external undo row set aside:', row.id, error);
+  // The row is already logged above; keeping a copy aside is the best effort it can be.
   keepAside('pending_external_undo', JSON.stringify(row)).catch(() => {});
 }
 
@@ -104,8 +105,8 @@ export async function drainPendingExternalUndo({ readRows, deleteRows, suppressT
     const { entries, readIds } = await readRows();
     if (readIds.length === 0) return { drainedCount: 0 };
     await deleteRows(readIds);
-    const undo = useUndoStore.getState();
-    for (const entry of entries) undo.push(entry, { suppressToast });
+    const undo = undoStore;
+    for (const entry of entries) undo.push(entry, { suppressToast, undoInOrder: true });
     return { drainedCount: entries.length };
   } finally {
     draining = false;

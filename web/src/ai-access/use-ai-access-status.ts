@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { loadUserPreferences } from '../diagnostics/preferences';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 import {
   AI_ACCESS_RECHECK_DELAY_MS,
   AI_ACCESS_TOGGLE_EVENT,

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { getDbFileName } from '../data';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 
 export type McpStartCommand =
   | { status: 'unavailable'; retry: () => void }

@@ -22,13 +22,17 @@ export const DELETE_ALL_TEXTS = {
   dialogFailed: "Couldn't open the confirmation dialog. Nothing has been deleted — try again, or close to leave everything as is.",
 } as const;
 
-const NATIVE_DIALOG: Readonly<Record<DeleteAllChoice, { title: string; body: string; affirmativeLabel: string }>> = {
+// Keeping the backups needs the user's yes but no token: a purge token issued for it would outlive
+// the flow and let the purge command run later without a dialog.
+const NATIVE_DIALOG: Readonly<Record<DeleteAllChoice, { action: string; title: string; body: string; affirmativeLabel: string }>> = {
   keep: {
+    action: 'delete_all_data',
     title: 'Delete all your data?',
     body: "This permanently deletes every task, project, and setting. Your backups are kept, so you'll be able to restore from one later.",
     affirmativeLabel: 'Delete everything',
   },
   purge: {
+    action: 'purge_all_backups',
     title: 'Delete everything, including your backups?',
     body: 'This permanently deletes every task, project, and setting, plus all of your backups. Nothing will be left to restore from.',
     affirmativeLabel: 'Delete everything, including backups',
@@ -58,7 +62,7 @@ export function DeleteAllDataDialog({ open, onOpenChange, onConfirm }: DeleteAll
     setError(null);
     setBusy(true);
     try {
-      const answer = await confirmWithNativeDialog({ action: 'purge_all_backups', ...NATIVE_DIALOG[next], onPendingChange: setWaiting });
+      const answer = await confirmWithNativeDialog({ ...NATIVE_DIALOG[next], onPendingChange: setWaiting });
       if (answer.outcome === 'failed') setError(DELETE_ALL_TEXTS.dialogFailed);
       if (answer.outcome !== 'accept') return;
       announce('Deleting…', 'polite');

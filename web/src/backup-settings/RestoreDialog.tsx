@@ -11,10 +11,10 @@ import {
   runRestore,
   type RestoreStage,
 } from '../backup/restore-flow';
-import { RESTORE_ERROR_KEY, RESTORE_SUCCESS_KEY } from '../boot/restore-keys';
+import { RESTORE_ERROR_KEY, RESTORE_SUCCESS_KEY } from '../backup/restore-keys';
 import { closeDatabaseIfOpen } from '../data';
 import { MIGRATIONS } from '../data/migrations';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 import { Button } from '../shell/kit/Button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../shell/kit/Dialog';
 import { SpinnerIcon } from '../shell/kit/icons';

@@ -1,7 +1,7 @@
 import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
 import { DELETE_ALL_TEXTS, DeleteAllDataDialog } from './DeleteAllDataDialog';
 
 describe('the delete-all-data dialog', () => {
@@ -50,6 +50,17 @@ describe('the delete-all-data dialog', () => {
     expect((await screen.findByRole('alert')).textContent).toBe(message);
     expect(screen.getByRole('heading', { name: 'Delete all data?' })).toBeTruthy();
     expect(asked[0]).toMatchObject({ title: 'Delete all your data?', affirmativeLabel: 'Delete everything' });
+  });
+
+  it('asks for no purge token when the backups are kept', async () => {
+    const user = userEvent.setup();
+    confirmation = () => Promise.resolve({ kind: 'accepted' });
+    const onConfirm = vi.fn(() => Promise.resolve());
+    render(<DeleteAllDataDialog open onOpenChange={() => {}} onConfirm={onConfirm} />);
+    await user.click(screen.getByRole('button', { name: 'Keep my backups' }));
+    expect(await screen.findByRole('heading', { name: 'All done.' })).toBeTruthy();
+    expect(asked).toEqual([expect.objectContaining({ action: 'delete_all_data' })]);
+    expect(onConfirm).toHaveBeenCalledWith('keep', '');
   });
 
   it('deletes nothing when the user declines or the dialog cannot open', async () => {

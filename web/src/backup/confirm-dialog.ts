@@ -1,5 +1,5 @@
 /** Consent for a destructive action from the native confirmation dialog, with its one-time token. */
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 import { announce } from '../shell/notices/announce';
 
 export type ConfirmationResult = { outcome: 'accept'; token: string } | { outcome: 'decline' } | { outcome: 'failed' };

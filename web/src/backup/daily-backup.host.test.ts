@@ -3,7 +3,7 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { commandRunnerPath } from '../data/testing/command-runner';
-import { startMigratedHost, type MigratedHost } from '../data/testing/migrated-host';
+import { startMigratedHost, type MigratedHost } from './testing/migrated-host';
 import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../diagnostics/preferences';
 import { useToastStore } from '../shell/notices/toast-store';
 import { buildBackupFilename, describeBackup } from './names';

@@ -5,7 +5,7 @@
 import { getNow } from '../diagnostics/clock';
 import { loadUserPreferences, updateUserPreferences, type PreferenceFields } from '../diagnostics/preferences';
 import { navigateTo } from '../shell/navigation/navigation-store';
-import { useOnAppFocus } from '../workspace/app-focus';
+import { useOnAppFocus } from '../shell/app-focus';
 import { showErrorToast, showSuccessToast } from '../shell/notices/toast-store';
 import { basenameOf, buildBackupFilename, describeBackup } from './names';
 import { getBackupPlatform, type BackupPlatform, type BackupResult } from './platform';

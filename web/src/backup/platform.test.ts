@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
 import { onBackupEvent, type BackupEvent } from './events';
 import { createNativeBackupPlatform, getBackupPlatform, initBackupPlatform, resetBackupPlatform } from './platform';
 import { detectCorruption, runManagedBackup } from './runners';

@@ -4,7 +4,7 @@
  */
 import { getDbFileName } from '../data';
 import { browserOnlyTransport } from '../data/browser-db/transport';
-import { currentTransport, invoke } from '../shell/bridge/invoke';
+import { currentTransport, invoke } from '../bridge/invoke';
 import { buildBackupFilename, describeBackup, type BackupKind, type BackupOptions } from './names';
 
 export interface BackupInfo {

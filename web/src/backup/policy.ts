@@ -1,4 +1,5 @@
 /** Pure rules of the backup flows: when the daily copy is due, how failures count, error shapes. */
+import { normalizeHostError } from '../bridge/host-error';
 
 /** The kinds of the host's backup error object. */
 export const BACKUP_ERROR_KINDS = [
@@ -61,9 +62,14 @@ export function recordVerification(input: {
 
 /** Brings any failure to the object form before a flow reads its kind. */
 export function toBackupError(value: unknown): BackupError {
-  if (value === undefined || value === null) return { kind: 'unknown', underlying: 'unknown error' };
-  if (typeof value === 'string') return { kind: 'unknown', underlying: value };
-  return value as BackupError;
+  const error = normalizeHostError(value);
+  const kinded =
+    typeof value === 'string'
+      ? error.kind !== 'text'
+      : typeof value === 'object' && value !== null && typeof (value as { kind?: unknown }).kind === 'string';
+  // A text, an Error or a value without a kind keeps its words as the underlying cause.
+  if (!kinded) return { kind: 'unknown', underlying: error.message };
+  return { kind: error.kind, ...error.fields };
 }
 
 const knownKinds: ReadonlySet<string> = new Set(BACKUP_ERROR_KINDS);

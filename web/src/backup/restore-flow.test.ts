@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
 import { confirmWithNativeDialog } from './confirm-dialog';
 import { onBackupEvent } from './events';
 import type { BackupPlatform } from './platform';

@@ -1,5 +1,5 @@
 /** The small runners the flows use around the platform; each records its lifecycle event. */
-import { hostErrorMessage } from '../shell/bridge/host-error';
+import { hostErrorMessage } from '../bridge/host-error';
 import { emitBackupEvent } from './events';
 import type { BackupKind, BackupOptions } from './names';
 import type { BackupPlatform, BackupResult, DeletedBackups, IntegrityReport } from './platform';

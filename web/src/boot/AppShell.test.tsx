@@ -2,11 +2,14 @@ import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../test/stores';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
 import { createNoteSaver } from '../notes/note-saver';
 import { acquireNoteSaver, registerOpenEditor, releaseNoteSaver } from '../notes/open-notes';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { AppShell, CLOSE_REQUESTED_EVENT } from './AppShell';
+import { fakeApp } from './testing';
+
+const app = fakeApp();
 
 let commands: string[] = [];
 let closeRequested: (() => void) | null = null;
@@ -44,14 +47,14 @@ async function requestClose() {
 
 describe('the window-close guard', () => {
   it('destroys the window when nothing is unsaved', async () => {
-    render(<AppShell />);
+    render(<AppShell app={app} />);
     await requestClose();
     await vi.waitFor(() => expect(commands).toContain('plugin:window|destroy'));
   });
 
   it('holds the close while there are unsaved changes, puts the crash marker back, and leaving closes the window', async () => {
     const user = userEvent.setup();
-    render(<AppShell />);
+    render(<AppShell app={app} />);
     act(() => useNavigationStore.getState().setUnsavedChangesActive(true));
     await requestClose();
     expect(useNavigationStore.getState().unsavedChangesIntent).toEqual({ kind: 'close' });
@@ -69,7 +72,7 @@ describe('the window-close guard', () => {
   });
 
   it('stops listening when the frame goes away, also before the registration has finished', async () => {
-    const { unmount } = render(<AppShell />);
+    const { unmount } = render(<AppShell app={app} />);
     expect(closeRequested).not.toBeNull();
     unmount();
     await vi.waitFor(() => expect(closeRequested).toBeNull());
@@ -104,7 +107,7 @@ describe('a close with a note still being typed', () => {
       commands.push('note saved');
       return Promise.resolve({ rowsAffected: 1, newVersion: 'v2' });
     });
-    render(<AppShell />);
+    render(<AppShell app={app} />);
     await requestClose();
     await vi.waitFor(() => expect(commands).toContain('plugin:window|destroy'));
     expect(saved).toEqual(['the last words']);
@@ -114,7 +117,7 @@ describe('a close with a note still being typed', () => {
   it('asks instead of closing when the note cannot be saved', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     openNote(() => Promise.reject(new Error('disk full')));
-    render(<AppShell />);
+    render(<AppShell app={app} />);
     await requestClose();
     await vi.waitFor(() => expect(useNavigationStore.getState().unsavedChangesIntent).toEqual({ kind: 'close' }));
     await vi.waitFor(() => expect(commands).toContain('set_crash_marker'));

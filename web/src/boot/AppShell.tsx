@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect } from 'react';
 import { startSyncPoll } from '../ai-access/sync-poll';
 import { isBackupSupported } from '../backup/platform';
 import { useDailyAutoBackup } from '../backup/daily-backup';
@@ -7,12 +7,12 @@ import { flushDiagnosticLog } from '../diagnostics/diagnostic-log';
 import { usePreferencesStore } from '../diagnostics/preferences-store';
 import { endSession, getSessionStartedAt, useSessionAnalytics } from '../diagnostics/session';
 import { flushPendingNotes, notesHavePendingSaves } from '../notes/open-notes';
-import { useAutoArchive } from '../workspace/app-focus';
+import { useAutoArchive } from '../workspace/auto-archive';
 import { useAppearance, useThemeAttribute } from '../shell/appearance/appearance';
-import { invoke, listen } from '../shell/bridge/invoke';
+import { invoke, listen } from '../bridge/invoke';
 import { AppLayout } from '../shell/layout/AppLayout';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
-import { bootNeighbours } from './neighbours';
+import type { App } from './app';
 
 export const CLOSE_REQUESTED_EVENT = 'window:close-requested';
 
@@ -34,6 +34,7 @@ async function settleClose(): Promise<void> {
   const nav = useNavigationStore.getState();
   if (nav.unsavedChangesActive || nav.secondaryUnsavedChangesActive) return holdClose();
   if (notesHavePendingSaves() && !(await flushPendingNotes())) return holdClose();
+  // The window closes either way; the log keeps what it saved last.
   await flushDiagnosticLog().catch(() => {});
   return endSession({ intercepted: false, sessionStartedAtMs: getSessionStartedAt(), destroy: destroyWindow });
 }
@@ -71,8 +72,8 @@ function useOutsideChangePoll(): void {
 }
 
 /** The frame of the running program: its background work, the close guard and the layout. */
-export function AppShell() {
-  const neighbours = useRef(bootNeighbours()).current;
+export function AppShell({ app }: { app: App }) {
+  const { neighbours } = app;
   useAppearance();
   neighbours.useGlobalShortcuts();
   useThemeAttribute();
@@ -89,7 +90,7 @@ export function AppShell() {
     <div className="app-frame" data-slot="app-frame">
       <UrgentUpdateBanner />
       <div className="app-shell" data-slot="app-shell">
-        <AppLayout />
+        <AppLayout slots={app.slots} screens={app.screens} frame={app.frame} />
       </div>
       <UnsavedChangesDialog
         open={closeIntent}

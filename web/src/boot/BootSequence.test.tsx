@@ -4,14 +4,14 @@ import { resetShellStores } from '../../test/stores';
 import { initBackupPlatform, resetBackupPlatform } from '../backup/platform';
 import { usePreferencesStore } from '../diagnostics/preferences-store';
 import type { UserPreferences } from '../diagnostics/preferences';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
+import { navigateBack, navigateTo } from '../shell/navigation/navigation-store';
 import { useToastStore } from '../shell/notices/toast-store';
-import { provideRecovery } from '../recovery/provide';
+import { fakeFrame } from '../shell/testing/frame';
 import { UPDATE_CYCLE_INTERVAL_MS } from '../update/update-cycle';
-import { provideBootNeighbours } from './neighbours';
 import { BootSequence } from './BootSequence';
-import { RESTORE_ERROR_KEY, RESTORE_SUCCESS_KEY } from './restore-keys';
-import { fakeDeps, fakePlatform } from './testing';
+import { RESTORE_ERROR_KEY, RESTORE_SUCCESS_KEY } from '../backup/restore-keys';
+import { fakeApp, fakeDeps, fakePlatform } from './testing';
 
 const initialPreferences = usePreferencesStore.getState();
 let restoreTransport = () => {};
@@ -23,8 +23,7 @@ function withPreferences(agreedAt: string | null) {
   };
 }
 
-// The shipped start hands in the recovery screen before the first render; so does this test.
-provideRecovery();
+const app = fakeApp();
 
 beforeEach(() => {
   resetShellStores();
@@ -44,21 +43,29 @@ afterEach(() => {
 describe('what the start shows', () => {
   it('the consent gate while no agreement is stored, the application once one is', async () => {
     const { deps } = fakeDeps({ hydratePreferences: withPreferences('') });
-    const { unmount } = render(<BootSequence deps={deps} />);
+    const { unmount } = render(<BootSequence app={app} deps={deps} />);
     expect(await screen.findByRole('heading', { name: 'Before you start the beta' })).toBeInTheDocument();
     unmount();
     const agreed = fakeDeps({ hydratePreferences: withPreferences('2026-01-01T00:00:00.000Z') }).deps;
-    render(<BootSequence deps={agreed} />);
+    render(<BootSequence app={app} deps={agreed} />);
     expect(await screen.findByRole('main', { name: 'Primary view' })).toBeInTheDocument();
   });
 
   it('the success of a restore before the reload, once', async () => {
     sessionStorage.setItem(RESTORE_SUCCESS_KEY, '1');
     const { deps } = fakeDeps({ hydratePreferences: withPreferences('2026-01-01T00:00:00.000Z') });
-    render(<BootSequence deps={deps} />);
+    render(<BootSequence app={app} deps={deps} />);
     await screen.findByRole('main', { name: 'Primary view' });
     expect(useToastStore.getState().current?.message).toBe('Your data was restored from the backup.');
     expect(sessionStorage.getItem(RESTORE_SUCCESS_KEY)).toBeNull();
+  });
+
+  it('the success of a restore on the consent gate when that screen comes first', async () => {
+    sessionStorage.setItem(RESTORE_SUCCESS_KEY, '1');
+    const { deps } = fakeDeps({ hydratePreferences: withPreferences(null) });
+    render(<BootSequence app={app} deps={deps} />);
+    expect(await screen.findByText('Your data was restored from the backup.')).toBeInTheDocument();
+    expect(screen.queryByRole('main', { name: 'Primary view' })).toBeNull();
   });
 
   it('the failure of a restore before the reload as the recovery screen\u2019s last attempt', async () => {
@@ -69,7 +76,7 @@ describe('what the start shows', () => {
       installBackupPlatform: () => platform,
       detectCorruption: () => Promise.resolve({ corrupt: true, errors: ['database disk image is malformed'] }),
     });
-    render(<BootSequence deps={deps} />);
+    render(<BootSequence app={app} deps={deps} />);
     expect(await screen.findByText("Your last attempt: Couldn't restore that backup.")).toBeInTheDocument();
     expect(screen.getByText('Your database needs attention.')).toBeInTheDocument();
     expect(sessionStorage.getItem(RESTORE_ERROR_KEY)).toBeNull();
@@ -77,7 +84,7 @@ describe('what the start shows', () => {
 
   it('the drift screen for a host of another channel', async () => {
     const { deps } = fakeDeps({ getCompiledChannel: () => Promise.resolve('stable') });
-    render(<BootSequence deps={deps} />);
+    render(<BootSequence app={app} deps={deps} />);
     expect(await screen.findByRole('heading', { name: "Kestrow couldn't start" })).toBeInTheDocument();
   });
 });
@@ -88,7 +95,7 @@ describe('the update cycle', () => {
     const adapter = { name: 'adapter' } as never;
     const handled: unknown[] = [];
     const runUpdateCheck = vi.fn(() => Promise.resolve({ kind: 'no-update' as const }));
-    const restore = provideBootNeighbours({
+    const cycling = fakeApp({
       updateCycle: {
         runUpdateCheck,
         createUpdateFailureAdapter: () => adapter,
@@ -100,15 +107,34 @@ describe('the update cycle', () => {
     });
     try {
       const { deps } = fakeDeps({ hydratePreferences: withPreferences('2026-01-01T00:00:00.000Z') });
-      render(<BootSequence deps={deps} />);
+      render(<BootSequence app={cycling} deps={deps} />);
       await screen.findByRole('main', { name: 'Primary view' });
       await waitFor(() => expect(handled).toEqual([[{ kind: 'no-update' }, adapter]]));
       act(() => vi.advanceTimersByTime(UPDATE_CYCLE_INTERVAL_MS));
       await waitFor(() => expect(handled).toHaveLength(2));
       expect(runUpdateCheck).toHaveBeenCalledTimes(2);
     } finally {
-      restore();
       vi.useRealTimers();
     }
+  });
+});
+
+describe('the navigation trail', () => {
+  it("records each move in the frame's trail from the start on, and stops with the start", async () => {
+    const recordAction = vi.fn();
+    const captureAnalyticsEvent = vi.fn();
+    const traced = { ...fakeApp(), frame: fakeFrame({ recordAction, captureAnalyticsEvent }) };
+    const { deps } = fakeDeps({ hydratePreferences: withPreferences('2026-01-01T00:00:00.000Z') });
+    const { unmount } = render(<BootSequence app={traced} deps={deps} />);
+    await screen.findByRole('main', { name: 'Primary view' });
+    act(() => {
+      navigateTo('settings');
+      navigateBack();
+    });
+    expect(recordAction.mock.calls).toEqual([['opened_settings'], ['navigated_back']]);
+    expect(captureAnalyticsEvent.mock.calls).toEqual([['view_opened', { view: 'opened_settings' }]]);
+    unmount();
+    navigateTo('settings');
+    expect(recordAction).toHaveBeenCalledTimes(2);
   });
 });

@@ -7,12 +7,14 @@ import { BetaConsentGate } from '../diagnostics/BetaConsentGate';
 import { hydrateOutbox } from '../diagnostics/outbox';
 import { usePreferencesStore } from '../diagnostics/preferences-store';
 import { recordUpdateEvent } from '../diagnostics/update-telemetry';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 import { ErrorBoundary } from '../shell/layout/ErrorBoundary';
 import { LoadingState } from '../shell/kit/LoadingState';
 import { TooltipProvider } from '../shell/kit/Tooltip';
 import { navigateTo } from '../shell/navigation/navigation-store';
+import { followNavigation } from '../shell/navigation/navigation-trail';
 import { showErrorToast, showSuccessToast } from '../shell/notices/toast-store';
+import { ToastViewport } from '../shell/notices/ToastViewport';
 import { pageControl } from '../shell/page';
 import { UPDATE_CYCLE_INTERVAL_MS } from '../update/update-cycle';
 import { AppShell } from './AppShell';
@@ -20,15 +22,16 @@ import { BootErrorScreen } from './BootErrorScreen';
 import { createBootDeps } from './boot-deps';
 import { repairFloor, runBoot, type BootDeps, type BootPhase, type BootUi } from './boot-run';
 import { ChannelDriftScreen } from './ChannelDriftScreen';
-import { bootNeighbours } from './neighbours';
-import type { RecoveryMode } from './recovery-mode';
+import type { App } from './app';
+import type { UpdateCycle } from './neighbours';
+import type { RecoveryMode } from '../recovery/recovery-mode';
 import {
   RESTORE_ERROR_KEY,
   RESTORE_SUCCESS_KEY,
   RESTORE_WAS_UPDATE_RECOVERY_KEY,
   storeRestoreKey,
   takeRestoreKey,
-} from './restore-keys';
+} from '../backup/restore-keys';
 
 export const DAMAGED_EXPORT_NAME = 'kestrow.db.damaged';
 const START_FRESH_FAILED = "Couldn't start fresh right now. Your data is unchanged — you can try again.";
@@ -60,9 +63,8 @@ function showRestoreNotices(onRecoveryScreen: boolean, setActionError: (text: st
 }
 
 /** Runs the update check at once and then every six hours, while the boot is mounted. */
-function useUpdateCycle(ready: boolean): void {
+function useUpdateCycle(ready: boolean, cycle: UpdateCycle | null): void {
   useEffect(() => {
-    const cycle = bootNeighbours().updateCycle;
     if (!ready || !cycle) return;
     const adapter = cycle.createUpdateFailureAdapter();
     const check = () => {
@@ -74,20 +76,10 @@ function useUpdateCycle(ready: boolean): void {
     check();
     const timer = setInterval(check, UPDATE_CYCLE_INTERVAL_MS);
     return () => clearInterval(timer);
-  }, [ready]);
+  }, [ready, cycle]);
 }
 
-/** Writes to the console when the first screen after the start is on the glass (the start-up benchmark reads it). */
-function useFirstScreenMark(ready: boolean): void {
-  useEffect(() => {
-    if (!ready) return;
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => console.info(`[boot] first screen drawn after ${Math.round(performance.now())} ms`)),
-    );
-  }, [ready]);
-}
-
-export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
+export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
   const [ready, setReady] = useState(false);
   const [bootError, setBootError] = useState<string | null>(null);
   const [drift, setDrift] = useState<{ backendValue: string; frontendValue: string } | null>(null);
@@ -99,8 +91,11 @@ export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
   const [outboxHydration, setOutboxHydration] = useState<Promise<void> | null>(null);
   const preferences = usePreferencesStore((s) => s.preferences);
 
+  // From the first screen on, so that no move goes unrecorded.
+  useEffect(() => followNavigation(app.frame), [app.frame]);
+
   const bootDeps = useRef<BootDeps | null>(null);
-  bootDeps.current ??= deps ?? createBootDeps();
+  bootDeps.current ??= deps ?? createBootDeps(app.neighbours);
   const ui = useRef<BootUi>({
     drift: (backendValue, frontendValue) => setDrift({ backendValue, frontendValue }),
     phase: setPhase,
@@ -118,8 +113,7 @@ export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
     if (current) void runBoot(current, ui.current);
   }, []);
 
-  useUpdateCycle(ready);
-  useFirstScreenMark(ready);
+  useUpdateCycle(ready, app.neighbours.updateCycle);
 
   const noticesShown = useRef(false);
   useEffect(() => {
@@ -131,10 +125,11 @@ export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
   useEffect(() => {
     if (!recovery || outboxHydration) return;
     const desktop = bootDeps.current?.isDesktop ?? false;
+    // An unreadable outbox only leaves earlier reports out of view; a new report still sends.
     setOutboxHydration(desktop ? hydrateOutbox().catch(() => {}) : Promise.resolve());
   }, [recovery, outboxHydration]);
 
-  const neighbours = bootNeighbours();
+  const neighbours = app.neighbours;
 
   if (drift) return <ChannelDriftScreen backendValue={drift.backendValue} frontendValue={drift.frontendValue} />;
   if (phase === 'checking' || phase === 'repairing') return <neighbours.UpdateProgressScreen />;
@@ -154,9 +149,7 @@ export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
     const mode = recovery.mode;
     const onRestore = async (sourcePath: string, confirmationToken: string) => {
       setActionError(null);
-      const restore = neighbours.runRestore;
-      if (!restore) return;
-      const result = await restore(sourcePath, {
+      const result = await neighbours.runRestore(sourcePath, {
         platform: getBackupPlatform(),
         knownMigrations: MIGRATIONS.map((migration) => migration.name),
         skipSafetyBackup: mode.kind === 'corruption',
@@ -182,9 +175,7 @@ export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
     };
     const onStartFresh = async (confirmationToken: string) => {
       setActionError(null);
-      const startFresh = neighbours.runStartFresh;
-      if (!startFresh) return;
-      const result = await startFresh(confirmationToken, { platform: getBackupPlatform(), closeLiveDb: closeDatabaseIfOpen });
+      const result = await neighbours.runStartFresh(confirmationToken, { platform: getBackupPlatform(), closeLiveDb: closeDatabaseIfOpen });
       if (result.success) {
         pageControl.reload();
         return;
@@ -199,13 +190,15 @@ export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
           defaultName: DAMAGED_EXPORT_NAME,
           filters: [],
         });
-        if (!path) return;
+        if (!path) return false;
         setExporting(true);
         const result = await getBackupPlatform().exportDamagedFile(path);
         if (!result.success) setActionError(neighbours.damagedExportMessage(result.error));
+        return result.success;
       } catch (error) {
         console.warn('export-damaged failed:', error);
         setActionError(neighbours.damagedExportMessage(error));
+        return false;
       } finally {
         setExporting(false);
       }
@@ -234,11 +227,20 @@ export function BootSequence({ deps }: { deps?: BootDeps } = {}) {
   }
   return (
     <TooltipProvider>
-      <ErrorBoundary level="app">
+      <ErrorBoundary level="app" captureError={app.frame.captureError}>
         {/* One element throughout, so the indicator lives on to announce "Ready". */}
         <div role={ready ? undefined : 'main'} className={ready ? 'app-frame-host' : 'boot-loading'} data-slot="boot-frame">
           <LoadingState isLoading={!ready} completedLabel="Ready">
-            {ready && (preferences && needsConsent(preferences.analytics_agreed_at) ? <BetaConsentGate /> : <AppShell />)}
+            {ready &&
+              (preferences && needsConsent(preferences.analytics_agreed_at) ? (
+                <>
+                  <BetaConsentGate />
+                  {/* The restore's outcome may be told before the application, and its toasts, are up. */}
+                  <ToastViewport />
+                </>
+              ) : (
+                <AppShell app={app} />
+              ))}
           </LoadingState>
         </div>
       </ErrorBoundary>

@@ -6,33 +6,28 @@ import { emitBackupEvent } from '../backup/events';
 import { getBackupPlatform, initBackupPlatform, isBackupSupported } from '../backup/platform';
 import { detectCorruption } from '../backup/runners';
 import { getDatabase, initDatabase, RELEASE_CHANNEL } from '../data';
-import { isFreshDatabase, runMigrations, setMigrationBackupHook } from '../data/migrations';
+import { isFreshDatabase, runMigrations } from '../data/migrations';
 import { clearActionTrail } from '../diagnostics/action-trail';
 import { APP_VERSION } from '../diagnostics/build-facts';
 import { getNow } from '../diagnostics/clock';
 import { initDiagnostics } from '../diagnostics/init';
 import { usePreferencesStore } from '../diagnostics/preferences-store';
 import { recordUpdateEvent } from '../diagnostics/update-telemetry';
-import { getInboxProject, initializeInboxProject } from '../domain/projects';
+import { initializeInboxProject } from '../domain/projects';
 import { populateSearchIndex } from '../domain/search';
-import { getViewPreference, setViewPreference } from '../domain/view-preferences';
+import { getViewPreference } from '../domain/view-preferences';
 import { measureTimeGap } from '../workspace/time-gap';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 import { hydratePanelWidth } from '../shell/layout/panel-store';
 import { useTimeGapStore } from '../shell/navigation/time-gap-store';
 import { restartProcess } from '../shell/process';
 import type { BootDeps } from './boot-run';
-import { bootNeighbours } from './neighbours';
+import type { BootNeighbours } from './neighbours';
 import { reportSelfHealFailureOnce } from './self-heal-report';
-import { provideShellServices } from '../shell/services';
-
-// The frame reaches the view preferences (the panel width) and the Inbox through its services.
-provideShellServices({ getViewPreference, setViewPreference, getInboxProject });
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-export function createBootDeps(): BootDeps {
-  const neighbours = bootNeighbours();
+export function createBootDeps(neighbours: BootNeighbours): BootDeps {
   return {
     isDesktop: isBackupSupported(),
     releaseChannel: RELEASE_CHANNEL,
@@ -48,7 +43,6 @@ export function createBootDeps(): BootDeps {
 
     installBackupPlatform() {
       initBackupPlatform();
-      setMigrationBackupHook(getBackupPlatform);
       return getBackupPlatform();
     },
     pauseSyncPoll,
@@ -63,11 +57,11 @@ export function createBootDeps(): BootDeps {
     reportSelfHealFailureOnce,
 
     initDatabase: () => initDatabase(),
-    runMigrations: () => runMigrations(),
+    runMigrations: (backup) => runMigrations(backup),
     isFreshDatabase,
     runDailyAutoBackup: () => runDailyAutoBackup(getNow(), { retention: 'always' }),
     hydratePreferences: () => usePreferencesStore.getState().hydrate(),
-    hydratePanelWidth,
+    hydratePanelWidth: () => hydratePanelWidth(getViewPreference),
     initializeInboxProject,
     ensureAiConsentRows,
     drainPendingExternalUndo: () => drainFrom(getDatabase(), true),

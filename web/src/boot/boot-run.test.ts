@@ -67,6 +67,16 @@ describe('the start-up run', () => {
     expect(seen).toEqual(['phase clear', `error ${BOOT_ERROR_TEXT}`]);
   });
 
+  it('migrates the desktop file behind the platform the attempt installed, the browser database with no copy', async () => {
+    const platform = fakePlatform();
+    for (const [isDesktop, expected] of [[true, platform], [false, 'none']] as const) {
+      const runMigrations = vi.fn(() => Promise.resolve(0));
+      const { deps } = fakeDeps({ isDesktop, installBackupPlatform: () => platform, runMigrations });
+      await runBoot(deps, fakeUi().ui);
+      expect(runMigrations.mock.calls).toEqual([[expected]]);
+    }
+  });
+
   it('retries a locked database twice, 500 ms apart, and still seeds the new database', async () => {
     const { deps, steps } = fakeDeps();
     // The first attempt migrates the new file and then meets the lock; the retry finds the

@@ -5,11 +5,12 @@
  */
 import type { BackupPlatform } from '../backup/platform';
 import type { CorruptionProbe } from '../backup/runners';
+import type { PreMigrationBackup } from '../data/migrations';
 import type { TimeGapResult } from '../shell/navigation/time-gap-store';
-import { hostErrorMessage } from '../shell/bridge/host-error';
+import { hostErrorMessage } from '../bridge/host-error';
 import { compareChannels } from './channel';
 import type { MarkerVerdict, ParsedMarker } from './neighbours';
-import { toRecoveryMode, type RecoveryMode } from './recovery-mode';
+import { toRecoveryMode, type RecoveryMode } from '../recovery/recovery-mode';
 
 export const RELEASE_CHANNEL_FALLBACK = 'beta';
 export const BOOT_ATTEMPTS = 3;
@@ -50,7 +51,7 @@ export interface BootDeps {
   reportSelfHealFailureOnce(error: unknown): void;
 
   initDatabase(): Promise<unknown>;
-  runMigrations(): Promise<number>;
+  runMigrations(backup: PreMigrationBackup): Promise<number>;
   isFreshDatabase(): boolean;
   runDailyAutoBackup(): Promise<void>;
   hydratePreferences(): Promise<void>;
@@ -188,8 +189,11 @@ async function attempt(deps: BootDeps, ui: BootUi, run: RunState): Promise<Attem
     if (selfHealFailed) deps.reportSelfHealFailureOnce(selfHealError);
   };
 
+  // The browser-only mode has no backup platform: its database lives and ends with the page.
+  let backup: PreMigrationBackup = 'none';
   if (deps.isDesktop) {
     const platform = deps.installBackupPlatform();
+    backup = platform;
     const resumed = await resumeInterruptedRestore(deps, platform);
     selfHealFailed = resumed.failed;
     selfHealError = resumed.error;
@@ -232,7 +236,7 @@ async function attempt(deps: BootDeps, ui: BootUi, run: RunState): Promise<Attem
 
   let applied: number;
   try {
-    applied = await deps.runMigrations();
+    applied = await deps.runMigrations(backup);
     // Decided by the first attempt that got this far: a retried attempt finds the migrations
     // recorded and would take a new database for an old one.
     run.fresh ??= deps.isFreshDatabase();

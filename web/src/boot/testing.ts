@@ -1,8 +1,15 @@
 /** Start-up steps that succeed and log their names, for tests of the run and of its screens. */
 import { vi } from 'vitest';
 import type { BackupPlatform } from '../backup/platform';
+import { restoreErrorMessage, runStartFresh } from '../backup/restore-flow';
+import { damagedExportMessage } from '../recovery/recovery-policy';
+import { RecoveryScreen } from '../recovery/RecoveryScreen';
 import type { TimeGapResult } from '../shell/navigation/time-gap-store';
+import { emptySlots, fakeFrame, fakeScreens } from '../shell/testing/frame';
+import { UnsavedChangesDialog } from '../workspace/dialogs/UnsavedChangesDialog';
+import type { App } from './app';
 import type { BootDeps, BootUi } from './boot-run';
+import type { BootNeighbours } from './neighbours';
 
 export const GAP: TimeGapResult = { lastOpenedAt: null, gapMs: 0, tier: 'active', isFirstLaunch: true };
 
@@ -85,3 +92,39 @@ export function fakeUi() {
   return { ui, seen };
 }
 
+
+const Nothing = () => null;
+
+/**
+ * The application as the start-up composes it, with marked screens, empty layout places, no
+ * updater and the real recovery screen; a test gives the neighbours its case is about.
+ */
+export function fakeApp(neighbours: Partial<BootNeighbours> = {}): App {
+  return {
+    neighbours: {
+      checkVersionFloor: () => Promise.resolve('pass'),
+      repairVersionFloor: () => Promise.resolve('failure'),
+      getDownloadPageUrl: () => undefined,
+      updateCycle: null,
+      parseMarker: () => null,
+      compareMarkerVersion: () => 'unparseable',
+      confirmUpdateSuccess: () => Promise.resolve({ success: true }),
+      sendPendingDiagnosticReport: null,
+      RecoveryScreen,
+      runRestore: () => Promise.resolve({ success: true }),
+      runStartFresh,
+      restoreErrorMessage,
+      damagedExportMessage,
+      UpdateProgressScreen: Nothing,
+      UpdateRequiredScreen: Nothing,
+      UrgentUpdateBanner: Nothing,
+      UnsavedChangesDialog,
+      useGlobalShortcuts: () => {},
+      useDailyPlacementPoll: () => {},
+      ...neighbours,
+    },
+    slots: emptySlots(),
+    screens: fakeScreens(),
+    frame: fakeFrame(),
+  };
+}

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
 import {
   batch,
   captureNow,
@@ -12,7 +12,7 @@ import {
   query,
   systemMutate,
 } from './database';
-import type { Database, Operation } from './types';
+import type { Database, ExecuteOperationName, Operation } from './types';
 
 interface Call {
   command: string;
@@ -40,7 +40,8 @@ afterEach(async () => {
   restore();
 });
 
-const op = (operationId: string, ...params: (string | number | null)[]): Operation => ({ operationId, params });
+// The mechanism is tested with names of its own, which no registry holds.
+const op = (operationId: string, ...params: (string | number | null)[]): Operation => ({ operationId: operationId as ExecuteOperationName, params });
 
 describe('connection target', () => {
   it('names the channel database, with or without a profile', () => {

@@ -2,10 +2,12 @@
  * The interface's data access layer: the page's one open database and the four ways to reach it.
  * The interface never sends SQL; every call names a registered operation.
  */
-import { currentTransport, installBrowserOnlyTransport, invoke } from '../shell/bridge/invoke';
+import { currentTransport, installBrowserOnlyTransport, invoke } from '../bridge/invoke';
 import { browserOnlyTransport } from './browser-db/transport';
 import { RELEASE_CHANNEL } from './constants';
-import type { CascadeProbe, Database, Identifiers, Operation, Row, SqlParam, ToastClass, UndoEntry } from './types';
+import { ROW_UNDELETES } from './generated/row-undeletes';
+import { transactionGate } from './transaction-gate';
+import type { CascadeProbe, Database, ExecuteOperationName, Identifiers, Operation, Row, SelectOperationName, SqlParam, ToastClass, UndoEntry } from './types';
 import { uuidv7 } from './uuidv7';
 
 // A page outside the desktop program reaches the in-page database through the same invoke.
@@ -42,6 +44,7 @@ function forgetting(handle: Database): Database {
   const wrapped: Database = {
     select: (operation, params, identifiers) => handle.select(operation, params, identifiers),
     execute: (operation, params, identifiers) => handle.execute(operation, params, identifiers),
+    ...(handle.transaction ? { transaction: handle.transaction.bind(handle) } : {}),
     async close() {
       try {
         await handle.close();
@@ -57,15 +60,23 @@ function forgetting(handle: Database): Database {
 export function desktopDatabase(target: string): Database {
   const args = (operation: string, params: readonly SqlParam[], identifiers: Identifiers | undefined) =>
     identifiers === undefined ? { db: target, operation, params } : { db: target, operation, params, identifiers };
+  const write = (operation: ExecuteOperationName, params: readonly SqlParam[] = [], identifiers?: Identifiers) =>
+    invoke<number>('db_execute', args(operation, params, identifiers));
+  const gate = transactionGate({
+    begin: () => write('dal.begin'),
+    commit: () => write('dal.commit'),
+    rollback: () => write('dal.rollback'),
+  });
   return {
     select: <T extends Row = Row>(operation: string, params: readonly SqlParam[] = [], identifiers?: Identifiers) =>
-      invoke<T[]>('db_select', args(operation, params, identifiers)),
+      gate.call(() => invoke<T[]>('db_select', args(operation, params, identifiers))),
     execute: async (operation, params = [], identifiers) => ({
-      rowsAffected: await invoke<number>('db_execute', args(operation, params, identifiers)),
+      rowsAffected: await gate.call(() => write(operation, params, identifiers)),
     }),
     close: async () => {
       await invoke('db_close', { db: target });
     },
+    transaction: (work) => gate.transaction(work),
   };
 }
 
@@ -119,7 +130,7 @@ export async function closeDatabaseIfOpen(): Promise<void> {
 }
 
 export async function query<T extends Row = Row>(
-  operation: string,
+  operation: SelectOperationName,
   params: readonly SqlParam[] = [],
   identifiers?: Identifiers,
 ): Promise<T[]> {
@@ -128,11 +139,33 @@ export async function query<T extends Row = Row>(
 
 /** A write that is never undone (preferences, index upkeep, consent rows, ...). */
 export async function systemMutate(
-  operation: string,
+  operation: ExecuteOperationName,
   params: readonly SqlParam[] = [],
   identifiers?: Identifiers,
 ): Promise<void> {
   await getDatabase().execute(operation, params, identifiers);
+}
+
+const MISSING_SEARCH_TABLE = /no such table:\s*search_/i;
+
+/**
+ * Runs an undo entry's operations in order. An undelete that finds no row means the row is gone for
+ * good, so the replay fails instead of reporting a change it did not make.
+ */
+export async function replayOperations(operations: readonly Operation[]): Promise<void> {
+  const db = getDatabase();
+  for (const op of operations) {
+    let rowsAffected: number;
+    try {
+      ({ rowsAffected } = await db.execute(op.operationId, op.params, op.identifiers));
+    } catch (error) {
+      // The browser-only engine has no full-text tables: an entry's search writes are passed over
+      // there, as the index rebuild passes over them.
+      if (currentTransport() === browserOnlyTransport && MISSING_SEARCH_TABLE.test(String(error))) continue;
+      throw error;
+    }
+    if (rowsAffected === 0 && ROW_UNDELETES.has(op.operationId)) throw new Error(`${op.operationId} found no row to bring back`);
+  }
 }
 
 /** The database's current UTC time, "YYYY-MM-DD HH:MM:SS", to stamp several rows with one time. */
@@ -197,18 +230,23 @@ function entryOf(
 }
 
 /**
- * One undoable domain write. The operations inside `perform` run one after another, each its own
- * statement; no transaction spans them. The entry is returned, not pushed.
+ * A write that fails part-way must leave nothing behind, since it returns no entry to undo what it
+ * did. A handle without transactions (one already inside one) runs the work as it is.
  */
+function allOrNothing<T>(db: Database, work: () => Promise<T>): Promise<T> {
+  return db.transaction ? db.transaction(work) : work();
+}
+
+/** One undoable domain write, in one transaction. The entry is returned, not pushed. */
 export async function mutate<I, R>(request: MutateRequest<I, R>): Promise<MutateResult<R>> {
   const input = request.schema.parse(request.data);
   const db = getDatabase();
-  const performed = await request.perform(input, db);
+  const performed = await allOrNothing(db, () => request.perform(input, db));
   return { data: performed.result, undoEntry: entryOf('single', request, performed) };
 }
 
 export async function batch<R>(request: BatchRequest<R>): Promise<MutateResult<R>> {
   const db = getDatabase();
-  const performed = await request.perform(db);
+  const performed = await allOrNothing(db, () => request.perform(db));
   return { data: performed.result, undoEntry: entryOf('batch', request, performed) };
 }

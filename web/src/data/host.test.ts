@@ -5,11 +5,14 @@
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
 import { batch, closeDatabaseIfOpen, initDatabase, mutate, query, systemMutate } from './database';
 import { commandRunnerPath, startCommandRunner, type CommandRunner } from './testing/command-runner';
 import { loadGateCases } from './testing/gate-cases';
-import type { Operation } from './types';
+import type { Operation, SelectOperationName } from './types';
+
+// A test-only operation that the runner's seed adds beside the registry.
+const SEED_BOUND_VALUE = '__contracts_and_tests_seed_bound_value__' as SelectOperationName;
 
 const runnerPath = commandRunnerPath();
 
@@ -53,7 +56,7 @@ describe.runIf(runnerPath)('the data layer on the host', () => {
     expect(existsSync(path.join(runner.dataFolder, 'kestrow-beta.db'))).toBe(true);
     const [row] = await query<{ now: string }>('dal.select_misc');
     expect(row?.now).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
-    expect(await query('__contracts_and_tests_seed_bound_value__', [7])).toEqual([{ echoed: 7 }]);
+    expect(await query(SEED_BOUND_VALUE, [7])).toEqual([{ echoed: 7 }]);
     expect(await query('sync.select_data_version')).toEqual([{ data_version: expect.any(Number) }]);
     await systemMutate('migrations._migrations_table.0');
   });
@@ -100,7 +103,7 @@ describe.runIf(runnerPath)('the data layer on the host', () => {
   it('binds as the host does: numbers as floats, booleans and lists as JSON text', async () => {
     await initDatabase();
     const echo = async (value: unknown) =>
-      (await query<{ echoed: unknown }>('__contracts_and_tests_seed_bound_value__', [value as string]))[0]?.echoed;
+      (await query<{ echoed: unknown }>(SEED_BOUND_VALUE, [value as string]))[0]?.echoed;
     expect(await echo(1)).toBe(1);
     expect(await echo(true)).toBe('true');
     expect(await echo([1, 2])).toBe('[1,2]');

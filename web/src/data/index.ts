@@ -10,9 +10,23 @@ export {
   mutate,
   NOT_INITIALIZED,
   query,
+  replayOperations,
   resolveConnectionProfile,
   systemMutate,
 } from './database';
 export type { BatchRequest, MutateRequest, MutateResult, PerformResult, Schema } from './database';
-export type { CascadeProbe, Database, Identifiers, Operation, Row, SqlParam, ToastClass, UndoEntry } from './types';
+export type {
+  CascadeProbe,
+  Database,
+  ExecuteOperationName,
+  Identifiers,
+  Operation,
+  OperationName,
+  OperationPair,
+  Row,
+  SelectOperationName,
+  SqlParam,
+  ToastClass,
+  UndoEntry,
+} from './types';
 export { uuidv7 } from './uuidv7';

@@ -5,22 +5,33 @@
  */
 export type SqlParam = string | number | null;
 
+export type { ExecuteOperationName, OperationName, SelectOperationName } from './generated/names';
+import type { ExecuteOperationName, SelectOperationName } from './generated/names';
+
 export type Identifiers = Readonly<Record<string, string>>;
 
 export type Row = Record<string, unknown>;
 
 /** The open database of the page. */
 export interface Database {
-  select<T extends Row = Row>(operation: string, params?: readonly SqlParam[], identifiers?: Identifiers): Promise<T[]>;
-  execute(operation: string, params?: readonly SqlParam[], identifiers?: Identifiers): Promise<{ rowsAffected: number }>;
+  select<T extends Row = Row>(operation: SelectOperationName, params?: readonly SqlParam[], identifiers?: Identifiers): Promise<T[]>;
+  execute(operation: ExecuteOperationName, params?: readonly SqlParam[], identifiers?: Identifiers): Promise<{ rowsAffected: number }>;
   close(): Promise<void>;
+  /** Runs `work` so that its writes land together or not at all; absent where that cannot be had. */
+  transaction?<T>(work: () => Promise<T>): Promise<T>;
 }
 
 /** One replayable call of a registered execute operation. */
 export interface Operation {
-  operationId: string;
+  operationId: ExecuteOperationName;
   params: SqlParam[];
   identifiers?: Record<string, string>;
+}
+
+/** Writes and the writes that take them back, as one step of a larger change. */
+export interface OperationPair {
+  forwardOps: Operation[];
+  reverseOps: Operation[];
 }
 
 export type ToastClass = 'add' | 'edit' | 'remove';

@@ -1,7 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
 import { BetaConsentGate, CONSENT_WRITE_FAILED, makeInstallId } from './BetaConsentGate';
 import { usePreferencesStore } from './preferences-store';
 

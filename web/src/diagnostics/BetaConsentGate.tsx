@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
+import { markFirstScreenDrawn } from '../shell/first-screen';
 import { Button } from '../shell/kit/Button';
 import { exitProcess, openExternalUrl } from '../shell/process';
 import { hostOf } from '../shell/site';
@@ -123,6 +124,7 @@ export function BetaConsentGate() {
   const [screen, setScreen] = useState<'consent' | 'decline'>('consent');
   const [error, setError] = useState<string | null>(null);
   const updatePreferences = usePreferencesStore((s) => s.updatePreferences);
+  useEffect(() => markFirstScreenDrawn('consent gate'), []);
 
   const agree = async () => {
     setError(null);

@@ -29,6 +29,11 @@ async function recoveredLog(): Promise<boolean> {
   }
 }
 
+// The banner's buttons go with it; the view is where the user goes on from.
+function focusPrimaryView(): void {
+  document.querySelector<HTMLElement>('[data-slot="primary-region"]')?.focus();
+}
+
 /** After an unclean end of the previous run: an automatic report, and an offer to write one. */
 export function CrashBanner() {
   const [shown, setShown] = useState<{ logRecovered: boolean } | null>(null);
@@ -57,6 +62,8 @@ export function CrashBanner() {
         <Button
           size="sm"
           onClick={() => {
+            // Focused first, so the composer hands focus back to the view when it closes.
+            focusPrimaryView();
             openComposer({ logRecovered: shown.logRecovered });
             setShown(null);
           }}
@@ -67,7 +74,10 @@ export function CrashBanner() {
           size="sm"
           variant="ghost"
           onClick={() => {
-            void keepCrashDetection().then(() => setShown(null));
+            void keepCrashDetection().then(() => {
+              setShown(null);
+              focusPrimaryView();
+            });
           }}
         >
           Dismiss

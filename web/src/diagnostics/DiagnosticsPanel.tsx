@@ -45,7 +45,7 @@ export function DiagnosticsPanel() {
   return (
     <div className="diagnostics-panel" data-slot="diagnostics-panel">
       {entries.length === 0 ? (
-        <EmptyState message="No diagnostic entries this session." testId="diagnostics-empty" />
+        <EmptyState message="No diagnostic entries this session." testId="diagnostics-empty" announceText={null} />
       ) : (
         <ul className="diagnostics-entries" aria-label="Errors captured this session">
           {entries.map((entry) => (

@@ -1,5 +1,4 @@
 import { nowIso } from './clock';
-import { provideShellServices } from '../shell/services';
 
 export const ACTION_TRAIL_LABELS = [
   'opened_daily_view',
@@ -67,6 +66,3 @@ export function getActionTrail(): ActionTrailEntry[] {
 export function clearActionTrail(): void {
   trail = [];
 }
-
-// The shell's navigation records its actions through its services seam.
-provideShellServices({ recordAction: (label) => recordAction(label as ActionTrailLabel) });

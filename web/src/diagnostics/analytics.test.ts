@@ -21,7 +21,11 @@ function queued(): { kind: string; payload: { event: string; distinct_id: string
   return JSON.parse(host.files.outbox ?? '[]') as never;
 }
 
-const WINDOWS = { platform: () => 'windows', version: () => '10.0.22631', arch: () => 'x86_64' };
+function osAnswers(platform: string, version: string, arch: string): void {
+  host.answer('plugin:os|platform', () => platform);
+  host.answer('plugin:os|version', () => version);
+  host.answer('plugin:os|arch', () => arch);
+}
 
 describe('consent', () => {
   it.each([
@@ -75,7 +79,7 @@ describe('consent', () => {
 describe('captureAnalyticsEvent', () => {
   it('keeps only the registered properties, then the enrichment and an insert id', async () => {
     s.consent(true);
-    s.facts.provideOsInfo(WINDOWS);
+    osAnswers('windows', '10.0.22631', 'x86_64');
     await s.analytics.captureAnalyticsEvent('task_completed', {
       source: 'direct',
       title: 'Pay rent',
@@ -144,13 +148,13 @@ describe('captureAnalyticsEvent', () => {
   });
 });
 
-describe('the shell services seam', () => {
-  it('carries the real action trail, error capture and analytics capture', async () => {
+describe("the frame's services as the composition root builds them", () => {
+  it('carry the real action trail, error capture and analytics capture', async () => {
     s.consent(true);
-    const { shellServices } = await import('../shell/services');
-    expect(() => shellServices().recordAction('opened_daily')).toThrow('out-of-vocabulary action label "opened_daily"');
-    shellServices().captureAnalyticsEvent('view_opened', { view: 'opened_settings', title: 'x' });
-    await shellServices().captureError({ type: 'render', featureContext: 'app_shell', detail: { message: 'boom' } });
+    const { frame } = (await import('../boot/app')).createApp({ desktop: false });
+    expect(() => frame.recordAction('opened_daily')).toThrow('out-of-vocabulary action label "opened_daily"');
+    frame.captureAnalyticsEvent('view_opened', { view: 'opened_settings', title: 'x' } as { view: string });
+    await frame.captureError({ type: 'render', featureContext: 'app_shell', detail: { message: 'boom' } });
     await settle();
     expect(s.log.readCurrentSessionSync()).toMatchObject([{ error_type: 'render', message: 'boom' }]);
     expect(queued().map((entry) => [entry.payload.event, entry.payload.properties.view])).toEqual([
@@ -275,7 +279,7 @@ describe('platform facts', () => {
     expect(host.callsOf('plugin:os|version')).toHaveLength(1);
   });
 
-  it('falls back when the OS service cannot be read, and calls phones mobile', () => {
+  it('falls back when the OS service cannot be read, and calls phones mobile', async () => {
     expect(s.facts.getPlatformEnrichment()).toEqual({
       platform: 'linux',
       os_version: 'unknown',
@@ -285,7 +289,8 @@ describe('platform facts', () => {
       device_type: 'desktop',
       cohort: 'beta',
     });
-    s.facts.provideOsInfo({ platform: () => 'android', version: () => '14.0.0', arch: () => 'aarch64' });
+    osAnswers('android', '14.0.0', 'aarch64');
+    await s.facts.loadOsInfo();
     expect(s.facts.getPlatformEnrichment()).toMatchObject({ os_version: 'Android 14', device_type: 'mobile' });
   });
 });

@@ -1,5 +1,5 @@
 import { RELEASE_CHANNEL } from '../data';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 import { APP_VERSION } from './build-settings';
 
 export { APP_VERSION };
@@ -8,26 +8,13 @@ export const WINDOWS_11_MIN_BUILD = 22000;
 
 export type ReportPlatform = 'windows' | 'macos' | 'linux' | 'ios' | 'android';
 
-/** What the shell's OS information service answers; each read may throw where it is missing. */
-export interface OsInfoReader {
-  platform(): string;
-  version(): string;
-  arch(): string;
-}
+type OsPart = 'platform' | 'version' | 'arch';
 
-const unavailable = (): never => {
-  throw new Error('OS information service not available');
-};
-let osInfo: OsInfoReader = { platform: unavailable, version: unavailable, arch: unavailable };
+/** What the shell's OS information service answered; null where it gave nothing or has not been read yet. */
+let osInfo: Record<OsPart, string | null> = { platform: null, version: null, arch: null };
 let osInfoLoad: Promise<void> | null = null;
 
-/** Puts an OS information source in place of the shell's. */
-export function provideOsInfo(reader: OsInfoReader): void {
-  osInfo = reader;
-  osInfoLoad = Promise.resolve();
-}
-
-async function osPart(name: 'platform' | 'version' | 'arch'): Promise<string | null> {
+async function osPart(name: OsPart): Promise<string | null> {
   try {
     const value = await invoke(`plugin:os|${name}`);
     return typeof value === 'string' ? value : null;
@@ -43,11 +30,7 @@ async function osPart(name: 'platform' | 'version' | 'arch'): Promise<string | n
 export function loadOsInfo(): Promise<void> {
   osInfoLoad ??= (async () => {
     const [platform, version, arch] = await Promise.all([osPart('platform'), osPart('version'), osPart('arch')]);
-    osInfo = {
-      platform: () => platform ?? unavailable(),
-      version: () => version ?? unavailable(),
-      arch: () => arch ?? unavailable(),
-    };
+    osInfo = { platform, version, arch };
   })();
   return osInfoLoad;
 }
@@ -90,20 +73,8 @@ export function friendlyOsVersion(platform: ReportPlatform, version: string): st
 }
 
 /** One part of the OS information as loaded so far, or null where the service gave none. */
-export function osInfoText(part: 'platform' | 'version' | 'arch'): string | null {
-  try {
-    return osInfo[part]();
-  } catch {
-    return null;
-  }
-}
-
-function read(part: () => string, fallback: string): string {
-  try {
-    return part();
-  } catch {
-    return fallback;
-  }
+export function osInfoText(part: OsPart): string | null {
+  return osInfo[part];
 }
 
 export interface PlatformEnrichment {
@@ -118,14 +89,14 @@ export interface PlatformEnrichment {
 
 /** The build and platform facts every analytics event carries. */
 export function getPlatformEnrichment(): PlatformEnrichment {
-  const platform = normalizePlatform(read(() => osInfo.platform(), 'linux'));
-  const version = read(() => osInfo.version(), '');
+  const platform = normalizePlatform(osInfo.platform ?? 'linux');
+  const version = osInfo.version ?? '';
   return {
     platform,
     os_version: version === '' ? 'unknown' : friendlyOsVersion(platform, version),
     app_version: APP_VERSION,
     build_variant: RELEASE_CHANNEL,
-    architecture: read(() => osInfo.arch(), 'unknown'),
+    architecture: osInfo.arch ?? 'unknown',
     device_type: deviceTypeFor(platform),
     cohort: RELEASE_CHANNEL,
   };

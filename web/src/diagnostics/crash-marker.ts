@@ -1,4 +1,4 @@
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 
 // Whether the previous run ended without its window being closed, as learnt at this start.
 let markerAtStart: boolean | null = null;

@@ -1,4 +1,4 @@
-import { invoke, isDesktopShell } from '../shell/bridge/invoke';
+import { invoke, isDesktopShell } from '../bridge/invoke';
 import type { DiagnosticLogEntry } from './diagnostic-log';
 
 export const DIAGNOSTIC_EXPORT_NAME = 'kestrow-diagnostics.json';

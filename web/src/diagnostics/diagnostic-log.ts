@@ -1,4 +1,4 @@
-import { invoke, isDesktopShell } from '../shell/bridge/invoke';
+import { invoke, isDesktopShell } from '../bridge/invoke';
 import { nowIso, getNow } from './clock';
 import { keepAside, randomUuid } from './kept-aside';
 import { keepScalarState, redactMessage, redactStack, REDACTED } from './redaction';
@@ -309,6 +309,7 @@ function savePendingWhenPageHides(): void {
   if (pageHideRegistered || typeof window === 'undefined' || typeof window.addEventListener !== 'function') return;
   pageHideRegistered = true;
   window.addEventListener('pagehide', () => {
+    // The page is going away; the log keeps what it saved last.
     flushDiagnosticLog().catch(() => {});
   });
 }

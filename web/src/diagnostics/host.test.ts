@@ -42,13 +42,12 @@ describe.skipIf(!runnerPath)('on the real host (skipped: KESTROW_COMMAND_RUNNER 
     const data = await import('../data');
     const migrations = await import('../data/migrations');
     // The safety copy before migrating belongs to the backup platform, not to these tests.
-    migrations.setMigrationBackupHook(() => ({
+    await data.initDatabase();
+    await migrations.runMigrations({
       createBackup: () => Promise.resolve({ success: true }),
       listBackups: () => Promise.resolve([]),
       cleanupOldBackups: () => Promise.resolve(null),
-    }));
-    await data.initDatabase();
-    await migrations.runMigrations();
+    });
     return services;
   }
 

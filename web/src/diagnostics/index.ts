@@ -13,7 +13,7 @@ export { clearCrashMarker, getCrashMarker, keepCrashDetection, recordCrashMarker
 export { DiagnosticsPanel } from './DiagnosticsPanel';
 export { exportDiagnosticLog } from './diagnostic-export';
 export { initDiagnostics } from './init';
-export { buildProjectReportData, buildTaskReportData, provideReportReaders, type ReportReaders } from './report-data';
+export { buildProjectReportData, buildTaskReportData, type ReportReaders } from './report-data';
 export { buildReportBaseline, getReportBaseline, platformFromUserAgent, readOsInfo } from './report-baseline';
 export * from './report-filters';
 export * from './report-payload';

@@ -1,4 +1,4 @@
-import { isDesktopShell } from '../shell/bridge/invoke';
+import { isDesktopShell } from '../bridge/invoke';
 import { recordCrashMarkerAtStart } from './crash-marker';
 import {
   createDiagnosticLogAdapter,
@@ -8,7 +8,6 @@ import {
   newSessionId,
 } from './diagnostic-log';
 import { flushOutboxSoon, hydrateOutbox, registerOnlineRetry, scheduleAnalyticsFlush } from './outbox';
-import './layout-pieces';
 
 let started: Promise<void> | null = null;
 

@@ -1,4 +1,4 @@
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 
 /**
  * Saves the text of a data file that could not be read as expected, so that overwriting the

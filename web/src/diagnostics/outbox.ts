@@ -1,6 +1,7 @@
-import { invoke, isDesktopShell } from '../shell/bridge/invoke';
+import { invoke, isDesktopShell } from '../bridge/invoke';
 import { getNow, nowIso } from './clock';
-import { captureError, captureErrorLogOnly } from './error-capture';
+import { analyticsPayload } from './analytics-payload';
+import { captureErrorLogOnly } from './error-log';
 import { keepAside } from './kept-aside';
 import { sendBugReportCommand, SendError, toSendError } from './send-error';
 
@@ -261,14 +262,20 @@ async function deadLetterEntry(entry: OutboxEntry, reason: 'permanent' | 'ttl', 
       state: { reason, submission_id: submissionId, ...(statusCode !== undefined ? { status_code: statusCode } : {}) },
     },
   } as const;
-  if (entry.kind === 'analytics_event' || counted.has(entry)) {
-    await captureErrorLogOnly(report);
-  } else {
-    counted.add(entry);
-    await captureError(report);
-  }
+  const count = entry.kind !== 'analytics_event' && !counted.has(entry);
+  if (count) counted.add(entry);
+  const logged = captureErrorLogOnly(report);
+  if (count) countDeadLetter();
+  await logged;
   removeItem(entry as unknown as Record<string, unknown>);
   await persistOutbox();
+}
+
+/** Counts a dead report as an error event; best effort, and never awaited from inside a pass. */
+function countDeadLetter(): void {
+  void analyticsPayload('error_encountered', { error_type: 'report_dead_lettered', feature_context: 'outbox' })
+    .then((payload) => (payload ? enqueueOutbox({ kind: 'analytics_event', payload }, { scheduleFlush: false }) : null))
+    .catch(() => {});
 }
 
 async function settleFailure(entry: OutboxEntry, failure: SendError): Promise<void> {

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createFakeHost, type FakeHost } from './testing/fake-host';
 import { loadServices } from './testing/services';
+import { fakeReportReaders } from './testing/report-readers';
 
 
 let host: FakeHost;
@@ -118,7 +119,7 @@ describe('the crash banner', () => {
     render(
       <>
         <ui.CrashBanner />
-        <ui.BugComposerHost />
+        <ui.BugComposerHost readers={fakeReportReaders()} />
       </>,
     );
     const banner = await screen.findByText('We noticed Kestrow closed unexpectedly last time — want to send a report?');

@@ -50,6 +50,10 @@ export const usePreferencesStore = create<PreferencesState>()((set) => ({
   },
 }));
 
-// The screens read the row through the selectors of shell/preferences, and write through this
-// store, from the moment the store is loaded.
-connectPreferences(usePreferencesStore, (key, value) => usePreferencesStore.getState().updatePreference(key, value as never));
+/**
+ * Makes the screens read the row through the selectors of shell/preferences and write through
+ * this store. Returns the disconnect.
+ */
+export function connectShellPreferences(): () => void {
+  return connectPreferences(usePreferencesStore, (key, value) => usePreferencesStore.getState().updatePreference(key, value as never));
+}

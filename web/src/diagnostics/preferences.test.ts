@@ -37,7 +37,7 @@ beforeEach(async () => {
   };
   await data.initDatabase(db);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
-  await migrations.runMigrations();
+  await migrations.runMigrations('none');
   writes = [];
   [prefs, store, trail] = await Promise.all([import('./preferences'), import('./preferences-store'), import('./action-trail')]);
 });
@@ -239,10 +239,14 @@ describe('writes', () => {
 });
 
 describe('the shell adapter', () => {
-  it('follows the store and writes through it', async () => {
+  it('draws the defaults and refuses writes until connected, then follows the store and writes through it', async () => {
     const shell = await import('../shell/preferences');
-    expect(shell.currentThemePreference()).toBe('system');
     await hydrated();
+    expect(shell.currentThemePreference()).toBe('system');
+    await expect(shell.updatePreference('theme', 'dark')).rejects.toThrow(`${shell.PREFERENCES_NOT_CONNECTED}: theme was not saved`);
+    expect(writes).toEqual([]);
+
+    store.connectShellPreferences();
     await shell.updatePreference('theme', 'dark');
     expect(writes).toEqual([{ operation: 'preferences.update_user_preferences', params: ['dark'], identifiers: { key: 'theme' } }]);
     expect(shell.currentThemePreference()).toBe('dark');
@@ -256,6 +260,7 @@ describe('selector hooks, read through the shell from this store', () => {
 
   beforeEach(async () => {
     shell = await import('../shell/preferences');
+    store.connectShellPreferences();
   });
 
   function set(row: Record<string, unknown> | null): void {

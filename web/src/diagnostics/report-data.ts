@@ -1,7 +1,6 @@
 /**
  * Structural facts about one task or project for a bug report. The domain modules own the
- * reads; they hand them over with `provideReportReaders`, and until then there is no data to
- * attach.
+ * reads; the start-up hands them to the composer.
  */
 import type { ReportData } from './report-payload';
 
@@ -21,32 +20,6 @@ export interface ReportReaders {
   getTasksForProject(id: string): Promise<Row[]>;
   getTagsForProject(id: string): Promise<Row[]>;
   searchTasksAndProjects(query: string): Promise<SearchResults>;
-}
-
-const none: ReportReaders = {
-  getTask: () => Promise.resolve(null),
-  getProject: () => Promise.resolve(null),
-  getBlockersForTask: () => Promise.resolve([]),
-  getDirectTagsForTask: () => Promise.resolve([]),
-  getDirectChildTasks: () => Promise.resolve([]),
-  getTasksForProject: () => Promise.resolve([]),
-  getTagsForProject: () => Promise.resolve([]),
-  searchTasksAndProjects: () => Promise.resolve({ tasks: [], projects: [] }),
-};
-
-let readers: ReportReaders = none;
-
-/** Replaces some readers; returns a function that puts the previous ones back. */
-export function provideReportReaders(given: Partial<ReportReaders>): () => void {
-  const previous = readers;
-  readers = { ...readers, ...given };
-  return () => {
-    readers = previous;
-  };
-}
-
-export function reportReaders(): ReportReaders {
-  return readers;
 }
 
 function hasValue(value: unknown): boolean {
@@ -79,7 +52,7 @@ function parseRule(text: unknown): Record<string, unknown> | undefined {
   }
 }
 
-export async function buildTaskReportData(taskId: string): Promise<ReportData | null> {
+export async function buildTaskReportData(readers: ReportReaders, taskId: string): Promise<ReportData | null> {
   const task = await readers.getTask(taskId);
   if (!task) return null;
   const projectId = typeof task.project_id === 'string' ? task.project_id : null;
@@ -123,7 +96,7 @@ export async function buildTaskReportData(taskId: string): Promise<ReportData | 
   return data;
 }
 
-export async function buildProjectReportData(projectId: string): Promise<ReportData | null> {
+export async function buildProjectReportData(readers: ReportReaders, projectId: string): Promise<ReportData | null> {
   const project = await readers.getProject(projectId);
   if (!project) return null;
   const [tasks, tags] = await Promise.all([

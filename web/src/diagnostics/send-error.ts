@@ -1,4 +1,4 @@
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 
 /** A failed native send; `permanent` says that sending the same thing again cannot succeed. */
 export class SendError extends Error {

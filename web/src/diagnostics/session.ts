@@ -13,8 +13,10 @@ export async function startSessionAnalytics(): Promise<void> {
   } catch {
     crashed = false;
   }
+  // Analytics never holds up the start or tells the user about itself.
   if (crashed) await captureAnalyticsEvent('app_crashed').catch(() => {});
   sessionStartedAt = getNow().getTime();
+  // Analytics never holds up the start or tells the user about itself.
   await captureAnalyticsEvent('session_started').catch(() => {});
 }
 
@@ -46,6 +48,7 @@ export async function endSession({ intercepted, sessionStartedAtMs, destroy }: E
   if (sessionStartedAtMs !== null) {
     const elapsed = getNow().getTime() - sessionStartedAtMs;
     const durationSeconds = Math.max(0, Math.round(elapsed / 1000));
+    // Analytics never holds up the close or tells the user about itself.
     await captureAnalyticsEvent('session_ended', { duration_seconds: durationSeconds }).catch(() => {});
   }
   try {

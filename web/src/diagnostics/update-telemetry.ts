@@ -1,6 +1,6 @@
 import { getAnalyticsInstallId, isAnalyticsEnabled } from './analytics';
 import { getPlatformEnrichment, loadOsInfo } from './build-facts';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 
 /** The update events with their own fields; `sent` marks those the native allow-list accepts. */
 export const UPDATE_TELEMETRY_EVENTS = {

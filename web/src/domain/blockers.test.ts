@@ -1,4 +1,4 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDatabase, LOCAL_USER_ID, query } from '../data';
 import {
   addTaskBlocker,
@@ -18,11 +18,16 @@ import {
   setWaitingFor,
   updateTextBlocker,
 } from './blockers';
-import { provideRecurrenceServices } from './recurrence-services';
+import { ensureRoutineChainNextActionInvariant } from './routines/invariant';
 import { rebuildSearchIndex, searchFTS } from './search';
 import type { Task } from './task-record';
 import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, taskRows } from './testing/scenario';
+
+vi.mock('./routines/invariant', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./routines/invariant')>();
+  return { ...actual, ensureRoutineChainNextActionInvariant: vi.fn(actual.ensureRoutineChainNextActionInvariant) };
+});
 
 const ALL = ['a', 'b', 'c', 'd', 'e', 'f', 'p', 'q', 's', 'r', 'x', 'y', 'h1', 'l1'];
 const rows = taskRows(() => ALL);
@@ -36,11 +41,9 @@ for (const engine of scenarioEngines()) {
   describe(`blockers and next actions on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
     beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
     afterAll(() => engine.stop());
-    let restoreServices: () => void = () => {};
     beforeEach(async () => {
       await engine.open('lifecycle');
     }, SCENARIO_TIMEOUT);
-    afterEach(() => restoreServices());
 
     it('adds a task blocker, which takes the next-action flag away', async () => {
       const { result, entry } = await checkUndoRedo(rows, () => addTaskBlocker('q', 'x'));
@@ -117,10 +120,9 @@ for (const engine of scenarioEngines()) {
       expect(b).toMatchObject({ is_next_action: 1, next_action_set_by: 'user' });
       await removeBlocker('bl-ab');
       expect(await flag('b')).toBe(1);
-      const ensure = vi.fn(async () => {});
-      restoreServices = provideRecurrenceServices({ ensureRoutineChainNextActionInvariant: ensure });
+      vi.mocked(ensureRoutineChainNextActionInvariant).mockClear();
       await setNextAction('l1', 1, 'system');
-      expect(ensure).toHaveBeenCalledWith('l');
+      expect(ensureRoutineChainNextActionInvariant).toHaveBeenCalledWith('l');
     });
 
     it('reads blockers with the blocking task title and counts them per task', async () => {

@@ -5,7 +5,7 @@
 import { z } from 'zod';
 import { mutate, query, uuidv7, type Database, type MutateResult, type Operation, type Schema, type UndoEntry } from '../data';
 import { blockerCount, isWaiting, planNextActionUpdate, storedWaitingFor } from './next-action';
-import { recurrenceServices } from './recurrence-services';
+import { ensureRoutineChainNextActionInvariant } from './routines/invariant';
 import { reindexTaskFromBlockerWrite } from './search';
 import type { BlockerRow } from './task-capture';
 import { updateTask } from './tasks';
@@ -75,7 +75,7 @@ async function insertBlocker(db: Database, insert: Operation, blockedId: string,
   for (const op of nextAction.forwardOps) await db.execute(op.operationId, op.params);
   return {
     result: made as BlockerRow,
-    reverseOps: [...nextAction.reverseOps, { operationId: 'tasks.delete_from_task_blockers', params: [id] }, touch(blockedId)],
+    reverseOps: [...nextAction.reverseOps, { operationId: 'tasks.delete_from_task_blockers', params: [id] } satisfies Operation, touch(blockedId)],
     forwardOps: [reinsert(made as BlockerRow), touch(blockedId), ...nextAction.forwardOps],
   };
 }
@@ -118,6 +118,7 @@ export async function addTextBlocker(taskId: string, text: string): Promise<Muta
     'Added text blocker',
     (input) => ({ operationId: 'tasks.insert_into_task_blockers_3', params: [input.id, input.taskId, input.text] }),
   );
+  // Background upkeep: the search index is rebuilt whole at the next start.
   await reindexTaskFromBlockerWrite(taskId).catch(() => {});
   return result;
 }
@@ -145,6 +146,7 @@ export async function updateTextBlocker(blockerId: string, text: string): Promis
       };
     },
   });
+  // Background upkeep: the search index is rebuilt whole at the next start.
   await reindexTaskFromBlockerWrite(row.task_id).catch(() => {});
   return result;
 }
@@ -173,6 +175,7 @@ export async function removeBlocker(blockerId: string): Promise<MutateResult<und
       return { result: undefined, reverseOps: [...nextAction.reverseOps, reinsert(row), touch(row.task_id)], forwardOps };
     },
   });
+  // Background upkeep: the search index is rebuilt whole at the next start.
   if (row.blocker_type === 'text') await reindexTaskFromBlockerWrite(row.task_id).catch(() => {});
   return result;
 }
@@ -209,6 +212,6 @@ export async function setNextAction(
 ): Promise<UpdateResult> {
   const result = await updateTask(taskId, { is_next_action: flag ? 1 : 0, next_action_set_by: initiatedBy });
   const [row] = await query<{ chain_id: string | null }>('tasks.select_tasks_12', [taskId]);
-  if (row?.chain_id) await recurrenceServices().ensureRoutineChainNextActionInvariant(row.chain_id);
+  if (row?.chain_id) await ensureRoutineChainNextActionInvariant(row.chain_id);
   return result;
 }

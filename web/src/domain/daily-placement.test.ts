@@ -1,6 +1,5 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDatabase, query, systemMutate } from '../data';
-import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { runDailyPlacementPass } from './daily-placement';
 import { loadDailyPlanningData, saveDailyPlanning } from './planning-snapshot';
 import { supplyRoutineDailyEntries } from './routine-daily-supply';
@@ -19,10 +18,6 @@ async function todayList(): Promise<[string, string | null, number][]> {
 async function dueDate(id: string): Promise<string | null> {
   const [row] = await query<{ due_date: string | null }>('test_bridge.select_task_recurrence_state', [id]);
   return row?.due_date ?? null;
-}
-
-function announcements(): string {
-  return document.querySelector('[data-slot="announcer"]')?.textContent ?? '';
 }
 
 for (const engine of scenarioEngines()) {
@@ -53,21 +48,18 @@ for (const engine of scenarioEngines()) {
     });
 
     it('places what is due by now, after its routine on the list and on its side of the fold', async () => {
-      useNavigationStore.setState({ currentView: 'daily' });
-      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: true });
+      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: true, placed: ['Lift', 'Stretch', 'Journal'] });
       const list = await todayList();
       expect(list.map(([id]) => id)).toEqual(['w-email', 'g-warmup', 'g-lift', 'w-review', 'm-stretch', 'l-journal']);
       // Right after the routine's item already there, above or below the fold as it is.
       expect(list.find(([id]) => id === 'g-lift')?.[2]).toBe(1);
       expect(list.find(([id]) => id === 'm-stretch')?.[2]).toBe(0);
-      await vi.waitFor(() => expect(announcements()).toContain('Lift added to today'));
-      expect(announcements()).toContain('Journal added to today');
 
       // Half past nine brings the evening reading; nothing else moves.
       pinClock('09:29');
-      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: false });
+      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: false, placed: [] });
       pinClock('09:30');
-      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: true });
+      expect(await runDailyPlacementPass()).toMatchObject({ wroteAnything: true });
       expect((await todayList()).map(([id]) => id)).toEqual([
         'w-email',
         'g-warmup',
@@ -87,7 +79,7 @@ for (const engine of scenarioEngines()) {
           ? Promise.reject('database is locked')
           : execute(operation, params, identifiers),
       );
-      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: true });
+      expect(await runDailyPlacementPass()).toMatchObject({ wroteAnything: true });
       const placed = (await todayList()).map(([id]) => id);
       expect(placed).not.toContain('g-lift');
       expect(placed).toEqual(expect.arrayContaining(['m-stretch', 'l-journal']));
@@ -98,13 +90,13 @@ for (const engine of scenarioEngines()) {
         await systemMutate('planning.update_projects_2', [project]);
       }
       await systemMutate('tasks.update_tasks_9', ['2025-06-10', 'm-stretch'], { set_clause: 'removed_from_daily_on' });
-      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: true });
+      expect(await runDailyPlacementPass()).toMatchObject({ wroteAnything: true });
       expect(await dueDate('m-stretch')).toBe('2025-06-10');
-      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: false });
+      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: false, placed: [] });
       expect((await todayList()).map(([id]) => id)).toEqual(['w-email', 'g-warmup', 'w-review']);
       // The next day it comes back.
       vi.setSystemTime(localMoment('2025-06-11', '08:00'));
-      expect(await runDailyPlacementPass()).toEqual({ wroteAnything: true });
+      expect(await runDailyPlacementPass()).toMatchObject({ wroteAnything: true });
       expect((await todayList()).map(([id]) => id)).toContain('m-stretch');
     });
 

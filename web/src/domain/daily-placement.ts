@@ -1,8 +1,6 @@
 /** Puts the routines' due items on today's list once their day and start time have come. */
 import { getDatabase, type Database } from '../data';
 import { nowLocalTime, todayLocalDate } from '../diagnostics/clock';
-import { useNavigationStore } from '../shell/navigation/navigation-store';
-import { announce } from '../shell/notices/announce';
 import { supplyRoutineDailyEntries } from './routine-daily-supply';
 import { filterPlaceableTaskIds } from './routines/placement';
 import { mintDailyInsertionPosition } from './task-positions';
@@ -23,16 +21,19 @@ function noticingWrites(db: Database): { handle: Pick<Database, 'select' | 'exec
   };
 }
 
-async function placeOnToday(db: Pick<Database, 'select' | 'execute'>, taskId: string): Promise<void> {
+/** The title of the task put on today's list, or null when there is no such task. */
+async function placeOnToday(db: Pick<Database, 'select' | 'execute'>, taskId: string): Promise<string | null> {
   const [task] = await db.select<{ project_id: string; title: string }>('daily_placement_pass.select_tasks', [taskId]);
-  if (!task) return;
+  if (!task) return null;
   const today = await getTasksForDailyView();
   const { position, isBelowFold } = mintDailyInsertionPosition(today, task.project_id);
   await db.execute('daily_placement_pass.update_tasks', [position, isBelowFold, taskId]);
-  if (useNavigationStore.getState().currentView === 'daily') announce(`${task.title} added to today`);
+  return task.title;
 }
 
-export async function runDailyPlacementPass(): Promise<{ wroteAnything: boolean }> {
+/** What the pass wrote, and the titles it put on today's list for the caller to tell. */
+export async function runDailyPlacementPass(): Promise<{ wroteAnything: boolean; placed: string[] }> {
+  const placed: string[] = [];
   const tracked = noticingWrites(getDatabase());
   const today = todayLocalDate();
   const time = nowLocalTime();
@@ -41,10 +42,11 @@ export async function runDailyPlacementPass(): Promise<{ wroteAnything: boolean 
   for (const entry of entries) {
     if (!placeable.has(entry.taskId)) continue;
     try {
-      await placeOnToday(tracked.handle, entry.taskId);
+      const title = await placeOnToday(tracked.handle, entry.taskId);
+      if (title !== null) placed.push(title);
     } catch {
       // One item that cannot be placed does not hold back the others.
     }
   }
-  return { wroteAnything: tracked.wrote() };
+  return { wroteAnything: tracked.wrote(), placed };
 }

@@ -1,7 +1,7 @@
 /** Domains: coloured areas of life that projects may belong to. */
 import { z } from 'zod';
 import { captureNow, LOCAL_USER_ID, mutate, query, uuidv7, type MutateResult, type Operation, type Row, type SqlParam, type UndoEntry } from '../data';
-import { normalizeHostError } from '../shell/bridge/host-error';
+import { normalizeHostError } from '../bridge/host-error';
 import { positionAfterAll } from './positions';
 
 export interface Domain extends Row {
@@ -118,7 +118,7 @@ export async function deleteDomain(id: string): Promise<MutateResult<void>> {
         result: undefined,
         reverseOps: [
           { operationId: 'domains.update_domains_4', params: [id] },
-          ...projectIds.map((projectId) => ({ operationId: 'domains.update_projects_2', params: [id, projectId] })),
+          ...projectIds.map((projectId): Operation => ({ operationId: 'domains.update_projects_2', params: [id, projectId] })),
         ],
         forwardOps,
       };

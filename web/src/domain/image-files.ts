@@ -3,7 +3,8 @@
  * folder, inside the scopes the capability set grants for the image folders. The service writes a
  * file to "<path>.tmp" and renames it over the path, so a failed write leaves no partial image.
  */
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
+import { hostErrorMessage } from '../bridge/host-error';
 
 /** The shell's number for the application data folder. */
 const APP_DATA = 14;
@@ -39,7 +40,6 @@ export const shellImageFiles: ImageFileService = {
 
 /** The operating-system error number that a file-service failure names, if any. */
 export function osErrorNumber(error: unknown): number | null {
-  const text = typeof error === 'string' ? error : error instanceof Error ? error.message : '';
-  const match = /\(os error (\d+)\)/.exec(text);
+  const match = /\(os error (\d+)\)/.exec(hostErrorMessage(error));
   return match ? Number(match[1]) : null;
 }

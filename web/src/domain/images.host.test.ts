@@ -6,7 +6,7 @@ import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { query } from '../data';
 import { commandRunnerPath } from '../data/testing/command-runner';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 import { deleteAllImages, setImageAltText, storeImage, sweepOrphanImageFiles, unlinkImage } from './images';
 import { imageFile, pngBytes } from './testing/image-bytes';
 import { checkFileRows } from './testing/file-rows';

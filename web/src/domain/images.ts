@@ -4,7 +4,7 @@
  * link ties it to one owner. None of this is undone.
  */
 import { LOCAL_USER_ID, query, systemMutate, uuidv7 } from '../data';
-import { normalizeHostError } from '../shell/bridge/host-error';
+import { normalizeHostError } from '../bridge/host-error';
 import { osErrorNumber, shellImageFiles, type ImageFileService } from './image-files';
 import { IMAGE_EXTENSIONS, imageSignatureProblem, isAcceptedImageType } from './image-signature';
 
@@ -79,6 +79,7 @@ function writeFailure(error: unknown): ImageError {
 }
 
 async function writeImageFile(files: ImageFileService, filePath: string, bytes: Uint8Array): Promise<void> {
+  // The folder usually exists; the write that follows reports any real failure.
   await files.mkdir(IMAGE_DIR).catch(() => {});
   try {
     await files.writeFile(filePath, bytes);
@@ -178,6 +179,7 @@ export async function unlinkImage(
   if (!row || row.refcount !== 0) return;
   await systemMutate('images.update_entity_images_2', [imageId]);
   const stored = STORED_URL.exec(row.file_path);
+  // The row is already marked gone; a file left behind costs only disk space.
   if (stored) await files.remove(`${IMAGE_DIR}/${stored[1]}`).catch(() => {});
 }
 

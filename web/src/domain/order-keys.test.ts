@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { evenKeys, keyAfter, keyBetween, keysBetween, needsRebalance } from './order-keys';
+import { evenKeys, keyAfter, keyBetween, keysBetween, needsRebalance, placeBetween } from './order-keys';
 
 describe('keyBetween', () => {
   it.each([
@@ -87,5 +87,35 @@ describe('needsRebalance', () => {
     expect(needsRebalance(['a0', `a0${'V'.repeat(33)}`])).toBe(false);
     expect(needsRebalance(['a0', 'a1'], 1)).toBe(true);
     expect(needsRebalance([null, 'a0'])).toBe(false);
+  });
+});
+
+describe('placeBetween', () => {
+  const list = (...positions: (string | null)[]) => positions.map((position, i) => ({ id: `i${i}`, position }));
+  const order = (items: { id: string; position: string | null }[], writes: { id: string; position: string | null }[]) => {
+    const moved = new Map(writes.map((w) => [w.id, w.position]));
+    return items
+      .map((item) => ({ id: item.id, position: moved.has(item.id) ? moved.get(item.id)! : item.position }))
+      .sort((a, b) => ((a.position ?? '') < (b.position ?? '') ? -1 : 1))
+      .map((item) => item.id);
+  };
+
+  it('writes one key when the neighbours leave room, and refuses neighbours out of order', () => {
+    const items = list('a0', 'a1', 'a2');
+    const writes = placeBetween(items, 'i2', 'i0', 'i1');
+    expect(writes).toHaveLength(1);
+    expect(order(items, writes)).toEqual(['i0', 'i2', 'i1']);
+    expect(() => placeBetween(items, 'i0', 'i2', 'i1')).toThrow('a2 >= a1');
+  });
+
+  it.each([
+    ['two equal neighbours', list('a0', 'a3', 'a3', 'a4'), 'i0', 'i1', 'i2', ['i1', 'i0', 'i2', 'i3']],
+    ['a neighbour without a key', list('a0', null, 'a2'), 'i2', 'i0', 'i1', ['i0', 'i2', 'i1']],
+    ['equal keys at the front', list('a3', 'a3', 'a4'), 'i2', 'i0', 'i1', ['i0', 'i2', 'i1']],
+  ])('keys the whole list afresh with %s, every key distinct and the move made', (_case, items, moved, before, after, expected) => {
+    const writes = placeBetween(items, moved, before, after);
+    expect(order(items, writes)).toEqual(expected);
+    const keys = items.map((item) => writes.find((w) => w.id === item.id)?.position ?? item.position);
+    expect(new Set(keys).size).toBe(items.length);
   });
 });

@@ -175,3 +175,32 @@ export function evenKeys(list: readonly unknown[]): string[] {
 export function needsRebalance(keys: readonly (string | null)[], limit: number = REBALANCE_LENGTH_LIMIT): boolean {
   return keys.some((key) => key !== null && key.length > limit);
 }
+
+export interface KeyedItem {
+  id: string;
+  position: string | null;
+}
+
+/**
+ * The key writes that put `movedId` between `beforeId` and `afterId` (null = that end) of a list in
+ * its order: one key between the neighbours' keys; when they share one key, or one has none, the
+ * whole list gets fresh keys in its new order. Neighbours given out of order still fail.
+ */
+export function placeBetween(
+  list: readonly KeyedItem[],
+  movedId: string,
+  beforeId: string | null,
+  afterId: string | null,
+): KeyedItem[] {
+  const positionOf = (id: string | null) => (id === null ? null : (list.find((item) => item.id === id)?.position ?? ''));
+  const lower = positionOf(beforeId);
+  const upper = positionOf(afterId);
+  if (lower !== '' && upper !== '' && lower !== upper) return [{ id: movedId, position: keyBetween(lower, upper) }];
+  const rest = list.filter((item) => item.id !== movedId);
+  const index = (id: string) => rest.findIndex((item) => item.id === id);
+  const at = beforeId !== null ? index(beforeId) + 1 : afterId !== null ? Math.max(0, index(afterId)) : rest.length;
+  const order = [...rest.slice(0, at), { id: movedId, position: null }, ...rest.slice(at)];
+  const keys = evenKeys(order);
+  const was = new Map(list.map((item) => [item.id, item.position]));
+  return order.flatMap((item, i) => (was.get(item.id) === keys[i] ? [] : [{ id: item.id, position: keys[i] as string }]));
+}

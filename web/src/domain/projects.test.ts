@@ -16,7 +16,7 @@ import {
   initializeInboxProject,
   loadProjectStatus,
   projectInitials,
-  reparentProjectWithToast,
+  reparentProject,
   reparentToastText,
   recallFromInvisible,
   setProjectStateUnrestricted,
@@ -24,12 +24,11 @@ import {
   updateProjectStatus,
   type Project,
 } from './projects';
-import { useToastStore } from '../shell/notices/toast-store';
 import { searchFTS } from './search';
 import { readTaskRow } from './tasks';
 import { scenarioEngines } from './testing/engines';
 import { failureOf, organisationRows } from './testing/organisation-rows';
-import { useUndoStore } from './undo-store';
+import { undoStore } from './undo-store';
 import { checkUndoRedo } from './testing/scenario';
 
 const ALL_PROJECTS = ['p-inbox', 'p-work', 'p-home', 'p-routine', 'p-hidden', 'p-shelf', 'p-gone'];
@@ -212,23 +211,22 @@ for (const engine of scenarioEngines()) {
     });
 
     it('moves a task with its subtasks; the toast undoes that move even when another change came after', async () => {
-      const store = useUndoStore.getState();
+      const store = undoStore;
       store.clear();
-      await reparentProjectWithToast('t-report', 'Write report', 'p-home', { pushUndo: store.push });
-      const toast = useToastStore.getState().current;
-      expect(toast?.message).toBe('Moved "Write report" + 3 subtasks to "Home"');
+      const moved = await reparentProject('t-report', 'Write report', 'p-home', { pushUndo: store.push });
+      expect(moved?.message).toBe('Moved "Write report" + 3 subtasks to "Home"');
       expect((await readTaskRow('t-figures'))?.project_id).toBe('p-home');
       const later = await updateProject('p-home', { name: 'House' });
       if (later.undoEntry) store.push(later.undoEntry);
-      toast?.action?.onClick();
+      moved?.undo();
       // On the host the undo can take longer than the default second of vi.waitFor.
-      await vi.waitFor(() => expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual(['Updated Home']), { timeout: 10_000 });
+      await vi.waitFor(() => expect(undoStore.undoStack.map((e) => e.label)).toEqual(['Updated Home']), { timeout: 10_000 });
       expect((await readTaskRow('t-figures'))?.project_id).toBe('p-work');
       expect((await readTaskRow('t-report'))?.project_id).toBe('p-work');
       expect((await project('p-home')).name).toBe('House');
       // Once that move is gone, the button does nothing.
-      toast?.action?.onClick();
-      await useUndoStore.getState().undo();
+      moved?.undo();
+      await undoStore.undo();
       expect((await project('p-home')).name).toBe('Home');
       expect((await readTaskRow('t-report'))?.project_id).toBe('p-work');
     });
@@ -254,7 +252,7 @@ for (const engine of scenarioEngines()) {
       expect(removed.entry).toMatchObject({ label: 'Removed Jobs', entityType: 'domain', toastClass: 'remove' });
       const detached = (removed.after['projects'] ?? []).filter((p) => ['p-work', 'p-hidden', 'p-gone'].includes(String(p['id'])));
       expect(detached.map((p) => p['domain_id'])).toEqual([null, null, null]);
-      await (await import('./undo-store')).useUndoStore.getState().undo();
+      await (await import('./undo-store')).undoStore.undo();
       // The removed project is back in the domain too, so undoing its own removal later finds it there.
       expect((await project('p-gone')).domain_id).toBe('d-career');
     });

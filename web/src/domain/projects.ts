@@ -18,12 +18,11 @@ import {
 } from '../data';
 import { captureAnalyticsEvent } from '../diagnostics/analytics';
 import { getNow } from '../diagnostics/clock';
-import { normalizeHostError } from '../shell/bridge/host-error';
+import { normalizeHostError } from '../bridge/host-error';
 import { positionAfterAll } from './positions';
 import { updateProjectIndex } from './search';
 import { countTaskDescendants, updateTask } from './tasks';
-import { useUndoStore } from './undo-store';
-import { showUndoToast } from '../shell/notices/toast-store';
+import { undoStore } from './undo-store';
 
 export type ProjectStatus = 'active' | 'shelved' | 'invisible' | 'completed';
 export type ProjectType = 'standard' | 'routine';
@@ -197,6 +196,7 @@ export async function createProject(input: CreateProjectInput): Promise<MutateRe
       };
     },
   });
+  // Analytics never fails the user's action.
   void captureAnalyticsEvent('project_created').catch(() => {});
   return result;
 }
@@ -358,14 +358,14 @@ export async function deleteProject(id: string): Promise<MutateResult<void>> {
       const now = await captureNow(db);
       const forwardOps: Operation[] = [
         { operationId: 'projects.update_projects_3', params: [now, id] },
-        ...taskIds.map((taskId) => ({ operationId: 'projects.update_tasks', params: [now, taskId] })),
+        ...taskIds.map((taskId): Operation => ({ operationId: 'projects.update_tasks', params: [now, taskId] })),
       ];
       for (const op of forwardOps) await db.execute(op.operationId, op.params);
       return {
         result: undefined,
         reverseOps: [
           { operationId: 'projects.update_projects_5', params: [id] },
-          ...taskIds.map((taskId) => ({ operationId: 'projects.update_tasks_2', params: [taskId] })),
+          ...taskIds.map((taskId): Operation => ({ operationId: 'projects.update_tasks_2', params: [taskId] })),
         ],
         forwardOps,
       };
@@ -378,20 +378,27 @@ export function reparentToastText(title: string, descendants: number, projectNam
   return `Moved "${title}"${subtasks} to "${projectName}"`;
 }
 
-/** Moves a task with its subtasks to another project and offers an Undo for exactly that move. */
-export async function reparentProjectWithToast(
+/** What a move tells the user, and the Undo that takes back exactly that move. */
+export interface ReparentNotice {
+  message: string;
+  undo(): void;
+}
+
+/** Moves a task with its subtasks to another project; the caller offers the returned Undo. */
+export async function reparentProject(
   taskId: string,
   taskTitle: string,
   targetProjectId: string,
   options: { pushUndo: (entry: UndoEntry, options?: { suppressToast?: boolean }) => void },
-): Promise<void> {
+): Promise<ReparentNotice | null> {
   const descendants = await countTaskDescendants(taskId);
   const target = await getProject(targetProjectId);
   const { undoEntry } = await updateTask(taskId, { project_id: targetProjectId });
-  if (!undoEntry) return;
+  if (!undoEntry) return null;
   options.pushUndo(undoEntry, { suppressToast: true });
-  // Undoing whatever is on top by then could take back an unrelated change.
-  showUndoToast(reparentToastText(taskTitle, descendants, target?.name ?? 'project'), () => {
-    void useUndoStore.getState().undo(undoEntry.id);
-  });
+  return {
+    message: reparentToastText(taskTitle, descendants, target?.name ?? 'project'),
+    // Undoing whatever is on top by then could take back an unrelated change.
+    undo: () => void undoStore.undo(undoEntry.id),
+  };
 }

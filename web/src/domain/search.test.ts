@@ -15,6 +15,7 @@ import {
   updateTaskIndex,
 } from './search';
 import { createTask } from './tasks';
+import { checkFileRows } from './testing/file-rows';
 import { browserEngine, hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from './testing/engines';
 
 describe('search documents and expressions', () => {
@@ -171,6 +172,77 @@ describe.skipIf(!hostEngineReady)('search on the desktop host', { timeout: SCENA
     expect((await searchFTS('garden')).projects).toHaveLength(1);
     await updateProjectIndex('p-missing');
     expect((await searchFTS('garden')).projects).toHaveLength(1);
+  });
+
+  // Each entry in the form a full refill writes: title, waiting-for and text blockers, each followed by a space.
+  const TASK_ENTRIES = 'SELECT task_id, head_text, substr(body_text, 1, 12) FROM search_tasks ORDER BY task_id, rowid';
+  const PROJECT_ENTRIES = 'SELECT project_id, head_text, desc_text, body_text FROM search_projects ORDER BY project_id, rowid';
+  const expectedTasks = [
+    't-blocked|Shipment  customs paperwork|',
+    't-deleted|Zebra deleted  |',
+    't-hidden|Secret zebra plan  |',
+    't-long|Quarterly numbers  |word word wo',
+    't-plain|Curriculum vitae  |',
+    't-quote|Say "hello" world  |',
+    't-routine|Zebra stretches  |',
+    't-short|Notes  |the zebrafis',
+    't-umlaut|Letters  |xxxxxxxxxxxx',
+    't-waiting|Invoice  |',
+  ];
+  const expectedProjects = [
+    'p-garden|Garden plans|Roses for the garden and the greenhouse|We planted roses in spring',
+    'p-gone|Greenhouse gone||',
+    'p-hidden|Hidden|Secret place|',
+    'p-routine|Morning||',
+    'p-work|Office|Office matters|',
+  ];
+
+  it('rewrites only what differs and leaves the index as emptying and refilling it would', async () => {
+    const db = getDatabase();
+    const stage = (id: string, column: string, value: string | null) =>
+      db.execute('status_undo_fixtures.update_tasks_stage', [value, id], { set_clause: column });
+    // Changes behind the index's back: a new title, a cleared waiting-for, a removed and a restored
+    // task, a second entry for one task, and project rows no entry call follows.
+    await stage('t-plain', 'title', 'Curriculum vitae');
+    await stage('t-waiting', 'waiting_for', null);
+    await stage('t-cafe', 'deleted_at', '2024-02-02 00:00:00');
+    await stage('t-deleted', 'deleted_at', null);
+    await indexTask('t-short');
+    await db.execute('projects.update_projects', ['Office', 'p-work'], { set_clause: 'name' });
+    await db.execute('projects.update_projects', ['Secret place', 'p-hidden'], { set_clause: 'description' });
+    await db.execute('projects.update_projects_5', ['p-gone']);
+
+    await rebuildSearchIndex();
+    expect(checkFileRows(engine.file(), TASK_ENTRIES, expectedTasks)).toBe('');
+    expect(checkFileRows(engine.file(), PROJECT_ENTRIES, expectedProjects)).toBe('');
+    expect(await taskIds('resume')).toEqual([]);
+    expect((await taskIds('zebra', { recallInvisible: true })).sort()).toEqual(['t-deleted', 't-hidden', 't-long', 't-routine', 't-short']);
+
+    // What the plain refill makes of the same rows.
+    for (const operation of [
+      'search.delete_from_search_tasks_2',
+      'search.delete_from_search_projects_2',
+      'search.insert_into_search_tasks_2',
+      'search.insert_into_search_projects_2',
+    ] as const) {
+      await db.execute(operation);
+    }
+    expect(checkFileRows(engine.file(), TASK_ENTRIES, expectedTasks)).toBe('');
+    expect(checkFileRows(engine.file(), PROJECT_ENTRIES, expectedProjects)).toBe('');
+  });
+
+  it('leaves the pass out while nothing was committed since one that found every entry right', async () => {
+    await rebuildSearchIndex();
+    const execute = vi.spyOn(getDatabase(), 'execute');
+    await rebuildSearchIndex();
+    expect(execute).not.toHaveBeenCalled();
+
+    await getDatabase().execute('status_undo_fixtures.update_tasks_stage', ['Walrus census', 't-plain'], { set_clause: 'title' });
+    execute.mockClear();
+    await rebuildSearchIndex();
+    expect(execute).toHaveBeenCalled();
+    expect(await taskIds('walrus')).toEqual(['t-plain']);
+    execute.mockRestore();
   });
 
   it('finds a task made through the task module by its title and its notes', async () => {

@@ -2,7 +2,8 @@
  * Full-text search over tasks and projects (FTS5 on the host) and a name search over tags.
  * Index writes are upkeep: never undone, and their callers ignore their failures.
  */
-import { LOCAL_USER_ID, query, systemMutate } from '../data';
+import { getDatabase, LOCAL_USER_ID, query, systemMutate, type Database } from '../data';
+import { hostErrorMessage } from '../bridge/host-error';
 
 /** Each excerpt column of a search statement takes the raw query text this many times. */
 export const EXCERPT_PARAM_COUNT = 3;
@@ -144,20 +145,62 @@ export async function updateProjectIndex(projectId: string): Promise<void> {
   ]);
 }
 
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === 'string' ? error : String(error);
+type IndexCounts = { task_entries: number; live_tasks: number; project_entries: number; live_projects: number };
+
+/**
+ * The commit counter of the pool's own connection, read before a pass that found every entry
+ * right. While it reads the same on the same handle nothing was committed anywhere since, so
+ * the index is still right and the pass can be left out.
+ */
+let verifiedAt: { db: Database; version: unknown } | null = null;
+
+async function commitCounter(): Promise<unknown> {
+  try {
+    const [row] = await query<{ data_version?: unknown }>('sync.select_data_version');
+    return row?.data_version;
+  } catch {
+    // The browser-only engine has no such counter; the pass below then always runs.
+    return undefined;
+  }
 }
 
-/** Empties both full-text tables and fills them from every live row. */
+/**
+ * Brings both tables to what emptying and refilling them would give: entries that differ from
+ * their row's document, or whose row is gone, are removed, then the missing ones written. At a
+ * restart nearly every entry is right, and rewriting them all is the largest cost of the start.
+ */
+async function syncSearchIndex(): Promise<number> {
+  let written = 0;
+  for (const operation of [
+    'search.delete_stale_search_tasks',
+    'search.delete_stale_search_projects',
+    'search.insert_missing_search_tasks',
+    'search.insert_missing_search_projects',
+  ] as const) {
+    written += (await getDatabase().execute(operation)).rowsAffected;
+  }
+  // Now every entry belongs to a live row and every live row has one, so a surplus is a duplicate.
+  const [counts] = await query<IndexCounts>('search.select_search_index_counts');
+  if (counts && counts.task_entries > counts.live_tasks) {
+    written += (await getDatabase().execute('search.delete_duplicate_search_tasks')).rowsAffected;
+  }
+  if (counts && counts.project_entries > counts.live_projects) {
+    written += (await getDatabase().execute('search.delete_duplicate_search_projects')).rowsAffected;
+  }
+  return written;
+}
+
+/** Makes both full-text tables hold exactly one current entry for every live task and project. */
 export async function rebuildSearchIndex(): Promise<void> {
   try {
-    await systemMutate('search.delete_from_search_tasks_2');
-    await systemMutate('search.delete_from_search_projects_2');
-    await systemMutate('search.insert_into_search_tasks_2');
-    await systemMutate('search.insert_into_search_projects_2');
+    const db = getDatabase();
+    const version = await commitCounter();
+    if (version !== undefined && verifiedAt?.db === db && verifiedAt.version === version) return;
+    verifiedAt = null;
+    const written = await syncSearchIndex();
+    if (written === 0 && version !== undefined) verifiedAt = { db, version };
   } catch (error) {
-    const message = messageOf(error);
+    const message = hostErrorMessage(error);
     // The browser-only engine has no full-text tables.
     if (message.includes('no such table') || message.includes('fts5')) {
       console.warn(SEARCH_DISABLED_WARNING);

@@ -1,6 +1,6 @@
 /** Tags: lower-case labels on tasks and projects, with their order and two per-tag flags. */
 import { z } from 'zod';
-import { captureNow, LOCAL_USER_ID, mutate, query, uuidv7, type MutateResult, type Operation, type Row } from '../data';
+import { captureNow, LOCAL_USER_ID, mutate, query, uuidv7, type ExecuteOperationName, type MutateResult, type Operation, type Row } from '../data';
 import { positionAfterAll } from './positions';
 import { applySingleChange } from './single-change';
 import { findViewsReferencing, recordBrokenTerms } from './saved-views';
@@ -237,7 +237,7 @@ async function recreateOps(table: JunctionTable, tagId: string, entityIds: reado
 /** Undo for the links a merge moved: drop what the target newly got, then recreate the source's rows. */
 function restoreLinks(
   table: JunctionTable,
-  deleteOperation: string,
+  deleteOperation: ExecuteOperationName,
   targetId: string,
   sourceRows: Map<string, Row>,
   targetRows: Map<string, Row>,

@@ -2,7 +2,7 @@
  * Whole-row captures and the operations that put captured rows back. Only rows that a capture
  * function read may be turned into a restore, so a restore always writes every column.
  */
-import { LOCAL_USER_ID, query, type Operation, type Row, type SqlParam } from '../data';
+import { LOCAL_USER_ID, query, type ExecuteOperationName, type Operation, type Row, type SqlParam } from '../data';
 import type { Task } from './task-record';
 
 export type TaskTagRow = { task_id: string; tag_id: string; created_at: string };
@@ -97,10 +97,34 @@ function valuesOf(row: Row, columns: readonly string[]): SqlParam[] {
   return columns.map((column) => (row[column] ?? null) as SqlParam);
 }
 
-/** Writes every column of the captured row back onto it. */
+/**
+ * What the user edits on a task and no status change writes. The restore leaves them alone, so
+ * undoing an older status change (from its toast) keeps a later rename or move.
+ */
+const EDITED_COLUMNS = [
+  'user_id',
+  'created_at',
+  'project_id',
+  'parent_task_id',
+  'title',
+  'description',
+  'description_format',
+  'description_updated_at',
+  'energy_level',
+  'time_estimate',
+  'needs_breakdown',
+  'waiting_for',
+  'blocked_by_text',
+  'start_time',
+  'tree_position',
+  'flat_position',
+  'archived',
+];
+
+/** Writes the captured row's status columns back onto it. */
 export function buildTaskRowRestoreOp(row: Task): Operation {
   guard(row, 'buildTaskRowRestoreOp', 'captureTaskRows/captureTaskTagRows');
-  const columns = columnsOf(row, ['id', 'updated_at']);
+  const columns = columnsOf(row, ['id', 'updated_at', ...EDITED_COLUMNS]);
   return {
     operationId: 'task_row_restore.restore_tasks',
     params: [...valuesOf(row, columns), row.id],
@@ -108,7 +132,7 @@ export function buildTaskRowRestoreOp(row: Task): Operation {
   };
 }
 
-function insertOp(row: Row, builder: string, captureFunction: string, operationId: string, skip: readonly string[]): Operation {
+function insertOp(row: Row, builder: string, captureFunction: string, operationId: ExecuteOperationName, skip: readonly string[]): Operation {
   guard(row, builder, captureFunction);
   const columns = columnsOf(row, skip);
   return { operationId, params: valuesOf(row, columns), identifiers: { columns: columns.join(',') } };

@@ -1,8 +1,10 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDatabase, LOCAL_USER_ID, query, type UndoEntry } from '../data';
 import { todayLocalDate } from '../diagnostics/clock';
-import { provideRecurrenceServices } from './recurrence-services';
-import type { Task } from './task-record';
+import { getRoutineChain, planChainAdvance } from './routines/chain';
+import { recordMissed } from './routines/missed';
+import { completeTask, uncompleteTask } from './task-completion';
+import type { Task, VisibleTask } from './task-record';
 import {
   applyCascadeCancelToDescendants,
   applyCascadeCompleteToDescendants,
@@ -14,13 +16,21 @@ import {
   CANCEL_ROUTINE_ITEM,
   captureTaskRows,
   checkSuccessorReference,
-  completeTask,
   deleteTask,
   isTaskResolved,
-  uncompleteTask,
 } from './task-lifecycle';
 import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, taskRows } from './testing/scenario';
+
+// The routine's chain and its missed items run for real unless a case stands in for them.
+vi.mock('./routines/chain', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./routines/chain')>();
+  return { ...actual, getRoutineChain: vi.fn(actual.getRoutineChain), planChainAdvance: vi.fn(actual.planChainAdvance) };
+});
+vi.mock('./routines/missed', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./routines/missed')>();
+  return { ...actual, recordMissed: vi.fn(actual.recordMissed) };
+});
 
 const ALL = ['a', 'b', 'c', 'd', 'e', 'f', 'p', 'q', 's', 'r', 't', 'u', 'x', 'h0', 'h1', 'h2', 'h3', 'k1', 'k2', 'y', 'z', 'l', 'l1', 'l2', 'l3'];
 const rows = taskRows(() => ALL);
@@ -28,6 +38,10 @@ const rows = taskRows(() => ALL);
 async function stored(id: string): Promise<Task | undefined> {
   const [row] = await query<Task>('task_row_restore.select_tasks_by_ids', [LOCAL_USER_ID, id]);
   return row;
+}
+
+function routineRows(captured: Map<string, Task>): VisibleTask[] {
+  return [...captured.values()].map((row) => ({ ...row, is_routine: 1 }));
 }
 
 async function blockerIds(): Promise<string[]> {
@@ -80,14 +94,15 @@ for (const engine of scenarioEngines()) {
   describe(`the task lifecycle on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
     beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
     afterAll(() => engine.stop());
-    let restoreServices: () => void = () => {};
     beforeEach(async () => {
       await engine.open('lifecycle');
     }, SCENARIO_TIMEOUT);
-    afterEach(() => restoreServices());
+    afterEach(() => {
+      for (const fake of [getRoutineChain, planChainAdvance, recordMissed]) vi.mocked(fake).mockReset();
+    });
 
     it('completes a blocking task: its blockers go into captures and the freed task becomes a next action', async () => {
-      const { entry } = await checkUndoRedo(rows, () => completeTask('a'));
+      const { entry } = await checkUndoRedo(rows, () => completeTask('a', 'direct'));
       expect(entry).toMatchObject({ label: 'Completed Blocking task', toastClass: 'remove', entityId: 'a' });
       expect(await stored('a')).toMatchObject({ state: 'completed', resolved_date: todayLocalDate() });
       expect((await stored('a'))?.completion_logged_at).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
@@ -107,12 +122,12 @@ for (const engine of scenarioEngines()) {
     });
 
     it('keeps the resolved date of a task that was cancelled before it is completed', async () => {
-      await checkUndoRedo(rows, () => completeTask('x'));
+      await checkUndoRedo(rows, () => completeTask('x', 'direct'));
       expect(await stored('x')).toMatchObject({ state: 'completed', resolved_date: '2024-02-02' });
     });
 
     it('gives the blockers back on reopen with their old ids, without doubling one added again by hand', async () => {
-      await completeTask('a');
+      await completeTask('a', 'direct');
       await getDatabase().execute('tasks.insert_into_task_blockers_2', ['bl-again', 'b', 'a']);
       const { result, entry } = await checkUndoRedo(rows, () => uncompleteTask('a'));
       expect(result.data).toEqual({ resolved: false, relationTypes: [], generationsResolved: 0 });
@@ -154,11 +169,11 @@ for (const engine of scenarioEngines()) {
       expect(await stored('r')).toMatchObject({ state: 'cancelled', resolved_date: '2024-02-01' });
       await expect(cancelTask('l1')).rejects.toThrow(CANCEL_ROUTINE_ITEM);
       await expect(cancelTask('nope')).rejects.toThrow('Task not found');
-      await expect(completeTask('nope')).rejects.toThrow('Task not found');
+      await expect(completeTask('nope', 'direct')).rejects.toThrow('Task not found');
     });
 
     it('completes the live subtree with the parent, blockers several levels down included, in one undo', async () => {
-      await checkUndoRedo(rows, async () => extended((await completeTask('p')).undoEntry, await applyCascadeCompleteToDescendants('p')));
+      await checkUndoRedo(rows, async () => extended((await completeTask('p', 'direct')).undoEntry, await applyCascadeCompleteToDescendants('p')));
       expect(await stored('q')).toMatchObject({ state: 'completed', resolved_date: todayLocalDate() });
       expect(await stored('s')).toMatchObject({ state: 'completed', resolved_date: todayLocalDate() });
       expect(await stored('r')).toMatchObject({ state: 'completed', resolved_date: '2024-02-01' });
@@ -170,7 +185,7 @@ for (const engine of scenarioEngines()) {
     });
 
     it('reopens and cancels the live subtree with the parent in one undo', async () => {
-      await completeTask('p');
+      await completeTask('p', 'direct');
       await applyCascadeCompleteToDescendants('p');
       await checkUndoRedo(rows, async () => extended((await uncompleteTask('p')).undoEntry, await applyCascadeUncompleteToDescendants('p')));
       expect(await stored('s')).toMatchObject({ state: 'active', resolved_date: null });
@@ -211,22 +226,20 @@ for (const engine of scenarioEngines()) {
       await getDatabase().execute('tasks.update_tasks_22', [0, 'l']);
       await getDatabase().execute('tasks.update_tasks_22', [1, 'l2']);
       const missed = vi.fn(async () => ({
-        forwardOps: [{ operationId: 'tasks.update_tasks_21', params: ['a9', 'l3'], identifiers: { position_column: 'daily_position' } }],
-        reverseOps: [{ operationId: 'tasks.update_tasks_21', params: [null, 'l3'], identifiers: { position_column: 'daily_position' } }],
+        forwardOps: [{ operationId: 'tasks.update_tasks_21' as const, params: ['a9', 'l3'], identifiers: { position_column: 'daily_position' } }],
+        reverseOps: [{ operationId: 'tasks.update_tasks_21' as const, params: [null, 'l3'], identifiers: { position_column: 'daily_position' } }],
       }));
-      restoreServices = provideRecurrenceServices({
-        getRoutineChain: async () => [...(await captureTaskRows(['l', 'l1', 'l2', 'l3'])).values()],
-        planChainAdvance: (chain) => ({
-          successor: { row: chain.find((item) => item.id === 'l1') as Task, day: '2030-05-05', decision: { kind: 'inherit', position: 'a5' } },
-          missed: chain.filter((item) => item.id === 'l3'),
-          stalled: false,
-        }),
-        recordMissed: async (db, missedRows) => {
-          const pair = await missed();
-          expect(missedRows.map((row) => row.id)).toEqual(['l3']);
-          for (const op of pair.forwardOps) await db.execute(op.operationId, op.params, op.identifiers);
-          return pair;
-        },
+      vi.mocked(getRoutineChain).mockImplementation(async () => routineRows(await captureTaskRows(['l', 'l1', 'l2', 'l3'])));
+      vi.mocked(planChainAdvance).mockImplementation((chain) => ({
+        successor: { row: chain.find((item) => item.id === 'l1') as Task, day: '2030-05-05', decision: { kind: 'inherit', position: 'a5' } },
+        missed: chain.filter((item) => item.id === 'l3'),
+        stalled: false,
+      }));
+      vi.mocked(recordMissed).mockImplementation(async (db, missedRows) => {
+        const pair = await missed();
+        expect(missedRows.map((row) => row.id)).toEqual(['l3']);
+        for (const op of pair.forwardOps) await db.execute(op.operationId, op.params, op.identifiers);
+        return pair;
       });
       const { result } = await checkUndoRedo(rows, () => deleteTask('l2', false));
       expect(result.placedSuccessor).toEqual({ id: 'l1', title: 'First' });
@@ -236,9 +249,7 @@ for (const engine of scenarioEngines()) {
     });
 
     it('reports a routine cycle that the deletion completed', async () => {
-      restoreServices = provideRecurrenceServices({
-        getRoutineChain: async () => [...(await captureTaskRows(['l2', 'l3'])).values()],
-      });
+      vi.mocked(getRoutineChain).mockImplementation(async () => routineRows(await captureTaskRows(['l2', 'l3'])));
       const result = await deleteTask('l2');
       expect(result.wrapNeeded).toEqual({ projectId: 'p-routine' });
       expect(result.placedSuccessor).toBeNull();

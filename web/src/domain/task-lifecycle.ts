@@ -15,14 +15,18 @@ import {
   type Database,
   type MutateResult,
   type Operation,
+  type OperationPair,
   type UndoEntry,
 } from '../data';
 import { recordAction } from '../diagnostics/action-trail';
 import { captureAnalyticsEvent } from '../diagnostics/analytics';
 import { getNow, nowIso, todayLocalDate } from '../diagnostics/clock';
-import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { blockerCount, isWaiting, planNextActionUpdate, storedWaitingFor } from './next-action';
-import { recurrenceServices, type DailyPositionDecision, type OperationPair } from './recurrence-services';
+import { recomputeBelowFold } from './daily-planning/below-fold';
+import { getRoutineChain, planChainAdvance, type DailyPositionDecision } from './routines/chain';
+import { ensureRoutineChainNextActionInvariant } from './routines/invariant';
+import { recordMissed } from './routines/missed';
+import { applyUnstallTransition } from './routines/unstall';
 import { removeTaskIndex } from './search';
 import {
   buildBlockerCaptureRecreateOp,
@@ -39,8 +43,8 @@ import {
 } from './task-capture';
 import { mintDailyInsertionPosition } from './task-positions';
 import { isTaskResolved, TASK_NOT_FOUND, type Task } from './task-record';
-import { getTask, getTasksForDailyView } from './tasks';
-import { registerCascadeProbe, type CascadeRelationType } from './undo-store';
+import { getTasksForDailyView } from './tasks';
+import type { CascadeRelationType } from './undo-store';
 
 export { isTaskResolved } from './task-record';
 export {
@@ -54,7 +58,6 @@ export {
 } from './task-capture';
 
 export const CANCEL_ROUTINE_ITEM = "Invalid state 'cancelled' for routine project (cancelled is standard-only)";
-export const ROUTINE_MODULE_MISSING = 'Routine items cannot be resolved: the routine module is not loaded';
 
 const idSchema = z.object({ id: z.string() });
 
@@ -87,7 +90,7 @@ export async function captureCascadeBlockerOps(taskId: string): Promise<{
   const forwardOps: Operation[] = [];
   const reverseOps: Operation[] = [];
   for (const { row, captureId } of blockerEntries) {
-    const touch = { operationId: 'tasks.update_tasks', params: [row.task_id] };
+    const touch: Operation = { operationId: 'tasks.update_tasks', params: [row.task_id] };
     forwardOps.push(
       { operationId: 'tasks.delete_from_task_blockers', params: [row.id] },
       touch,
@@ -146,7 +149,7 @@ export async function restoreCascadeBlockerOps(taskId: string): Promise<{
         sameValue(blocker.blocker_task_id, capture.blocker_task_id) &&
         sameValue(blocker.blocker_text, capture.blocker_text),
     );
-    const touch = { operationId: 'tasks.update_tasks', params: [capture.task_id] };
+    const touch: Operation = { operationId: 'tasks.update_tasks', params: [capture.task_id] };
     if (!duplicate) {
       forwardOps.push(
         {
@@ -179,27 +182,13 @@ export function buildBlockerClearOpBulk(ids: readonly string[]): Operation {
   return { operationId: 'tasks.delete_from_task_blockers_by_ids', params: [...ids, ...ids] };
 }
 
-export async function checkSuccessorReference(
-  successorId: string,
-): Promise<{ successorExists: boolean; hasSubtask: boolean; hasBlocker: boolean }> {
-  const [row] = await query<{ successor_exists: number; has_subtask: number; has_blocker: number }>(
-    'tasks.select_successor_reference',
-    [successorId, successorId, successorId, successorId],
-  );
-  return {
-    successorExists: Number(row?.successor_exists) === 1,
-    hasSubtask: Number(row?.has_subtask) === 1,
-    hasBlocker: Number(row?.has_blocker) === 1,
-  };
-}
-
-registerCascadeProbe({ checkSuccessorReference, getTask });
+export { checkSuccessorReference } from './successor-reference';
 
 // ---- complete, reopen, cancel
 
 async function belowFold(row: Task, db: Database): Promise<OperationPair> {
   if (row.daily_position === null) return { forwardOps: [], reverseOps: [] };
-  return recurrenceServices().recomputeBelowFold(db);
+  return recomputeBelowFold(db);
 }
 
 /** The next-action updates of the tasks a completion unblocks, each counting the blockers that remain. */
@@ -224,18 +213,12 @@ function completionWrite(row: Task, now: string): Operation {
     : { operationId: 'tasks.update_tasks_2', params: [now, todayLocalDate(), row.id] };
 }
 
-export async function completeTask(id: string): Promise<{ data: unknown; undoEntry: UndoEntry | null }> {
-  const row = await requireCaptured(id);
-  if (row.task_type === 'recurring' || row.routine_task_state !== null) {
-    const complete = recurrenceServices().completeRecurringTask;
-    if (complete) {
-      const result = await complete(id);
-      void captureAnalyticsEvent('task_completed', { source: 'routine' });
-      return result;
-    }
-    // Without the recurrence module a routine item cannot be resolved in its own lifecycle.
-    if (row.routine_task_state !== null) throw new Error(ROUTINE_MODULE_MISSING);
-  }
+/** Where a plain completion was made, as its analytics event tells it. */
+export type CompletionSource = 'from_daily_list' | 'direct';
+
+/** Completes a task that is neither recurring nor a routine item (see task-completion for those). */
+export async function completeOrdinaryTask(row: Task, source: CompletionSource): Promise<{ data: unknown; undoEntry: UndoEntry | null }> {
+  const id = row.id;
   recordAction('completed_task');
   const cascade = await captureCascadeBlockerOps(id);
   const nextActions = await unblockedNextActions(cascade.blockerEntries);
@@ -259,7 +242,6 @@ export async function completeTask(id: string): Promise<{ data: unknown; undoEnt
       };
     },
   });
-  const source = useNavigationStore.getState().currentView === 'daily' ? 'from_daily_list' : 'direct';
   void captureAnalyticsEvent('task_completed', { source });
   return result;
 }
@@ -349,18 +331,22 @@ async function planHardDelete(roots: readonly string[], keep: string): Promise<H
   };
 }
 
-export async function uncompleteTask(id: string): Promise<{ data: ReopenResult; undoEntry: UndoEntry | null }> {
-  const nothing: ReopenResult = { resolved: false, relationTypes: [], generationsResolved: 0 };
-  const row = (await captureTaskRows([id])).get(id);
-  if (!row) return { data: nothing, undoEntry: null };
-  if (row.routine_task_state !== null) {
-    const reopened = await recurrenceServices().reopenRoutineItem(id);
-    return { data: nothing, undoEntry: reopened.undoEntry };
-  }
+/**
+ * The chain's undeleted generations after this task. The chain's first task comes before all
+ * others whatever its id, since ids made elsewhere or before a clock change need not sort in time.
+ */
+async function laterGenerations(row: Task): Promise<string[]> {
+  const chainId = row.chain_id ?? row.id;
+  const after = chainId === row.id ? '' : row.id;
+  const rows = await query<{ id: string }>('tasks.select_tasks_8', [chainId, after]);
+  return rows.map((s) => s.id).filter((id) => id !== chainId && id !== row.id);
+}
+
+/** Reopens a task that is not a routine item (see task-completion for those). */
+export async function reopenOrdinaryTask(row: Task): Promise<{ data: ReopenResult; undoEntry: UndoEntry | null }> {
+  const id = row.id;
   const hasRule = row.recurrence_rule !== null && row.recurrence_rule !== '';
-  const successors = hasRule
-    ? (await query<{ id: string }>('tasks.select_tasks_8', [row.chain_id ?? row.id, row.id])).map((s) => s.id)
-    : [];
+  const successors = hasRule ? await laterGenerations(row) : [];
   const removal = successors.length > 0 ? await planHardDelete(successors, id) : null;
   const giveBack = await restoreCascadeBlockerOps(id);
   const relationTypes: CascadeRelationType[] = [];
@@ -535,7 +521,6 @@ function chainAfterPromotion(chain: readonly Task[], leaderId: string, promoted:
 export async function deleteTask(id: string, withDescendants: boolean = true): Promise<DeleteResult> {
   const [row] = await query<Task>('tasks.select_tasks_7', [id, LOCAL_USER_ID]);
   if (!row) throw new Error(TASK_NOT_FOUND);
-  const services = recurrenceServices();
   const routineProject = (await projectTypeOf(row.project_id)) === 'routine';
   const children =
     routineProject && row.parent_task_id === null ? await query<ChildRow>('tasks.select_tasks_9', [id]) : [];
@@ -547,8 +532,8 @@ export async function deleteTask(id: string, withDescendants: boolean = true): P
   const doomed = [id, ...descendantIds];
   const isRoutineItem = row.routine_task_state !== null;
   const now = getNow();
-  const chain = routineProject ? await services.getRoutineChain(row.project_id) : [];
-  const plan = isRoutineItem && row.is_next_action === 1 ? services.planChainAdvance(chain, id, now) : null;
+  const chain = routineProject ? await getRoutineChain(row.project_id) : [];
+  const plan = isRoutineItem && row.is_next_action === 1 ? planChainAdvance(chain, id, now) : null;
   const successor = plan?.successor ?? null;
   const allocated =
     successor?.decision.kind === 'allocate' ? mintDailyInsertionPosition(await getTasksForDailyView(), successor.row.project_id) : null;
@@ -563,13 +548,13 @@ export async function deleteTask(id: string, withDescendants: boolean = true): P
       const steps: OperationPair[] = [];
       await db.execute('tasks.update_tasks_by_ids_deleted_at', [deletedAt, ...doomed]);
       steps.push({
-        forwardOps: doomed.map((doomedId) => ({ operationId: 'tasks.update_tasks_14', params: [deletedAt, doomedId] })),
-        reverseOps: doomed.map((doomedId) => ({ operationId: 'tasks.update_tasks_8', params: [doomedId] })),
+        forwardOps: doomed.map((doomedId): Operation => ({ operationId: 'tasks.update_tasks_14', params: [deletedAt, doomedId] })),
+        reverseOps: doomed.map((doomedId): Operation => ({ operationId: 'tasks.update_tasks_8', params: [doomedId] })),
       });
       if (promoted) {
         const promotion: Operation[] = [
           { operationId: 'tasks.update_tasks_15', params: [row.recurrence_rule, promoted.id] },
-          ...others.map((child) => ({ operationId: 'tasks.update_tasks_16', params: [promoted.id, child.id] })),
+          ...others.map((child): Operation => ({ operationId: 'tasks.update_tasks_16', params: [promoted.id, child.id] })),
         ];
         await execute(db, promotion);
         steps.push({
@@ -580,10 +565,10 @@ export async function deleteTask(id: string, withDescendants: boolean = true): P
           })),
         });
         const after = chainAfterPromotion(chain, id, promoted, others, row.recurrence_rule);
-        steps.push(await services.applyUnstallTransition(db, chain, after, now));
+        steps.push(await applyUnstallTransition(db, chain, after, now));
       }
       if (plan) {
-        steps.push(await services.recordMissed(db, plan.missed));
+        steps.push(await recordMissed(db, plan.missed));
         if (successor) {
           const write = successorWrite(successor.row, successor.day, successor.decision, allocated);
           await execute(db, [write.forward]);
@@ -599,8 +584,9 @@ export async function deleteTask(id: string, withDescendants: boolean = true): P
     },
   });
 
+  // Background upkeep: the search index is rebuilt whole at the next start.
   for (const doomedId of doomed) await removeTaskIndex(doomedId).catch(() => {});
-  if (row.chain_id) await services.ensureRoutineChainNextActionInvariant(row.chain_id);
+  if (row.chain_id) await ensureRoutineChainNextActionInvariant(row.chain_id);
   const result: DeleteResult = {
     undoEntry,
     placedSuccessor:

@@ -2,16 +2,22 @@
  * The three task orders kept as order keys: the daily insertion place and the rebalancing that
  * keeps keys short. Rebalancing is upkeep and never part of an undo entry.
  */
-import { query, systemMutate, type SqlParam } from '../data';
+import { query, systemMutate, type SelectOperationName, type SqlParam } from '../data';
 import { evenKeys, keyBetween, needsRebalance } from './order-keys';
 
 export type PositionColumn = 'tree_position' | 'flat_position' | 'daily_position';
 
-const REBALANCE_READS: Readonly<Record<PositionColumn, string>> = {
+const REBALANCE_READS: Readonly<Record<PositionColumn, SelectOperationName>> = {
   daily_position: 'tasks.select_tasks_rebalance_daily',
   flat_position: 'tasks.select_tasks_rebalance_flat',
   tree_position: 'tasks.select_tasks_rebalance_tree',
 };
+
+/** A task order's rows with their keys, in that order; the parameters are those of `rebalancePositions`. */
+export async function readPositionList(column: PositionColumn, params: readonly SqlParam[]): Promise<{ id: string; position: string | null }[]> {
+  const rows = await query<{ id: string } & Record<PositionColumn, string | null>>(REBALANCE_READS[column], params);
+  return rows.map((row) => ({ id: row.id, position: row[column] }));
+}
 
 /**
  * Rewrites a list with even keys when any key has grown past the limit. The parameters are

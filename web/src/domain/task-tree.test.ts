@@ -17,8 +17,10 @@ import {
   reorderTask,
   reorderTaskBetween,
   reparentTask,
+  taskTreeOf,
   type TaskTreeNode,
 } from './task-tree';
+import { getTasksForProject } from './tasks';
 import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, taskRows } from './testing/scenario';
 
@@ -83,6 +85,12 @@ for (const engine of scenarioEngines()) {
       expect(await getAncestors('r1')).toEqual([]);
     });
 
+    it('builds from the visible rows the same tree it reads, archived rows left out', async () => {
+      for (const project of ['p-work', 'p-routine']) {
+        expect(taskTreeOf(await getTasksForProject(project))).toEqual(await getTaskTree(project));
+      }
+    });
+
     it('moves a task under another parent and back, keeping its key', async () => {
       const { entry } = await checkUndoRedo(rows, () => moveTaskToParent('c2', 'r2'));
       expect(entry).toMatchObject({ label: 'Moved Child two', toastClass: 'edit', entityType: 'task', entityId: 'c2' });
@@ -126,6 +134,18 @@ for (const engine of scenarioEngines()) {
       await checkUndoRedo(rows, () => reorderTaskBetween('r1', 'flat_position', 'r2', null));
       expect((await row('r1'))?.['flat_position']).toBe('a5');
       await expect(reorderTaskBetween('r1', 'flat_position', 'c2', 'c1')).rejects.toThrow('a3 >= a1');
+    });
+
+    it('places a task between two that share a key by keying their list afresh, undone as one change', async () => {
+      const flat = async () => (await query<{ id: string; flat_position: string }>('tasks.select_tasks_rebalance_flat', ['p-work']));
+      const c1 = (await row('c1'))?.['flat_position'] as string;
+      await getDatabase().execute('tasks.update_tasks_21', [c1, 'c2'], { position_column: 'flat_position' });
+      const { entry } = await checkUndoRedo(rows, () => reorderTaskBetween('r2', 'flat_position', 'c1', 'c2'));
+      expect(entry.forwardOps.length).toBeGreaterThan(1);
+      const list = await flat();
+      const ids = list.map((item) => item.id);
+      expect(ids.slice(ids.indexOf('c1'), ids.indexOf('c1') + 3)).toEqual(['c1', 'r2', 'c2']);
+      expect(new Set(list.map((item) => item.flat_position)).size).toBe(list.length);
     });
 
     it('rebalances a list only when a key is longer than 35 characters', async () => {

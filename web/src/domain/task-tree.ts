@@ -3,10 +3,10 @@
  * parent, and reorders in the three orders.
  */
 import { z } from 'zod';
-import { LOCAL_USER_ID, mutate, query, type MutateResult } from '../data';
+import { LOCAL_USER_ID, mutate, query, type MutateResult, type Operation, type SqlParam } from '../data';
 import { recordAction } from '../diagnostics/action-trail';
-import { keyAfter, keyBetween } from './order-keys';
-import { rebalancePositions, type PositionColumn } from './task-positions';
+import { keyAfter, keyBetween, placeBetween } from './order-keys';
+import { readPositionList, rebalancePositions, type PositionColumn } from './task-positions';
 import { checkNewParent, CROSS_PROJECT_MOVE, CROSS_ROUTINE_REPARENT, MOVE_CIRCULAR, OWN_PARENT, REPARENT_CIRCULAR } from './task-parents';
 import { TASK_NOT_FOUND, type Task, type VisibleTask } from './task-record';
 
@@ -51,9 +51,28 @@ function nest(rows: readonly VisibleTask[], isRoot: (row: VisibleTask, ids: Read
   return tree;
 }
 
+const nestUnderParents = (rows: readonly VisibleTask[]) => nest(rows, (row, ids) => row.parent_task_id === null || !ids.has(row.parent_task_id));
+
 export async function getTaskTree(projectId: string): Promise<TaskTreeNode[]> {
-  const rows = await query<VisibleTask>('task_tree.select_tasks', [projectId]);
-  return nest(rows, (row, ids) => row.parent_task_id === null || !ids.has(row.parent_task_id));
+  return nestUnderParents(await query<VisibleTask>('task_tree.select_tasks', [projectId]));
+}
+
+/** Byte order, as the database sorts text; a missing key first. */
+function byKey(a: string | null, b: string | null): number {
+  if (a === b) return 0;
+  if (a === null) return -1;
+  if (b === null) return 1;
+  return a < b ? -1 : 1;
+}
+
+/**
+ * The tree `getTaskTree` reads, made from a project's visible rows (`getTasksForProject`) that a
+ * screen has read already: the unarchived ones in tree order.
+ */
+export function taskTreeOf(rows: readonly VisibleTask[]): TaskTreeNode[] {
+  const live = rows.filter((row) => row.archived === 0);
+  live.sort((a, b) => byKey(a.tree_position, b.tree_position) || byKey(a.id, b.id));
+  return nestUnderParents(live);
 }
 
 /** The undeleted descendants of a task; its direct children are the roots. */
@@ -94,7 +113,7 @@ export async function moveTaskToParent(taskId: string, newParentId: string | nul
     entityId: taskId,
     toastClass: 'edit',
     async perform(input, db) {
-      const forward = { operationId: 'task_tree.update_tasks', params: [input.newParentId, input.taskId] };
+      const forward: Operation = { operationId: 'task_tree.update_tasks', params: [input.newParentId, input.taskId] };
       await db.execute(forward.operationId, forward.params);
       return {
         result: undefined,
@@ -132,7 +151,7 @@ export async function reparentTask(taskId: string, newParentId: string | null): 
     entityId: taskId,
     toastClass: 'edit',
     async perform(input, db) {
-      const forward = { operationId: 'tasks.update_tasks_20', params: [input.newParentId, key, input.taskId] };
+      const forward: Operation = { operationId: 'tasks.update_tasks_20', params: [input.newParentId, key, input.taskId] };
       await db.execute(forward.operationId, forward.params);
       return {
         result: undefined,
@@ -157,7 +176,7 @@ function checkPositionColumn(column: string): PositionColumn {
   return column as PositionColumn;
 }
 
-function positionWrite(column: PositionColumn, key: string | null, id: string) {
+function positionWrite(column: PositionColumn, key: string | null, id: string): Operation {
   return { operationId: 'tasks.update_tasks_21', params: [key, id], identifiers: { position_column: column } };
 }
 
@@ -191,6 +210,24 @@ export async function reorderTask(
   return result;
 }
 
+/** The key writes of a move; neighbours that share a key, or lack one, re-key the whole list. */
+async function keysForMove(
+  row: Task,
+  column: PositionColumn,
+  before: Task | null,
+  after: Task | null,
+): Promise<{ id: string; position: string | null; was: string | null }[]> {
+  const lower = before ? before[column] : null;
+  const upper = after ? after[column] : null;
+  if ((!before || lower !== null) && (!after || upper !== null) && (lower === null || lower !== upper)) {
+    return [{ id: row.id, position: keyBetween(lower, upper), was: row[column] }];
+  }
+  const list = await readPositionList(column, listParams(row, column));
+  const was = new Map(list.map((item) => [item.id, item.position]));
+  was.set(row.id, row[column]);
+  return placeBetween(list, row.id, before?.id ?? null, after?.id ?? null).map((w) => ({ ...w, was: was.get(w.id) ?? null }));
+}
+
 /** Places a task between two others in one order, then keeps that list's keys short. */
 export async function reorderTaskBetween(
   taskId: string,
@@ -202,7 +239,7 @@ export async function reorderTaskBetween(
   const row = await requireTask(taskId);
   const before = beforeTaskId !== null ? await requireTask(beforeTaskId) : null;
   const after = afterTaskId !== null ? await requireTask(afterTaskId) : null;
-  const key = keyBetween(before ? before[column] : null, after ? after[column] : null);
+  const writes = await keysForMove(row, column, before, after);
   const result = await mutate({
     schema: z.object({ taskId: z.string() }),
     data: { taskId },
@@ -210,10 +247,10 @@ export async function reorderTaskBetween(
     entityType: 'task',
     entityId: taskId,
     toastClass: 'edit',
-    async perform(input, db) {
-      const forward = positionWrite(column, key, input.taskId);
-      await db.execute(forward.operationId, forward.params, forward.identifiers);
-      return { result: undefined, reverseOps: [positionWrite(column, row[column], input.taskId)], forwardOps: [forward] };
+    async perform(_input, db) {
+      const forwardOps = writes.map((w) => positionWrite(column, w.position, w.id));
+      for (const op of forwardOps) await db.execute(op.operationId, op.params, op.identifiers);
+      return { result: undefined, reverseOps: writes.map((w) => positionWrite(column, w.was, w.id)), forwardOps };
     },
   });
   await rebalanceListOf(row, column);
@@ -221,9 +258,13 @@ export async function reorderTaskBetween(
   return result;
 }
 
+function listParams(row: Pick<Task, 'project_id' | 'parent_task_id'>, column: PositionColumn): SqlParam[] {
+  if (column === 'daily_position') return [LOCAL_USER_ID];
+  if (column === 'tree_position') return [row.project_id, row.parent_task_id];
+  return [row.project_id];
+}
+
 export async function rebalanceListOf(row: Pick<Task, 'project_id' | 'parent_task_id'>, column: PositionColumn): Promise<void> {
-  if (column === 'daily_position') await rebalancePositions(column, [LOCAL_USER_ID]);
-  else if (column === 'tree_position') await rebalancePositions(column, [row.project_id, row.parent_task_id]);
-  else await rebalancePositions(column, [row.project_id]);
+  await rebalancePositions(column, listParams(row, column));
 }
 

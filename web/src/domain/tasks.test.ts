@@ -1,7 +1,8 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LOCAL_USER_ID, query, systemMutate } from '../data';
 import { ensureUserPreferencesRow, updateUserPreference } from '../diagnostics/preferences';
-import { provideRecurrenceServices } from './recurrence-services';
+import { CURRENT_RULE_VERSION, getNextCompletionDate, INVALID_RULE_JSON, safeParseRule } from './recurrence';
+import { getRoutineChain } from './routines/chain';
 import { rebuildSearchIndex, searchFTS } from './search';
 import { CROSS_PROJECT_MOVE, MOVE_CIRCULAR, OWN_PARENT } from './task-parents';
 import type { Task } from './task-record';
@@ -30,6 +31,16 @@ import {
 } from './tasks';
 import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, idSet, taskRows } from './testing/scenario';
+
+// The chain and the rule readers run for real unless a case stands in for them.
+vi.mock('./routines/chain', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./routines/chain')>();
+  return { ...actual, getRoutineChain: vi.fn(actual.getRoutineChain) };
+});
+vi.mock('./recurrence', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./recurrence')>();
+  return { ...actual, safeParseRule: vi.fn(actual.safeParseRule), getNextCompletionDate: vi.fn(actual.getNextCompletionDate) };
+});
 
 describe('workflow state', () => {
   const base = { state: 'active', routine_task_state: null, is_next_action: 0, waiting_for: null, needs_breakdown: 0 } as const;
@@ -99,8 +110,9 @@ for (const engine of scenarioEngines()) {
   describe(`tasks on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
     beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
     afterAll(() => engine.stop());
-    let restoreServices: () => void = () => {};
-    afterEach(() => restoreServices());
+    afterEach(() => {
+      for (const fake of [getRoutineChain, safeParseRule, getNextCompletionDate]) vi.mocked(fake).mockReset();
+    });
 
     describe('creation', () => {
       const ids = idSet();
@@ -154,7 +166,9 @@ for (const engine of scenarioEngines()) {
 
       it.each([
         ['both dates', { title: 'x', project_id: 'p-work', planned_date: '2030-01-01', due_date: '2030-01-02' }, BOTH_DATES],
+        ['both dates with an empty title', { title: '', project_id: 'p-work', planned_date: '2030-01-01', due_date: '2030-01-02' }, BOTH_DATES],
         ['a missing parent', { title: 'x', project_id: 'p-work', parent_task_id: 'nope' }, 'Parent task nope not found (cannot create task with non-existent parent)'],
+        ['a missing parent with an empty title', { title: '', project_id: 'p-work', parent_task_id: 'nope' }, 'Parent task nope not found (cannot create task with non-existent parent)'],
         ['an empty title', { title: '', project_id: 'p-work' }, /at least 1|>=1|too_small/i],
         ['a rule longer than 500 characters', { title: 'x', project_id: 'p-work', recurrence_rule: 'r'.repeat(501) }, /500/],
       ])('refuses %s before writing', async (_case, input, message) => {
@@ -185,13 +199,14 @@ for (const engine of scenarioEngines()) {
         expect(await tagsOf(plain.data.id)).toEqual([]);
       });
 
-      it('stores a rule in the form the recurrence module gives it', async () => {
-        restoreServices = provideRecurrenceServices({
-          validateAndStampRecurrenceRule: (text, routine) => `{"stamped":${routine ? 1 : 0},"was":${JSON.stringify(text)}}`,
-        });
-        const made = await create({ title: 'Repeat', project_id: 'p-work', task_type: 'recurring', recurrence_rule: 'r' });
-        expect(made.data.recurrence_rule).toBe('{"stamped":0,"was":"r"}');
+      it('stores a rule stamped with its version and refuses one that is not a rule', async () => {
+        const rule = JSON.stringify({ type: 'completion', interval: 2, interval_unit: 'days', start_date: '2030-01-01' });
+        const made = await create({ title: 'Repeat', project_id: 'p-work', task_type: 'recurring', recurrence_rule: rule });
+        expect(JSON.parse(made.data.recurrence_rule ?? '')).toEqual({ ...JSON.parse(rule), version: CURRENT_RULE_VERSION });
         expect(made.data.task_type).toBe('recurring');
+        await expect(create({ title: 'Broken', project_id: 'p-work', task_type: 'recurring', recurrence_rule: 'r' })).rejects.toThrow(
+          INVALID_RULE_JSON,
+        );
       });
     });
 
@@ -260,11 +275,11 @@ for (const engine of scenarioEngines()) {
       });
 
       it('moves the next routine item to the day after a changed completion date', async () => {
-        restoreServices = provideRecurrenceServices({
-          getRoutineChain: async () => [await stored('m2'), await stored('m1')],
-          safeParseRule: () => ({ type: 'completion' }),
-          getNextCompletionDate: (_rule, from) => `next after ${from.getFullYear()}-${from.getMonth() + 1}-${from.getDate()} ${from.getHours()}h`,
-        });
+        vi.mocked(getRoutineChain).mockImplementation(async () => [await stored('m2'), await stored('m1')].map((row) => ({ ...row, is_routine: 1 })));
+        vi.mocked(safeParseRule).mockReturnValue({ type: 'completion', interval: 1, interval_unit: 'days', start_date: '2030-01-01' });
+        vi.mocked(getNextCompletionDate).mockImplementation(
+          (_rule, from) => `next after ${from.getFullYear()}-${from.getMonth() + 1}-${from.getDate()} ${from.getHours()}h`,
+        );
         // m1 holds the pointer in the fixture; make m2 the item before it in this chain.
         await checkUndoRedo(rows, () => updateTask('m2', { resolved_date: '2030-01-31' }));
         expect(await stored('m1')).toMatchObject({ planned_date: 'next after 2030-1-31 12h', due_date: null });

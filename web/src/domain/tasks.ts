@@ -3,12 +3,13 @@
  * page. Every write returns its undo entry; the caller pushes it.
  */
 import { z } from 'zod';
-import { LOCAL_USER_ID, mutate, query, systemMutate, uuidv7, type MutateResult, type Operation, type SqlParam, type UndoEntry } from '../data';
+import { LOCAL_USER_ID, mutate, query, systemMutate, uuidv7, type MutateResult, type Operation, type SelectOperationName, type SqlParam, type UndoEntry } from '../data';
 import { recordAction } from '../diagnostics/action-trail';
 import { captureAnalyticsEvent } from '../diagnostics/analytics';
-import { loadUserPreferences } from '../diagnostics/preferences';
 import { keyAfter, keysBetween } from './order-keys';
-import { recurrenceServices } from './recurrence-services';
+import { getNextCompletionDate, safeParseRule, validateAndStampRecurrenceRule } from './recurrence';
+import { getRoutineChain } from './routines/chain';
+import { ensureRoutineChainNextActionInvariant } from './routines/invariant';
 import { indexCreatedTask, updateTaskIndex } from './search';
 import { rebalancePositions } from './task-positions';
 import { TASK_NOT_FOUND, type Task, type VisibleTask } from './task-record';
@@ -123,7 +124,7 @@ export function getNextActionsForProject(projectId: string, limit = 5): Promise<
   return query<VisibleTask>('tasks.select_tasks_visible_2', [projectId, LOCAL_USER_ID, limit]);
 }
 
-async function countOf(operation: string, params: SqlParam[]): Promise<number> {
+async function countOf(operation: SelectOperationName, params: SqlParam[]): Promise<number> {
   const rows = await query<{ count: number }>(operation, params);
   return Number(rows[0]?.count ?? 0);
 }
@@ -173,25 +174,41 @@ async function projectType(projectId: string): Promise<string> {
   return rows[0]?.project_type ?? 'standard';
 }
 
-async function maxKey(operation: string, params: SqlParam[]): Promise<string | null> {
+async function maxKey(operation: SelectOperationName, params: SqlParam[]): Promise<string | null> {
   const rows = await query<{ max_position: string | null }>(operation, params);
   return rows[0]?.max_position ?? null;
 }
 
 // ---- creation
 
-async function chainIdForRoutineItem(projectId: string, given: string | null | undefined, newId: string): Promise<string> {
-  const [existing] = await query<{ id: string; chain_id: string | null }>('tasks.select_tasks_5', [projectId]);
-  if (existing) return existing.chain_id ?? existing.id;
-  return given ?? newId;
+type NewTaskPlace = {
+  tree_max: string | null;
+  flat_max: string | null;
+  project_type: string;
+  routine_chain_id: string | null;
+  parent_found: number;
+  parent_project_id: string | null;
+  inherit_tags: number;
+};
+
+// Every read a creation needs before it writes is one round to the host, not one each.
+async function readNewTaskPlace(projectId: string | null, parentId: string | null): Promise<NewTaskPlace> {
+  const [place] = await query<NewTaskPlace>('tasks.select_new_task_place', [
+    projectId,
+    parentId,
+    projectId,
+    projectId,
+    projectId,
+    projectId,
+    parentId,
+    parentId,
+  ]);
+  if (!place) throw new Error('tasks.select_new_task_place returned no row');
+  return place;
 }
 
-async function inheritParentTags(taskId: string, parentId: string): Promise<void> {
+async function inheritParentTags(taskId: string, tags: { tag_id: string }[]): Promise<void> {
   try {
-    const preferences = await loadUserPreferences();
-    const inherit = preferences ? Number((preferences as Record<string, unknown>)['default_tag_inheritance']) : 1;
-    if (inherit !== 1) return;
-    const tags = await query<{ tag_id: string }>('tasks.select_task_tags', [parentId]);
     for (const tag of tags) await systemMutate('tasks.insert_into_task_tags', [taskId, tag.tag_id]);
   } catch {
     // Inherited tags are a convenience; the task stands without them.
@@ -199,31 +216,26 @@ async function inheritParentTags(taskId: string, parentId: string): Promise<void
 }
 
 export async function createTask(input: CreateTaskInput): Promise<MutateResult<Task>> {
-  const checked = createTaskSchema.parse(input);
-  if (checked.planned_date && checked.due_date) throw new Error(BOTH_DATES);
+  // The rules of the record come before the field checks, so a caller learns the rule it broke.
+  if (input.planned_date && input.due_date) throw new Error(BOTH_DATES);
   const id = uuidv7();
-  const parentId = checked.parent_task_id ?? null;
+  const parentId = input.parent_task_id ?? null;
+  const place = await readNewTaskPlace(typeof input.project_id === 'string' ? input.project_id : null, parentId);
   if (parentId !== null) {
-    const [parent] = await query<{ project_id: string }>('tasks.select_tasks_2', [parentId]);
-    if (!parent) throw new Error(`Parent task ${parentId} not found (cannot create task with non-existent parent)`);
-    if (parent.project_id !== checked.project_id) throw new Error(CROSS_PROJECT_PARENT);
+    if (!place.parent_found) throw new Error(`Parent task ${parentId} not found (cannot create task with non-existent parent)`);
+    if (place.parent_project_id !== input.project_id) throw new Error(CROSS_PROJECT_PARENT);
   }
-  // Independent reads go out together; the host answers them on its pool's connections.
-  const [treeMax, flatMax, type] = await Promise.all([
-    maxKey('tasks.select_tasks_3', [checked.project_id, parentId]),
-    maxKey('tasks.select_tasks_4', [checked.project_id]),
-    projectType(checked.project_id),
-  ]);
-  const treePosition = keyAfter(treeMax);
-  const flatPosition = keyAfter(flatMax);
-  const routine = type === 'routine';
+  const checked = createTaskSchema.parse(input);
+  const treePosition = keyAfter(place.tree_max);
+  const flatPosition = keyAfter(place.flat_max);
+  const routine = place.project_type === 'routine';
   const lifecycle = routine
     ? {
         state: null,
         routine_task_state: 'pending',
         is_next_action: 0,
         task_type: 'recurring',
-        chain_id: await chainIdForRoutineItem(checked.project_id, checked.chain_id, id),
+        chain_id: place.routine_chain_id ?? checked.chain_id ?? id,
       }
     : {
         state: 'active',
@@ -233,9 +245,11 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
         chain_id: checked.chain_id ?? null,
       };
   const rule = checked.recurrence_rule
-    ? recurrenceServices().validateAndStampRecurrenceRule(checked.recurrence_rule, routine)
+    ? validateAndStampRecurrenceRule(checked.recurrence_rule, routine)
     : (checked.recurrence_rule ?? null);
 
+  const inheritTagsFrom = parentId !== null && Number(place.inherit_tags) === 1 ? parentId : null;
+  const inherited = { tags: [] as { tag_id: string }[] };
   const result = await mutate({
     schema: createTaskSchema,
     data: checked,
@@ -268,13 +282,18 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
         lifecycle.routine_task_state,
       ]);
       // The entry goes out beside the read back, not after it: a new row has no blockers and no
-      // waiting-for text, so what was inserted is its whole document.
-      const [[row]] = await Promise.all([
+      // waiting-for text, so what was inserted is its whole document. The parent's tags are read in
+      // the same round; they are written after the entry, outside it.
+      const [[row], , tags] = await Promise.all([
         db.select<Task>('tasks.select_tasks_6', [id]),
         indexCreatedTask({ id, title: task.title, waiting_for: null, description: task.description ?? null }).catch(
           () => {},
         ),
+        inheritTagsFrom === null
+          ? null
+          : db.select<{ tag_id: string }>('tasks.select_task_tags', [inheritTagsFrom]).catch(() => null),
       ]);
+      inherited.tags = tags ?? [];
       return {
         result: row as Task,
         reverseOps: [{ operationId: 'tasks.update_tasks_7', params: [id] }],
@@ -283,8 +302,8 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
     },
   });
 
-  if (routine && lifecycle.chain_id) await recurrenceServices().ensureRoutineChainNextActionInvariant(lifecycle.chain_id);
-  if (parentId !== null) await inheritParentTags(id, parentId);
+  if (routine && lifecycle.chain_id) await ensureRoutineChainNextActionInvariant(lifecycle.chain_id);
+  if (inherited.tags.length > 0) await inheritParentTags(id, inherited.tags);
   recordAction('created_task');
   void captureAnalyticsEvent('task_created');
   return result;
@@ -352,14 +371,13 @@ function localNoon(date: string): Date {
 
 async function planSuccessorRedate(row: Task, resolvedDate: string | null): Promise<SuccessorRedate | null> {
   if (resolvedDate === null) return null;
-  const services = recurrenceServices();
-  const chain = await services.getRoutineChain(row.project_id);
+  const chain = await getRoutineChain(row.project_id);
   const pointerIndex = chain.findIndex((item) => item.is_next_action === 1);
   if (pointerIndex < 1 || chain[pointerIndex - 1]?.id !== row.id) return null;
   const pointer = chain[pointerIndex] as Task;
-  const rule = services.safeParseRule(pointer.recurrence_rule);
+  const rule = safeParseRule(pointer.recurrence_rule);
   if (!rule || rule.type !== 'completion') return null;
-  const newDate = services.getNextCompletionDate(rule, localNoon(resolvedDate));
+  const newDate = getNextCompletionDate(rule, localNoon(resolvedDate));
   if (newDate === null) return null;
   const column = pointer.due_date ? 'due_date' : 'planned_date';
   return { pointerId: pointer.id, column, oldDate: pointer[column], newDate };
@@ -401,7 +419,7 @@ export async function updateTask(id: string, changes: TaskChanges): Promise<{ da
 
   const rule = work['recurrence_rule'];
   if (typeof rule === 'string' && rule !== '') {
-    work['recurrence_rule'] = recurrenceServices().validateAndStampRecurrenceRule(rule, destinationType === 'routine');
+    work['recurrence_rule'] = validateAndStampRecurrenceRule(rule, destinationType === 'routine');
   }
   checkLifecycle(work, destinationType);
 
@@ -455,6 +473,7 @@ export async function updateTask(id: string, changes: TaskChanges): Promise<{ da
   });
 
   if (columns.some((column) => column === 'title' || column === 'description' || column === 'waiting_for')) {
+    // Background upkeep: the search index is rebuilt whole at the next start.
     await updateTaskIndex(id).catch(() => {});
   }
   if (columns.includes('daily_position')) await rebalancePositions('daily_position', [LOCAL_USER_ID]);
@@ -508,6 +527,7 @@ export async function updateTaskDescription(
       };
     },
   });
+  // Background upkeep: the search index is rebuilt whole at the next start.
   if (data.rowsAffected > 0) await updateTaskIndex(id).catch(() => {});
   return { ...data, undoEntry: data.rowsAffected > 0 ? undoEntry : null };
 }

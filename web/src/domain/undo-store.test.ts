@@ -1,15 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDatabaseIfOpen, initDatabase, type Database, type Operation, type UndoEntry } from '../data';
+import { closeDatabaseIfOpen, initDatabase, type Database, type ExecuteOperationName, type Operation, type UndoEntry } from '../data';
 import { useToastStore } from '../shell/notices/toast-store';
-import {
-  composeCascadeNotice,
-  registerCascadeProbe,
-  REDO_FAILED_TOAST,
-  subscribeUndoApplied,
-  truncateUndoLabel,
-  UNDO_FAILED_TOAST,
-  useUndoStore,
-} from './undo-store';
+import { REDO_FAILED_TOAST, tellUndoNotices, UNDO_FAILED_TOAST } from '../workspace/undo-notices';
+import { composeCascadeNotice, subscribeUndoApplied, truncateUndoLabel, undoStore } from './undo-store';
 
 const announced: string[] = [];
 vi.mock('../shell/notices/announce', () => ({
@@ -22,16 +15,20 @@ vi.mock('../shell/notices/announce', () => ({
 function recordingDatabase() {
   const executed: string[] = [];
   const failing = new Set<string>();
+  /** Operations that run but change no row. */
+  const missing = new Set<string>();
   let gate: Promise<void> | null = null;
+  /** Rows a select answers with, by operation; every other select answers with none. */
+  const answers = new Map<string, (params: readonly unknown[]) => unknown[]>();
   const db: Database = {
-    async select() {
-      return [];
+    async select(operation, params) {
+      return (answers.get(operation)?.(params ?? []) ?? []) as never[];
     },
     async execute(operation) {
       if (gate) await gate;
       if (failing.has(operation)) throw `no such row for ${operation}`;
       executed.push(operation);
-      return { rowsAffected: 1 };
+      return { rowsAffected: missing.has(operation) ? 0 : 1 };
     },
     async close() {},
   };
@@ -39,6 +36,8 @@ function recordingDatabase() {
     db,
     executed,
     failing,
+    missing,
+    answers,
     /** Holds every execute until the returned function is called. */
     hold(): () => void {
       let release: () => void = () => {};
@@ -53,7 +52,7 @@ function recordingDatabase() {
   };
 }
 
-const op = (operationId: string): Operation => ({ operationId, params: [] });
+const op = (operationId: string): Operation => ({ operationId: operationId as ExecuteOperationName, params: [] });
 
 let counter = 0;
 function entry(overrides: Partial<UndoEntry> = {}): UndoEntry {
@@ -72,20 +71,22 @@ function entry(overrides: Partial<UndoEntry> = {}): UndoEntry {
   };
 }
 
-const state = () => useUndoStore.getState();
-const ids = (stack: UndoEntry[]) => stack.map((e) => e.id);
+const state = () => undoStore;
+const ids = (stack: readonly UndoEntry[]) => stack.map((e) => e.id);
 
 let database: ReturnType<typeof recordingDatabase>;
+let stopTelling = () => {};
 beforeEach(async () => {
   database = recordingDatabase();
   await initDatabase(database.db);
   state().clear();
   announced.length = 0;
   useToastStore.setState({ current: null, queue: [] });
-  registerCascadeProbe(null);
   vi.spyOn(console, 'error').mockImplementation(() => {});
+  stopTelling = tellUndoNotices();
 });
 afterEach(async () => {
+  stopTelling();
   await closeDatabaseIfOpen();
 });
 
@@ -166,6 +167,36 @@ describe('the stacks', () => {
   });
 });
 
+describe('undoing an entry below the top', () => {
+  it('undoes an entry of this page alone, and one pushed to be undone in order after the entries above it', async () => {
+    const own = entry();
+    const outside = entry();
+    const later = [entry(), entry()];
+    state().push(own);
+    state().push(outside, { undoInOrder: true });
+    for (const e of later) state().push(e);
+
+    await state().undo(outside.id);
+    expect(database.executed).toEqual([later[1], later[0], outside].map((e) => e?.reverseOps[0]?.operationId));
+    expect(ids(state().redoStack)).toEqual([outside.id, later[0]?.id, later[1]?.id]);
+
+    await state().undo(own.id);
+    expect(database.executed.at(-1)).toBe(own.reverseOps[0]?.operationId);
+    expect(state().undoStack).toEqual([]);
+  });
+
+  it('stops before the older entry when one above it fails', async () => {
+    const outside = entry();
+    const failing = entry();
+    state().push(outside, { undoInOrder: true });
+    state().push(failing);
+    database.failing.add(failing.reverseOps[0]?.operationId ?? '');
+    await state().undo(outside.id);
+    expect(ids(state().undoStack)).toEqual([outside.id]);
+    expect(database.executed).toEqual([]);
+  });
+});
+
 describe('failures', () => {
   it('drops an entry whose reverse operations fail half-way, keeping what ran', async () => {
     const older = entry();
@@ -182,6 +213,30 @@ describe('failures', () => {
     expect(listener).not.toHaveBeenCalled();
     expect(useToastStore.getState().current).toMatchObject({ priority: 'error', message: UNDO_FAILED_TOAST, duration: 10000 });
     expect(console.error).toHaveBeenCalledWith('[undo] Reverse operation could not be completed:', 'no such row for second');
+  });
+
+  it.each([
+    ['undo', 'reverseOps', UNDO_FAILED_TOAST],
+    ['redo', 'forwardOps', REDO_FAILED_TOAST],
+  ] as const)('fails an %s whose undelete of one row finds no row, while other writes may change nothing', async (action, side, toast) => {
+    // tasks.update_tasks_8 undeletes one task by id; tags.delete_from_task_tags may find nothing to delete.
+    const gone = entry({ [side]: [op('tags.delete_from_task_tags'), op('tasks.update_tasks_8')] });
+    state().push(gone);
+    database.missing.add('tags.delete_from_task_tags');
+    database.missing.add('tasks.update_tasks_8');
+    if (action === 'redo') await state().undo();
+    await state()[action]();
+    expect(database.executed.slice(-2)).toEqual(['tags.delete_from_task_tags', 'tasks.update_tasks_8']);
+    expect(state().undoStack).toEqual([]);
+    expect(state().redoStack).toEqual([]);
+    expect(useToastStore.getState().current?.message).toBe(toast);
+
+    database.missing.delete('tasks.update_tasks_8');
+    const found = entry({ [side]: [op('tags.delete_from_task_tags'), op('tasks.update_tasks_8')] });
+    state().push(found);
+    await state().undo();
+    if (action === 'redo') await state().redo();
+    expect(ids(action === 'undo' ? state().redoStack : state().undoStack)).toEqual([found.id]);
   });
 
   it('drops an entry whose forward operations fail and keeps the undo stack', async () => {
@@ -219,6 +274,40 @@ describe('toasts, listeners and identity', () => {
     expect(database.executed.filter((name) => name === removal.reverseOps[0]?.operationId)).toHaveLength(1);
   });
 
+  it('hands what happened to its subscribers and shows nothing of its own', async () => {
+    stopTelling();
+    const notices: string[] = [];
+    const stop = state().subscribe((notice) => notices.push(`${notice.kind} ${notice.entry.id}`));
+    const removal = entry({ toastClass: 'remove' });
+    const quiet = entry({ toastClass: 'remove' });
+    const failing = entry();
+    state().push(removal);
+    state().push(quiet, { suppressToast: true });
+    await state().undo();
+    await state().redo();
+    state().push(failing);
+    database.failing.add(failing.reverseOps[0]?.operationId ?? '');
+    await state().undo();
+    await state().undo();
+    await state().undo();
+    database.failing.add(removal.forwardOps[0]?.operationId ?? '');
+    await state().redo();
+    stop();
+    await state().redo();
+    expect(notices).toEqual([
+      `offered ${removal.id}`,
+      `undone ${quiet.id}`,
+      `redone ${quiet.id}`,
+      `undo-failed ${failing.id}`,
+      `undone ${quiet.id}`,
+      `undone ${removal.id}`,
+      `redo-failed ${removal.id}`,
+    ]);
+    expect(ids(state().undoStack)).toEqual([quiet.id]);
+    expect(useToastStore.getState().current).toBeNull();
+    expect(announced).toEqual([]);
+  });
+
   it('calls listeners after each undo and redo until they unsubscribe', async () => {
     const listener = vi.fn();
     const stop = subscribeUndoApplied(listener);
@@ -252,15 +341,12 @@ describe('toasts, listeners and identity', () => {
 describe('the cascade notice after undoing a recurring completion', () => {
   const probe = (reference: { successorExists: boolean; hasSubtask: boolean; hasBlocker: boolean }, title: string | null) => {
     const calls: string[] = [];
-    registerCascadeProbe({
-      async checkSuccessorReference(id) {
-        calls.push(`probe ${id} after ${database.executed.length} ops`);
-        return reference;
-      },
-      async getTask() {
-        return title === null ? null : { title };
-      },
+    const flag = (on: boolean) => (on ? 1 : 0);
+    database.answers.set('tasks.select_successor_reference', (params) => {
+      calls.push(`probe ${String(params[0])} after ${database.executed.length} ops`);
+      return [{ successor_exists: flag(reference.successorExists), has_subtask: flag(reference.hasSubtask), has_blocker: flag(reference.hasBlocker) }];
     });
+    database.answers.set('tasks.select_tasks_visible_4', () => (title === null ? [] : [{ title }]));
     return calls;
   };
 

@@ -1,18 +1,15 @@
 /**
  * The undo store: two stacks of undo entries and the replay of their operations. Actions run one
  * at a time in the order they were asked for, so an entry pushed while an undo is replaying (the
- * outside-change poll pushes on its own schedule) lands after it and is never lost.
+ * outside-change poll pushes on its own schedule) lands after it and is never lost. What should
+ * be told to the user goes to the subscribers as notices; the store shows nothing itself.
  */
-import { create } from 'zustand';
-import { getDatabase, type Operation, type UndoEntry } from '../data';
-import { hostErrorMessage } from '../shell/bridge/host-error';
-import { announce } from '../shell/notices/announce';
-import { showErrorToast, showInfoToast, showUndoToast } from '../shell/notices/toast-store';
+import { replayOperations, type Operation, type UndoEntry } from '../data';
+import { hostErrorMessage } from '../bridge/host-error';
+import { checkSuccessorReference } from './successor-reference';
+import { getTask } from './tasks';
 
 export const UNDO_LIMIT = 50;
-export const UNDO_FAILED_TOAST = 'That change could not be undone. The item may no longer exist.';
-export const REDO_FAILED_TOAST = 'That action could not be redone.';
-const UNDO_FAILED_TOAST_MS = 10000;
 
 export type CascadeRelationType = 'subtask' | 'blocker';
 
@@ -27,11 +24,20 @@ export interface EntryExtension {
   label?: string;
 }
 
-interface UndoState {
-  undoStack: UndoEntry[];
-  redoStack: UndoEntry[];
-  push(entry: UndoEntry, options?: { suppressToast?: boolean }): void;
-  /** Undoes the top entry, or the entry with the given id wherever it stands. */
+/** What happened, for whoever tells the user; `offered` is a removal that wants its Undo button. */
+export type UndoNotice =
+  | { kind: 'offered'; entry: UndoEntry }
+  | { kind: 'undone'; entry: UndoEntry; cascadeNotice?: string }
+  | { kind: 'undo-failed'; entry: UndoEntry }
+  | { kind: 'redone'; entry: UndoEntry }
+  | { kind: 'redo-failed'; entry: UndoEntry };
+
+interface UndoStore {
+  readonly undoStack: readonly UndoEntry[];
+  readonly redoStack: readonly UndoEntry[];
+  /** `undoInOrder`: undoing this entry from below the top undoes the entries above it first. */
+  push(entry: UndoEntry, options?: { suppressToast?: boolean; undoInOrder?: boolean }): void;
+  /** Undoes the top entry, or the entry with the given id wherever it stands (see `push`). */
   undo(entryId?: string): Promise<UndoResult | undefined>;
   redo(): Promise<void>;
   canUndo(): boolean;
@@ -41,19 +47,9 @@ interface UndoState {
   extendLastEntry(extension: EntryExtension): void;
   /** Adds operations to the named entry wherever it stands; false when it is no longer on the undo stack. */
   extendEntry(entryId: string, extension: EntryExtension): boolean;
+  subscribe(listener: (notice: UndoNotice) => void): () => void;
 }
 
-/** What the store asks the task module about a recurring successor; registered by that module. */
-export interface CascadeProbeReader {
-  checkSuccessorReference(successorId: string): Promise<{ successorExists: boolean; hasSubtask: boolean; hasBlocker: boolean }>;
-  getTask(id: string): Promise<{ title: string } | null>;
-}
-
-let cascadeReader: CascadeProbeReader | null = null;
-
-export function registerCascadeProbe(reader: CascadeProbeReader | null): void {
-  cascadeReader = reader;
-}
 
 const listeners = new Set<() => void>();
 
@@ -113,20 +109,15 @@ function now(task: () => void): void {
   else void serial(async () => task());
 }
 
-async function replay(operations: readonly Operation[]): Promise<void> {
-  const db = getDatabase();
-  for (const op of operations) await db.execute(op.operationId, op.params, op.identifiers);
-}
-
 function failureMessage(error: unknown): string {
   if (error === null || error === undefined) return 'Unknown';
   return hostErrorMessage(error) || 'Unknown';
 }
 
 async function probeCascade(entry: UndoEntry): Promise<CascadeRelationType[]> {
-  if (!entry.cascadeProbe || !cascadeReader) return [];
+  if (!entry.cascadeProbe) return [];
   try {
-    const reference = await cascadeReader.checkSuccessorReference(entry.cascadeProbe.successorId);
+    const reference = await checkSuccessorReference(entry.cascadeProbe.successorId);
     if (!reference.successorExists) return [];
     const notes: CascadeRelationType[] = [];
     if (reference.hasSubtask) notes.push('subtask');
@@ -138,126 +129,145 @@ async function probeCascade(entry: UndoEntry): Promise<CascadeRelationType[]> {
   }
 }
 
-/** Shows the cascade notice; true when it was shown. */
-async function showCascadeNotice(entry: UndoEntry, notes: CascadeRelationType[]): Promise<boolean> {
+/** The sentence telling what went with the successor; undefined when its task cannot be read. */
+async function cascadeNoticeFor(entry: UndoEntry, notes: CascadeRelationType[]): Promise<string | undefined> {
   try {
-    const task = cascadeReader ? await cascadeReader.getTask(entry.entityId) : null;
-    if (!task) return false;
+    const task = await getTask(entry.entityId);
+    if (!task) return undefined;
     const shortTitle = truncateUndoLabel(task.title);
     const first = shortTitle === task.title ? `${shortTitle} is active again.` : shortTitle;
-    showInfoToast(`${first} ${composeCascadeNotice(notes, 1) ?? ''}`);
-    return true;
+    return `${first} ${composeCascadeNotice(notes, 1) ?? ''}`;
   } catch (error) {
     console.error('[undo] cascade notice composition failed:', error);
-    return false;
+    return undefined;
   }
 }
 
+/** Ids of entries pushed with `undoInOrder`. */
+const undoneInOrder = new Set<string>();
+
 const withoutEntry = (stack: readonly UndoEntry[], id: string) => stack.filter((entry) => entry.id !== id);
 
-export const useUndoStore = create<UndoState>()((set, get) => {
-  async function performUndo(entryId?: string): Promise<UndoResult | undefined> {
-    const { undoStack } = get();
-    const entry = entryId === undefined ? undoStack[0] : undoStack.find((candidate) => candidate.id === entryId);
-    if (!entry) return undefined;
-    const notes = await probeCascade(entry);
-    try {
-      await replay(entry.reverseOps);
-    } catch (error) {
-      console.error('[undo] Reverse operation could not be completed:', failureMessage(error));
-      showErrorToast(UNDO_FAILED_TOAST, undefined, UNDO_FAILED_TOAST_MS);
-      set((state) => ({ undoStack: withoutEntry(state.undoStack, entry.id) }));
-      return undefined;
-    }
-    set((state) => ({
-      undoStack: withoutEntry(state.undoStack, entry.id),
-      redoStack: [{ ...entry, forwardOps: entry.forwardOps ?? [] }, ...state.redoStack],
-    }));
-    notifyApplied();
-    let noticeShown = false;
-    if (notes.length > 0) noticeShown = await showCascadeNotice(entry, notes);
-    if (!noticeShown) announce(`Undone: ${entry.label}`, 'polite');
-    return notes.length > 0 ? { resolved: true, relationTypes: notes } : undefined;
-  }
+let undoStack: readonly UndoEntry[] = [];
+let redoStack: readonly UndoEntry[] = [];
 
-  async function performRedo(): Promise<void> {
-    const entry = get().redoStack[0];
-    if (!entry) return;
-    try {
-      await replay(entry.forwardOps);
-    } catch (error) {
-      console.error('[redo] Forward operation could not be completed:', failureMessage(error));
-      showErrorToast(REDO_FAILED_TOAST);
-      set((state) => ({ redoStack: withoutEntry(state.redoStack, entry.id) }));
-      return;
-    }
-    set((state) => ({
-      redoStack: withoutEntry(state.redoStack, entry.id),
-      undoStack: [entry, ...state.undoStack].slice(0, UNDO_LIMIT),
-    }));
-    notifyApplied();
-    announce(`Redone: ${entry.label}`, 'polite');
-  }
+const noticeListeners = new Set<(notice: UndoNotice) => void>();
 
+function tell(notice: UndoNotice): void {
+  for (const listener of [...noticeListeners]) listener(notice);
+}
+
+function extendedBy(entry: UndoEntry, extension: EntryExtension): UndoEntry {
   return {
-    undoStack: [],
-    redoStack: [],
-    push(entry, options) {
-      now(() => {
-        set((state) => ({ undoStack: [entry, ...state.undoStack].slice(0, UNDO_LIMIT), redoStack: [] }));
-        if (entry.toastClass === 'remove' && !options?.suppressToast) {
-          showUndoToast(entry.label, () => {
-            void get().undo(entry.id);
-          });
-        }
-      });
-    },
-    undo: (entryId) => serial(() => performUndo(entryId)),
-    redo: () => serial(performRedo),
-    canUndo: () => get().undoStack.length > 0,
-    canRedo: () => get().redoStack.length > 0,
-    clear() {
-      now(() => set({ undoStack: [], redoStack: [] }));
-    },
-    truncateUndoStack(count) {
-      now(() =>
-        set((state) => ({
-          undoStack: state.undoStack.slice(Math.max(0, state.undoStack.length - Math.max(0, count))),
-          redoStack: [],
-        })),
-      );
-    },
-    extendLastEntry(extension) {
-      now(() => {
-        const [top, ...rest] = get().undoStack;
-        if (!top) return;
-        const extended: UndoEntry = {
-          ...top,
-          reverseOps: [...extension.reverseOps, ...top.reverseOps],
-          forwardOps: [...top.forwardOps, ...extension.forwardOps],
-          label: extension.label ?? top.label,
-        };
-        set({ undoStack: [extended, ...rest], redoStack: [] });
-      });
-    },
-    extendEntry(entryId, extension) {
-      if (!get().undoStack.some((entry) => entry.id === entryId)) return false;
-      now(() => {
-        set((state) => ({
-          undoStack: state.undoStack.map((entry) =>
-            entry.id !== entryId
-              ? entry
-              : {
-                  ...entry,
-                  reverseOps: [...extension.reverseOps, ...entry.reverseOps],
-                  forwardOps: [...entry.forwardOps, ...extension.forwardOps],
-                  label: extension.label ?? entry.label,
-                },
-          ),
-          redoStack: [],
-        }));
-      });
-      return true;
-    },
+    ...entry,
+    reverseOps: [...extension.reverseOps, ...entry.reverseOps],
+    forwardOps: [...entry.forwardOps, ...extension.forwardOps],
+    label: extension.label ?? entry.label,
   };
-});
+}
+
+/**
+ * An entry made elsewhere carries operations this page cannot narrow to what it changed, so they
+ * could overwrite later entries: those above it are undone first, newest first, and stay
+ * redoable. A failure among them stops the walk before the older entry runs.
+ */
+async function performUndo(entryId?: string): Promise<UndoResult | undefined> {
+  for (;;) {
+    const entry = entryId === undefined ? undoStack[0] : undoStack.find((candidate) => candidate.id === entryId);
+    const top = undoStack[0];
+    if (!entry || !top) return undefined;
+    if (entry === top || !undoneInOrder.has(entry.id)) return undoEntry(entry);
+    await undoEntry(top);
+    if (redoStack[0]?.id !== top.id) return undefined;
+  }
+}
+
+async function undoEntry(entry: UndoEntry): Promise<UndoResult | undefined> {
+  const notes = await probeCascade(entry);
+  try {
+    await replayOperations(entry.reverseOps);
+  } catch (error) {
+    console.error('[undo] Reverse operation could not be completed:', failureMessage(error));
+    tell({ kind: 'undo-failed', entry });
+    undoStack = withoutEntry(undoStack, entry.id);
+    return undefined;
+  }
+  undoStack = withoutEntry(undoStack, entry.id);
+  redoStack = [{ ...entry, forwardOps: entry.forwardOps ?? [] }, ...redoStack];
+  notifyApplied();
+  const cascadeNotice = notes.length > 0 ? await cascadeNoticeFor(entry, notes) : undefined;
+  tell(cascadeNotice === undefined ? { kind: 'undone', entry } : { kind: 'undone', entry, cascadeNotice });
+  return notes.length > 0 ? { resolved: true, relationTypes: notes } : undefined;
+}
+
+async function performRedo(): Promise<void> {
+  const entry = redoStack[0];
+  if (!entry) return;
+  try {
+    await replayOperations(entry.forwardOps);
+  } catch (error) {
+    console.error('[redo] Forward operation could not be completed:', failureMessage(error));
+    tell({ kind: 'redo-failed', entry });
+    redoStack = withoutEntry(redoStack, entry.id);
+    return;
+  }
+  redoStack = withoutEntry(redoStack, entry.id);
+  undoStack = [entry, ...undoStack].slice(0, UNDO_LIMIT);
+  notifyApplied();
+  tell({ kind: 'redone', entry });
+}
+
+export const undoStore: UndoStore = {
+  get undoStack() {
+    return undoStack;
+  },
+  get redoStack() {
+    return redoStack;
+  },
+  push(entry, options) {
+    now(() => {
+      if (options?.undoInOrder) undoneInOrder.add(entry.id);
+      undoStack = [entry, ...undoStack].slice(0, UNDO_LIMIT);
+      redoStack = [];
+      if (entry.toastClass === 'remove' && !options?.suppressToast) tell({ kind: 'offered', entry });
+    });
+  },
+  undo: (entryId) => serial(() => performUndo(entryId)),
+  redo: () => serial(performRedo),
+  canUndo: () => undoStack.length > 0,
+  canRedo: () => redoStack.length > 0,
+  clear() {
+    now(() => {
+      undoStack = [];
+      redoStack = [];
+    });
+  },
+  truncateUndoStack(count) {
+    now(() => {
+      undoStack = undoStack.slice(Math.max(0, undoStack.length - Math.max(0, count)));
+      redoStack = [];
+    });
+  },
+  extendLastEntry(extension) {
+    now(() => {
+      const [top, ...rest] = undoStack;
+      if (!top) return;
+      undoStack = [extendedBy(top, extension), ...rest];
+      redoStack = [];
+    });
+  },
+  extendEntry(entryId, extension) {
+    if (!undoStack.some((entry) => entry.id === entryId)) return false;
+    now(() => {
+      undoStack = undoStack.map((entry) => (entry.id === entryId ? extendedBy(entry, extension) : entry));
+      redoStack = [];
+    });
+    return true;
+  },
+  subscribe(listener) {
+    noticeListeners.add(listener);
+    return () => {
+      noticeListeners.delete(listener);
+    };
+  },
+};

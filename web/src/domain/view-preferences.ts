@@ -17,6 +17,7 @@ const pendingWrites = new Map<string, Promise<void>>();
 export function setViewPreference(entityType: string, entityId: string, key: string, value: string): Promise<void> {
   const slot = JSON.stringify([entityType, entityId, key]);
   const write = (pendingWrites.get(slot) ?? Promise.resolve())
+    // Each write waits for the one before it, whatever became of it; its own caller saw its failure.
     .catch(() => {})
     .then(() =>
       systemMutate('view_preferences.insert_into_view_preferences', [uuidv7(), LOCAL_USER_ID, entityType, entityId, key, value]),
@@ -24,6 +25,7 @@ export function setViewPreference(entityType: string, entityId: string, key: str
   pendingWrites.set(slot, write);
   void write.finally(() => {
     if (pendingWrites.get(slot) === write) pendingWrites.delete(slot);
+  // Only the bookkeeping of the queue; the write's failure went to its caller.
   }).catch(() => {});
   return write;
 }

@@ -7,7 +7,7 @@ import { SKIP_NEXT_AUTO_BACKUP_KEY } from '../backup/daily-backup';
 import { createNativeBackupPlatform, initBackupPlatform } from '../backup/platform';
 import { LOCAL_USER_ID, query } from '../data';
 import { commandRunnerPath } from '../data/testing/command-runner';
-import { startMigratedHost, type MigratedHost } from '../data/testing/migrated-host';
+import { startMigratedHost, type MigratedHost } from '../backup/testing/migrated-host';
 import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../diagnostics/preferences';
 import { createDomain } from '../domain/domains';
 import * as projects from '../domain/projects';
@@ -86,6 +86,33 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
       interval_unit: 'days',
       start_date: localToday,
     });
+  });
+
+  it('commits the tutorial once, at its end', async () => {
+    // The pool's own connection sees its counter move with every commit of another connection.
+    const commits = async () => (await query<{ data_version: number }>('sync.select_data_version'))[0]?.data_version;
+    const actual = await vi.importActual<typeof import('../domain/tasks')>('../domain/tasks');
+    let reached: () => void = () => {};
+    const halfWay = new Promise<void>((resolve) => (reached = resolve));
+    let resume: () => void = () => {};
+    const resumed = new Promise<void>((resolve) => (resume = resolve));
+    let calls = 0;
+    vi.mocked(tasks.createTask).mockImplementation(async (input) => {
+      if (++calls === 20) {
+        reached();
+        await resumed;
+      }
+      return actual.createTask(input);
+    });
+    const before = await commits();
+    const seeding = seedGettingStartedTraining();
+    await halfWay;
+    expect(await commits()).toBe(before);
+    resume();
+    await seeding;
+    expect(await commits()).not.toBe(before);
+    const [project] = await query<{ id: string }>('test_bridge.select_project_id_by_name', ['Getting Started']);
+    expect(await tasks.getTasksForProject(project!.id)).toHaveLength(33);
   });
 
   async function expectNothingLeftOf(taskCount: number) {

@@ -6,8 +6,8 @@
 import { markSkipNextAutoBackup, clearSkipNextAutoBackup } from '../backup/daily-backup';
 import { getBackupPlatform, isBackupSupported } from '../backup/platform';
 import { ensureAiConsentRows } from '../ai-access/consent-rows';
-import { LOCAL_USER_ID, systemMutate } from '../data';
-import { hostErrorMessage } from '../shell/bridge/host-error';
+import { getDatabase, initDatabase, LOCAL_USER_ID, systemMutate, type Database, type ExecuteOperationName } from '../data';
+import { hostErrorMessage } from '../bridge/host-error';
 import { todayLocalDate } from '../diagnostics/clock';
 import { ensureUserPreferencesRow } from '../diagnostics/preferences';
 import { getPlanningNextActions, updatePlanningProject } from '../domain/daily-planning';
@@ -37,7 +37,7 @@ export type Created =
 
 const PLANNED_ON_TODAY = 3;
 
-function removal(item: Created): { operation: string; params: string[] } {
+function removal(item: Created): { operation: ExecuteOperationName; params: string[] } {
   switch (item.kind) {
     case 'taskTag':
       return { operation: 'tags.delete_from_task_tags', params: [item.taskId, item.tagId] };
@@ -129,11 +129,44 @@ async function seed(created: Created[]): Promise<void> {
   }
 }
 
-/** Fills a new database with the tutorial; on a failure it removes what it made and raises. */
+/**
+ * Runs `work` in one transaction. Meanwhile the page's handle sends each call only after the one
+ * before it has answered, so every call reaches the connection that holds the transaction.
+ */
+async function inOneTransaction(work: () => Promise<void>): Promise<void> {
+  const db = getDatabase();
+  let last: Promise<unknown> = Promise.resolve();
+  const inTurn = <T>(call: () => Promise<T>): Promise<T> => {
+    const next = last.then(call, call);
+    last = next.catch(() => {});
+    return next;
+  };
+  const serial: Database = {
+    select: (operation, params, identifiers) => inTurn(() => db.select(operation, params, identifiers)),
+    execute: (operation, params, identifiers) => inTurn(() => db.execute(operation, params, identifiers)),
+    close: () => db.close(),
+  };
+  await db.execute('qa_seed.begin');
+  await initDatabase(serial);
+  try {
+    await work();
+    await inTurn(() => db.execute('qa_seed.commit'));
+  } catch (error) {
+    await inTurn(() => db.execute('qa_seed.rollback')).catch(() => {});
+    throw error;
+  } finally {
+    await initDatabase(db);
+  }
+}
+
+/**
+ * Fills a new database with the tutorial in one commit; on a failure nothing of it stays. The walk
+ * over what it made covers a failure that ended the transaction early.
+ */
 export async function seedGettingStartedTraining(): Promise<void> {
   const created: Created[] = [];
   try {
-    await seed(created);
+    await inOneTransaction(() => seed(created));
   } catch (error) {
     await rollBack(created);
     throw error;

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import type { Domain } from '../domain/domains';
 import { deleteProject, getProjectTaskCount, setProjectStateUnrestricted, updateProject, type Project, type ProjectStatus } from '../domain/projects';
-import { useUndoStore } from '../domain/undo-store';
+import { undoStore } from '../domain/undo-store';
 import type { UndoEntry } from '../data';
 import { adaptColorForDark } from '../shell/appearance/adapt-color';
 import { useIsDarkAppearance } from '../shell/appearance/appearance';
@@ -38,7 +38,7 @@ export function LandingProjectRow({ project, domains, columns, isRoutine, compac
   const apply = async (write: Promise<{ undoEntry: UndoEntry | null }>) => {
     try {
       const { undoEntry } = await write;
-      if (undoEntry) useUndoStore.getState().push(undoEntry);
+      if (undoEntry) undoStore.push(undoEntry);
       triggerRefresh();
     } catch (error) {
       console.error('Landing page change failed:', error);
@@ -81,7 +81,7 @@ export function LandingProjectRow({ project, domains, columns, isRoutine, compac
       {cells[id]}
     </div>
   );
-  const rowProps = { role: 'row', 'aria-label': project.name, 'data-focused': focus.focused || undefined, onFocus: focus.onFocus };
+  const rowProps = { role: 'row', 'aria-rowindex': focus.ariaRowIndex, 'aria-label': project.name, 'data-focused': focus.focused || undefined, onFocus: focus.onFocus };
 
   return (
     <>
@@ -108,7 +108,7 @@ export function LandingProjectRow({ project, domains, columns, isRoutine, compac
         description={confirm?.hasTasks ? `The ${kind} and its tasks will be removed. You can undo this.` : `The ${kind} will be removed. You can undo this.`}
         onConfirm={async () => {
           const { undoEntry } = await deleteProject(project.id);
-          useUndoStore.getState().push(undoEntry);
+          undoStore.push(undoEntry);
           triggerRefresh();
           setConfirm(null);
           onChanged();

@@ -44,7 +44,8 @@ export function ProjectLandingPage({ projectType, title, emptyText, filteredEmpt
   const [config, setConfig] = useState<ColumnConfig>(PROJECT_LIST_COLUMN_CONFIG);
   const [projects, setProjects] = useState<Project[]>([]);
   const [domains, setDomains] = useState<Domain[]>([]);
-  const [anyExist, setAnyExist] = useState(false);
+  // Null until the first read: before it the page is not known to be empty.
+  const [anyExist, setAnyExist] = useState<boolean | null>(null);
   const [tick, setTick] = useState(0);
   const refreshKey = useRefreshStore((s) => s.key);
   const compact = useLayoutMode() === 'compact';
@@ -81,7 +82,7 @@ export function ProjectLandingPage({ projectType, title, emptyText, filteredEmpt
     <section className="view-page" aria-label={title} data-screen={isRoutine ? 'section-routines' : 'section-projects'}>
       <ViewHeader title={title} />
       <ViewBody>
-        {!anyExist ? (
+        {anyExist === null ? null : !anyExist ? (
           <EmptyState message={emptyText} />
         ) : (
           <div className="task-grid">
@@ -109,6 +110,7 @@ export function ProjectLandingPage({ projectType, title, emptyText, filteredEmpt
               <div
                 role="grid"
                 aria-label={title}
+                aria-rowcount={rows.length + (compact ? 0 : 1)}
                 data-grid="landing"
                 data-grid-container="true"
                 className="task-grid-container"
@@ -132,6 +134,7 @@ export function ProjectLandingPage({ projectType, title, emptyText, filteredEmpt
                   getItemId={(project) => project.id}
                   getItemLabel={(project) => project.name}
                   ariaLabel={`${title} rows`}
+                  headerRowCount={compact ? 0 : 1}
                   renderRow={(project, focus) => (
                     <LandingProjectRow
                       project={project}

@@ -60,6 +60,7 @@ export function ImageNodeView({ node, updateAttributes, extension }: ReactNodeVi
     if (pendingAlt.current) clearTimeout(pendingAlt.current.timer);
     const write = (): void => {
       pendingAlt.current = null;
+      // Alt text is a convenience: a failed write keeps the text shown until the note is opened again.
       store.setImageAltText(linkId, text).catch(() => {});
     };
     pendingAlt.current = { timer: setTimeout(write, ALT_TEXT_WRITE_DELAY_MS), write };

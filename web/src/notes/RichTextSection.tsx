@@ -185,6 +185,7 @@ function OwnerSection(props: RichTextSectionProps) {
   const storeDisplay = useCallback(
     (state: DisplayState) => {
       setDisplay(state);
+      // How the section is shown is a convenience; a failed write only loses it for the next visit.
       setViewPreference(entityType, entityId, DISPLAY_STATE_PREFERENCE_KEY, state).catch(() => {});
     },
     [entityType, entityId],
@@ -221,6 +222,7 @@ function OwnerSection(props: RichTextSectionProps) {
     if (!saver) return;
     let live = true;
     void (async () => {
+      // A failed flush keeps the note marked unsaved, so the close guard still holds it.
       await saver.flush().catch(() => {});
       try {
         const note = await owner.dalAdapter.load();
@@ -364,7 +366,8 @@ function OwnerSection(props: RichTextSectionProps) {
 
   return (
     <section ref={sectionRef} className="rts" data-slot="rich-text-section" data-display={display} aria-labelledby={headingId}>
-      <h1 className="visually-hidden" data-print-omit="">
+      {/* Kept out of the accessibility tree: the page's own heading already names it. */}
+      <h1 className="visually-hidden" data-print-omit="" aria-hidden="true">
         {printTitle}
       </h1>
       <div className="rts-header">

@@ -1,4 +1,4 @@
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 import { imageStoreDir } from '../domain/images';
 
 /** The shell's number for the application data folder. */

@@ -23,6 +23,7 @@ export function createImageReleaser(unlink: (hash: string, linkId: string) => Pr
       const kept = storedImageHashes(finalText);
       const dropped = [...pasted].filter(([hash]) => !kept.has(hash));
       pasted.clear();
+      // An image left linked costs only disk space; the next cleanup of unused images takes it.
       for (const [hash, linkId] of dropped) await unlink(hash, linkId).catch(() => {});
     },
   };

@@ -1,4 +1,4 @@
-import { invoke, isDesktopShell } from '../shell/bridge/invoke';
+import { invoke, isDesktopShell } from '../bridge/invoke';
 import { slugifyFileName } from './file-name';
 
 export type ExportOutcome = 'done' | 'cancelled';

@@ -70,6 +70,7 @@ export function notesHavePendingSaves(): boolean {
 export async function flushPendingNotes(): Promise<boolean> {
   for (const editor of [...editors]) editor.flush();
   const held = [...savers.values()].map(({ saver }) => saver);
+  // A saver that fails keeps its note marked unsaved, which is what the caller checks next.
   await Promise.all(held.map((saver) => saver.flush().catch(() => {})));
   return held.every((saver) => {
     const { state, conflict } = saver.snapshot();

@@ -25,7 +25,8 @@ export function markdownToPlainText(markdown: string): string {
 
 export function countWords(markdown: string): number {
   const text = markdownToPlainText(markdown).trim();
-  return text === '' ? 0 : text.split(/\s+/).length;
+  // A run of marks alone ("/" that opens the block menu, a dash) is not a word.
+  return text === '' ? 0 : text.split(/\s+/).filter((token) => /[\p{L}\p{N}]/u.test(token)).length;
 }
 
 export function wordCountLabel(count: number): string {

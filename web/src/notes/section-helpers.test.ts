@@ -73,6 +73,8 @@ describe('plain text and word count', () => {
     ['# One', 1, '1 word'],
     ['- [ ] buy milk\n- [x] call **Sam**', 4, '4 words'],
     ['unfinished **', 1, '1 word'],
+    ['/', 0, '0 words'],
+    ['call Sam / Jo — 2 times', 5, '5 words'],
   ])('%j has %i words', (md, count, label) => {
     expect(countWords(md)).toBe(count);
     expect(wordCountLabel(countWords(md))).toBe(label);

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from
 import { rebuildSearchIndex, type ProjectSearchHit, type TaskSearchHit } from '../domain/search';
 import { Dialog, DialogContent, DialogTitle } from '../shell/kit/Dialog';
 import { navigateTo } from '../shell/navigation/navigation-store';
-import { buildResultSnippet } from '../sidebar/result-snippet';
+import { buildResultSnippet } from './result-snippet';
 import { getAvailableCommands, type PaletteCommand, type PaletteGroup } from './command-registry';
 import { searchForPalette, SEARCH_DEBOUNCE_MS, SEARCH_MIN_CHARS, type PaletteSearchResults } from './palette-search';
 import './palette.css';
@@ -130,7 +130,7 @@ export function CommandPalette({ open, onOpenChange }: CommandPaletteProps) {
             />
             <kbd className="palette-esc">Esc</kbd>
           </div>
-          <Command.List className="palette-list">
+          <Command.List className="palette-list" label="Command palette">
             <Command.Empty className="palette-empty">No results found.</Command.Empty>
             {GROUPS.map(([group, heading]) => {
               const inGroup = commands.filter((command) => command.group === group);

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { openComposer } from '../diagnostics/bug-reporter-store';
-import { useUndoStore } from '../domain/undo-store';
+import { undoStore } from '../domain/undo-store';
 import { currentLayoutMode } from '../shell/layout/layout-mode';
 import { togglePanel } from '../shell/layout/panel-controls';
 import { usePanelStore } from '../shell/layout/panel-store';
@@ -20,8 +20,8 @@ function appCommands(toggleSidebar: () => void): PaletteCommand[] {
     { id: 'nav-settings', label: 'Open Settings', shortcut: ['G', 'S'], group: 'navigation', keywords: ['preferences', 'config'], action: () => navigateTo('settings') },
     { id: 'action-palette', label: 'Command Palette', shortcut: ['Ctrl', 'K'], group: 'actions', action: openCommandPalette },
     { id: 'action-sidebar', label: 'Toggle Sidebar', shortcut: ['Ctrl', 'B'], group: 'actions', action: toggleSidebar },
-    { id: 'action-undo', label: 'Undo', shortcut: ['Ctrl', 'Z'], group: 'actions', action: () => void useUndoStore.getState().undo() },
-    { id: 'action-redo', label: 'Redo', shortcut: ['Ctrl', 'Y'], group: 'actions', action: () => void useUndoStore.getState().redo() },
+    { id: 'action-undo', label: 'Undo', shortcut: ['Ctrl', 'Z'], group: 'actions', action: () => void undoStore.undo() },
+    { id: 'action-redo', label: 'Redo', shortcut: ['Ctrl', 'Y'], group: 'actions', action: () => void undoStore.redo() },
     { id: 'action-search', label: 'Search', shortcut: ['/'], group: 'actions', keywords: ['find'], action: openCommandPalette },
     { id: 'action-help', label: 'Help / Shortcuts', shortcut: ['?'], group: 'actions', keywords: ['keyboard', 'shortcuts'], action: () => useShortcutHelpStore.getState().setOpen(true) },
     { id: 'nav-tags', label: 'Open Tags', shortcut: ['G', 'T'], group: 'navigation', keywords: ['tags', 'filter'], action: () => navigateTo('tag-management') },

@@ -1,5 +1,6 @@
 import { searchFTS, type ProjectSearchHit, type TaskSearchHit } from '../domain/search';
-import { hostErrorMessage } from '../shell/bridge/host-error';
+import { hostErrorMessage } from '../bridge/host-error';
+import { countText } from '../shell/count-text';
 import { announce } from '../shell/notices/announce';
 
 export const SEARCH_MIN_CHARS = 2;
@@ -21,7 +22,7 @@ export function isSearchMissing(error: unknown): boolean {
 export async function searchForPalette(query: string): Promise<PaletteSearchResults | null> {
   try {
     const { projects, tasks } = await searchFTS(query);
-    announce(`${projects.length + tasks.length} results`, 'polite');
+    announce(countText(projects.length + tasks.length, 'result', 'results'), 'polite');
     return { projects, tasks };
   } catch (error) {
     if (!isSearchMissing(error)) announce(SEARCH_UNAVAILABLE, 'polite');

@@ -2,9 +2,9 @@ import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { initBackupPlatform, resetBackupPlatform, type BackupInfo, type BackupPlatform } from '../backup/platform';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
 import type { RecoveryScreenProps } from '../boot/neighbours';
-import type { RecoveryMode } from '../boot/recovery-mode';
+import type { RecoveryMode } from './recovery-mode';
 import { RecoveryScreen } from './RecoveryScreen';
 
 function backupsOf(count: number): BackupInfo[] {
@@ -21,7 +21,7 @@ function show(mode: RecoveryMode, backups: BackupInfo[], props: Partial<Recovery
   const handlers = {
     onRestore: vi.fn(() => Promise.resolve()),
     onStartFresh: vi.fn(() => Promise.resolve()),
-    onExportDamaged: vi.fn(() => Promise.resolve()),
+    onExportDamaged: vi.fn(() => Promise.resolve(true)),
     onContinue: vi.fn(() => Promise.resolve()),
   };
   render(
@@ -61,6 +61,24 @@ describe('RecoveryScreen', () => {
     await userEvent.click(await screen.findByRole('button', { name: 'Try again' }));
     expect(handlers.onContinue).toHaveBeenCalledOnce();
     expect(screen.queryByRole('list', { name: 'Restore from backup' })).toBeNull();
+  });
+
+  it('confirms an export only once the file was written, and names the details button for what it does', async () => {
+    const onExportDamaged = vi.fn<() => Promise<boolean>>().mockResolvedValueOnce(false).mockResolvedValueOnce(true);
+    show({ kind: 'corruption' }, [], { onExportDamaged });
+    const exportButton = await screen.findByRole('button', { name: 'Export damaged file' });
+    await userEvent.click(exportButton);
+    await waitFor(() => expect(onExportDamaged).toHaveBeenCalledOnce());
+    expect(screen.queryByText(/^Damaged file exported/)).toBeNull();
+    await userEvent.click(exportButton);
+    expect(await screen.findByText('Damaged file exported. Keep it somewhere safe.')).toBeTruthy();
+
+    const details = screen.getByRole('button', { name: 'Show technical details' });
+    await userEvent.click(details);
+    expect(details).toHaveAccessibleName('Hide technical details');
+    expect(details).toHaveAttribute('aria-expanded', 'true');
+    await userEvent.click(details);
+    expect(details).toHaveAccessibleName('Show technical details');
   });
 
   it('restores a row after the native dialog accepts, and shows a dialog that cannot open', async () => {

@@ -4,7 +4,7 @@ import { confirmWithNativeDialog } from '../backup/confirm-dialog';
 import { emitBackupEvent } from '../backup/events';
 import { getBackupPlatform, type BackupInfo } from '../backup/platform';
 import { RecoveryBugButton } from '../diagnostics/composer/RecoveryBugButton';
-import type { RecoveryScreenProps } from '../boot/neighbours';
+import type { RecoveryScreenProps } from './recovery-mode';
 import { Button } from '../shell/kit/Button';
 import { SpinnerIcon } from '../shell/kit/icons';
 import { announce } from '../shell/notices/announce';
@@ -20,6 +20,8 @@ import {
 } from './recovery-policy';
 import { useDelayedBusy } from './use-delayed-busy';
 import './recovery.css';
+
+const DAMAGED_EXPORTED = 'Damaged file exported. Keep it somewhere safe.';
 
 function useBackupList(): { backups: BackupInfo[]; loading: boolean } {
   const [state, setState] = useState<{ backups: BackupInfo[]; loading: boolean }>({ backups: [], loading: true });
@@ -55,6 +57,7 @@ export function RecoveryScreen({
   const [startFreshBusy, setStartFreshBusy] = useState(false);
   const [startFreshWaiting, setStartFreshWaiting] = useState(false);
   const [detailsShown, setDetailsShown] = useState(false);
+  const [exported, setExported] = useState(false);
   const exportIndicator = useDelayedBusy(exportingDamaged);
   const shownEvent = useRef(false);
 
@@ -195,12 +198,17 @@ export function RecoveryScreen({
                     disabled={exportingDamaged}
                     onClick={() => {
                       chosen('export_damaged');
-                      void onExportDamaged();
+                      setExported(false);
+                      void onExportDamaged().then((done) => {
+                        setExported(done);
+                        if (done) announce(DAMAGED_EXPORTED);
+                      });
                     }}
                   >
                     {exportIndicator && <SpinnerIcon className="recovery-spinner" aria-hidden="true" />}
                     {exportingDamaged ? 'Exporting…' : 'Export damaged file'}
                   </Button>
+                  {exported && <p className="body recovery-exported">{DAMAGED_EXPORTED}</p>}
                   <Button variant="outline" disabled={startFreshBusy} onClick={() => void startFresh()}>
                     {startFreshWaiting && <SpinnerIcon className="recovery-spinner" aria-hidden="true" />}
                     Start fresh
@@ -213,7 +221,7 @@ export function RecoveryScreen({
         {technicalDetails && (
           <div className="boot-details-toggle">
             <Button variant="ghost" size="sm" aria-expanded={detailsShown} onClick={() => setDetailsShown((s) => !s)}>
-              Show technical details
+              {detailsShown ? 'Hide technical details' : 'Show technical details'}
             </Button>
             {detailsShown && <pre className="boot-details">{technicalDetails}</pre>}
           </div>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { formatBackupCreatedAt, parseBackupCreatedAt } from '../backup/backup-time';
 import type { BackupInfo } from '../backup/platform';
-import type { RecoveryMode } from '../boot/recovery-mode';
+import type { RecoveryMode } from './recovery-mode';
 import { buildRecoveryReportContext, damagedExportMessage, NOT_DAMAGED_REFUSAL, orderRecoveryBackups, recoveryErrorClass } from './recovery-policy';
 
 const row = (type: string, createdAt: string): BackupInfo => ({ path: `/b/${type}-${createdAt}.db`, type, createdAt, sizeBytes: 1 });

@@ -1,10 +1,11 @@
 /** Pure rules of the recovery screen: the order of its rows, their labels and its texts. */
 import type { BackupInfo } from '../backup/platform';
 import { restoreConfirmationBody } from '../backup/restore-flow';
-import type { RecoveryMode } from '../boot/recovery-mode';
+import type { RecoveryMode } from './recovery-mode';
 import { readCurrentSessionSync } from '../diagnostics/diagnostic-log';
 import { captureError } from '../diagnostics/error-capture';
 import { buildReportBaseline } from '../diagnostics/report-baseline';
+import { normalizeHostError } from '../bridge/host-error';
 import type { ReportContext } from '../diagnostics/report-payload';
 
 export const RECOVERY_PAGE_SIZE = 50;
@@ -48,8 +49,8 @@ export function recoveryErrorClass(text: string | null | undefined): RecoveryErr
 export const NOT_DAMAGED_REFUSAL = 'export refused: source database is not damaged';
 
 export function damagedExportMessage(error: unknown): string {
-  const e = typeof error === 'object' && error !== null ? (error as { kind?: unknown; path?: unknown }) : null;
-  return e?.kind === 'permission_denied' && e.path === NOT_DAMAGED_REFUSAL
+  const e = normalizeHostError(error);
+  return e.kind === 'permission_denied' && e.fields['path'] === NOT_DAMAGED_REFUSAL
     ? "This database looks healthy right now, so there's nothing damaged to export."
     : "Couldn't export the damaged file. Try a different location.";
 }
@@ -101,6 +102,7 @@ export function buildRecoveryReportContext(mode: RecoveryMode, technicalDetails:
       type: mode.kind === 'backup-failure' ? 'backup' : 'database',
       featureContext: 'backup_recovery',
       detail: { message: reportMessage(mode) },
+    // Reporting must never fail the recovery screen.
     }).catch(() => {});
   } catch {
     // A report without the captured entry is still worth sending.

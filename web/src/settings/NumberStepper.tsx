@@ -1,4 +1,5 @@
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useOpenSheetCount } from '../shell/kit/open-sheet-count';
 import { announce } from '../shell/notices/announce';
 import { committedStepperValue, digitsOnly } from './number-stepper-rules';
 
@@ -20,6 +21,14 @@ export function NumberStepper({ value, onChange, min, max, step = 1, label, form
   const leaving = useRef(false);
   const shown = format ? format(value) : String(value);
 
+  // Inside a sheet, Escape in the box ends the edit and leaves the sheet open.
+  useEffect(() => {
+    if (!editing) return;
+    const counter = useOpenSheetCount.getState();
+    counter.inc();
+    return () => counter.dec();
+  }, [editing]);
+
   const startEditing = () => {
     leaving.current = false;
     setText(String(value));
@@ -37,9 +46,11 @@ export function NumberStepper({ value, onChange, min, max, step = 1, label, form
       announce(`${label} updated`);
     }
     setEditing(false);
-    // The box goes away; focus goes back to the value unless the user moved it elsewhere.
+    // The box goes away; focus goes back to the value unless the user moved it elsewhere. In a
+    // dialog, focus that fell from the box lands on the dialog itself rather than the body.
     requestAnimationFrame(() => {
-      if (document.activeElement === document.body || document.activeElement === null) valueRef.current?.focus();
+      const active = document.activeElement;
+      if (active === null || active === document.body || (valueRef.current && active.contains(valueRef.current))) valueRef.current?.focus();
     });
   };
 

@@ -18,7 +18,9 @@ import { Button } from '../shell/kit/Button';
 import { SelectMenu, type SelectOption } from '../shell/kit/SelectMenu';
 import { Switch } from '../shell/kit/Switch';
 import { ViewBody, ViewHeader } from '../shell/layout/ViewHeader';
-import { settingsDataParts } from './data-parts';
+import type { RoutedScreenProps } from '../shell/navigation/screens';
+import type { UpdateCycle } from '../update/update-cycle-parts';
+import type { SettingsDataParts } from './data-parts';
 import { DomainsList } from './DomainsList';
 import { SettingRow, SettingsSection } from './SettingsSection';
 import { StretchThresholdsPanel } from './StretchThresholdsPanel';
@@ -77,12 +79,11 @@ function ResetQuestion({ section, onClose }: { section: PreferenceSection | null
   );
 }
 
-function DataSection() {
-  const { BackupsSection, DeleteAllDataDialog } = settingsDataParts();
+function DataSection({ parts: { BackupsSection, DeleteAllDataDialog } }: { parts: SettingsDataParts }) {
   const [deleteOpen, setDeleteOpen] = useState(false);
   return (
     <SettingsSection title="Data">
-      {isBackupSupported() && BackupsSection && (
+      {isBackupSupported() && (
         <>
           <BackupsSection />
           <hr className="settings-rule" />
@@ -94,30 +95,32 @@ function DataSection() {
         control={null}
       />
       <DiagnosticsPanel />
-      {DeleteAllDataDialog && (
-        <>
-          <hr className="settings-rule" />
-          <SettingRow
-            label="Delete all data"
-            description="Erases all your data and starts fresh. You'll choose what happens to your backups."
-            control={
-              <Button variant="destructive" size="sm" onClick={() => setDeleteOpen(true)}>
-                Delete all data
-              </Button>
-            }
-          />
-          <DeleteAllDataDialog
-            open={deleteOpen}
-            onOpenChange={setDeleteOpen}
-            onConfirm={(choice, token) => deleteAllUserData({ purgeBackups: choice === 'purge', confirmationToken: token })}
-          />
-        </>
-      )}
+      <hr className="settings-rule" />
+      <SettingRow
+        label="Delete all data"
+        description="Erases all your data and starts fresh. You'll choose what happens to your backups."
+        control={
+          <Button variant="destructive" size="sm" onClick={() => setDeleteOpen(true)}>
+            Delete all data
+          </Button>
+        }
+      />
+      <DeleteAllDataDialog
+        open={deleteOpen}
+        onOpenChange={setDeleteOpen}
+        onConfirm={(choice, token) => deleteAllUserData({ purgeBackups: choice === 'purge', confirmationToken: token })}
+      />
     </SettingsSection>
   );
 }
 
-export function SettingsScreen() {
+export interface SettingsScreenProps extends RoutedScreenProps {
+  dataParts: SettingsDataParts;
+  /** Null outside the desktop program, where there is no updater. */
+  updateCycle: UpdateCycle | null;
+}
+
+export function SettingsScreen({ dataParts, updateCycle }: SettingsScreenProps) {
   const preferences = usePreferencesStore((s) => s.preferences);
   const write = usePreferenceWriter();
   const domains = useDomainsManager();
@@ -131,7 +134,7 @@ export function SettingsScreen() {
           <p className="settings-muted">Loading settings...</p>
         ) : (
           <div className="settings-sections">
-            <VersionRow />
+            <VersionRow updateCycle={updateCycle} />
             <SettingsSection title="Appearance" onReset={() => setResetting('appearance')}>
               <SettingRow
                 label="Theme"
@@ -195,7 +198,7 @@ export function SettingsScreen() {
             >
               <DomainsList manager={domains} />
             </SettingsSection>
-            <DataSection />
+            <DataSection parts={dataParts} />
             <SettingsSection title="AI access">
               <AiAccessSection />
             </SettingsSection>

@@ -24,7 +24,7 @@ export function StretchThresholdsPanel({ inline = false }: { inline?: boolean })
             value={preferences.stretch_count_threshold}
             min={1}
             max={20}
-            onChange={(value) => void updatePreference('stretch_count_threshold', value).catch(() => {})}
+            onChange={(value) => void updatePreference('stretch_count_threshold', value).catch((error: unknown) => console.error('saving stretch_count_threshold failed:', error))}
           />
         }
       />
@@ -39,7 +39,7 @@ export function StretchThresholdsPanel({ inline = false }: { inline?: boolean })
             max={720}
             step={30}
             format={hoursText}
-            onChange={(value) => void updatePreference('stretch_time_threshold', value).catch(() => {})}
+            onChange={(value) => void updatePreference('stretch_time_threshold', value).catch((error: unknown) => console.error('saving stretch_time_threshold failed:', error))}
           />
         }
       />

@@ -1,9 +1,11 @@
-import { describe, expect, it, vi } from 'vitest';
-import { provideBootNeighbours, type UpdateCheckResult } from '../boot/neighbours';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { UpdateCheckResult } from '../update/update-results';
+import { INITIAL_UPDATE_STATE, useUpdateStore } from '../update/update-store';
 import { colorLabel, DOMAIN_COLORS, nextDomainColor } from './domain-colors';
 import { committedStepperValue, digitsOnly } from './number-stepper-rules';
 import { hoursText } from './StretchThresholdsPanel';
-import { runManualUpdateCheck, statusAfterCheck } from './update-check';
+import { runManualUpdateCheck } from './update-check';
+import { LATEST_TEXT, UPDATE_READY_TEXT, versionStatusText } from './VersionRow';
 
 describe('domain colours', () => {
   it('takes the first free colour, and Blue when all twelve are used', () => {
@@ -34,63 +36,50 @@ describe('the number stepper', () => {
   });
 });
 
-describe('the manual update check', () => {
+describe('the version row and the manual update check', () => {
+  beforeEach(() => useUpdateStore.setState({ ...INITIAL_UPDATE_STATE }));
+
   it.each([
-    ['no-update', 'latest'],
-    ['pending-apply', 'pending-apply'],
-    ['feed-unreachable', 'failed'],
-    ['downgrade-attempt', 'failed'],
-    ['install-aborted', 'failed'],
-  ])('%s leads to %s', (kind, status) => {
-    expect(statusAfterCheck({ kind } as UpdateCheckResult)).toBe(status);
+    ['before any check', 'idle', false, 'Checking...'],
+    ['while a check runs', 'checking', true, 'Checking...'],
+    ['after a finished check', 'idle', true, LATEST_TEXT],
+    ['with an installed update', 'pending-apply', true, UPDATE_READY_TEXT],
+  ] as const)('%s says %j', (_case, status, hasResolvedOnce, text) => {
+    expect(versionStatusText({ status, hasResolvedOnce }, true)).toBe(text);
+    expect(versionStatusText({ status, hasResolvedOnce }, false)).toBe('');
   });
 
-  it('without an updater says failed, never latest', async () => {
-    const restore = provideBootNeighbours({ updateCycle: null });
-    try {
-      expect(await runManualUpdateCheck()).toBe('failed');
-    } finally {
-      restore();
-    }
+  it('without an updater leaves the store as it was', async () => {
+    await runManualUpdateCheck(null);
+    expect(useUpdateStore.getState()).toEqual(INITIAL_UPDATE_STATE);
   });
 
-  it('hands the result to the failure handling with a new adapter each time', async () => {
+  it('writes each result into the store and hands it to the failure handling with a new adapter each time', async () => {
     const adapters: unknown[] = [];
     const handleUpdateResult = vi.fn((_result: unknown, adapter: unknown) => {
       adapters.push(adapter);
       return Promise.resolve();
     });
-    const restore = provideBootNeighbours({
-      updateCycle: {
-        runUpdateCheck: () => Promise.resolve({ kind: 'feed-unreachable', errorClass: 'timeout' }),
-        createUpdateFailureAdapter: () => ({}) as never,
-        handleUpdateResult,
-      },
-    });
-    try {
-      expect(await runManualUpdateCheck()).toBe('failed');
-      expect(await runManualUpdateCheck()).toBe('failed');
-      expect(handleUpdateResult).toHaveBeenCalledWith({ kind: 'feed-unreachable', errorClass: 'timeout' }, expect.anything());
-      expect(adapters[0]).not.toBe(adapters[1]);
-    } finally {
-      restore();
-    }
+    const results: UpdateCheckResult[] = [{ kind: 'pending-apply', version: '0.4.0', urgent: false }, { kind: 'feed-unreachable', errorClass: 'timeout' }];
+    const cycle = { runUpdateCheck: () => Promise.resolve(results.shift() as UpdateCheckResult), createUpdateFailureAdapter: () => ({}) as never, handleUpdateResult };
+    await runManualUpdateCheck(cycle);
+    expect(useUpdateStore.getState()).toMatchObject({ status: 'pending-apply', pendingVersion: '0.4.0', hasResolvedOnce: true });
+    await runManualUpdateCheck(cycle);
+    expect(useUpdateStore.getState()).toMatchObject({ status: 'idle', pendingVersion: null, hasResolvedOnce: true });
+    expect(handleUpdateResult).toHaveBeenLastCalledWith({ kind: 'feed-unreachable', errorClass: 'timeout' }, expect.anything());
+    expect(adapters[0]).not.toBe(adapters[1]);
   });
 
-  it('reports a thrown check as failed', async () => {
+  it('logs a thrown check', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const restore = provideBootNeighbours({
-      updateCycle: {
+    try {
+      await runManualUpdateCheck({
         runUpdateCheck: () => Promise.reject(new Error('boom')),
         createUpdateFailureAdapter: () => ({}) as never,
         handleUpdateResult: () => Promise.resolve(),
-      },
-    });
-    try {
-      expect(await runManualUpdateCheck()).toBe('failed');
+      });
       expect(error).toHaveBeenCalledWith('manual update check failed:', expect.any(Error));
     } finally {
-      restore();
       error.mockRestore();
     }
   });

@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useState } from 'react';
 import { createDomain, deleteDomain, getDomains, updateDomain, type Domain } from '../domain/domains';
-import { subscribeUndoApplied, useUndoStore } from '../domain/undo-store';
+import { subscribeUndoApplied, undoStore } from '../domain/undo-store';
 import type { UndoEntry } from '../data';
-import { hostErrorMessage } from '../shell/bridge/host-error';
+import { hostErrorMessage } from '../bridge/host-error';
 import { triggerRefresh } from '../shell/notices/refresh-store';
 import { showErrorToast } from '../shell/notices/toast-store';
 import { nextDomainColor } from './domain-colors';
@@ -39,7 +39,7 @@ export function useDomainsManager(): DomainsManager {
     async (run: () => Promise<{ undoEntry: UndoEntry | null }>): Promise<void> => {
       try {
         const { undoEntry } = await run();
-        if (undoEntry) useUndoStore.getState().push(undoEntry);
+        if (undoEntry) undoStore.push(undoEntry);
       } catch (error) {
         showErrorToast(hostErrorMessage(error));
         return;

@@ -2,8 +2,8 @@ import { create } from 'zustand';
 
 /**
  * The preference row as the screens read it: the one set of selectors over the settings row.
- * The preferences store owns the real row and connects it here; until then the shell runs on
- * the defaults below and keeps changes for this page only.
+ * The composition root connects the preferences store, which owns the real row; until then the
+ * shell draws the defaults below and refuses writes, which would otherwise be lost.
  */
 export interface ShellPreferenceValues {
   theme: string;
@@ -34,14 +34,13 @@ export type PreferenceUpdater = (key: ShellPreferenceKey, value: string | number
 
 const usePreferenceSnapshot = create<PreferenceSnapshot>(() => ({ preferences: null }));
 
-function fallbackUpdate(key: ShellPreferenceKey, value: string | number): Promise<void> {
-  usePreferenceSnapshot.setState((state) => ({
-    preferences: { ...(state.preferences ?? {}), [key]: value },
-  }));
-  return Promise.resolve();
+export const PREFERENCES_NOT_CONNECTED = 'Preferences are not connected to a store';
+
+function refuseUpdate(key: ShellPreferenceKey): Promise<void> {
+  return Promise.reject(new Error(`${PREFERENCES_NOT_CONNECTED}: ${key} was not saved`));
 }
 
-let update: PreferenceUpdater = fallbackUpdate;
+let update: PreferenceUpdater = refuseUpdate;
 let disconnect: (() => void) | null = null;
 
 function asRow(value: unknown): PreferenceRow | null {
@@ -50,7 +49,7 @@ function asRow(value: unknown): PreferenceRow | null {
 
 /**
  * Makes the shell follow a real preferences store. Returns a function that goes back to the
- * page-only defaults.
+ * defaults, with writes refused again.
  */
 export function connectPreferences(source: PreferenceSource, updater: PreferenceUpdater): () => void {
   disconnect?.();
@@ -63,7 +62,7 @@ export function connectPreferences(source: PreferenceSource, updater: Preference
     unsubscribe();
     if (disconnect === thisDisconnect) {
       disconnect = null;
-      update = fallbackUpdate;
+      update = refuseUpdate;
       usePreferenceSnapshot.setState({ preferences: null });
     }
   };

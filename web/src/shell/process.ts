@@ -1,5 +1,5 @@
 /** Leaving the program: through the desktop shell's process and opener services. */
-import { invoke, isDesktopShell } from './bridge/invoke';
+import { invoke, isDesktopShell } from '../bridge/invoke';
 
 export async function exitProcess(code = 0): Promise<void> {
   await invoke('plugin:process|exit', { code });
@@ -22,6 +22,7 @@ export function openExternalUrl(address: string): void {
   }
   if (url.protocol !== 'https:' && url.protocol !== 'http:') return;
   if (isDesktopShell()) {
+    // The opener has nothing to report back to; a refused or failed open leaves the page as it was.
     invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
     return;
   }

@@ -32,7 +32,7 @@ export function SectionGroupCard({ title, onNavigate, add, storageKey, children 
           </button>
         )}
         {add && (
-          <button type="button" className="sidebar-icon-button" aria-label={add.label} onClick={add.onAdd}>
+          <button type="button" className="sidebar-icon-button" aria-label={add.label} onClick={(event) => event.detail < 2 && add.onAdd()}>
             <PlusIcon />
           </button>
         )}

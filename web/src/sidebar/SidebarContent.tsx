@@ -121,7 +121,11 @@ export function SidebarContent({ lists, loaded, reload, large = false }: Sidebar
         add={{ label: 'New project', onAdd: () => void createFromSidebar('project', reload) }}
         storageKey={PROJECTS_COLLAPSED_KEY}
       >
-        <DomainGroups groups={projectGroups} emptyText="No projects yet" />
+        {projectGroups.length === 0 ? (
+          <p className="sidebar-empty">No projects yet</p>
+        ) : (
+          <DomainGroups groups={projectGroups} emptyText="No projects yet" />
+        )}
       </SectionGroupCard>
       <SectionGroupCard
         title="Routines"

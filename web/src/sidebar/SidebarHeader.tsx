@@ -1,5 +1,6 @@
 import { useRef, type ReactNode } from 'react';
 import { SearchIcon } from '../shell/kit/icons';
+import { useShownView } from '../shell/navigation/navigation-store';
 import { useSearchToggle } from '../shell/search/use-search-toggle';
 import { CollapseIcon, ExpandIcon } from './sidebar-icons';
 import { SidebarSearch } from './SidebarSearch';
@@ -30,7 +31,7 @@ export interface SidebarHeaderProps {
 /** The product name, hide and collapse, and the search that opens under the header. */
 export function SidebarHeader({ onHide, onCollapse }: SidebarHeaderProps) {
   const ref = useRef<HTMLDivElement>(null);
-  const { searchOpen, toggleSearch } = useSearchToggle(ref);
+  const { searchOpen, toggleSearch } = useSearchToggle(ref, useShownView());
   return (
     <div ref={ref} className="sidebar-header" data-slot="sidebar-header">
       <div className="sidebar-header-row">
@@ -56,7 +57,7 @@ export interface RailHeaderProps {
 /** The rail's header: hide, expand, and the search beside the rail. */
 export function RailHeader({ onHide, onExpand }: RailHeaderProps) {
   const ref = useRef<HTMLDivElement>(null);
-  const { searchOpen, toggleSearch } = useSearchToggle(ref);
+  const { searchOpen, toggleSearch } = useSearchToggle(ref, useShownView());
   return (
     <div ref={ref} className="sidebar-rail-header" data-slot="rail-header">
       <IconButton label="Hide sidebar" icon={<HideIcon />} onClick={onHide} />

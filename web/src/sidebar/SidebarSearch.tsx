@@ -4,7 +4,7 @@ import { isSearchMissing, SEARCH_DEBOUNCE_MS, SEARCH_MIN_CHARS } from '../palett
 import { isEditableRichText } from '../palette/key-targets';
 import { navigateTo } from '../shell/navigation/navigation-store';
 import { announce } from '../shell/notices/announce';
-import { buildResultSnippet } from './result-snippet';
+import { buildResultSnippet } from '../palette/result-snippet';
 
 /** Projects, then tasks, then tags: the order the list shows them in. */
 function orderedHits(results: SearchResults): SearchHit[] {
@@ -35,6 +35,9 @@ export function SidebarSearch() {
   const rootRef = useRef<HTMLDivElement>(null);
   const inputRef = useRef<HTMLInputElement>(null);
   const listId = useId();
+
+  // It is drawn when the user opens it, so typing goes straight into the box.
+  useEffect(() => inputRef.current?.focus(), []);
 
   const reset = useCallback(() => {
     setQuery('');

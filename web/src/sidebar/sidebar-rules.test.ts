@@ -4,7 +4,7 @@ import type { Project } from '../domain/projects';
 import type { ProjectSearchHit, TaskSearchHit } from '../domain/search';
 import { groupProjectsByDomain } from './group-projects';
 import { releaseSidebarWidth, liveSidebarWidth } from './resize';
-import { buildResultSnippet, plainTextOfMarkdown } from './result-snippet';
+import { buildResultSnippet, plainTextOfMarkdown } from '../palette/result-snippet';
 
 const domain = (id: string, name: string): Domain => ({ id, name, color: '#3b82f6' }) as Domain;
 const project = (id: string, domainId: string | null, isInbox = 0): Project =>

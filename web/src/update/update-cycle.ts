@@ -3,7 +3,7 @@ import { getBackupPlatform, type BackupPlatform } from '../backup/platform';
 import { toBackupError, type BackupError } from '../backup/policy';
 import { runManagedBackup, runRetentionSweep } from '../backup/runners';
 import { recordUpdateEvent } from '../diagnostics/update-telemetry';
-import { invoke } from '../shell/bridge/invoke';
+import { invoke } from '../bridge/invoke';
 import { buildMarker } from './markers';
 import { classifyCheckError, classifyInstallError } from './update-errors';
 import type { UpdateCheckResult, UpdateRecord } from './update-results';

@@ -1,13 +1,7 @@
 import type { NetworkErrorClass, UpdateCheckResult } from './update-results';
+import { hostErrorMessage, normalizeHostError } from '../bridge/host-error';
 
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (typeof error === 'object' && error !== null) {
-    const message = (error as { message?: unknown }).message;
-    if (typeof message === 'string') return message;
-  }
-  return '';
-}
+const errorText = hostErrorMessage;
 
 function hostOfAddress(address: string): string {
   try {
@@ -20,10 +14,8 @@ function hostOfAddress(address: string): string {
 
 /** The host the failing request went to, with its port when it has one. */
 export function errorHost(error: unknown): string {
-  if (typeof error === 'object' && error !== null) {
-    const url = (error as { url?: unknown }).url;
-    if (typeof url === 'string') return hostOfAddress(url);
-  }
+  const url = normalizeHostError(error).fields['url'];
+  if (typeof url === 'string') return hostOfAddress(url);
   const match = /for url \(([^)]*)\)/.exec(errorText(error));
   return match ? hostOfAddress(match[1] ?? '') : 'unknown';
 }

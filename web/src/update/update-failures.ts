@@ -11,7 +11,7 @@ import { buildReportBaseline, getReportBaseline } from '../diagnostics/report-ba
 import type { BugReportPayload, ReportBaseline } from '../diagnostics/report-payload';
 import { submitBugReport } from '../diagnostics/report-send';
 import { recordUpdateEvent, type UpdateEventFields, type UpdateEventName } from '../diagnostics/update-telemetry';
-import { invoke, isDesktopShell } from '../shell/bridge/invoke';
+import { invoke, isDesktopShell } from '../bridge/invoke';
 import { showErrorToast } from '../shell/notices/toast-store';
 import type { UpdateCheckResult } from './update-results';
 

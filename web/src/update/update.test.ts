@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initBackupPlatform, resetBackupPlatform, type BackupPlatform } from '../backup/platform';
-import { installTransport } from '../shell/bridge/invoke';
+import { installTransport } from '../bridge/invoke';
 import { buildMarker, compareMarkerVersion, parseMarker } from './markers';
 import { classifyCheckError, classifyInstallError } from './update-errors';
 import { runUpdateCheck } from './update-cycle';

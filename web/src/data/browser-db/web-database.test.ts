@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { nodeEngine } from '../testing/node-engine';
-import type { Database } from '../types';
+import type { Database, SelectOperationName } from '../types';
 import { browserOnlyTransport } from './transport';
 import { createWebDatabase, openWebDatabase, useEngineLoader } from './web-database';
 
@@ -41,7 +41,7 @@ describe('the browser-only database', () => {
 
   it('refuses before the engine runs and reports engine errors with their message', async () => {
     const web = await fresh();
-    await expect(web.select('consent.insert_into_ai_consent', ['a', 'b', 1])).rejects.toBe(
+    await expect(web.select('consent.insert_into_ai_consent' as SelectOperationName, ['a', 'b', 1])).rejects.toBe(
       'operation "consent.insert_into_ai_consent" is registered as execute, not invocable as select',
     );
     await expect(web.execute('migrations.record_applied', [[1] as unknown as number])).rejects.toBe(
@@ -82,5 +82,18 @@ describe('the browser-only database', () => {
     await expect(
       browserOnlyTransport.invoke('db_select', { db: 'sqlite:kestrow-beta.db', operation: 'dal.select_misc', params: [] }),
     ).rejects.toBe('database not loaded: "sqlite:kestrow-beta.db"');
+  });
+
+  it('runs a transaction whole or not at all', async () => {
+    const web = await fresh();
+    const names = async () => (await web.select<{ name: string }>('migrations._migrations_table.1')).map((r) => r.name);
+    const failed = web.transaction?.(async () => {
+      await web.execute('migrations.record_applied', ['kept back']);
+      throw new Error('stopped');
+    });
+    await expect(failed).rejects.toThrow('stopped');
+    expect(await names()).toEqual([]);
+    await web.transaction?.(() => web.execute('migrations.record_applied', ['landed']));
+    expect(await names()).toEqual(['landed']);
   });
 });

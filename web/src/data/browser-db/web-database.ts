@@ -5,7 +5,9 @@
 import initSqlJs, { type Database as EngineDatabase, type SqlJsStatic } from 'sql.js';
 import wasmUrl from 'sql.js/dist/sql-wasm.wasm?url';
 import { REGISTRY } from '../generated/registry';
+import { hostErrorMessage } from '../../bridge/host-error';
 import type { Database, Identifiers, Row, SqlParam } from '../types';
+import { transactionGate, type TransactionGate } from '../transaction-gate';
 import { convertParams, gateOperation, renderOperationSql } from './gate';
 
 export type EngineLoader = () => Promise<SqlJsStatic>;
@@ -29,9 +31,8 @@ export function openWebDatabase(): Database | null {
   return engineDb ? handleFor(engineDb) : null;
 }
 
-function engineMessage(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
+// One gate per engine database, shared by every handle over it.
+const gates = new WeakMap<EngineDatabase, TransactionGate>();
 
 function handleFor(db: EngineDatabase): Database {
   const prepare = (kind: 'select' | 'execute', operation: string, params: readonly unknown[], identifiers: Identifiers) => {
@@ -40,39 +41,52 @@ function handleFor(db: EngineDatabase): Database {
     const sql = renderOperationSql(entry, identifiers, params.length);
     return { sql, values: convertParams(params) };
   };
+  const execute = (operation: string, params: readonly SqlParam[], identifiers: Identifiers) => {
+    const { sql, values } = prepare('execute', operation, params, identifiers);
+    try {
+      db.run(sql, values);
+    } catch (error) {
+      throw hostErrorMessage(error);
+    }
+    return db.getRowsModified();
+  };
+  const selectRows = <T extends Row>(operation: string, params: readonly SqlParam[], identifiers: Identifiers): T[] => {
+    const { sql, values } = prepare('select', operation, params, identifiers);
+    let statement;
+    try {
+      statement = db.prepare(sql);
+    } catch (error) {
+      throw hostErrorMessage(error);
+    }
+    try {
+      statement.bind(values);
+      const rows: T[] = [];
+      while (statement.step()) rows.push(statement.getAsObject() as T);
+      return rows;
+    } catch (error) {
+      throw hostErrorMessage(error);
+    } finally {
+      statement.free();
+    }
+  };
+  const gate =
+    gates.get(db) ??
+    transactionGate({
+      begin: async () => execute('dal.begin', [], {}),
+      commit: async () => execute('dal.commit', [], {}),
+      rollback: async () => execute('dal.rollback', [], {}),
+    });
+  gates.set(db, gate);
   return {
-    async select<T extends Row = Row>(operation: string, params: readonly SqlParam[] = [], identifiers: Identifiers = {}) {
-      const { sql, values } = prepare('select', operation, params, identifiers);
-      let statement;
-      try {
-        statement = db.prepare(sql);
-      } catch (error) {
-        throw engineMessage(error);
-      }
-      try {
-        statement.bind(values);
-        const rows: T[] = [];
-        while (statement.step()) rows.push(statement.getAsObject() as T);
-        return rows;
-      } catch (error) {
-        throw engineMessage(error);
-      } finally {
-        statement.free();
-      }
-    },
-    async execute(operation: string, params: readonly SqlParam[] = [], identifiers: Identifiers = {}) {
-      const { sql, values } = prepare('execute', operation, params, identifiers);
-      try {
-        db.run(sql, values);
-      } catch (error) {
-        throw engineMessage(error);
-      }
-      return { rowsAffected: db.getRowsModified() };
-    },
+    select: <T extends Row = Row>(operation: string, params: readonly SqlParam[] = [], identifiers: Identifiers = {}) =>
+      gate.call(async () => selectRows<T>(operation, params, identifiers)),
+    execute: (operation: string, params: readonly SqlParam[] = [], identifiers: Identifiers = {}) =>
+      gate.call(async () => ({ rowsAffected: execute(operation, params, identifiers) })),
     async close() {
       if (engineDb === db) engineDb = null;
       db.close();
     },
+    transaction: (work) => gate.transaction(work),
   };
 }
 

@@ -1,6 +1,6 @@
 /**
- * The safety copy before a migration. The backup platform is installed by the start-up sequence;
- * the runner reaches it through the provider set here.
+ * The safety copy before a migration, made by the backup platform the caller of the runner hands
+ * in.
  */
 import { MigrationError } from './errors';
 
@@ -23,24 +23,11 @@ export interface MigrationBackupPlatform {
   cleanupOldBackups(kind: 'pre-migrate', keepCount: number): Promise<unknown>;
 }
 
-/** Shaped like `getBackupPlatform`: returns the installed platform or throws when there is none. */
-export type MigrationBackupProvider = () => MigrationBackupPlatform;
-
-let provider: MigrationBackupProvider | null = null;
-
-/** Installs the provider (the start-up sequence passes `getBackupPlatform`); null removes it. */
-export function setMigrationBackupHook(next: MigrationBackupProvider | null): void {
-  provider = next;
-}
-
-export function getMigrationBackupPlatform(): MigrationBackupPlatform | null {
-  if (!provider) return null;
-  try {
-    return provider();
-  } catch {
-    return null;
-  }
-}
+/**
+ * What a run takes its safety copy with: the platform, or "none" where no file is at stake (the
+ * browser-only database lives in the page and goes with it).
+ */
+export type PreMigrationBackup = MigrationBackupPlatform | 'none';
 
 function localDate(now: Date): string {
   const pad = (n: number) => String(n).padStart(2, '0');

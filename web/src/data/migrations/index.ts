@@ -1,10 +1,9 @@
 export {
   PRE_MIGRATION_BACKUP_FAILED,
   preMigrationBackupName,
-  setMigrationBackupHook,
   type BackupResult,
   type MigrationBackupPlatform,
-  type MigrationBackupProvider,
+  type PreMigrationBackup,
 } from './backup';
 export { applyMigrations, isFreshDatabase, MIGRATIONS, MigrationError, runMigrations, type MigrationSource } from './runner';
 export { splitStatements } from './statements';

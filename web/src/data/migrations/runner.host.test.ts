@@ -4,11 +4,11 @@
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installTransport, invoke } from '../../shell/bridge/invoke';
+import { installTransport, invoke } from '../../bridge/invoke';
 import { closeDatabaseIfOpen, getDbFileName, initDatabase } from '../database';
 import { commandRunnerPath, startCommandRunner, type CommandRunner } from '../testing/command-runner';
 import type { Database } from '../types';
-import { preMigrationBackupName, PRE_MIGRATION_BACKUP_FAILED, setMigrationBackupHook, type MigrationBackupPlatform } from './backup';
+import { preMigrationBackupName, PRE_MIGRATION_BACKUP_FAILED, type MigrationBackupPlatform } from './backup';
 import { isFreshDatabase, runMigrations } from './runner';
 import { buildFile, buildFixtureFile, checkExpectations, dumpSchema, expectedSchema, migrationsToolPath, recordingPlatform } from './testing';
 
@@ -52,7 +52,6 @@ describe.skipIf(!ready)('on the desktop host', () => {
   });
 
   afterEach(async () => {
-    setMigrationBackupHook(null);
     await closeDatabaseIfOpen().catch(() => {});
     restoreTransport();
     await runner.stop();
@@ -71,15 +70,14 @@ describe.skipIf(!ready)('on the desktop host', () => {
 
   it('brings a new file to the whole schema after a pre-migration copy', async () => {
     await openWithSeveralConnections();
-    setMigrationBackupHook(hostBackupPlatform);
-    await expect(runMigrations()).resolves.toBe(70);
+    await expect(runMigrations(hostBackupPlatform())).resolves.toBe(70);
     expect(isFreshDatabase()).toBe(true);
     expect(warnings).toHaveLength(2);
     expect(warnings[0]).toMatch(/^Skipping statement in 030_tags_updated_at: .*duplicate column name: updated_at$/);
     expect(warnings[1]).toMatch(/^Skipping statement in 031_routine_sessions_deleted_at: .*duplicate column name: deleted_at$/);
     expect(readdirSync(backupsDir)).toEqual([preMigrationBackupName('0000')]);
 
-    await expect(runMigrations()).resolves.toBe(0);
+    await expect(runMigrations(hostBackupPlatform())).resolves.toBe(0);
     expect(isFreshDatabase()).toBe(false);
     await closeDatabaseIfOpen();
     expect(dumpSchema(dbFile)).toBe(expectedSchema({ fullText: true }));
@@ -88,8 +86,7 @@ describe.skipIf(!ready)('on the desktop host', () => {
   it.each([10, 30, 44, 51, 63])('brings the level %i fixture forward with every row as promised', async (level) => {
     buildFixtureFile(dbFile, level);
     await openWithSeveralConnections();
-    setMigrationBackupHook(hostBackupPlatform);
-    await expect(runMigrations()).resolves.toBe(70 - level);
+    await expect(runMigrations(hostBackupPlatform())).resolves.toBe(70 - level);
     expect(isFreshDatabase()).toBe(false);
     expect(existsSync(path.join(backupsDir, preMigrationBackupName(String(level).padStart(4, '0'))))).toBe(true);
     await closeDatabaseIfOpen();
@@ -99,8 +96,7 @@ describe.skipIf(!ready)('on the desktop host', () => {
 
   it('applies a connection switch to the statements that follow it in one sequential run', async () => {
     const db = await openWithSeveralConnections();
-    setMigrationBackupHook(hostBackupPlatform);
-    await runMigrations();
+    await runMigrations(hostBackupPlatform());
     const switchOff = 'migrations.052_grid_primitives_us3a_m4_lifecycle_separation.4';
     const switchOn = 'migrations.052_grid_primitives_us3a_m4_lifecycle_separation.33';
     for (let round = 0; round < 5; round += 1) {
@@ -119,8 +115,7 @@ describe.skipIf(!ready)('on the desktop host', () => {
     const older = ['0010', '0020', '0030', '0040'].map((seq) => `kestrow-pre-migrate-${seq}-2020-01-01.db`);
     for (const name of older) writeFileSync(path.join(backupsDir, name), '');
     await initDatabase();
-    setMigrationBackupHook(hostBackupPlatform);
-    await runMigrations();
+    await runMigrations(hostBackupPlatform());
     expect(readdirSync(backupsDir).sort()).toEqual([older[2], older[3], preMigrationBackupName('0063')]);
   });
 
@@ -131,19 +126,17 @@ describe.skipIf(!ready)('on the desktop host', () => {
     copyFileSync(dbFile, path.join(backupsDir, name));
     const firstCopy = readFileSync(path.join(backupsDir, name));
     await initDatabase();
-    setMigrationBackupHook(hostBackupPlatform);
-    await expect(runMigrations()).resolves.toBe(7);
+    await expect(runMigrations(hostBackupPlatform())).resolves.toBe(7);
     expect(readFileSync(path.join(backupsDir, name)).equals(firstCopy)).toBe(true);
   });
 
   it.each([
-    ['the copy fails', () => setMigrationBackupHook(() => recordingPlatform({ fail: true }))],
-    ['no backup platform is installed', () => setMigrationBackupHook(null)],
-  ])('migrates nothing when %s', async (_case, arrange) => {
+    ['the copy fails', recordingPlatform({ fail: true })],
+    ['the caller asks for no copy', 'none' as const],
+  ])('migrates nothing when %s', async (_case, backup) => {
     buildFixtureFile(dbFile, 30);
     const db = await initDatabase();
-    arrange();
-    await expect(runMigrations()).rejects.toThrow(PRE_MIGRATION_BACKUP_FAILED);
+    await expect(runMigrations(backup)).rejects.toThrow(PRE_MIGRATION_BACKUP_FAILED);
     expect(await recordedCount(db)).toBe(30);
     await closeDatabaseIfOpen();
     expect(checkExpectations(dbFile, 'level-30.expected', (query) => query.includes('FROM tags'))).toBe('');
@@ -161,8 +154,7 @@ describe.skipIf(!ready)('on the desktop host', () => {
           : host.execute(operation, params, identifiers),
       close: () => host.close(),
     });
-    setMigrationBackupHook(hostBackupPlatform);
-    await expect(runMigrations()).rejects.toThrow(
+    await expect(runMigrations(hostBackupPlatform())).rejects.toThrow(
       'Migration 069_042_beta_consent_gate failed on statement: "ALTER TABLE user_preferences ADD COLUMN analytics_install_id TEXT" — error returned from database: (code: 10) disk I/O error',
     );
     expect(await recordedCount(host)).toBe(68);
@@ -171,7 +163,7 @@ describe.skipIf(!ready)('on the desktop host', () => {
 
     failing = false;
     warnings.length = 0;
-    await expect(runMigrations()).resolves.toBe(2);
+    await expect(runMigrations(hostBackupPlatform())).resolves.toBe(2);
     expect(warnings).toEqual([]);
     await closeDatabaseIfOpen();
     expect(dumpSchema(dbFile)).toBe(expectedSchema({ fullText: true }));
@@ -189,13 +181,12 @@ describe.skipIf(!ready)('on the desktop host', () => {
         failing && operation === halfWay ? Promise.reject('disk I/O error') : host.execute(operation, params, identifiers),
       close: () => host.close(),
     });
-    setMigrationBackupHook(hostBackupPlatform);
-    await expect(runMigrations()).rejects.toThrow('Migration 053_repair_stale_fk_to_pre_lifecycle_backup failed');
+    await expect(runMigrations(hostBackupPlatform())).rejects.toThrow('Migration 053_repair_stale_fk_to_pre_lifecycle_backup failed');
     expect(await recordedCount(host)).toBe(52);
     expect(await host.select('status_undo_fixtures.pragma_foreign_keys')).toEqual([{ foreign_keys: 1 }]);
 
     failing = false;
-    await expect(runMigrations()).resolves.toBe(18);
+    await expect(runMigrations(hostBackupPlatform())).resolves.toBe(18);
     await closeDatabaseIfOpen();
     expect(dumpSchema(dbFile)).toBe(expectedSchema({ fullText: true }));
     expect(checkExpectations(dbFile, 'level-51.expected')).toBe('');
@@ -209,8 +200,7 @@ describe.skipIf(!ready)('on the desktop host', () => {
        INSERT INTO tasks (id, user_id, project_id, title, state, tree_position) VALUES ('t', 'local-user', 'p', 'T', 'cancelled', 'a0');`,
     );
     const db = await initDatabase();
-    setMigrationBackupHook(hostBackupPlatform);
-    const run = runMigrations();
+    const run = runMigrations(hostBackupPlatform());
     await expect(run).rejects.toThrow(
       /^Migration 052_grid_primitives_us3a_m4_lifecycle_separation failed on statement: "INSERT INTO _lifecycle_xor_safety_check [^"]*" — .*CHECK constraint failed/,
     );

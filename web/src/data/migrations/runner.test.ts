@@ -6,12 +6,12 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Database as EngineDatabase, SqlJsStatic } from 'sql.js';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installTransport } from '../../shell/bridge/invoke';
+import { installTransport } from '../../bridge/invoke';
 import { createWebDatabase, useEngineLoader } from '../browser-db/web-database';
 import { closeDatabaseIfOpen, initDatabase } from '../database';
 import { nodeEngine } from '../testing/node-engine';
 import type { Database } from '../types';
-import { preMigrationBackupName, PRE_MIGRATION_BACKUP_FAILED, setMigrationBackupHook } from './backup';
+import { preMigrationBackupName, PRE_MIGRATION_BACKUP_FAILED } from './backup';
 import { isFreshDatabase, MIGRATIONS, MigrationError, runMigrations } from './runner';
 import { splitStatements } from './statements';
 import {
@@ -50,7 +50,6 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
-  setMigrationBackupHook(null);
   await closeDatabaseIfOpen().catch(() => {});
   restoreEngine();
   engine = null;
@@ -117,7 +116,7 @@ const tool = migrationsToolPath();
 describe('browser-only mode', () => {
   it('builds a new database to the schema without full-text tables and skips only what it must', async () => {
     const db = await openInPage();
-    await expect(runMigrations()).resolves.toBe(70);
+    await expect(runMigrations('none')).resolves.toBe(70);
     expect(isFreshDatabase()).toBe(true);
 
     const skipped = warnings.map((w) => w.slice('Skipping statement in '.length).split(':')[0]);
@@ -132,25 +131,25 @@ describe('browser-only mode', () => {
     expect(await db.select('status_undo_fixtures.pragma_foreign_keys')).toEqual([{ foreign_keys: 1 }]);
     expect((await recordedNames(db)).length).toBe(70);
 
-    await expect(runMigrations()).resolves.toBe(0);
+    await expect(runMigrations('none')).resolves.toBe(0);
     expect(isFreshDatabase()).toBe(false);
   });
 
   it.skipIf(!tool)('reaches the hand-written schema less its full-text tables', async () => {
     await openInPage();
-    await runMigrations();
+    await runMigrations('none');
     expect(dumpSchema(exportTo('fresh.db'))).toBe(expectedSchema({ fullText: false }));
   });
 
   it.skipIf(!tool).each([10, 30, 44, 51, 63])('brings the level %i fixture forward with its rows intact', async (level) => {
     const db = await openInPage();
-    await runMigrations(MIGRATIONS.slice(0, level));
+    await runMigrations('none', MIGRATIONS.slice(0, level));
     // The in-page engine has no full-text tables to fill.
     const rows = readFileSync(path.join(fixturesDir, `level-${level}.sql`), 'utf8')
       .split(';')
       .filter((statement) => !statement.includes('search_'));
     rawDb().exec(rows.join(';'));
-    await expect(runMigrations()).resolves.toBe(70 - level);
+    await expect(runMigrations('none')).resolves.toBe(70 - level);
     expect(isFreshDatabase()).toBe(false);
     expect(await db.select('status_undo_fixtures.pragma_foreign_keys')).toEqual([{ foreign_keys: 1 }]);
     const file = exportTo(`level-${level}.db`);
@@ -158,9 +157,9 @@ describe('browser-only mode', () => {
     expect(checkExpectations(file, `level-${level}.expected`, (query) => !query.includes('search_'))).toBe('');
   });
 
-  it('runs without a backup platform', async () => {
+  it('runs with no safety copy', async () => {
     await openInPage();
-    await expect(runMigrations(MIGRATIONS.slice(0, 3))).resolves.toBe(3);
+    await expect(runMigrations('none', MIGRATIONS.slice(0, 3))).resolves.toBe(3);
   });
 });
 
@@ -170,18 +169,15 @@ describe('desktop rules', () => {
   it('asks for a pre-migration copy numbered by the recorded count, then keeps three', async () => {
     await openInPage(desktopIntercept());
     const platform = recordingPlatform();
-    setMigrationBackupHook(() => platform);
-    await runMigrations(MIGRATIONS.slice(0, 63));
+    await runMigrations(platform, MIGRATIONS.slice(0, 63));
     expect(platform.calls).toEqual(['listBackups', 'createBackup pre-migrate 0000', 'cleanupOldBackups pre-migrate 3']);
 
     const later = recordingPlatform();
-    setMigrationBackupHook(() => later);
-    await expect(runMigrations()).resolves.toBe(7);
+    await expect(runMigrations(later)).resolves.toBe(7);
     expect(later.calls).toEqual(['listBackups', 'createBackup pre-migrate 0063', 'cleanupOldBackups pre-migrate 3']);
 
     const none = recordingPlatform();
-    setMigrationBackupHook(() => none);
-    await expect(runMigrations()).resolves.toBe(0);
+    await expect(runMigrations(none)).resolves.toBe(0);
     expect(none.calls).toEqual([]);
   });
 
@@ -192,35 +188,30 @@ describe('desktop rules', () => {
       if (match?.[1]) ran.push(match[1].slice(0, 3));
       return null;
     }));
-    setMigrationBackupHook(() => recordingPlatform());
-    await runMigrations(MIGRATIONS.slice(0, 63));
+    await runMigrations(recordingPlatform(), MIGRATIONS.slice(0, 63));
     ran.length = 0;
-    await runMigrations();
+    await runMigrations(recordingPlatform());
     expect(ran).toEqual(['066', '064', '065', '067', '068', '069', '070']);
   });
 
   it('keeps an existing copy of the same name instead of replacing it', async () => {
     await openInPage(desktopIntercept());
     const platform = recordingPlatform({ existing: [preMigrationBackupName('0000')] });
-    setMigrationBackupHook(() => platform);
-    await expect(runMigrations()).resolves.toBe(70);
+    await expect(runMigrations(platform)).resolves.toBe(70);
     expect(platform.calls).toEqual(['listBackups', 'cleanupOldBackups pre-migrate 3']);
   });
 
   it.each([
     ['a failed copy', () => recordingPlatform({ fail: true })],
     ['a platform that throws', () => ({ ...recordingPlatform(), createBackup: () => Promise.reject('disk full') })],
-    ['no platform at all', null],
+    ['no platform at all', () => 'none' as const],
   ])('aborts before any migration statement on %s', async (_case, make) => {
     const executed: string[] = [];
     const db = await openInPage(desktopIntercept((operation) => {
       executed.push(operation);
       return null;
     }));
-    setMigrationBackupHook(make ? () => make() : () => {
-      throw new Error('Backup platform not initialized');
-    });
-    const run = runMigrations();
+    const run = runMigrations(make());
     await expect(run).rejects.toBeInstanceOf(MigrationError);
     await expect(run).rejects.toThrow(PRE_MIGRATION_BACKUP_FAILED);
     expect(executed).toEqual(['migrations._migrations_table.0']);
@@ -232,8 +223,7 @@ describe('desktop rules', () => {
     const db = await openInPage(desktopIntercept((operation) =>
       failing && operation === 'migrations.069_042_beta_consent_gate.1' ? 'disk I/O error' : null,
     ));
-    setMigrationBackupHook(() => recordingPlatform());
-    const run = runMigrations();
+    const run = runMigrations(recordingPlatform());
     await expect(run).rejects.toThrow(
       'Migration 069_042_beta_consent_gate failed on statement: "ALTER TABLE user_preferences ADD COLUMN analytics_agreed_at TEXT" — disk I/O error',
     );
@@ -247,7 +237,7 @@ describe('desktop rules', () => {
 
     failing = false;
     warnings.length = 0;
-    await expect(runMigrations()).resolves.toBe(2);
+    await expect(runMigrations(recordingPlatform())).resolves.toBe(2);
     expect(warnings).toEqual([]);
     expect((await recordedNames(db)).length).toBe(70);
     if (tool) expect(dumpSchema(exportTo('resumed.db'))).toBe(expectedSchema({ fullText: false }));
@@ -259,10 +249,9 @@ describe('desktop rules', () => {
       executed.push(operation);
       return null;
     }));
-    setMigrationBackupHook(() => recordingPlatform());
-    await runMigrations(MIGRATIONS.slice(0, 51));
+    await runMigrations(recordingPlatform(), MIGRATIONS.slice(0, 51));
     executed.length = 0;
-    await runMigrations(MIGRATIONS.slice(0, 52));
+    await runMigrations(recordingPlatform(), MIGRATIONS.slice(0, 52));
     const step = (i: number) => `migrations.052_grid_primitives_us3a_m4_lifecycle_separation.${i}`;
     const body = [0, 1, 2, 3, ...Array.from({ length: 26 }, (_, k) => k + 6)];
     expect(executed).toEqual([
@@ -285,8 +274,7 @@ describe('desktop rules', () => {
       // Between renaming the blockers' table and creating the new one.
       return failing && operation === `migrations.${name}.8` ? 'disk I/O error' : null;
     }));
-    setMigrationBackupHook(() => recordingPlatform());
-    await runMigrations(MIGRATIONS.slice(0, 52));
+    await runMigrations(recordingPlatform(), MIGRATIONS.slice(0, 52));
     rawDb().exec(`INSERT INTO projects (id, user_id, name, position) VALUES ('p', 'local-user', 'P', 'a0');
                   INSERT INTO tasks (id, user_id, project_id, title, state, tree_position) VALUES ('a', 'local-user', 'p', 'A', 'active', 'a0'), ('b', 'local-user', 'p', 'B', 'active', 'a1');
                   INSERT INTO task_blockers (id, task_id, blocker_type, blocker_task_id) VALUES ('k', 'a', 'task', 'b');
@@ -298,7 +286,7 @@ describe('desktop rules', () => {
     const before = schema();
     executed.length = 0;
 
-    await expect(runMigrations()).rejects.toThrow(`Migration ${name} failed on statement: "CREATE TABLE task_blockers`);
+    await expect(runMigrations(recordingPlatform())).rejects.toThrow(`Migration ${name} failed on statement: "CREATE TABLE task_blockers`);
     expect(executed.slice(executed.indexOf(`migrations.${name}.8`))).toEqual([
       `migrations.${name}.8`,
       'migrations.rollback',
@@ -311,20 +299,19 @@ describe('desktop rules', () => {
     expect(await recordedNames(db)).not.toContain(name);
 
     failing = false;
-    await expect(runMigrations()).resolves.toBe(18);
+    await expect(runMigrations(recordingPlatform())).resolves.toBe(18);
     expect(rows()).toEqual([[1, 1]]);
     expect(switches()).toEqual([1, 0]);
   });
 
   it('quotes the statement as written, cut at 200 characters, when a safety check stops 052', async () => {
     const db = await openInPage(desktopIntercept());
-    setMigrationBackupHook(() => recordingPlatform());
-    await runMigrations(MIGRATIONS.slice(0, 51));
+    await runMigrations(recordingPlatform(), MIGRATIONS.slice(0, 51));
     rawDb().exec(`INSERT INTO projects (id, user_id, name, position, project_type) VALUES ('p', 'local-user', 'P', 'a0', 'routine');
                   INSERT INTO tasks (id, user_id, project_id, title, state, tree_position) VALUES ('t', 'local-user', 'p', 'T', 'cancelled', 'a0');`);
     const written = MIGRATIONS[51]!.sql.split(';')[2]!.trim();
     expect(written.length).toBeGreaterThan(200);
-    await expect(runMigrations()).rejects.toThrow(
+    await expect(runMigrations(recordingPlatform())).rejects.toThrow(
       `Migration 052_grid_primitives_us3a_m4_lifecycle_separation failed on statement: "${written.slice(0, 200)}" — CHECK constraint failed`,
     );
     expect((await recordedNames(db)).length).toBe(51);
@@ -336,8 +323,7 @@ describe('desktop rules', () => {
     ['fts5: syntax error near "x"'],
   ])('fails on "%s", which only the browser-only mode passes over', async (message) => {
     const db = await openInPage(desktopIntercept((operation) => (operation === 'migrations.007_search_indexes.0' ? message : null)));
-    setMigrationBackupHook(() => recordingPlatform());
-    await expect(runMigrations()).rejects.toThrow(`Migration 007_search_indexes failed on statement: "CREATE VIRTUAL TABLE`);
+    await expect(runMigrations(recordingPlatform())).rejects.toThrow(`Migration 007_search_indexes failed on statement: "CREATE VIRTUAL TABLE`);
     expect((await recordedNames(db)).length).toBe(6);
   });
 
@@ -350,8 +336,7 @@ describe('desktop rules', () => {
       if (operation === 'migrations.056_entity_images_join_model.2') return 'index idx_entity_images_hash_unique already exists';
       return null;
     }));
-    setMigrationBackupHook(() => recordingPlatform());
-    await expect(runMigrations()).resolves.toBe(70);
+    await expect(runMigrations(recordingPlatform())).resolves.toBe(70);
     const at = executed.indexOf('migrations.034_recreate_tasks_visible_after_stretch_drop.1');
     expect(executed.slice(at, at + 3)).toEqual([
       'migrations.034_recreate_tasks_visible_after_stretch_drop.1',
@@ -365,12 +350,11 @@ describe('desktop rules', () => {
   it('shares one run between overlapping calls', async () => {
     await openInPage(desktopIntercept());
     const platform = recordingPlatform();
-    setMigrationBackupHook(() => platform);
-    const first = runMigrations(MIGRATIONS.slice(0, 5));
-    const second = runMigrations(MIGRATIONS.slice(0, 5));
+    const first = runMigrations(platform, MIGRATIONS.slice(0, 5));
+    const second = runMigrations(platform, MIGRATIONS.slice(0, 5));
     expect(second).toBe(first);
     await expect(first).resolves.toBe(5);
     expect(platform.calls.filter((c) => c.startsWith('createBackup'))).toHaveLength(1);
-    await expect(runMigrations(MIGRATIONS.slice(0, 6))).resolves.toBe(1);
+    await expect(runMigrations(platform, MIGRATIONS.slice(0, 6))).resolves.toBe(1);
   });
 });

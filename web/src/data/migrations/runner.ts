@@ -1,18 +1,15 @@
 /**
  * The migration runner: brings the open database up to the schema of the built-in list, one
- * registered statement at a time and one transaction per migration, after a safety copy of the file.
+ * registered statement at a time and one transaction per migration (a new file's in a few), after a
+ * safety copy of the file.
  */
-import { hostErrorMessage } from '../../shell/bridge/host-error';
-import { currentTransport } from '../../shell/bridge/invoke';
+import { hostErrorMessage } from '../../bridge/host-error';
+import { currentTransport } from '../../bridge/invoke';
 import { browserOnlyTransport } from '../browser-db/transport';
 import { getDatabase } from '../database';
-import type { Database } from '../types';
+import type { Database, ExecuteOperationName } from '../types';
 import { MIGRATIONS, type MigrationSource } from '../generated/migrations';
-import {
-  getMigrationBackupPlatform,
-  PRE_MIGRATION_BACKUP_FAILED,
-  takePreMigrationBackup,
-} from './backup';
+import { PRE_MIGRATION_BACKUP_FAILED, takePreMigrationBackup, type PreMigrationBackup } from './backup';
 import { MigrationError } from './errors';
 import { arrange, type Statement } from './statements';
 
@@ -42,7 +39,8 @@ function runsBrowserOnly(): boolean {
 
 /** Runs one statement of a migration, passing over the failures the rules allow. */
 async function runStatement(db: Database, name: string, statement: Statement, browserOnly: boolean): Promise<void> {
-  const operation = `migrations.${name}.${statement.index}`;
+  // The registry names every statement of every migration this way.
+  const operation = `migrations.${name}.${statement.index}` as ExecuteOperationName;
   try {
     await db.execute(operation);
     return;
@@ -85,14 +83,62 @@ async function applyMigration(db: Database, migration: MigrationSource, browserO
     await db.execute('migrations.record_applied', [migration.name]);
     await db.execute('migrations.commit');
   } catch (error) {
+    // The migration's own failure is the one reported; a failed rollback ends with the connection.
     await db.execute('migrations.rollback').catch(() => {});
     // Put the connection's switches back; the failure reported is the migration's own.
     for (const statement of after) {
+      // The migration's own failure is the one reported; a failed rollback ends with the connection.
       await runStatement(db, migration.name, statement, browserOnly).catch(() => {});
     }
     throw error;
   }
   for (const statement of after) await runStatement(db, migration.name, statement, browserOnly);
+}
+
+/**
+ * Migrations without connection switches, applied in one transaction and recorded with one
+ * statement: a new file holds nothing a kill could lose, so its run pays for a few commits, not one
+ * for each migration. When one fails, the ones before it are applied again and kept, so the file
+ * ends as a run of one transaction per migration would leave it.
+ */
+async function applyGroup(db: Database, group: readonly MigrationSource[], browserOnly: boolean): Promise<void> {
+  let whole = 0;
+  await db.execute('migrations.begin');
+  try {
+    for (const migration of group) {
+      for (const statement of arrange(migration.sql).body) await runStatement(db, migration.name, statement, browserOnly);
+      whole += 1;
+    }
+    await db.execute('migrations.record_applied_list', [JSON.stringify(group.map((migration) => migration.name))]);
+    await db.execute('migrations.commit');
+  } catch (error) {
+    await db.execute('migrations.rollback').catch(() => {});
+    if (whole > 0) await applyGroup(db, group.slice(0, whole), browserOnly).catch(() => {});
+    throw error;
+  }
+}
+
+function hasSwitches(migration: MigrationSource): boolean {
+  const { before, after } = arrange(migration.sql);
+  return before.length > 0 || after.length > 0;
+}
+
+/** A new file's migrations, grouped between the ones that set connection switches. */
+async function applyToNewFile(db: Database, pending: readonly MigrationSource[], browserOnly: boolean): Promise<void> {
+  let group: MigrationSource[] = [];
+  const flush = async () => {
+    if (group.length > 0) await applyGroup(db, group, browserOnly);
+    group = [];
+  };
+  for (const migration of pending) {
+    if (!hasSwitches(migration)) {
+      group.push(migration);
+      continue;
+    }
+    await flush();
+    await applyMigration(db, migration, browserOnly);
+  }
+  await flush();
 }
 
 let freshDatabase = false;
@@ -104,7 +150,7 @@ export function isFreshDatabase(): boolean {
 }
 
 /** One run over the open database; resolves to the number of migrations it applied. */
-export async function applyMigrations(list: readonly MigrationSource[]): Promise<number> {
+export async function applyMigrations(backup: PreMigrationBackup, list: readonly MigrationSource[]): Promise<number> {
   const db = getDatabase();
   const browserOnly = runsBrowserOnly();
 
@@ -116,13 +162,17 @@ export async function applyMigrations(list: readonly MigrationSource[]): Promise
   const pending = list.filter((migration) => !recorded.has(migration.name));
   if (pending.length === 0) return 0;
 
-  const platform = getMigrationBackupPlatform();
-  if (platform) {
-    await takePreMigrationBackup(platform, recorded.size);
+  if (backup !== 'none') {
+    await takePreMigrationBackup(backup, recorded.size);
   } else if (!browserOnly) {
-    throw new MigrationError(PRE_MIGRATION_BACKUP_FAILED, 'Backup platform not initialized');
+    // A file on disk is never migrated without its copy, whatever the caller chose.
+    throw new MigrationError(PRE_MIGRATION_BACKUP_FAILED, 'no backup platform for a file on disk');
   }
 
+  if (freshDatabase) {
+    await applyToNewFile(db, pending, browserOnly);
+    return pending.length;
+  }
   let applied = 0;
   for (const migration of pending) {
     await applyMigration(db, migration, browserOnly);
@@ -135,9 +185,9 @@ export async function applyMigrations(list: readonly MigrationSource[]): Promise
  * Single flight: while a run is in progress every call shares it; once it settles the next call
  * starts a new one.
  */
-export function runMigrations(list: readonly MigrationSource[] = MIGRATIONS): Promise<number> {
+export function runMigrations(backup: PreMigrationBackup, list: readonly MigrationSource[] = MIGRATIONS): Promise<number> {
   if (!inFlight) {
-    inFlight = applyMigrations(list).finally(() => {
+    inFlight = applyMigrations(backup, list).finally(() => {
       inFlight = null;
     });
   }

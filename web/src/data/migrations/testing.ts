@@ -28,6 +28,18 @@ function tool(): string {
   return found;
 }
 
+/** Every row of every ordinary table of the file, by table; read beside a host that has it open. */
+export function tableRows(dbFile: string): Record<string, Record<string, unknown>[]> {
+  const tables: Record<string, Record<string, unknown>[]> = {};
+  for (const line of execFileSync(tool(), ['rows', dbFile], { encoding: 'utf8', maxBuffer: 64 << 20 }).split('\n')) {
+    if (!line) continue;
+    const tab = line.indexOf('\t');
+    const table = line.slice(0, tab);
+    (tables[table] ??= []).push(JSON.parse(line.slice(tab + 1)) as Record<string, unknown>);
+  }
+  return tables;
+}
+
 /** The schema as the native dump writes it. */
 export function dumpSchema(dbFile: string): string {
   return execFileSync(tool(), ['dump', dbFile], { encoding: 'utf8' });

@@ -4,13 +4,13 @@
  */
 import { closeDatabaseIfOpen, getDatabase, initDatabase, query, systemMutate } from '../database';
 import { runMigrations } from '../migrations';
-import type { Identifiers, Row, SqlParam } from '../types';
+import type { ExecuteOperationName, Identifiers, Row, SelectOperationName, SqlParam } from '../types';
 
 export interface KestrowDataHooks {
   initDatabase(): Promise<void>;
-  query(operation: string, params?: SqlParam[], identifiers?: Identifiers): Promise<Row[]>;
-  systemMutate(operation: string, params?: SqlParam[], identifiers?: Identifiers): Promise<void>;
-  execute(operation: string, params?: SqlParam[], identifiers?: Identifiers): Promise<number>;
+  query(operation: SelectOperationName, params?: SqlParam[], identifiers?: Identifiers): Promise<Row[]>;
+  systemMutate(operation: ExecuteOperationName, params?: SqlParam[], identifiers?: Identifiers): Promise<void>;
+  execute(operation: ExecuteOperationName, params?: SqlParam[], identifiers?: Identifiers): Promise<number>;
   migrate(): Promise<number>;
   close(): Promise<void>;
 }
@@ -28,6 +28,6 @@ window.__kestrowData = {
   query: (operation, params, identifiers) => query(operation, params, identifiers),
   systemMutate: (operation, params, identifiers) => systemMutate(operation, params, identifiers),
   execute: async (operation, params, identifiers) => (await getDatabase().execute(operation, params, identifiers)).rowsAffected,
-  migrate: () => runMigrations(),
+  migrate: () => runMigrations('none'),
   close: closeDatabaseIfOpen,
 };

@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
-import type { Transport } from '../../shell/bridge/transport';
+import type { Transport } from '../../bridge/transport';
 
 export interface CommandRunner extends Transport {
   /** The XDG_DATA_HOME the runner was started with; the data folder is below it. */

@@ -4,7 +4,7 @@ import { SelectMenu } from '../../shell/kit/SelectMenu';
 import { getActionTrail } from '../action-trail';
 import type { CrashRecovery } from '../bug-reporter-store';
 import { readFullDiagnosticLog, readSessionDiagnosticLog, type DiagnosticLogEntry } from '../diagnostic-log';
-import { buildProjectReportData, buildTaskReportData, reportReaders } from '../report-data';
+import { buildProjectReportData, buildTaskReportData, type ReportReaders } from '../report-data';
 import { buildReportBaseline, getReportBaseline } from '../report-baseline';
 import type { BugReportPayload, ReportBaseline, ReportData } from '../report-payload';
 import { submitBugReportWithTimeout } from '../report-send';
@@ -32,6 +32,7 @@ import { ScopePicker } from './ScopePicker';
 import { StructuralFieldList } from './StructuralFieldList';
 
 export interface BugComposerProps {
+  readers: ReportReaders;
   open: boolean;
   onOpenChange: (open: boolean) => void;
   crashRecovery?: CrashRecovery;
@@ -47,7 +48,7 @@ function categoryLabel(category: BugCategory): string {
 }
 
 /** The full composer, opened from anywhere in the application. */
-export function BugComposer({ open, onOpenChange, crashRecovery }: BugComposerProps) {
+export function BugComposer({ readers, open, onOpenChange, crashRecovery }: BugComposerProps) {
   const currentView = useNavigationStore((s) => s.currentView);
   const selectedEntityId = useNavigationStore((s) => s.selectedEntityId);
   const entityType = useNavigationStore((s) => s.entityType);
@@ -79,7 +80,7 @@ export function BugComposer({ open, onOpenChange, crashRecovery }: BugComposerPr
       return;
     }
     let live = true;
-    reportReaders()
+    readers
       .getTask(selectedEntityId)
       .then(
         (task) => live && setTaskProjectId(typeof task?.project_id === 'string' ? task.project_id : null),
@@ -88,7 +89,7 @@ export function BugComposer({ open, onOpenChange, crashRecovery }: BugComposerPr
     return () => {
       live = false;
     };
-  }, [open, kind, selectedEntityId]);
+  }, [readers, open, kind, selectedEntityId]);
 
   useEffect(() => {
     setLoaded(null);
@@ -96,14 +97,14 @@ export function BugComposer({ open, onOpenChange, crashRecovery }: BugComposerPr
     let live = true;
     const load = scope.scope === 'this_task' ? buildTaskReportData : buildProjectReportData;
     const loadKind = scope.scope === 'this_task' ? 'task' : 'project';
-    load(scope.entityId).then(
+    load(readers, scope.entityId).then(
       (data) => live && setLoaded(data ? { kind: loadKind, data } : null),
       () => live && setLoaded(null),
     );
     return () => {
       live = false;
     };
-  }, [open, attachData, scope.scope, scope.entityId]);
+  }, [readers, open, attachData, scope.scope, scope.entityId]);
 
   useEffect(() => {
     if (!open) return;
@@ -196,6 +197,7 @@ export function BugComposer({ open, onOpenChange, crashRecovery }: BugComposerPr
           <LabeledSwitch label="Attach Data" checked={attachData} onChange={setAttachData} />
           {attachData && (
             <ScopePicker
+              search={readers.searchTasksAndProjects}
               modes={availableScopeModes(kind)}
               mode={currentMode}
               picked={picked}

@@ -73,6 +73,7 @@ export function RecoveryBugButton({ mode, technicalDetails, outboxHydration, bui
           open={open}
           onOpenChange={(next) => (next ? setOpen(true) : close())}
           betaSubmit={async (payload) => {
+            // An unreadable outbox only leaves earlier reports out of view; this report still sends.
             await Promise.resolve(outboxHydration).catch(() => {});
             return submitBugReportWithTimeout(payload);
           }}

@@ -7,6 +7,7 @@ import { formatFieldValue, recoveryCategoryLabel } from './composer-format';
 import { LabeledSwitch } from './LabeledSwitch';
 import { TransparencyFooter } from './TransparencyFooter';
 import './composer.css';
+import { countText } from '../../shell/count-text';
 
 export type ComposerPhase =
   | { kind: 'idle' }
@@ -212,7 +213,7 @@ export function ReportComposer(props: ReportComposerProps) {
                 ]}
               />
             </PreviewGroup>
-            <PreviewGroup name="Your recent actions" summary={`${trail.length} actions`}>
+            <PreviewGroup name="Your recent actions" summary={countText(trail.length, 'action', 'actions')}>
               {trail.length === 0 ? (
                 <p className="composer-note">No recent actions recorded.</p>
               ) : (
@@ -228,7 +229,7 @@ export function ReportComposer(props: ReportComposerProps) {
             </PreviewGroup>
             {props.renderScopedPreview?.()}
             {attachLog && (
-              <PreviewGroup name="Diagnostic log" summary={`${log.length} entries`}>
+              <PreviewGroup name="Diagnostic log" summary={countText(log.length, 'entry', 'entries')}>
                 <LogPreview entries={log} emptyText={emptyLogText ?? 'A diagnostic log is included.'} />
               </PreviewGroup>
             )}

@@ -1,9 +1,10 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { SelectMenu } from '../../shell/kit/SelectMenu';
-import { reportReaders, type SearchResults } from '../report-data';
+import type { ReportReaders, SearchResults } from '../report-data';
 import { scopeModeLabel, type PickedEntity, type ScopeMode } from './composer-format';
 
 export interface ScopePickerProps {
+  search: ReportReaders['searchTasksAndProjects'];
   modes: ScopeMode[];
   mode: ScopeMode;
   picked: PickedEntity | null;
@@ -14,7 +15,7 @@ const SEARCH_FOCUS_DELAY_MS = 30;
 const NO_RESULTS: SearchResults = { tasks: [], projects: [] };
 
 /** Which task or project the report is about. */
-export function ScopePicker({ modes, mode, picked, onChoose }: ScopePickerProps) {
+export function ScopePicker({ search, modes, mode, picked, onChoose }: ScopePickerProps) {
   const [query, setQuery] = useState('');
   const [results, setResults] = useState<SearchResults>(NO_RESULTS);
   const searchRef = useRef<HTMLInputElement>(null);
@@ -33,16 +34,14 @@ export function ScopePicker({ modes, mode, picked, onChoose }: ScopePickerProps)
       return;
     }
     let live = true;
-    reportReaders()
-      .searchTasksAndProjects(query)
-      .then(
-        (found) => live && setResults(found),
-        () => live && setResults(NO_RESULTS),
-      );
+    search(query).then(
+      (found) => live && setResults(found),
+      () => live && setResults(NO_RESULTS),
+    );
     return () => {
       live = false;
     };
-  }, [mode, query]);
+  }, [search, mode, query]);
 
   const pick = (entity: PickedEntity) => {
     setQuery('');

@@ -7,7 +7,7 @@ export function TechnicalDetailsToggle({ details }: { details: string }) {
   return (
     <div className="technical-details">
       <Button variant="ghost" size="sm" aria-expanded={open} aria-controls={id} onClick={() => setOpen(!open)}>
-        Show technical details
+        {open ? 'Hide technical details' : 'Show technical details'}
       </Button>
       {open && (
         <pre id={id} className="technical-details-text">

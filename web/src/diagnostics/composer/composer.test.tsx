@@ -5,9 +5,12 @@ import { resetShellStores } from '../../../test/stores';
 import { createFakeHost, type FakeHost } from '../testing/fake-host';
 import { loadServices } from '../testing/services';
 import type { BugReportPayload } from '../report-payload';
+import type { ReportReaders } from '../report-data';
+import { fakeReportReaders } from '../testing/report-readers';
 
 
 let host: FakeHost;
+let readers: ReportReaders;
 let ui: typeof import('../index');
 let toasts: typeof import('../../shell/notices/toast-store');
 let navigation: typeof import('../../shell/navigation/navigation-store');
@@ -37,7 +40,7 @@ beforeEach(async () => {
     maxEntries: 2000,
     maxBytes: 2000000,
   });
-  ui.provideReportReaders({
+  readers = fakeReportReaders({
     getTask: (id) => Promise.resolve(id === TASK.id ? TASK : null),
     getProject: (id) => Promise.resolve(id === PROJECT.id ? PROJECT : null),
     getDirectTagsForTask: () => Promise.resolve([{ id: 'tag-1', name: 'secret tag' }]),
@@ -53,7 +56,7 @@ function sentReports(): BugReportPayload[] {
 }
 
 function openFromStore(crashRecovery?: { logRecovered: boolean }) {
-  render(<ui.BugComposerHost />);
+  render(<ui.BugComposerHost readers={readers} />);
   act(() => ui.openComposer(crashRecovery));
   return screen.getByRole('dialog', { name: 'Report a bug' });
 }

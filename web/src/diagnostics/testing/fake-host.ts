@@ -2,7 +2,7 @@
  * A scripted stand-in for the native diagnostics commands, for tests that need to steer
  * failures the real host cannot produce on demand. Real-host tests use the command runner.
  */
-import type { Transport } from '../../shell/bridge/transport';
+import type { Transport } from '../../bridge/transport';
 
 export interface Call {
   command: string;

@@ -3,13 +3,13 @@
  * bridge they call goes to the given transport.
  */
 import { vi } from 'vitest';
-import type { Transport } from '../../shell/bridge/transport';
+import type { Transport } from '../../bridge/transport';
 
 export const INSTALL_ID = '0190a3b4-1c2d-7e8f-9a0b-1c2d3e4f5a6b';
 
 export async function loadServices(transport: Transport, options: { desktop?: boolean } = {}) {
   vi.resetModules();
-  const bridge = await import('../../shell/bridge/invoke');
+  const bridge = await import('../../bridge/invoke');
   bridge.installTransport(transport);
   if (options.desktop ?? true) {
     // The bridge object marks the desktop shell; commands still go to the installed transport.

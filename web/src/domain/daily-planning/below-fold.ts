@@ -1,6 +1,5 @@
 /** The below-fold flags of today's list, kept in step with the stretch cut-off. */
-import { LOCAL_USER_ID, type Database, type Operation } from '../../data';
-import type { OperationPair } from '../recurrence-services';
+import { LOCAL_USER_ID, type Database, type Operation, type OperationPair } from '../../data';
 import { isTaskResolved, type VisibleTask } from '../task-record';
 import { computeStretchCutoff, DEFAULT_STRETCH_THRESHOLDS, type StretchThresholds } from './stretch';
 

@@ -1,11 +1,11 @@
 /** Filters evaluated against the stored tasks. */
-import { LOCAL_USER_ID, query, type Identifiers, type Row, type SqlParam } from '../../data';
+import { LOCAL_USER_ID, query, type Identifiers, type Row, type SelectOperationName, type SqlParam } from '../../data';
 import type { VisibleTask } from '../task-record';
 import { parseFilterDocument, type FilterDocument } from './document';
 import { evaluateFilter, toFilterTask, type ExistingIds, type FilterSourceRow } from './evaluate';
 
 export type QueryFunction = <T extends Row = Row>(
-  operation: string,
+  operation: SelectOperationName,
   params?: readonly SqlParam[],
   identifiers?: Identifiers,
 ) => Promise<T[]>;
@@ -19,15 +19,15 @@ export type FilterMatchRow = VisibleTask;
 
 type CatalogueFamily = 'filters' | 'planning_filters';
 
-async function idsOf(queryFunction: QueryFunction, operation: string): Promise<Set<string>> {
+async function idsOf(queryFunction: QueryFunction, operation: SelectOperationName): Promise<Set<string>> {
   const rows = await queryFunction<{ id: string }>(operation, [LOCAL_USER_ID]);
   return new Set(rows.map((row) => row.id));
 }
 
 async function catalogueOf(family: CatalogueFamily, queryFunction: QueryFunction): Promise<FilterCatalogue> {
-  const existingTagIds = await idsOf(queryFunction, `${family}.select_tags`);
-  const existingProjectIds = await idsOf(queryFunction, `${family}.select_projects`);
-  const existingDomainIds = await idsOf(queryFunction, `${family}.select_domains`);
+  const existingTagIds = await idsOf(queryFunction, `${family}.select_tags` as const);
+  const existingProjectIds = await idsOf(queryFunction, `${family}.select_projects` as const);
+  const existingDomainIds = await idsOf(queryFunction, `${family}.select_domains` as const);
   const views = await queryFunction<{ id: string; filter_json: string | null }>(`${family}.select_saved_views`, [LOCAL_USER_ID]);
   const savedViews = new Map<string, FilterDocument>();
   for (const view of views) {

@@ -1,14 +1,14 @@
 // Completing recurring tasks on the real host through the command runner, with undo and redo
 // compared row by row. The clock is pinned to Wednesday 2024-03-06 09:00.
 import { describe, expect, it } from 'vitest';
-import { query, systemMutate } from '../../data';
-import '../recurrence-module';
+import { query, systemMutate, type UndoEntry } from '../../data';
 import { hostEngine, hostEngineReady } from '../testing/engines';
 import { columnsOf, taskRowOf, useFixtureDatabase } from '../testing/pinned-scenario';
-import { checkUndoRedo, idSet, taskRows } from '../testing/scenario';
-import { completeTask } from '../task-lifecycle';
-import { createTask } from '../tasks';
-import { useUndoStore } from '../undo-store';
+import { checkUndoRedo, idSet, snapshotDifferences, taskRows } from '../testing/scenario';
+import { applyTagToTask, createTag } from '../tags';
+import { completeTask } from '../task-completion';
+import { createTask, updateTask } from '../tasks';
+import { undoStore } from '../undo-store';
 import { completeRecurringTask, NO_RECURRENCE_RULE } from './complete';
 
 const engine = hostEngine();
@@ -24,7 +24,7 @@ describe.skipIf(!hostEngineReady)('recurring completion on the host', () => {
   it('completes the task and makes the next generation; undo removes it, redo makes it again', async () => {
     let successorId = '';
     const { result, after } = await checkUndoRedo(read, async () => {
-      const completed = await completeTask('t-rec');
+      const completed = await completeTask('t-rec', 'direct');
       successorId = completed.undoEntry?.cascadeProbe?.successorId ?? '';
       ids.add(successorId);
       return completed;
@@ -65,31 +65,68 @@ describe.skipIf(!hostEngineReady)('recurring completion on the host', () => {
     expect(columnsOf(taskRowOf(after, 't-blocked'), 'is_next_action', 'is_below_fold')).toEqual({ is_next_action: 1, is_below_fold: 1 });
   });
 
-  it('undo removes the successor with its whole subtree and every row that names any of it', async () => {
-    const completed = await completeTask('t-rec');
+  it('undoing the completion leaves the rows later entries own below the successor, so redoing all brings them back', async () => {
+    const store = undoStore;
+    store.clear();
+    const before = await read();
+    const completed = await completeTask('t-rec', 'direct');
+    const successorId = completed.undoEntry?.cascadeProbe?.successorId as string;
+    store.push(completed.undoEntry as UndoEntry, { suppressToast: true });
+    const child = await createTask({ title: 'Child', project_id: 'p-home', parent_task_id: successorId });
+    store.push(child.undoEntry, { suppressToast: true });
+    const tag = await createTag('beta');
+    store.push(tag.undoEntry, { suppressToast: true });
+    const tagged = await applyTagToTask(child.data.id, tag.data.id);
+    store.push(tagged.undoEntry, { suppressToast: true });
+    ids.add(successorId, child.data.id);
+    const after = await read();
+
+    for (let i = 0; i < 4; i += 1) await undoStore.undo();
+    expect(snapshotDifferences(before, await read())).toEqual([]);
+    for (let i = 0; i < 4; i += 1) await undoStore.redo();
+    expect(undoStore.undoStack).toHaveLength(4);
+    expect(snapshotDifferences(after, await read())).toEqual([]);
+    expect(columnsOf(taskRowOf(after, child.data.id), 'parent_task_id', 'deleted_at')).toEqual({ parent_task_id: successorId, deleted_at: null });
+  });
+
+  it('undo takes the successor away with every row that names its subtree, and leaves nothing of it live', async () => {
+    const completed = await completeTask('t-rec', 'direct');
     const entry = completed.undoEntry;
     if (!entry) throw new Error('no entry');
     const successorId = entry.cascadeProbe?.successorId as string;
-    const store = useUndoStore.getState();
+    const store = undoStore;
     store.clear();
     store.push(entry, { suppressToast: true });
+    // Rows without an entry on the stack: a live child, blockers either way and a capture.
     const child = await createTask({ title: 'Child', project_id: 'p-home', parent_task_id: successorId });
-    store.push(child.undoEntry, { suppressToast: true });
-    const grandchild = await createTask({ title: 'Grandchild', project_id: 'p-home', parent_task_id: child.data.id });
-    store.push(grandchild.undoEntry, { suppressToast: true });
-    // Rows that name the subtree without an entry on the stack: a blocker either way and a capture.
-    await systemMutate('tasks.insert_into_task_blockers_2', ['b-child', grandchild.data.id, 't-blocked']);
+    await systemMutate('tasks.insert_into_task_blockers_2', ['b-child', child.data.id, 't-blocked']);
     await systemMutate('tasks.insert_into_task_blockers_2', ['b-other', 't-blocked', child.data.id]);
     await systemMutate('tasks.insert_into_blocker_removal_captures', [
       'c-1', successorId, 'b-gone', 't-blocked', 'local-user', 'task', successorId, null, '2024-03-06 08:00:00', '2024-03-06T08:00:00.000Z',
     ]);
-    for (let i = 0; i < 3; i += 1) await useUndoStore.getState().undo();
-    const subtree = [successorId, child.data.id, grandchild.data.id];
-    expect(await query('task_row_restore.select_tasks_by_ids', ['local-user', ...subtree])).toEqual([]);
-    expect(await query('task_row_restore.select_task_tags_by_ids', subtree)).toEqual([]);
+    await undoStore.undo();
+    const subtree = [successorId, child.data.id];
+    const rows = await query<{ deleted_at: string | null }>('task_row_restore.select_tasks_by_ids', ['local-user', ...subtree]);
+    expect(rows.filter((row) => row.deleted_at === null)).toEqual([]);
+    expect(await query('task_row_restore.select_task_tags_by_ids', [successorId])).toEqual([]);
     expect(await query('task_row_restore.select_task_blockers_by_ids', [...subtree, ...subtree])).toEqual([]);
     expect(await query('task_row_restore.select_blocker_removal_captures_by_ids', [...subtree, ...subtree, ...subtree])).toEqual([]);
     expect((await read())['tasks']?.find((row) => row['id'] === 't-rec')?.['state']).toBe('active');
+  });
+
+  it("the completion's own undo, pressed after a rename, reopens the task and keeps the new title", async () => {
+    const store = undoStore;
+    store.clear();
+    const completed = await completeTask('t-rec', 'direct');
+    store.push(completed.undoEntry as UndoEntry, { suppressToast: true });
+    const renamed = await updateTask('t-rec', { title: 'Water the ferns' });
+    store.push(renamed.undoEntry as UndoEntry, { suppressToast: true });
+    await undoStore.undo(completed.undoEntry?.id);
+    expect(columnsOf(taskRowOf(await read(), 't-rec'), 'state', 'task_type', 'title')).toEqual({
+      state: 'active',
+      task_type: 'recurring',
+      title: 'Water the ferns',
+    });
   });
 
   it('a rule that ends before the next date completes the task without a successor', async () => {
@@ -99,7 +136,7 @@ describe.skipIf(!hostEngineReady)('recurring completion on the host', () => {
   });
 
   it('a rule that no longer reads completes the task as a plain completion', async () => {
-    const { after, result } = await checkUndoRedo(read, () => completeTask('t-unreadable'));
+    const { after, result } = await checkUndoRedo(read, () => completeTask('t-unreadable', 'direct'));
     expect(taskRowOf(after, 't-unreadable')?.['state']).toBe('completed');
     expect(result.undoEntry?.cascadeProbe).toBeUndefined();
   });

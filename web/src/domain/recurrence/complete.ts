@@ -61,15 +61,17 @@ async function successorWrites(
     operationId: 'recurrence.insert_into_search_tasks',
     params: [successorId, task.title ?? '', task.description ?? '', successorId],
   };
+  // Undo leaves the rows that later changes made below the successor to those changes' own entries.
+  const undelete: Operation = { operationId: 'recurrence.update_tasks_undelete_spawn', params: [successorId] };
   return {
-    forwardOps: [spawn, ...tagInserts, searchEntry],
+    forwardOps: [spawn, undelete, ...tagInserts, searchEntry],
     reverseOps: [
       { operationId: 'recurrence.delete_from_blocker_removal_captures', params: [successorId] },
       { operationId: 'recurrence.delete_from_task_blockers', params: [successorId] },
-      { operationId: 'recurrence.delete_from_task_tags', params: [successorId] },
-      { operationId: 'recurrence.delete_from_tasks', params: [successorId] },
+      { operationId: 'recurrence.update_tasks_withdraw_subtree', params: [successorId] },
       { operationId: 'recurrence.delete_from_task_tags_2', params: [successorId] },
-      { operationId: 'recurrence.delete_from_tasks_2', params: [successorId] },
+      { operationId: 'recurrence.update_tasks_withdraw_parent', params: [successorId, successorId] },
+      { operationId: 'recurrence.delete_from_tasks_childless', params: [successorId, successorId] },
       { operationId: 'recurrence.delete_from_search_tasks', params: [successorId] },
     ],
   };
@@ -130,6 +132,7 @@ export async function completeRecurringTask(
       return { result: undefined, forwardOps, reverseOps, ...(successorId ? { cascadeProbe: { successorId } } : {}) };
     },
   });
+  // Background upkeep: the search index is rebuilt whole at the next start.
   if (successorId) await indexTask(successorId).catch(() => {});
   return result;
 }

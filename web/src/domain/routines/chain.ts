@@ -1,12 +1,22 @@
 /** A routine's chain of items, its pointer, and where the pointer goes when an item is resolved. */
 import { dayAtNoon, localDateText, localTimeText } from '../calendar';
 import { getNextCompletionDate, getNextRecurrenceDate, safeParseRule } from '../recurrence';
-import type { ChainAdvancePlan, DailyPositionDecision } from '../recurrence-services';
 import { isTaskResolved, type Task, type VisibleTask } from '../task-record';
 import { getTaskTree, type TaskTreeNode } from '../task-tree';
 import { isPlaceableToday } from './placement';
 
-export type { ChainAdvancePlan, DailyPositionDecision } from '../recurrence-services';
+/** Where a routine successor's daily position goes when the pointer moves on. */
+export type DailyPositionDecision =
+  | { kind: 'allocate' }
+  | { kind: 'inherit'; position: string | null }
+  | { kind: 'none' }
+  | { kind: 'keep' };
+
+export interface ChainAdvancePlan {
+  successor: { row: Task; day: string; decision: DailyPositionDecision } | null;
+  missed: Task[];
+  stalled: boolean;
+}
 
 function withoutTreeFields(node: TaskTreeNode): VisibleTask {
   const row: Partial<TaskTreeNode> = { ...node };

@@ -2,14 +2,14 @@
 import { z } from 'zod';
 import { recordAction } from '../../diagnostics/action-trail';
 import { getNow } from '../../diagnostics/clock';
-import { batch, captureNow, LOCAL_USER_ID, mutate, query, type Database, type MutateResult, type Operation, type UndoEntry } from '../../data';
+import { batch, captureNow, LOCAL_USER_ID, mutate, query, type MutateResult, type Operation, type UndoEntry } from '../../data';
 import { localDateText } from '../calendar';
-import type { ChainAdvancePlan, OperationPair } from '../recurrence-services';
 import { buildTaskRowRestoreOp, captureTaskRows, restoreCascadeBlockerOps } from '../task-lifecycle';
 import { isTaskResolved, TASK_NOT_FOUND, type RoutineTaskState, type Task } from '../task-record';
 import { mintDailyInsertionPosition } from '../task-tree';
 import { getTasksForDailyView } from '../tasks';
-import { getRoutineChain, isCycleComplete, planChainAdvance } from './chain';
+import { getRoutineChain, isCycleComplete, planChainAdvance, type ChainAdvancePlan } from './chain';
+import { recordMissed } from './missed';
 
 export const NOT_A_ROUTINE_ITEM = 'reopenRoutineItem: task is not a routine item';
 
@@ -24,25 +24,6 @@ function stateFor(outcome: RoutineOutcome): ResolvedState {
 
 async function capturedRow(id: string): Promise<Task | undefined> {
   return (await captureTaskRows([id])).get(id);
-}
-
-/** Marks the rows missed; their captured rows come back on undo. */
-export async function recordMissed(db: Database, rows: readonly Pick<Task, 'id'>[]): Promise<OperationPair> {
-  const captured = await captureTaskRows(rows.map((row) => row.id));
-  const today = localDateText(getNow());
-  const forwardOps: Operation[] = [];
-  const reverseOps: Operation[] = [];
-  for (const row of rows) {
-    const was = captured.get(row.id);
-    if (!was) continue;
-    const op: Operation = isTaskResolved(was)
-      ? { operationId: 'recurrence.update_tasks_missed_resolved', params: [was.id] }
-      : { operationId: 'recurrence.update_tasks_missed_unresolved', params: [today, was.id] };
-    await db.execute(op.operationId, op.params);
-    forwardOps.push(op);
-    reverseOps.push(buildTaskRowRestoreOp(was));
-  }
-  return { forwardOps, reverseOps };
 }
 
 /** The successor's write and its reverse, by its daily-position decision. */

@@ -2,12 +2,11 @@
 // with every column of the touched rows compared. The clock is pinned to Wednesday 2024-03-06 09:00.
 import { describe, expect, it, vi } from 'vitest';
 import { query } from '../../data';
-import '../recurrence-module';
 import { hostEngine, hostEngineReady } from '../testing/engines';
 import { columnsOf, taskRowOf, useFixtureDatabase } from '../testing/pinned-scenario';
 import { checkUndoRedo, idSet, taskRows } from '../testing/scenario';
 import { updateTask } from '../tasks';
-import { useUndoStore } from '../undo-store';
+import { undoStore } from '../undo-store';
 import { applyRecurrenceRuleToTasks } from '../recurrence/complete';
 import {
   advanceRoutineChain,
@@ -155,8 +154,8 @@ describe.skipIf(!hostEngineReady)('routines on the host', () => {
   it('the deferred wrap pushes its entry and refreshes', async () => {
     await bulkResolveRoutine('p-routine', 'completed');
     const refresh = vi.fn();
-    await scheduleRoutineWrap('p-routine', { delayMs: 0, pushUndo: (entry) => useUndoStore.getState().push(entry, { suppressToast: true }), triggerRefresh: refresh });
-    expect(useUndoStore.getState().undoStack[0]?.label).toBe('Stretch cycle wrapped');
+    await scheduleRoutineWrap('p-routine', { delayMs: 0, pushUndo: (entry) => undoStore.push(entry, { suppressToast: true }), triggerRefresh: refresh });
+    expect(undoStore.undoStack[0]?.label).toBe('Stretch cycle wrapped');
     expect(refresh).toHaveBeenCalledTimes(1);
   });
 

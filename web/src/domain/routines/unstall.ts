@@ -1,7 +1,6 @@
 /** When a rule change gives every item of a stalled routine a rule again, the pointer comes back. */
-import type { Database, Operation } from '../../data';
+import type { Database, Operation, OperationPair } from '../../data';
 import { getNextCompletionDate, getNextRecurrenceDate, safeParseRule } from '../recurrence';
-import type { OperationPair } from '../recurrence-services';
 import { isTaskResolved, type Task } from '../task-record';
 import { findUnscheduledItems, pointerOf } from './chain';
 

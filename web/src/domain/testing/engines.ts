@@ -10,13 +10,14 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Database as EngineDatabase, SqlJsStatic } from 'sql.js';
 import { vi } from 'vitest';
-import { installTransport, invoke } from '../../shell/bridge/invoke';
+import { installTransport, invoke } from '../../bridge/invoke';
 import { closeDatabaseIfOpen, initDatabase, type Database } from '../../data';
 import { desktopDatabase } from '../../data/database';
 import { browserOnlyTransport } from '../../data/browser-db/transport';
 import { createWebDatabase, useEngineLoader } from '../../data/browser-db/web-database';
 import { runMigrations } from '../../data/migrations';
 import { migrationsToolPath } from '../../data/migrations/testing';
+import { callsInFlight } from '../../data/testing/calls-in-flight';
 import { commandRunnerPath, startCommandRunner, type CommandRunner } from '../../data/testing/command-runner';
 import { nodeEngine } from '../../data/testing/node-engine';
 
@@ -39,20 +40,29 @@ export interface ScenarioEngine {
 export const hostEngineReady = Boolean(commandRunnerPath() && migrationsToolPath());
 
 /** The host: one runner per file, one new database file per `open`. */
-export function hostEngine(): ScenarioEngine {
+export function hostEngine(): ScenarioEngine & { file(): string } {
   let runner: CommandRunner | null = null;
   let restoreTransport: () => void = () => {};
   let count = 0;
+  const calls = callsInFlight();
   return {
     name: 'host',
     hasSearch: true,
+    /** The file of the latest `open`, for reading what no registered operation returns. */
+    file() {
+      if (!runner) throw new Error('host engine not started');
+      return path.join(runner.dataFolder, `scenario-${count}.db`);
+    },
     async start() {
-      runner = startCommandRunner();
-      mkdirSync(runner.dataFolder, { recursive: true });
-      restoreTransport = installTransport(runner);
+      const started = startCommandRunner();
+      runner = started;
+      mkdirSync(started.dataFolder, { recursive: true });
+      restoreTransport = installTransport({ invoke: (command, args) => calls.track(started.invoke(command, args)) });
     },
     async open(fixture = 'base') {
       if (!runner) throw new Error('host engine not started');
+      await calls.settled();
+      // Cleanup between tests: a database already closed by the test is fine.
       await closeDatabaseIfOpen().catch(() => {});
       count += 1;
       const fileName = `scenario-${count}.db`;
@@ -68,6 +78,8 @@ export function hostEngine(): ScenarioEngine {
       return initDatabase(handle);
     },
     async stop() {
+      await calls.settled();
+      // Cleanup between tests: a database already closed by the test is fine.
       await closeDatabaseIfOpen().catch(() => {});
       restoreTransport();
       await runner?.stop();
@@ -109,6 +121,7 @@ export function browserEngine(): ScenarioEngine {
       restoreTransport = installTransport(browserOnlyTransport);
     },
     async open(fixture = 'base') {
+      // Cleanup between tests: a database already closed by the test is fine.
       await closeDatabaseIfOpen().catch(() => {});
       const handle = await initDatabase(await createWebDatabase());
       if (migrated) {
@@ -117,7 +130,7 @@ export function browserEngine(): ScenarioEngine {
       } else {
         const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
         try {
-          await runMigrations();
+          await runMigrations('none');
         } finally {
           warn.mockRestore();
         }
@@ -128,6 +141,7 @@ export function browserEngine(): ScenarioEngine {
       return handle;
     },
     async stop() {
+      // Cleanup between tests: a database already closed by the test is fine.
       await closeDatabaseIfOpen().catch(() => {});
       restoreTransport();
       restoreLoader();

@@ -9,7 +9,7 @@
  */
 import { expect } from 'vitest';
 import { LOCAL_USER_ID, query, type Row, type UndoEntry } from '../../data';
-import { useUndoStore } from '../undo-store';
+import { undoStore } from '../undo-store';
 
 export type Snapshot = Record<string, Row[]>;
 export type SnapshotReader = () => Promise<Snapshot>;
@@ -22,7 +22,9 @@ const ROW_KEYS: Readonly<Record<string, readonly string[]>> = {
 const IGNORED_COLUMNS = ['updated_at'];
 
 function rowKey(table: string, row: Row): string {
-  const keys = ROW_KEYS[table] ?? ['id'];
+  const keys = ROW_KEYS[table] ?? (Object.hasOwn(row, 'id') ? ['id'] : null);
+  // A table without a key column matches rows by their whole content.
+  if (!keys) return JSON.stringify(comparable(row));
   return JSON.stringify(keys.map((key) => row[key]));
 }
 
@@ -32,12 +34,24 @@ function comparable(row: Row): Row {
   return copy;
 }
 
+/**
+ * Tag rows of a task that is soft-deleted on that side are left out: inherited tags are written outside
+ * the creating entry and stay on the soft-deleted row, where nothing reads them.
+ */
+function visibleRows(snapshot: Snapshot, table: string): Row[] {
+  const rows = snapshot[table] ?? [];
+  const tasks = snapshot['tasks'];
+  if (table !== 'task_tags' || !tasks) return rows;
+  const deleted = new Set(tasks.filter((task) => task['deleted_at'] ?? null).map((task) => task['id']));
+  return rows.filter((row) => !deleted.has(row['task_id']));
+}
+
 /** Differences between two snapshots, one line each; empty when they hold the same rows. */
 export function snapshotDifferences(expected: Snapshot, actual: Snapshot): string[] {
   const differences: string[] = [];
   for (const table of new Set([...Object.keys(expected), ...Object.keys(actual)])) {
-    const left = new Map((expected[table] ?? []).map((row) => [rowKey(table, row), row]));
-    const right = new Map((actual[table] ?? []).map((row) => [rowKey(table, row), row]));
+    const left = new Map(visibleRows(expected, table).map((row) => [rowKey(table, row), row]));
+    const right = new Map(visibleRows(actual, table).map((row) => [rowKey(table, row), row]));
     for (const key of new Set([...left.keys(), ...right.keys()])) {
       const a = left.get(key);
       const b = right.get(key);
@@ -71,7 +85,7 @@ export async function checkUndoRedo<R extends { undoEntry: UndoEntry | null }>(
   apply: () => Promise<R>,
   options: { unchanged?: boolean } = {},
 ): Promise<ScenarioOutcome<R>> {
-  const store = useUndoStore.getState();
+  const store = undoStore;
   store.clear();
   const before = await read();
   const result = await apply();
@@ -81,11 +95,11 @@ export async function checkUndoRedo<R extends { undoEntry: UndoEntry | null }>(
   if (!options.unchanged) expect(snapshotDifferences(before, after), 'the write changed nothing').not.toEqual([]);
   store.push(entry, { suppressToast: true });
   for (let round = 1; round <= 2; round += 1) {
-    await useUndoStore.getState().undo();
-    expect(useUndoStore.getState().redoStack[0]?.id, `undo round ${round} kept the entry`).toBe(entry.id);
+    await undoStore.undo();
+    expect(undoStore.redoStack[0]?.id, `undo round ${round} kept the entry`).toBe(entry.id);
     expect(snapshotDifferences(before, await read()), `after undo, round ${round}`).toEqual([]);
-    await useUndoStore.getState().redo();
-    expect(useUndoStore.getState().undoStack[0]?.id, `redo round ${round} kept the entry`).toBe(entry.id);
+    await undoStore.redo();
+    expect(undoStore.undoStack[0]?.id, `redo round ${round} kept the entry`).toBe(entry.id);
     expect(snapshotDifferences(after, await read()), `after redo, round ${round}`).toEqual([]);
   }
   return { result, entry, before, after };

@@ -47,9 +47,12 @@ export function PickerCombobox({
     if (autoFocus) inputRef.current?.focus();
   }, [autoFocus]);
 
+  // Spoken when the number of matches changes, not on every keystroke that keeps it.
+  const announcedCount = useRef(0);
   useEffect(() => {
-    if (text !== '' && entries.length > 0) announce(countText(entries.length));
-    // Announced once per typed text, not on every render.
+    if (text === '') return;
+    if (entries.length > 0 && entries.length !== announcedCount.current) announce(countText(entries.length));
+    announcedCount.current = entries.length;
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [text, entries.length]);
 

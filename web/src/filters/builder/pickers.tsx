@@ -4,6 +4,7 @@ import { getDomains, type Domain } from '../../domain/domains';
 import { getSavedViews, parseBrokenTerms, type SavedView } from '../../domain/saved-views';
 import { getTags, type Tag } from '../../domain/tags';
 import { PickerCombobox, type PickerEntry } from './PickerCombobox';
+import { countText } from '../../shell/count-text';
 
 export interface PickerProps {
   excludeIds?: readonly string[];
@@ -61,7 +62,7 @@ export function TagPicker({ candidates, ...props }: PickerProps & { candidates?:
       initialText={props.initialText}
       entriesFor={(text) => matchEntries(entries, text, props)}
       createLabelFor={props.offerCreate ? (trimmed, found) => (found.length === 0 ? `Create new tag “${trimmed}”` : null) : undefined}
-      countText={(n) => `${n} tag suggestions`}
+      countText={(n) => countText(n, 'tag suggestion', 'tag suggestions')}
       onConfirm={props.onConfirm}
       onDismiss={props.onDismiss}
     />
@@ -84,7 +85,7 @@ export function SavedViewPicker(props: PickerProps) {
       createLabelFor={
         props.offerCreate ? (trimmed) => (views.some((view) => view.name === trimmed) ? null : `Save as new view: "${trimmed}"`) : undefined
       }
-      countText={(n) => `${n} saved view suggestions`}
+      countText={(n) => countText(n, 'saved view suggestion', 'saved view suggestions')}
       onConfirm={props.onConfirm}
       onDismiss={props.onDismiss}
     />
@@ -101,7 +102,7 @@ export function DomainPicker({ showAllOnEmpty = true, ...props }: PickerProps) {
       autoFocus={props.autoFocus}
       entriesFor={(text) => matchEntries(entries, text, { ...props, showAllOnEmpty, trim: true })}
       createLabelFor={props.offerCreate ? (trimmed) => `Create new domain: "${trimmed}"` : undefined}
-      countText={(n) => `${n} domain suggestions`}
+      countText={(n) => countText(n, 'domain suggestion', 'domain suggestions')}
       onConfirm={props.onConfirm}
       onDismiss={props.onDismiss}
     />

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import type { UndoEntry } from '../../data';
-import { evenKeys, keyBetween } from '../../domain/order-keys';
+import { evenKeys } from '../../domain/order-keys';
 import {
   deleteSavedView,
   getSavedViews,
@@ -10,7 +10,7 @@ import {
   setSavedViewShowInSidebar,
   type SavedView,
 } from '../../domain/saved-views';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { Button } from '../../shell/kit/Button';
 import { EmptyState } from '../../shell/kit/EmptyState';
 import { InlineEditText } from '../../shell/kit/inline-edit';
@@ -19,10 +19,10 @@ import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { ManagementScreen, NO_SORT } from './ManagementScreen';
 import { DefaultsMenu, FlagToggle, OrdinalCell, RowEndButton, rowsReplacement, SidebarToggle } from './ManagementParts';
-import { byPosition, ordinalMove, positionOf } from './ordinal-move';
+import { byPosition, ordinalMove } from './ordinal-move';
 import { screenRegistry } from './screen-columns';
 import { useReloadKey } from './use-reload';
-import { moveSavedView, setAllViewsInDailyPlanning, setAllViewsInSidebar } from './view-writes';
+import { moveSavedViewBetween, setAllViewsInDailyPlanning, setAllViewsInSidebar } from './view-writes';
 
 // Filter rows keep their stored order: their headers do not sort.
 const FILTER_REGISTRY = screenRegistry('inherit', false);
@@ -70,7 +70,7 @@ export function FilterManagementView() {
   const run = async (write: Promise<{ undoEntry: UndoEntry }> | null, message: string | null) => {
     if (!write) return;
     try {
-      useUndoStore.getState().push((await write).undoEntry);
+      undoStore.push((await write).undoEntry);
       triggerRefresh();
       if (message !== null) announce(message);
     } catch (error) {
@@ -86,12 +86,11 @@ export function FilterManagementView() {
   const moveTo = (view: SavedView, index: number, typed: number) => {
     const move = ordinalMove(typed, index, rows);
     if (!move) return;
-    void run(moveSavedView(view, keyBetween(positionOf(rows, move.beforeId), positionOf(rows, move.afterId))), `Item moved to position ${move.ordinal}`);
+    void run(moveSavedViewBetween(rows, view.id, move.beforeId, move.afterId), `Item moved to position ${move.ordinal}`);
   };
 
   const reorder = (movedId: string, beforeId: string | null, afterId: string | null) => {
-    const view = rows.find((v) => v.id === movedId);
-    if (view) void run(moveSavedView(view, keyBetween(positionOf(rows, beforeId), positionOf(rows, afterId))), null);
+    if (rows.some((v) => v.id === movedId)) void run(moveSavedViewBetween(rows, movedId, beforeId, afterId), null);
   };
 
   const addButton = (

@@ -92,6 +92,7 @@ function ManagementGrid<T extends ManagementItem>(props: ManagementScreenProps<T
         <div
           role="grid"
           aria-label={gridLabel}
+          aria-rowcount={items.length + (isCompact ? 0 : 1)}
           data-grid-container="true"
           className="task-grid-container"
           data-block={isCompact || undefined}
@@ -115,8 +116,9 @@ function ManagementGrid<T extends ManagementItem>(props: ManagementScreenProps<T
             getItemLabel={(item) => item.name}
             onReorder={props.onReorder}
             ariaLabel={`${gridLabel} rows`}
+            headerRowCount={isCompact ? 0 : 1}
             renderRow={(item, focus) => {
-              const row = { role: 'row', 'aria-label': item.name, className: 'task-row management-row', 'data-focused': focus.focused || undefined, onFocus: focus.onFocus };
+              const row = { role: 'row', 'aria-rowindex': focus.ariaRowIndex, 'aria-label': item.name, className: 'task-row management-row', 'data-focused': focus.focused || undefined, onFocus: focus.onFocus };
               return isCompact ? (
                 <div {...row} data-layout="flex">
                   <div className="task-row-primary">

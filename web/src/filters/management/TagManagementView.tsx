@@ -1,7 +1,6 @@
 import { useEffect, useState } from 'react';
 import { loadUserPreferences } from '../../diagnostics/preferences';
 import { usePreferencesStore } from '../../diagnostics/preferences-store';
-import { keyBetween } from '../../domain/order-keys';
 import {
   createTag,
   deleteTag,
@@ -10,12 +9,12 @@ import {
   renameTag,
   searchTags,
   setTagInheritable,
-  setTagPosition,
   setTagShowInSidebar,
   type Tag,
 } from '../../domain/tags';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
+import { hostErrorMessage } from '../../bridge/host-error';
 import {
   AlertDialog,
   AlertDialogAction,
@@ -35,23 +34,19 @@ import { TagPicker } from '../builder/pickers';
 import type { SortPair } from '../../workspace/grid/task-sort';
 import { ManagementScreen, NO_SORT } from './ManagementScreen';
 import { DefaultsMenu, FlagToggle, OrdinalCell, RowEndButton, rowsReplacement, SidebarToggle } from './ManagementParts';
-import { byPosition, ordinalMove, positionOf } from './ordinal-move';
+import { byPosition, ordinalMove } from './ordinal-move';
 import { screenRegistry } from './screen-columns';
-import { asTagSort, setAllTagsInheritable, setAllTagsInSidebar, sortTags, writeSortedTagPositions } from './tag-writes';
+import { asTagSort, moveTagBetween, setAllTagsInheritable, setAllTagsInSidebar, sortTags, writeSortedTagPositions } from './tag-writes';
 import { useReloadKey } from './use-reload';
 
 export const TAGS_LOAD_FAILED = "Your tags didn't load. Try again in a moment.";
 
-const push = (entry: UndoEntry) => useUndoStore.getState().push(entry);
+const push = (entry: UndoEntry) => undoStore.push(entry);
 const TAG_REGISTRY = screenRegistry('daily_plan', true);
 
 interface Merge {
   source: Tag;
   target: Tag;
-}
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 /** "Manage Tags": every tag with its order, flags, rename and merge, and the defaults for new tags. */
@@ -78,7 +73,7 @@ export function TagManagementView() {
         });
       },
       (error: unknown) => {
-        console.error('TagManagementView loadData failed:', errorText(error));
+        console.error('TagManagementView loadData failed:', hostErrorMessage(error));
         if (live) setLoadError(TAGS_LOAD_FAILED);
       },
     );
@@ -94,7 +89,7 @@ export function TagManagementView() {
       if (refresh) triggerRefresh();
       if (message !== null) announce(message);
     } catch (error) {
-      console.error('TagManagementView write failed:', errorText(error));
+      console.error('TagManagementView write failed:', hostErrorMessage(error));
     }
     reload();
   };
@@ -108,7 +103,7 @@ export function TagManagementView() {
       triggerRefresh();
       reload();
     } catch (error) {
-      setCreateError(errorText(error).includes('already exists') ? `"${name.toLowerCase()}" already exists` : 'Could not create tag');
+      setCreateError(hostErrorMessage(error).includes('already exists') ? `"${name.toLowerCase()}" already exists` : 'Could not create tag');
     }
   };
 
@@ -117,13 +112,11 @@ export function TagManagementView() {
   const moveTo = (tag: Tag, index: number, typed: number) => {
     const move = ordinalMove(typed, index, rows);
     if (!move) return;
-    const position = keyBetween(positionOf(rows, move.beforeId), positionOf(rows, move.afterId));
-    void run(setTagPosition(tag.id, position), `Item moved to position ${move.ordinal}`);
+    void run(moveTagBetween(rows, tag.id, move.beforeId, move.afterId), `Item moved to position ${move.ordinal}`);
   };
 
   const reorder = (movedId: string, beforeId: string | null, afterId: string | null) => {
-    const position = keyBetween(positionOf(rows, beforeId), positionOf(rows, afterId));
-    void run(setTagPosition(movedId, position), null);
+    void run(moveTagBetween(rows, movedId, beforeId, afterId), null);
   };
 
   const sortBy = (pair: SortPair) => {

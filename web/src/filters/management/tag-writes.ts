@@ -1,7 +1,7 @@
 /** The tag screen's writes that touch every tag: sorting by a column and the two defaults. */
 import { batch, type Database, type MutateResult, type Operation } from '../../data';
-import { evenKeys } from '../../domain/order-keys';
-import type { Tag } from '../../domain/tags';
+import { evenKeys, placeBetween } from '../../domain/order-keys';
+import { setTagPosition, type Tag } from '../../domain/tags';
 
 export type TagSortColumn = 'name' | 'inherit' | 'sidebar';
 
@@ -47,22 +47,39 @@ function tagBatch(label: string, forwardOps: Operation[], reverseOps: Operation[
   });
 }
 
+/**
+ * Moves a tag between two others of the screen's order. Neighbours without room between their keys
+ * give the whole list fresh keys, in the same one entry.
+ */
+export function moveTagBetween(tags: readonly Tag[], movedId: string, beforeId: string | null, afterId: string | null): Promise<MutateResult<void>> {
+  const writes = placeBetween(tags, movedId, beforeId, afterId);
+  const [only] = writes;
+  if (writes.length === 1 && only?.id === movedId) return setTagPosition(movedId, only.position ?? '');
+  const was = new Map(tags.map((tag) => [tag.id, tag.position]));
+  const write = (id: string, position: string | null | undefined): Operation => ({ operationId: 'tag_management.update_tags', params: [position ?? '', id] });
+  return tagBatch(
+    'Reordered tag',
+    writes.map((w) => write(w.id, w.position)),
+    writes.map((w) => write(w.id, was.get(w.id))),
+  );
+}
+
 /** Even keys for the sorted order, written in one batch; undo writes the old positions. */
 export function writeSortedTagPositions(sorted: readonly Tag[], columnId: string): Promise<MutateResult<void>> {
   const keys = evenKeys(sorted);
-  const forward = sorted.map((tag, i) => ({ operationId: 'tag_management.update_tags', params: [keys[i] ?? '', tag.id] }));
-  const reverse = sorted.map((tag) => ({ operationId: 'tag_management.update_tags', params: [tag.position, tag.id] }));
+  const forward = sorted.map((tag, i): Operation => ({ operationId: 'tag_management.update_tags', params: [keys[i] ?? '', tag.id] }));
+  const reverse = sorted.map((tag): Operation => ({ operationId: 'tag_management.update_tags', params: [tag.position, tag.id] }));
   return tagBatch(`Sort by ${columnId}`, forward, reverse);
 }
 
 export function setAllTagsInheritable(tags: readonly Tag[], on: boolean): Promise<MutateResult<void>> {
-  const forward = tags.map((tag) => ({ operationId: 'tag_management.update_tags_2', params: [on ? 1 : 0, tag.id] }));
-  const reverse = tags.map((tag) => ({ operationId: 'tag_management.update_tags_2', params: [tag.inheritable, tag.id] }));
+  const forward = tags.map((tag): Operation => ({ operationId: 'tag_management.update_tags_2', params: [on ? 1 : 0, tag.id] }));
+  const reverse = tags.map((tag): Operation => ({ operationId: 'tag_management.update_tags_2', params: [tag.inheritable, tag.id] }));
   return tagBatch(on ? 'Set all tags inheritable' : 'Set all tags non-inheritable', forward, reverse);
 }
 
 export function setAllTagsInSidebar(tags: readonly Tag[], on: boolean): Promise<MutateResult<void>> {
-  const forward = tags.map((tag) => ({ operationId: 'tag_management.update_tags_3', params: [on ? 1 : 0, tag.id] }));
-  const reverse = tags.map((tag) => ({ operationId: 'tag_management.update_tags_3', params: [tag.show_in_sidebar, tag.id] }));
+  const forward = tags.map((tag): Operation => ({ operationId: 'tag_management.update_tags_3', params: [on ? 1 : 0, tag.id] }));
+  const reverse = tags.map((tag): Operation => ({ operationId: 'tag_management.update_tags_3', params: [tag.show_in_sidebar, tag.id] }));
   return tagBatch(on ? 'Show all tags in sidebar' : 'Hide all tags from sidebar', forward, reverse);
 }

@@ -1,5 +1,6 @@
 /** The filter screen's writes over many views: order, and the sidebar and daily-planning defaults. */
 import { batch, type MutateResult, type Operation } from '../../data';
+import { placeBetween } from '../../domain/order-keys';
 import type { SavedView } from '../../domain/saved-views';
 import { runEach } from './tag-writes';
 
@@ -16,12 +17,24 @@ function viewBatch(label: string, entityId: string, forwardOps: Operation[], rev
   });
 }
 
-export function moveSavedView(view: SavedView, position: string): Promise<MutateResult<void>> {
+/**
+ * Moves a view between two others of the screen's order. Neighbours without room between their
+ * keys give the whole list fresh keys, in the same one entry.
+ */
+export function moveSavedViewBetween(
+  views: readonly SavedView[],
+  movedId: string,
+  beforeId: string | null,
+  afterId: string | null,
+): Promise<MutateResult<void>> {
+  const writes = placeBetween(views, movedId, beforeId, afterId);
+  const was = new Map(views.map((view) => [view.id, view.position]));
+  const write = (id: string, position: string | null | undefined): Operation => ({ operationId: 'saved_views.update_saved_views_3', params: [position ?? '', id] });
   return viewBatch(
     'Reorder filter',
-    view.id,
-    [{ operationId: 'saved_views.update_saved_views_3', params: [position, view.id] }],
-    [{ operationId: 'saved_views.update_saved_views_3', params: [view.position, view.id] }],
+    movedId,
+    writes.map((w) => write(w.id, w.position)),
+    writes.map((w) => write(w.id, was.get(w.id))),
   );
 }
 

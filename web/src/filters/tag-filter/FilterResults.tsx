@@ -20,7 +20,7 @@ export function FilterResults({ state, entityId, columnConfig, onColumnConfigCha
       columnConfig={columnConfig}
       entityType="tag"
       entityId={entityId}
-      ariaLabel={`Tasks tagged ${state.name}`}
+      ariaLabel={state.mode === 'tag' ? `Tasks tagged ${state.name}` : `${state.name} tasks`}
       onColumnConfigChanged={onColumnConfigChanged}
       onUpdated={onUpdated}
       positionField="flat_position"

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { checkFilterName, type FilterDocument } from '../../domain/filters';
 import { createSavedView } from '../../domain/saved-views';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { Button } from '../../shell/kit/Button';
 import { Dialog, DialogContent, DialogFooter, DialogTitle } from '../../shell/kit/Dialog';
 import { TextInput } from '../../shell/kit/TextInput';
@@ -40,7 +40,7 @@ export function SaveFilterDialog({ open, suggestedName, filter, onClose }: SaveF
     }
     try {
       const result = await createSavedView({ name: checked.name, filter_json: JSON.stringify(filter) });
-      useUndoStore.getState().push(result.undoEntry);
+      undoStore.push(result.undoEntry);
       triggerRefresh();
       announce(`Saved view "${checked.name}" created`);
       onClose();

@@ -119,7 +119,7 @@ export function TagFilterView({ entityId, isPrimaryNavigation = true }: EntitySc
             }
           />
         )}
-        {state.loaded &&
+        {state.matchesRead &&
           columnConfig &&
           (state.tasks.length === 0 ? (
             <EmptyState

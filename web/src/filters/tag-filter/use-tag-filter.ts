@@ -16,10 +16,11 @@ import {
   type SavedView,
 } from '../../domain/saved-views';
 import { getTags, getTagsForTasks, renameTag, type Tag, type TagWithTask } from '../../domain/tags';
-import { subscribeUndoApplied, useUndoStore } from '../../domain/undo-store';
+import { subscribeUndoApplied, undoStore } from '../../domain/undo-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh, useRefreshStore } from '../../shell/notices/refresh-store';
 import { dropBrokenPills, emptyFilter, referenceProblemText } from './save-checks';
+import { countText } from '../../shell/count-text';
 
 export type TagFilterMode = 'tag' | 'view' | 'new';
 
@@ -45,6 +46,8 @@ export interface TagFilterState {
   usedBy: SavedView[];
   error: string | null;
   loaded: boolean;
+  /** The matches of the filter have been read at least once. */
+  matchesRead: boolean;
 }
 
 function initialState(): TagFilterState {
@@ -64,6 +67,7 @@ function initialState(): TagFilterState {
     usedBy: [],
     error: null,
     loaded: false,
+    matchesRead: false,
   };
 }
 
@@ -110,13 +114,14 @@ export function useTagFilter(id: string) {
       void captureAnalyticsEvent('saved_filter_applied');
     }
     const stored = parseFilterDocument(view.filter_json) ?? emptyFilter();
-    baseline.current = stored;
     const usedBy = await findViewsReferencing('view', id);
     const notices = parseBrokenTerms(view.broken_terms);
     if (notices.length > 0) await clearBrokenTerms(id);
-    // The notice says the pills were removed, so the edited filter goes without them.
+    // The notice says the pills were removed, so the edited filter goes without them. That is
+    // no change of the user's, so it is the baseline too.
     const filter = dropBrokenPills(stored, notices);
-    return { tags, name: view.name, mode: 'view', filter, dirty: JSON.stringify(filter) !== JSON.stringify(stored), usedBy, notices, loaded: true };
+    baseline.current = filter;
+    return { tags, name: view.name, mode: 'view', filter, dirty: false, usedBy, notices, loaded: true };
   }, [id]);
 
   const laterLoad = useCallback(async (filter: FilterDocument, mode: TagFilterMode): Promise<Partial<TagFilterState>> => {
@@ -129,11 +134,12 @@ export function useTagFilter(id: string) {
     }
     const tasks = await getFilterMatches(filter);
     next.tasks = tasks;
+    next.matchesRead = true;
     if (tasks.length > 0) {
       next.tagsByTask = await getTagsForTasks(tasks.map((task) => task.id));
       const projectIds = [...new Set(tasks.map((task) => task.project_id).filter((p): p is string => typeof p === 'string'))];
       next.projectInfo = await getProjectInfoBatch(projectIds);
-      announce(`${tasks.length} tasks`);
+      announce(countText(tasks.length, 'task', 'tasks'));
     }
     return next;
   }, [id]);
@@ -167,7 +173,7 @@ export function useTagFilter(id: string) {
     try {
       if (!(await checkBeforeSave())) return false;
       const result = await updateSavedViewFilter(id, JSON.stringify(state.filter));
-      useUndoStore.getState().push(result.undoEntry);
+      undoStore.push(result.undoEntry);
       baseline.current = state.filter;
       patch({ dirty: false });
       triggerRefresh();
@@ -199,7 +205,7 @@ export function useTagFilter(id: string) {
     if (name === '') return;
     try {
       const result = state.mode === 'view' ? await renameSavedView(id, name) : await renameTag(id, name);
-      useUndoStore.getState().push(result.undoEntry);
+      undoStore.push(result.undoEntry);
       patch({ name: state.mode === 'tag' ? name.toLowerCase() : name });
       triggerRefresh();
       announce(`Renamed to "${name}"`);

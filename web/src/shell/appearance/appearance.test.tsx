@@ -13,6 +13,19 @@ function Root() {
 
 const root = document.documentElement;
 
+/** A store of the test's own that keeps the row in memory, as the real one keeps it in the database. */
+function connectMemoryPreferences(): () => void {
+  let state: { preferences: Record<string, unknown> } = { preferences: {} };
+  const listeners = new Set<(next: { preferences: unknown }) => void>();
+  return connectPreferences(
+    { getState: () => state, subscribe: (listener) => (listeners.add(listener), () => listeners.delete(listener)) },
+    async (key, value) => {
+      state = { preferences: { ...state.preferences, [key]: value } };
+      listeners.forEach((listener) => listener(state));
+    },
+  );
+}
+
 afterEach(() => {
   root.removeAttribute('data-theme');
   root.removeAttribute('style');
@@ -45,6 +58,7 @@ describe('appearance preferences', () => {
   });
 
   it('applies defaults, then follows font size, typeface, motion and theme changes', async () => {
+    const disconnect = connectMemoryPreferences();
     render(<Root />);
     expect(root.style.getPropertyValue('--font-size-base')).toBe('16px');
     expect(root.style.getPropertyValue('--font-family-sans')).toContain("'Geist Variable'");
@@ -71,6 +85,7 @@ describe('appearance preferences', () => {
     expect([...root.classList]).toEqual(['allow-motion']);
     expect(root.hasAttribute('data-theme')).toBe(false);
     expect(root.style.getPropertyValue('--font-family-serif')).toBe("'Lora Variable', Georgia, serif");
+    disconnect();
   });
 
   it('reads a connected preferences store and its defaults while it has no row', () => {

@@ -6,13 +6,14 @@ export interface EmptyStateProps {
   action?: ReactNode;
   as?: ElementType;
   testId?: string;
-  announceText?: string;
+  /** Null for an empty part of a screen that has content: only a screen with nothing in it says "Empty". */
+  announceText?: string | null;
 }
 
 export function EmptyState({ message, action, as = 'div', testId = 'empty-state', announceText = 'Empty' }: EmptyStateProps) {
   const announced = useRef(false);
   useEffect(() => {
-    if (announced.current) return;
+    if (announced.current || announceText === null) return;
     announced.current = true;
     announce(announceText);
   }, [announceText]);

@@ -129,7 +129,11 @@ export function SelectMenu<V extends string = string>({
                 option.value === value || index === highlight ? 'kit-select-option selected-option' : 'kit-select-option'
               }
               onMouseDown={(event) => event.preventDefault()}
-              onClick={() => choose(index)}
+              onClick={(event) => {
+                // Inside a label the click would go on to the trigger and open the list again.
+                event.preventDefault();
+                choose(index);
+              }}
             >
               {option.label}
             </li>

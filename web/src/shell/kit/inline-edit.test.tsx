@@ -179,6 +179,7 @@ describe('inline editing', () => {
   it('answers a read-only field with a toast and an announcement instead of an editor', () => {
     render(<InlineEditCell cell="domain" value="Work" ariaLabel="Domain name" readOnly onSave={() => {}} />);
     const cell = screen.getByTestId('domain-cell');
+    expect(cell).toHaveAccessibleName('Domain name');
     fireEvent.keyDown(cell, { key: 'F2' });
     expect(screen.queryByRole('textbox')).toBeNull();
     expect(useToastStore.getState().current).toMatchObject({ priority: 'info', message: 'Domain name cannot be edited' });

@@ -11,7 +11,7 @@ import {
   type RefObject,
 } from 'react';
 import { flushSync } from 'react-dom';
-import { hostErrorMessage } from '../bridge/host-error';
+import { hostErrorMessage } from '../../bridge/host-error';
 import { announce } from '../notices/announce';
 import { showErrorToast, showInfoToast } from '../notices/toast-store';
 import { CellButton, type CellButtonVariant } from './CellButton';
@@ -167,7 +167,8 @@ export function useInlineEdit<M = unknown>(options: InlineEditOptions<M>) {
     ref: (node: HTMLElement | null) => {
       displayRef.current = node;
     },
-    'aria-label': `${label ?? value}. Press Enter to edit.`,
+    // A read-only value promises no editing it cannot give.
+    'aria-label': readOnly ? (label ?? value) : `${label ?? value}. Press Enter to edit.`,
     onClick: () => enter(),
     onKeyDown: (event: KeyboardEvent) => {
       if (event.key === 'F2' || event.key === 'Enter') {

@@ -1,15 +1,17 @@
 import * as Popover from '@radix-ui/react-popover';
-import { useState } from 'react';
 import { Button } from '../kit/Button';
 import { MenuIcon, PinIcon, SearchIcon } from '../kit/icons';
+import { useShownView } from '../navigation/navigation-store';
 import { updatePreference } from '../preferences';
+import { useClosedOnChange } from '../search/use-search-toggle';
 import { useSidebarControl } from './sidebar-provider';
-import { LayoutSlot } from './slots';
+import type { LayoutSlots } from './slots';
 
 /** Stands in for the sidebar while it is hidden. */
-export function AppHeader() {
+export function AppHeader({ slots }: { slots: Pick<LayoutSlots, 'sidebarSearch' | 'paletteButton'> }) {
   const sidebar = useSidebarControl();
-  const [searchOpen, setSearchOpen] = useState(false);
+  // Like the sidebar's search, this one closes when the view changes, a chosen result included.
+  const [searchOpen, setSearchOpen] = useClosedOnChange(useShownView());
   return (
     <header className="app-header" data-slot="app-header">
       <div className="app-header-start">
@@ -38,14 +40,14 @@ export function AppHeader() {
               sideOffset={4}
               onPointerDownOutside={() => setSearchOpen(false)}
             >
-              <LayoutSlot name="sidebarSearch" />
+              <slots.sidebarSearch />
             </Popover.Content>
           </Popover.Portal>
         </Popover.Root>
       </div>
       <span className="app-header-name">Kestrow</span>
       <div className="app-header-end">
-        <LayoutSlot name="paletteButton" />
+        <slots.paletteButton />
       </div>
     </header>
   );

@@ -4,39 +4,49 @@ import { announced } from '../../../test/announcements';
 import { setMedia } from '../../../test/media';
 import { resetShellStores } from '../../../test/stores';
 import { useNavigationStore } from '../navigation/navigation-store';
-import { provideScreens, routedScreens } from '../navigation/screens';
 import { connectPreferences } from '../preferences';
-import { provideShellServices } from '../services';
 import { AppLayout } from './AppLayout';
 import { openPanel, usePanelStore } from './panel-store';
-import { fillLayoutSlot } from './slots';
+import { emptySlots, fakeFrame, fakeScreens } from '../testing/frame';
 
 const nav = () => useNavigationStore.getState();
-const originalScreens = { ...routedScreens() };
-let restoreServices: () => void;
+const screens = fakeScreens();
+const slots = emptySlots();
+const frame = fakeFrame();
 
 function rowWidth(width: number) {
   const row = document.querySelector('[data-slot="app-row"]') as HTMLElement;
   row.getBoundingClientRect = () => ({ width, height: 600, top: 0, left: 0, right: width, bottom: 600, x: 0, y: 0, toJSON: () => ({}) });
 }
 
+/** Stores "hidden" as the sidebar's mode; the updates list gets every preference written. */
+function hideSidebar() {
+  const updates: Array<[string, unknown]> = [];
+  const source = { state: { preferences: { sidebar_mode: 'hidden' } as Record<string, unknown> } };
+  const listeners = new Set<(s: { preferences: unknown }) => void>();
+  const disconnect = connectPreferences(
+    { getState: () => source.state, subscribe: (l) => (listeners.add(l), () => listeners.delete(l)) },
+    async (key, value) => {
+      updates.push([key, value]);
+    },
+  );
+  return { updates, disconnect };
+}
+
 beforeEach(() => {
   vi.useFakeTimers();
   resetShellStores();
-  restoreServices = provideShellServices({ captureError: () => Promise.resolve() });
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 
 afterEach(() => {
-  provideScreens(originalScreens);
-  restoreServices();
   act(() => vi.runOnlyPendingTimers());
   vi.useRealTimers();
 });
 
 describe('AppLayout', () => {
   it('renders the primary region with the current view and no header while the sidebar is expanded', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     const primary = screen.getByRole('main', { name: 'Primary view' });
     expect(within(primary).getByRole('heading', { level: 1, name: 'Daily' })).toBeInTheDocument();
     expect(screen.queryByRole('complementary', { name: 'Detail panel' })).toBeNull();
@@ -44,16 +54,8 @@ describe('AppLayout', () => {
   });
 
   it('shows the header with its controls while the sidebar is hidden', async () => {
-    const updates: Array<[string, unknown]> = [];
-    const source = { state: { preferences: { sidebar_mode: 'hidden' } as Record<string, unknown> } };
-    const listeners = new Set<(s: { preferences: unknown }) => void>();
-    const disconnect = connectPreferences(
-      { getState: () => source.state, subscribe: (l) => (listeners.add(l), () => listeners.delete(l)) },
-      async (key, value) => {
-        updates.push([key, value]);
-      },
-    );
-    render(<AppLayout />);
+    const { updates, disconnect } = hideSidebar();
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     expect(screen.getByText('Kestrow')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Pin sidebar to rail' }));
     fireEvent.click(screen.getByRole('button', { name: 'Open navigation menu' }));
@@ -65,8 +67,27 @@ describe('AppLayout', () => {
     disconnect();
   });
 
+  it("closes the header's search when the view changes, and keeps it closed when the view comes back", () => {
+    const { disconnect } = hideSidebar();
+    const SearchBox = () => <input role="combobox" aria-label="Search tasks" />;
+    render(<AppLayout slots={{ ...slots, sidebarSearch: SearchBox }} screens={screens} frame={frame} />);
+    const box = () => screen.queryByRole('combobox', { name: 'Search tasks' });
+    fireEvent.click(screen.getByRole('button', { name: 'Search' }));
+    expect(box()).toBeInTheDocument();
+    act(() => nav().navigateTo('daily'));
+    expect(box()).toBeInTheDocument();
+    act(() => nav().navigateTo('project', 'p1'));
+    expect(box()).toBeNull();
+    act(() => nav().navigateBack());
+    expect(box()).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Search' }));
+    act(() => nav().navigateTo('project', 'p2'));
+    expect(box()).toBeNull();
+    disconnect();
+  });
+
   it('announces view titles once per view and entity', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     act(() => vi.advanceTimersByTime(100));
     act(() => nav().navigateTo('settings'));
     act(() => nav().navigateTo('settings'));
@@ -80,7 +101,7 @@ describe('AppLayout', () => {
   });
 
   it('opens the panel beside the primary region, announces it, and closes it from its header', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     act(() => nav().navigateTo('task', 't1', { target: 'secondary' }));
     const aside = screen.getByRole('complementary', { name: 'Detail panel' });
     expect(aside.querySelector('.detail-panel-header')).toHaveTextContent('Task');
@@ -93,7 +114,7 @@ describe('AppLayout', () => {
   });
 
   it('keeps a panel with unsaved edits open when asked to close, and announces nothing', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     act(() => openPanel('task', 't1'));
     act(() => nav().setSecondaryUnsavedChangesActive(true));
     act(() => vi.advanceTimersByTime(7100));
@@ -103,7 +124,7 @@ describe('AppLayout', () => {
   });
 
   it('closes the panel when the window narrows into the compact layout', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     act(() => openPanel('task', 't1'));
     act(() => setMedia({ width: 449 }));
     expect(usePanelStore.getState().isOpen).toBe(false);
@@ -111,7 +132,7 @@ describe('AppLayout', () => {
   });
 
   it('keeps a panel with unsaved edits in the compact layout, filling the width unless the primary region has edits', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     act(() => openPanel('task', 't1'));
     act(() => nav().setSecondaryUnsavedChangesActive(true));
     act(() => setMedia({ width: 400 }));
@@ -124,7 +145,7 @@ describe('AppLayout', () => {
   });
 
   it('resizes with the divider keys only while both regions keep their minimum width', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     act(() => openPanel('task', 't1'));
     rowWidth(1000);
     const divider = screen.getByRole('separator', { name: 'Panel divider' });
@@ -145,7 +166,7 @@ describe('AppLayout', () => {
   });
 
   it('follows a drag and ignores moves that would squeeze either region', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     act(() => openPanel('task', 't1'));
     rowWidth(1000);
     const divider = screen.getByRole('separator', { name: 'Panel divider' });
@@ -164,13 +185,13 @@ describe('AppLayout', () => {
   });
 
   it('contains a render failure in the panel to the panel', () => {
-    provideScreens({
+    const breaking = fakeScreens({
       task: ({ isPrimaryNavigation }) => {
         if (!isPrimaryNavigation) throw new Error('panel broke');
         return null;
       },
     });
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={breaking} frame={frame} />);
     act(() => openPanel('task', 't1'));
     const aside = screen.getByRole('complementary', { name: 'Detail panel' });
     expect(within(aside).getByRole('alert')).toHaveTextContent('Something unexpected happened. Your data is safe.');
@@ -180,20 +201,14 @@ describe('AppLayout', () => {
     expect(within(primary).getByRole('heading', { name: 'Settings' })).toBeInTheDocument();
   });
 
-  it('shows a slot filled after the first render, and hides it when emptied', () => {
-    render(<AppLayout />);
-    expect(screen.queryByText('Crash banner')).toBeNull();
-    let empty = () => {};
-    act(() => {
-      empty = fillLayoutSlot('crashBanner', () => <p>Crash banner</p>);
-    });
+  it('draws the pieces it is given in their places', () => {
+    render(<AppLayout slots={emptySlots({ sidebar: () => <nav>Sidebar</nav>, crashBanner: () => <p>Crash banner</p> })} screens={screens} frame={frame} />);
+    expect(screen.getByRole('navigation')).toHaveTextContent('Sidebar');
     expect(screen.getByText('Crash banner')).toBeInTheDocument();
-    act(() => empty());
-    expect(screen.queryByText('Crash banner')).toBeNull();
   });
 
   it('moves focus off a closed panel to what opened it, or else to the primary view', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     const primary = screen.getByRole('main', { name: 'Primary view' });
     act(() => openPanel('task', 't1'));
     screen.getByRole('button', { name: 'Close detail panel' }).focus();
@@ -211,7 +226,7 @@ describe('AppLayout', () => {
   });
 
   it('keeps focus on the back and forward controls as the view is drawn anew', () => {
-    render(<AppLayout />);
+    render(<AppLayout slots={slots} screens={screens} frame={frame} />);
     const primary = screen.getByRole('main', { name: 'Primary view' });
     act(() => nav().navigateTo('settings'));
     act(() => nav().navigateTo('section-projects'));

@@ -16,7 +16,9 @@ import { closePanel } from './panel-controls';
 import { usePanelStore } from './panel-store';
 import { ShortcutHelpDialog } from './ShortcutHelpDialog';
 import { SidebarProvider } from './sidebar-provider';
-import { LayoutSlot } from './slots';
+import type { FrameServices } from '../frame-services';
+import type { Screens } from '../navigation/screens';
+import type { LayoutSlots } from './slots';
 
 function capitalise(text: string): string {
   return text.charAt(0).toUpperCase() + text.slice(1);
@@ -32,7 +34,13 @@ function useViewTitleAnnouncements(): void {
   }, [currentView, selectedEntityId]);
 }
 
-export function AppLayout() {
+export interface AppLayoutProps {
+  slots: LayoutSlots;
+  screens: Screens;
+  frame: FrameServices;
+}
+
+export function AppLayout({ slots, screens, frame }: AppLayoutProps) {
   const mode = useLayoutMode();
   const compact = mode === 'compact';
   const full = mode === 'full';
@@ -100,14 +108,16 @@ export function AppLayout() {
       onOpenChange={onSidebarOpenChange}
       expandedWidth={touchOnly ? '16rem' : `${sidebarWidth}px`}
     >
+      {/* Above the layout, in its own room: nothing of the window lies under it. */}
+      <slots.crashBanner />
       <div className="app-layout" data-slot="app-layout" data-layout-mode={mode}>
-        <LayoutSlot name="sidebar" />
+        <slots.sidebar />
         <div
           className="app-content"
           data-slot="app-content"
           style={compact && sidebarMode === 'rail' ? { marginLeft: '3rem' } : undefined}
         >
-          {sidebarMode === 'hidden' && <AppHeader />}
+          {sidebarMode === 'hidden' && <AppHeader slots={slots} />}
           <div ref={rowRef} className="app-row" data-slot="app-row">
             <main
               ref={primaryRef}
@@ -118,11 +128,11 @@ export function AppLayout() {
               hidden={panelFillsWidth}
               style={{ flexBasis: primaryBasis }}
             >
-              <ErrorBoundary level="region">
-                <ViewRouter view={currentView} isPrimaryNavigation />
+              <ErrorBoundary level="region" captureError={frame.captureError}>
+                <ViewRouter screens={screens} frame={frame} view={currentView} isPrimaryNavigation />
               </ErrorBoundary>
             </main>
-            {panelShown && !panelFillsWidth && <PanelDivider rowRef={rowRef} />}
+            {panelShown && !panelFillsWidth && <PanelDivider rowRef={rowRef} storeWidth={frame.setViewPreference} />}
             {panelShown && secondaryView && (
               <aside
                 ref={panelRef}
@@ -139,8 +149,14 @@ export function AppLayout() {
                 </div>
                 <div className="detail-panel-body">
                   <div className="detail-panel-column">
-                    <ErrorBoundary level="region">
-                      <ViewRouter view={secondaryView} entityId={secondaryEntityId} isPrimaryNavigation={false} />
+                    <ErrorBoundary level="region" captureError={frame.captureError}>
+                      <ViewRouter
+                        screens={screens}
+                        frame={frame}
+                        view={secondaryView}
+                        entityId={secondaryEntityId}
+                        isPrimaryNavigation={false}
+                      />
                     </ErrorBoundary>
                   </div>
                 </div>
@@ -151,11 +167,10 @@ export function AppLayout() {
         <ToastViewport />
         <RouteNoticeOverlay />
         <ShortcutHelpDialog />
-        <LayoutSlot name="commandPalette" />
-        <LayoutSlot name="planningSheet" />
-        <LayoutSlot name="bugReportButton" />
-        <LayoutSlot name="crashBanner" />
-        <LayoutSlot name="bugComposerHost" />
+        <slots.commandPalette />
+        <slots.planningSheet />
+        <slots.bugReportButton />
+        <slots.bugComposerHost />
       </div>
     </SidebarProvider>
   );

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { pageControl } from '../page';
-import { provideShellServices, type CapturedError } from '../services';
+import type { CapturedError } from '../frame-services';
 import { ErrorBoundary } from './ErrorBoundary';
 
 let broken = true;
@@ -11,21 +11,17 @@ function Fragile() {
 }
 
 const captureError = vi.fn<(report: CapturedError) => Promise<void>>(() => Promise.resolve());
-let restore: () => void;
 
 beforeEach(() => {
   broken = true;
   captureError.mockClear();
-  restore = provideShellServices({ captureError });
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
-
-afterEach(() => restore());
 
 describe('ErrorBoundary', () => {
   it('region level: shows the sentence and "Try again" draws the children again', () => {
     render(
-      <ErrorBoundary level="region">
+      <ErrorBoundary level="region" captureError={captureError}>
         <Fragile />
       </ErrorBoundary>,
     );
@@ -38,7 +34,7 @@ describe('ErrorBoundary', () => {
 
   it('region level: fails again when the children still fail', () => {
     render(
-      <ErrorBoundary level="region">
+      <ErrorBoundary level="region" captureError={captureError}>
         <Fragile />
       </ErrorBoundary>,
     );
@@ -50,7 +46,7 @@ describe('ErrorBoundary', () => {
   it('app level: an assertive alert whose "Restart app" reloads the interface', () => {
     const reload = vi.spyOn(pageControl, 'reload').mockImplementation(() => {});
     render(
-      <ErrorBoundary level="app">
+      <ErrorBoundary level="app" captureError={captureError}>
         <Fragile />
       </ErrorBoundary>,
     );
@@ -63,7 +59,7 @@ describe('ErrorBoundary', () => {
   it('logs, calls onError and reports a render error in the app shell context', () => {
     const onError = vi.fn();
     render(
-      <ErrorBoundary level="region" onError={onError}>
+      <ErrorBoundary level="region" captureError={captureError} onError={onError}>
         <Fragile />
       </ErrorBoundary>,
     );
@@ -79,14 +75,11 @@ describe('ErrorBoundary', () => {
   });
 
   it('keeps its fallback when the report fails, and draws a given fallback instead of its own', () => {
-    restore();
-    restore = provideShellServices({
-      captureError: () => {
-        throw new Error('diagnostic log full');
-      },
-    });
+    const failing = () => {
+      throw new Error('diagnostic log full');
+    };
     render(
-      <ErrorBoundary level="region" fallback={<p>custom fallback</p>}>
+      <ErrorBoundary level="region" captureError={failing} fallback={<p>custom fallback</p>}>
         <Fragile />
       </ErrorBoundary>,
     );

@@ -1,12 +1,13 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { Button } from '../kit/Button';
 import { pageControl } from '../page';
-import { shellServices } from '../services';
+import type { FrameServices } from '../frame-services';
 
 export type ErrorBoundaryLevel = 'app' | 'region';
 
 export interface ErrorBoundaryProps {
   level: ErrorBoundaryLevel;
+  captureError: FrameServices['captureError'];
   fallback?: ReactNode;
   onError?: (error: Error, info: ErrorInfo) => void;
   children?: ReactNode;
@@ -37,8 +38,9 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
     const detail: { message: string; stack?: string } = { message: `${tag} ${error.message}` };
     if (error.stack) detail.stack = error.stack;
     try {
-      shellServices()
+      this.props
         .captureError({ type: 'render', featureContext: 'app_shell', detail })
+        // Reporting the error must never raise another one inside the boundary.
         .catch(() => {});
     } catch {
       // A failing report must not take the fallback down with it.

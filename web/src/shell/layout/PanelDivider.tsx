@@ -1,6 +1,6 @@
 import { useRef, type KeyboardEvent, type PointerEvent, type RefObject } from 'react';
 import { useIsCoarsePointer } from './layout-mode';
-import { PANEL_WIDTH_DEFAULT, PANEL_WIDTH_MAX, PANEL_WIDTH_MIN, setPanelWidth, usePanelStore } from './panel-store';
+import { PANEL_WIDTH_DEFAULT, PANEL_WIDTH_MAX, PANEL_WIDTH_MIN, setPanelWidth, usePanelStore, type PreferenceWriter } from './panel-store';
 
 export const PANEL_MIN_PX = 280;
 export const PRIMARY_MIN_PX = 320;
@@ -11,7 +11,8 @@ export function fitsRow(percent: number, rowWidth: number): boolean {
   return (percent / 100) * rowWidth >= PANEL_MIN_PX && ((100 - percent) / 100) * rowWidth >= PRIMARY_MIN_PX;
 }
 
-export function PanelDivider({ rowRef }: { rowRef: RefObject<HTMLElement | null> }) {
+export function PanelDivider({ rowRef, storeWidth }: { rowRef: RefObject<HTMLElement | null>; storeWidth: PreferenceWriter }) {
+  const resize = (percent: number) => setPanelWidth(percent, storeWidth);
   const width = usePanelStore((s) => s.panelWidthPercent);
   const coarse = useIsCoarsePointer();
   const drag = useRef<{ startX: number; startWidth: number; pointerId: number } | null>(null);
@@ -32,7 +33,7 @@ export function PanelDivider({ rowRef }: { rowRef: RefObject<HTMLElement | null>
     if (total <= 0) return;
     // The panel sits right of the divider, so moving left widens it.
     const next = state.startWidth + ((state.startX - event.clientX) / total) * 100;
-    if (fitsRow(next, total)) setPanelWidth(next);
+    if (fitsRow(next, total)) resize(next);
   };
 
   const endDrag = (event: PointerEvent<HTMLDivElement>) => {
@@ -47,11 +48,11 @@ export function PanelDivider({ rowRef }: { rowRef: RefObject<HTMLElement | null>
     if (event.key === 'ArrowLeft') {
       event.preventDefault();
       const next = current + KEY_STEP;
-      if (((100 - next) / 100) * total >= PRIMARY_MIN_PX) setPanelWidth(next);
+      if (((100 - next) / 100) * total >= PRIMARY_MIN_PX) resize(next);
     } else if (event.key === 'ArrowRight') {
       event.preventDefault();
       const next = current - KEY_STEP;
-      if ((next / 100) * total >= PANEL_MIN_PX) setPanelWidth(next);
+      if ((next / 100) * total >= PANEL_MIN_PX) resize(next);
     }
   };
 
@@ -71,7 +72,7 @@ export function PanelDivider({ rowRef }: { rowRef: RefObject<HTMLElement | null>
       onPointerMove={onPointerMove}
       onPointerUp={endDrag}
       onPointerCancel={endDrag}
-      onDoubleClick={() => setPanelWidth(PANEL_WIDTH_DEFAULT)}
+      onDoubleClick={() => resize(PANEL_WIDTH_DEFAULT)}
       onKeyDown={onKeyDown}
     />
   );

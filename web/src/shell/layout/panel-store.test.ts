@@ -1,25 +1,21 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../../test/stores';
 import { useNavigationStore } from '../navigation/navigation-store';
-import { provideShellServices } from '../services';
 import { closePanel, togglePanel } from './panel-controls';
 import { hydratePanelWidth, openPanel, PANEL_WIDTH_SETTLE_MS, setPanelWidth, usePanelStore } from './panel-store';
 
 const panel = () => usePanelStore.getState();
 const setViewPreference = vi.fn(() => Promise.resolve());
-let restore: () => void;
 
 beforeEach(() => {
   vi.useFakeTimers();
   resetShellStores();
   setViewPreference.mockClear();
-  restore = provideShellServices({ setViewPreference });
 });
 
 afterEach(() => {
   vi.runOnlyPendingTimers();
   vi.useRealTimers();
-  restore();
 });
 
 describe('panel width', () => {
@@ -30,7 +26,7 @@ describe('panel width', () => {
     [60, 60],
     [75, 60],
   ])('setPanelWidth(%s) keeps %s and stores it as text', (requested, kept) => {
-    setPanelWidth(requested);
+    setPanelWidth(requested, setViewPreference);
     expect(panel().panelWidthPercent).toBe(kept);
     vi.advanceTimersByTime(PANEL_WIDTH_SETTLE_MS);
     expect(setViewPreference).toHaveBeenCalledWith('app', 'global', 'panel_width_percent', String(kept));
@@ -38,7 +34,7 @@ describe('panel width', () => {
 
   it('stores the width once a run of changes settles, not at every step', () => {
     for (let width = 40; width <= 50; width += 2) {
-      setPanelWidth(width);
+      setPanelWidth(width, setViewPreference);
       vi.advanceTimersByTime(PANEL_WIDTH_SETTLE_MS - 1);
     }
     expect(setViewPreference).not.toHaveBeenCalled();
@@ -47,9 +43,8 @@ describe('panel width', () => {
   });
 
   it('does not let a failed write escape', async () => {
-    restore();
-    restore = provideShellServices({ setViewPreference: () => Promise.reject(new Error('database is locked')) });
-    expect(() => setPanelWidth(30)).not.toThrow();
+    const failing = () => Promise.reject(new Error('database is locked'));
+    expect(() => setPanelWidth(30, failing)).not.toThrow();
     await vi.advanceTimersByTimeAsync(PANEL_WIDTH_SETTLE_MS);
     expect(panel().panelWidthPercent).toBe(30);
   });
@@ -64,9 +59,7 @@ describe('panel width', () => {
     ['', 40],
     [null, 40],
   ])('hydrates a stored %j as %s', async (stored, expected) => {
-    restore();
-    restore = provideShellServices({ getViewPreference: () => Promise.resolve(stored) });
-    await hydratePanelWidth();
+    await hydratePanelWidth(() => Promise.resolve(stored));
     expect(panel().panelWidthPercent).toBe(expected);
   });
 });

@@ -1,12 +1,15 @@
 import { create } from 'zustand';
 import type { ViewId } from '../navigation/views';
-import { shellServices } from '../services';
+import type { FrameServices } from '../frame-services';
 
 export const PANEL_WIDTH_MIN = 20;
 export const PANEL_WIDTH_MAX = 60;
 export const PANEL_WIDTH_DEFAULT = 40;
 
 const WIDTH_PREFERENCE = { entityType: 'app', entityId: 'global', key: 'panel_width_percent' } as const;
+
+export type PreferenceWriter = FrameServices['setViewPreference'];
+export type PreferenceReader = (entityType: string, entityId: string, key: string) => Promise<string | null>;
 
 interface PanelState {
   isOpen: boolean;
@@ -60,30 +63,28 @@ export const PANEL_WIDTH_SETTLE_MS = 500;
 
 let widthWrite: ReturnType<typeof setTimeout> | null = null;
 
-function storeWidthWhenSettled(): void {
+function storeWidthWhenSettled(write: PreferenceWriter): void {
   if (widthWrite !== null) clearTimeout(widthWrite);
   widthWrite = setTimeout(() => {
     widthWrite = null;
     const { entityType, entityId, key } = WIDTH_PREFERENCE;
     const width = String(usePanelStore.getState().panelWidthPercent);
     // Width is a convenience; a failed write only loses it for the next start.
-    shellServices()
-      .setViewPreference(entityType, entityId, key, width)
-      .catch(() => {});
+    write(entityType, entityId, key, width).catch(() => {});
   }, PANEL_WIDTH_SETTLE_MS);
 }
 
-export function setPanelWidth(percent: number): void {
+export function setPanelWidth(percent: number, write: PreferenceWriter): void {
   if (!Number.isFinite(percent)) return;
   usePanelStore.setState({ panelWidthPercent: clampPanelWidth(percent) });
-  storeWidthWhenSettled();
+  storeWidthWhenSettled(write);
 }
 
-export async function hydratePanelWidth(): Promise<void> {
+export async function hydratePanelWidth(read: PreferenceReader): Promise<void> {
   const { entityType, entityId, key } = WIDTH_PREFERENCE;
   let stored: string | null;
   try {
-    stored = await shellServices().getViewPreference(entityType, entityId, key);
+    stored = await read(entityType, entityId, key);
   } catch {
     return;
   }

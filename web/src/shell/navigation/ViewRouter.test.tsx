@@ -1,9 +1,8 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../../test/stores';
-import { provideShellServices } from '../services';
 import { useNavigationStore } from './navigation-store';
-import { routedScreens } from './screens';
+import { fakeFrame, fakeScreens } from '../testing/frame';
 import { useTimeGapStore, type TimeGapTier } from './time-gap-store';
 import { ViewRouter } from './ViewRouter';
 
@@ -14,21 +13,20 @@ function away(tier: TimeGapTier, isFirstLaunch = false) {
   useTimeGapStore.getState().setGapResult({ lastOpenedAt: '2026-01-01T08:00:00.000Z', gapMs: 1, tier, isFirstLaunch });
 }
 
+const placeholders = fakeScreens();
+
 function PrimaryRouter() {
   const view = useNavigationStore((s) => s.currentView);
-  return <ViewRouter view={view} isPrimaryNavigation />;
+  return <ViewRouter screens={placeholders} frame={frame} view={view} isPrimaryNavigation />;
 }
 
-let restoreServices: () => void;
 const openPlanningSheet = vi.fn();
+const frame = fakeFrame({ openPlanningSheet });
 
 beforeEach(() => {
   resetShellStores();
   openPlanningSheet.mockReset();
-  restoreServices = provideShellServices({ openPlanningSheet });
 });
-
-afterEach(() => restoreServices());
 
 describe('ViewRouter', () => {
   it.each([
@@ -41,19 +39,17 @@ describe('ViewRouter', () => {
     ['section-projects', null, 'section-projects'],
     ['no-such-view', null, 'daily'],
   ])('shows %s (entity %s) as the %s screen', (view, entityId, screen) => {
-    render(<ViewRouter view={view} entityId={entityId} isPrimaryNavigation />);
+    render(<ViewRouter screens={placeholders} frame={frame} view={view} entityId={entityId} isPrimaryNavigation />);
     expect(shown()).toBe(screen);
   });
 
   it('hands the panel its own entity and the empty id for a new filter', () => {
     const seen: string[] = [];
-    const original = routedScreens().tagFilter;
-    Object.assign(routedScreens(), { tagFilter: ({ entityId }: { entityId: string }) => (seen.push(entityId), null) });
+    const screens = fakeScreens({ tagFilter: ({ entityId }) => (seen.push(entityId), null) });
     useNavigationStore.setState({ selectedEntityId: 'from-store' });
-    render(<ViewRouter view="tag-filter" entityId="from-panel" isPrimaryNavigation={false} />);
-    render(<ViewRouter view="tag-filter" isPrimaryNavigation />);
-    render(<ViewRouter view="filter-new" isPrimaryNavigation />);
-    Object.assign(routedScreens(), { tagFilter: original });
+    render(<ViewRouter screens={screens} frame={frame} view="tag-filter" entityId="from-panel" isPrimaryNavigation={false} />);
+    render(<ViewRouter screens={screens} frame={frame} view="tag-filter" isPrimaryNavigation />);
+    render(<ViewRouter screens={screens} frame={frame} view="filter-new" isPrimaryNavigation />);
     expect(seen).toEqual(['from-panel', 'from-store', '']);
   });
 
@@ -120,9 +116,8 @@ describe('ViewRouter', () => {
 
   it('offers the short banner to the daily view until it is dismissed', () => {
     const banners: boolean[] = [];
-    const original = routedScreens().daily;
-    Object.assign(routedScreens(), {
-      daily: ({ showWelcomeBanner, onDismissWelcomeBanner }: { showWelcomeBanner: boolean; onDismissWelcomeBanner: () => void }) => {
+    const screens = fakeScreens({
+      daily: ({ showWelcomeBanner, onDismissWelcomeBanner }) => {
         banners.push(showWelcomeBanner);
         return (
           <button type="button" onClick={onDismissWelcomeBanner}>
@@ -132,11 +127,46 @@ describe('ViewRouter', () => {
       },
     });
     away('short');
-    render(<ViewRouter view="daily" isPrimaryNavigation />);
+    render(<ViewRouter screens={screens} frame={frame} view="daily" isPrimaryNavigation />);
     fireEvent.click(screen.getByRole('button', { name: 'dismiss banner' }));
-    Object.assign(routedScreens(), { daily: original });
     expect(banners[0]).toBe(true);
     expect(banners.at(-1)).toBe(false);
     expect(nav().welcomeBackActive).toBe(false);
+  });
+
+  it('opens the Inbox as its project page', async () => {
+    const inboxFrame = fakeFrame({ getInboxProject: () => Promise.resolve({ id: 'inbox-1' }) });
+    const seen: string[] = [];
+    render(
+      <ViewRouter
+        screens={fakeScreens({ project: ({ entityId }) => (seen.push(entityId), <p>project page</p>) })}
+        frame={inboxFrame}
+        view="inbox"
+        isPrimaryNavigation
+      />,
+    );
+    await screen.findByText('project page');
+    expect(seen).toContain('inbox-1');
+  });
+
+  it.each([
+    ['a failed read', () => Promise.reject(new Error('database is locked')), 'database is locked'],
+    ['no Inbox row', () => Promise.resolve(null), 'Project not found'],
+  ])('shows %s of the Inbox as an error on the Inbox page', async (_case, getInboxProject, text) => {
+    render(<ViewRouter screens={placeholders} frame={fakeFrame({ getInboxProject })} view="inbox" isPrimaryNavigation />);
+    expect(await screen.findByRole('alert')).toHaveTextContent(text);
+    expect(screen.getByRole('heading', { name: 'Inbox' })).toBeInTheDocument();
+    expect(shown()).toBeUndefined();
+  });
+
+  it('shows no error while the Inbox is still being read', async () => {
+    let answer: (project: { id: string }) => void = () => {};
+    const pending = new Promise<{ id: string }>((resolve) => (answer = resolve));
+    const frame = fakeFrame({ getInboxProject: () => pending });
+    render(<ViewRouter screens={fakeScreens({ project: () => <p>project page</p> })} frame={frame} view="inbox" isPrimaryNavigation />);
+    expect(screen.queryByRole('alert')).toBeNull();
+    answer({ id: 'inbox-1' });
+    await screen.findByText('project page');
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

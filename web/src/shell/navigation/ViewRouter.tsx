@@ -1,31 +1,39 @@
 import { useEffect, useState } from 'react';
 import { LoadingState } from '../kit/LoadingState';
-import { ViewHeader } from '../layout/ViewHeader';
-import { shellServices } from '../services';
+import { hostErrorMessage } from '../../bridge/host-error';
+import { InlineAlert } from '../kit/InlineAlert';
+import { ViewBody, ViewHeader } from '../layout/ViewHeader';
+import type { FrameServices } from '../frame-services';
 import { navigateBack, useNavigationStore } from './navigation-store';
-import { routedScreens } from './screens';
+import type { Screens } from './screens';
 import { useTimeGapStore } from './time-gap-store';
 import { WelcomeBackNudge } from './WelcomeBackNudge';
 
+const INBOX_MISSING = 'Project not found';
+
+export type RouterServices = Pick<FrameServices, 'openPlanningSheet' | 'getInboxProject'>;
+
 export interface ViewRouterProps {
+  screens: Screens;
+  frame: RouterServices;
   view: string;
   /** Overrides the store's selected entity (the detail panel passes its own). */
   entityId?: string | null;
   isPrimaryNavigation: boolean;
 }
 
-function PlanningRoute({ isPrimaryNavigation }: { isPrimaryNavigation: boolean }) {
+function PlanningRoute({ screens, openPlanningSheet, isPrimaryNavigation }: { screens: Screens; openPlanningSheet: () => void; isPrimaryNavigation: boolean }) {
   // Every navigation replaces the history list, so each arrival at "planning" asks for the sheet.
   const history = useNavigationStore((s) => s.backStack);
   useEffect(() => {
-    shellServices().openPlanningSheet();
-  }, [history]);
-  const Daily = routedScreens().daily;
+    openPlanningSheet();
+  }, [history, openPlanningSheet]);
+  const Daily = screens.daily;
   return <Daily isPrimaryNavigation={isPrimaryNavigation} showWelcomeBanner={false} onDismissWelcomeBanner={() => {}} />;
 }
 
-export function WhatsActivePage() {
-  const List = routedScreens().whatsActiveList;
+export function WhatsActivePage({ screens }: { screens: Screens }) {
+  const List = screens.whatsActiveList;
   return (
     <div className="view-page view-page-padded">
       <ViewHeader title="What's active?" />
@@ -34,41 +42,50 @@ export function WhatsActivePage() {
   );
 }
 
-export function InboxPage({ isPrimaryNavigation }: { isPrimaryNavigation: boolean }) {
-  const [inbox, setInbox] = useState<{ id: string } | null | undefined>(undefined);
+export function InboxPage({
+  screens,
+  getInboxProject,
+  isPrimaryNavigation,
+}: {
+  screens: Screens;
+  getInboxProject: RouterServices['getInboxProject'];
+  isPrimaryNavigation: boolean;
+}) {
+  const [inbox, setInbox] = useState<{ id: string } | string | undefined>(undefined);
   useEffect(() => {
     let live = true;
-    shellServices()
-      .getInboxProject()
-      .then(
-        (project) => live && setInbox(project),
-        () => live && setInbox(null),
+    getInboxProject().then(
+        (project) => live && setInbox(project ?? INBOX_MISSING),
+        (error: unknown) => live && setInbox(hostErrorMessage(error)),
       );
     return () => {
       live = false;
     };
-  }, []);
-  const Project = routedScreens().project;
+  }, [getInboxProject]);
+  const Project = screens.project;
   return (
     <LoadingState isLoading={inbox === undefined}>
-      {inbox ? (
+      {/* Children draw while a short load is under way: nothing until the read answers. */}
+      {inbox === undefined ? null : typeof inbox === 'object' ? (
         <Project entityId={inbox.id} isPrimaryNavigation={isPrimaryNavigation} />
       ) : (
-        <p className="body" data-testid="placeholder-screen" data-screen="inbox">
-          This screen is not built yet.
-        </p>
+        <div className="view-page">
+          <ViewHeader title="Inbox" />
+          <ViewBody>
+            <InlineAlert type="error">{inbox}</InlineAlert>
+          </ViewBody>
+        </div>
       )}
     </LoadingState>
   );
 }
 
-export function ViewRouter({ view, entityId, isPrimaryNavigation }: ViewRouterProps) {
+export function ViewRouter({ screens, frame, view, entityId, isPrimaryNavigation }: ViewRouterProps) {
   const selectedEntityId = useNavigationStore((s) => s.selectedEntityId);
   const showStaleNudge = useNavigationStore((s) => s.showStaleNudge);
   const gapResult = useTimeGapStore((s) => s.gapResult);
   const [welcomeDismissed, setWelcomeDismissed] = useState(false);
   const id = entityId !== undefined ? entityId : selectedEntityId;
-  const screens = routedScreens();
 
   const eligible =
     gapResult !== null && !gapResult.isFirstLaunch && gapResult.tier !== 'active' && !welcomeDismissed && view === 'daily';
@@ -91,7 +108,9 @@ export function ViewRouter({ view, entityId, isPrimaryNavigation }: ViewRouterPr
             useNavigationStore.getState().setWelcomeBackActive(false);
           }}
         />
-        {showStaleNudge && <WelcomeBackNudge onDismissFlow={() => setWelcomeDismissed(true)} />}
+        {showStaleNudge && (
+          <WelcomeBackNudge onDismissFlow={() => setWelcomeDismissed(true)} openPlanningSheet={frame.openPlanningSheet} />
+        )}
       </>
     );
   }
@@ -106,7 +125,7 @@ export function ViewRouter({ view, entityId, isPrimaryNavigation }: ViewRouterPr
 
   switch (view) {
     case 'inbox':
-      return <InboxPage isPrimaryNavigation={isPrimaryNavigation} />;
+      return <InboxPage screens={screens} getInboxProject={frame.getInboxProject} isPrimaryNavigation={isPrimaryNavigation} />;
     case 'project':
       return id ? <screens.project entityId={id} isPrimaryNavigation={isPrimaryNavigation} /> : daily;
     case 'task':
@@ -124,9 +143,9 @@ export function ViewRouter({ view, entityId, isPrimaryNavigation }: ViewRouterPr
     case 'section-routines':
       return <screens.allRoutines isPrimaryNavigation={isPrimaryNavigation} />;
     case 'whats-active':
-      return <WhatsActivePage />;
+      return <WhatsActivePage screens={screens} />;
     case 'planning':
-      return <PlanningRoute isPrimaryNavigation={isPrimaryNavigation} />;
+      return <PlanningRoute screens={screens} openPlanningSheet={frame.openPlanningSheet} isPrimaryNavigation={isPrimaryNavigation} />;
     case 'settings':
       return <screens.settings isPrimaryNavigation={isPrimaryNavigation} />;
     default:

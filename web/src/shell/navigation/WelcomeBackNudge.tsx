@@ -1,21 +1,21 @@
 import { useRef } from 'react';
 import { Button } from '../kit/Button';
 import { Dialog, DialogContent, DialogDescription } from '../kit/Dialog';
-import { shellServices } from '../services';
 import { useNavigationStore } from './navigation-store';
 
 export interface WelcomeBackNudgeProps {
   /** Ends the welcome-back flow for this router. */
   onDismissFlow: () => void;
+  openPlanningSheet: () => void;
 }
 
-export function WelcomeBackNudge({ onDismissFlow }: WelcomeBackNudgeProps) {
+export function WelcomeBackNudge({ onDismissFlow, openPlanningSheet }: WelcomeBackNudgeProps) {
   const planRef = useRef<HTMLButtonElement>(null);
 
   const planMyDay = () => {
     onDismissFlow();
     useNavigationStore.getState().setWelcomeBackActive(false);
-    shellServices().openPlanningSheet();
+    openPlanningSheet();
   };
 
   const diveIn = () => {

@@ -1,22 +1,22 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../../test/stores';
 import { usePanelStore } from '../layout/panel-store';
-import { provideShellServices } from '../services';
 import { NAV_HISTORY_LIMIT, useNavigationStore } from './navigation-store';
+import { followNavigation } from './navigation-trail';
 
 const nav = () => useNavigationStore.getState();
 const recordAction = vi.fn();
 const captureAnalyticsEvent = vi.fn();
-let restoreServices: () => void;
+let stopFollowing: () => void;
 
 beforeEach(() => {
   resetShellStores();
   recordAction.mockReset();
   captureAnalyticsEvent.mockReset();
-  restoreServices = provideShellServices({ recordAction, captureAnalyticsEvent });
+  stopFollowing = followNavigation({ recordAction, captureAnalyticsEvent });
 });
 
-afterEach(() => restoreServices());
+afterEach(() => stopFollowing());
 
 describe('history', () => {
   it('keeps the last 50 entries; Back 50 times reaches the oldest and a further Back does nothing', () => {

@@ -1,7 +1,6 @@
 import { create } from 'zustand';
 import { closePanelNow, openPanel } from '../layout/panel-store';
-import { shellServices } from '../services';
-import { VIEW_ACTION_LABELS, defaultEntityTypeForView, type ViewId } from './views';
+import { defaultEntityTypeForView, type ViewId } from './views';
 
 export const NAV_HISTORY_LIMIT = 50;
 
@@ -35,6 +34,9 @@ export interface PendingNavigation {
 
 export type IntentDecision = 'proceed' | 'cancel';
 
+/** The last move made, a new record each time, for whoever follows the navigation. */
+export type NavigationMove = { kind: 'opened'; view: ViewId } | { kind: 'back' } | { kind: 'forward' };
+
 export interface NavigationState {
   currentView: ViewId;
   selectedEntityId: string | null;
@@ -51,6 +53,7 @@ export interface NavigationState {
   unsavedChangesIntent: UnsavedChangesIntent | null;
   secondaryUnsavedChangesActive: boolean;
   secondaryUnsavedChangesIntent: UnsavedChangesIntent | null;
+  lastMove: NavigationMove | null;
 
   navigateTo(view: ViewId, entityId?: string | null, options?: NavigateOptions): void;
   navigateBack(): void;
@@ -102,12 +105,8 @@ export const useNavigationStore = create<NavigationState>((set, get) => {
       entityType,
       archiveMode: options.archiveMode ?? false,
       isNewEntity: options.isNew ?? false,
+      lastMove: { kind: 'opened', view },
     });
-    const label = VIEW_ACTION_LABELS[view];
-    if (label) {
-      shellServices().recordAction(label);
-      shellServices().captureAnalyticsEvent('view_opened', { view: label });
-    }
   };
 
   const move = (direction: 'back' | 'forward'): void => {
@@ -127,8 +126,8 @@ export const useNavigationStore = create<NavigationState>((set, get) => {
       archiveMode: entry.archiveMode,
       isNewEntity: false,
       openPlanning: false,
+      lastMove: { kind: direction },
     });
-    shellServices().recordAction(direction === 'back' ? 'navigated_back' : 'navigated_forward');
   };
 
   return {
@@ -147,6 +146,7 @@ export const useNavigationStore = create<NavigationState>((set, get) => {
     unsavedChangesIntent: null,
     secondaryUnsavedChangesActive: false,
     secondaryUnsavedChangesIntent: null,
+    lastMove: null,
 
     navigateTo(view, entityId = null, options = {}) {
       const state = get();
@@ -248,6 +248,11 @@ export const useNavigationStore = create<NavigationState>((set, get) => {
     },
   };
 });
+
+/** Which view and entity the primary region shows, as one value that changes when either does. */
+export function useShownView(): string {
+  return useNavigationStore((state) => `${state.currentView}:${state.selectedEntityId ?? ''}`);
+}
 
 export function navigateTo(view: ViewId, entityId: string | null = null, options: NavigateOptions = {}): void {
   useNavigationStore.getState().navigateTo(view, entityId, options);

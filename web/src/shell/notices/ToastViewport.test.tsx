@@ -34,6 +34,13 @@ describe('ToastViewport', () => {
     expect(useToastStore.getState().announcement).toBeNull();
   });
 
+  it('leaves the speaking to the announcer: the toast itself sits in no live region', () => {
+    act(() => showInfoToast('Saved'));
+    const card = viewport().getByText('Saved');
+    expect(card.closest('[role="status"], [role="alert"], [role="log"], [aria-live]')).toBeNull();
+    expect(announced('polite')).toEqual(['Saved']);
+  });
+
   it('does not announce the same message twice within one second at the same priority', () => {
     act(() => showInfoToast('Saved'));
     act(() => vi.advanceTimersByTime(500));

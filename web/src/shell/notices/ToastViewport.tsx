@@ -82,7 +82,8 @@ export function ToastViewport() {
   useToastAnnouncements();
   useEscapeDismiss(current !== null);
   return (
-    <div role="status" className="toast-viewport" data-slot="toast-viewport">
+    // No live region of its own: the announcer already speaks each toast once.
+    <div className="toast-viewport" data-slot="toast-viewport">
       {current && <ToastCard key={current.id} toast={current} />}
     </div>
   );

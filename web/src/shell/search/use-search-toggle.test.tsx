@@ -29,4 +29,15 @@ describe('useSearchToggle', () => {
     expect(result.current.searchOpen).toBe(false);
     inside.remove();
   });
+
+  it('closes when its close key changes, and stays closed when the key comes back', () => {
+    const { result, rerender } = renderHook(({ view }) => useSearchToggle({ current: null }, view), { initialProps: { view: 'daily' } });
+    act(() => result.current.toggleSearch());
+    rerender({ view: 'daily' });
+    expect(result.current.searchOpen).toBe(true);
+    rerender({ view: 'inbox' });
+    expect(result.current.searchOpen).toBe(false);
+    rerender({ view: 'daily' });
+    expect(result.current.searchOpen).toBe(false);
+  });
 });

@@ -1,9 +1,23 @@
-import { useCallback, useEffect, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
 
-/** Open state of a search popover; a press outside the element closes it. */
-export function useSearchToggle(ref: RefObject<HTMLElement | null>): { searchOpen: boolean; toggleSearch: () => void } {
-  const [searchOpen, setSearchOpen] = useState(false);
-  const toggleSearch = useCallback(() => setSearchOpen((open) => !open), []);
+/** An open state that falls back to closed whenever `closeKey` (the view shown) changes, however it came about. */
+export function useClosedOnChange(closeKey: unknown): [boolean, Dispatch<SetStateAction<boolean>>] {
+  const [open, setOpen] = useState(false);
+  const [openKey, setOpenKey] = useState(closeKey);
+  if (openKey !== closeKey) {
+    setOpenKey(closeKey);
+    if (open) setOpen(false);
+  }
+  return [open, setOpen];
+}
+
+/** Open state of a search popover; a press outside the element closes it, and so does a change of `closeKey`. */
+export function useSearchToggle(
+  ref: RefObject<HTMLElement | null>,
+  closeKey?: unknown,
+): { searchOpen: boolean; toggleSearch: () => void } {
+  const [searchOpen, setSearchOpen] = useClosedOnChange(closeKey);
+  const toggleSearch = useCallback(() => setSearchOpen((open) => !open), [setSearchOpen]);
   useEffect(() => {
     if (!searchOpen) return undefined;
     const onPress = (event: MouseEvent) => {
@@ -13,6 +27,6 @@ export function useSearchToggle(ref: RefObject<HTMLElement | null>): { searchOpe
     };
     document.addEventListener('mousedown', onPress);
     return () => document.removeEventListener('mousedown', onPress);
-  }, [searchOpen, ref]);
+  }, [searchOpen, ref, setSearchOpen]);
   return { searchOpen, toggleSearch };
 }

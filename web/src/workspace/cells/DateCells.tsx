@@ -5,9 +5,9 @@ import { CellButton } from '../../shell/kit/CellButton';
 import { announce } from '../../shell/notices/announce';
 import { useDefaultDateType } from '../../shell/preferences';
 import { AnchoredPopover } from '../popover/AnchoredPopover';
-import { formatCellDate, formatStartTime, startTimeFromInput } from './cell-format';
+import { DATE_TEXT_PLACEHOLDER, formatCellDate, formatStartTime, isCompleteDate, startTimeFromInput } from './cell-format';
 import type { CellTask, DateType } from './task-cell-types';
-import { CellEditInput, useLazyCellEditor } from './use-cell-editor';
+import { CellEditInput, useLazyCellEditor, type CellEditInputProps } from './use-cell-editor';
 
 const stopClick = (event: MouseEvent) => event.stopPropagation();
 
@@ -27,6 +27,16 @@ function dateSetMessage(type: DateType, value: string): string {
   return `${type === 'due' ? 'Due date' : 'Planned date'} set to ${formatCellDate(value, getNow())}`;
 }
 
+const DATE_NOT_SAVED = 'Date not saved — please enter a complete date';
+
+/**
+ * Dates are typed as text: the platform's own date field is drawn by each web engine in its own
+ * way and, in a cell, too narrow to show its year.
+ */
+function DateTextEditInput(props: Omit<CellEditInputProps, 'type'>) {
+  return <CellEditInput {...props} type="text" inputMode="numeric" placeholder={DATE_TEXT_PLACEHOLDER} className="date-text-input" />;
+}
+
 export interface DateCellProps {
   task: CellTask;
   onDateChange(value: string | null, type?: DateType): void | Promise<void>;
@@ -41,8 +51,10 @@ export function DateCell({ task, onDateChange }: DateCellProps) {
   const editor = useLazyCellEditor({
     field: 'Date',
     initialText: () => current,
-    onCommit: (value) => {
+    onCommit: (typed) => {
+      const value = typed.trim();
       if (value === '') return { message: 'Date updated', write: current ? Promise.resolve(onDateChange(null)) : undefined };
+      if (!isCompleteDate(value)) return { message: DATE_NOT_SAVED };
       if (value === current) return { message: 'Date updated' };
       // A first date asks whether it is a deadline before it is written.
       if (type === 'empty') {
@@ -56,7 +68,7 @@ export function DateCell({ task, onDateChange }: DateCellProps) {
   const shown = formatCellDate(current, getNow());
 
   if (editor.editing) {
-    return <CellEditInput session={editor.session} type="date" aria-label="Edit date" data-cell="date" />;
+    return <DateTextEditInput session={editor.session} aria-label="Edit date" data-cell="date" />;
   }
   return (
     <>
@@ -130,14 +142,16 @@ export function ResolvedDateCell({ task, onResolvedDateChange }: ResolvedDateCel
   const editor = useLazyCellEditor({
     field: 'Resolved date',
     initialText: () => current,
-    onCommit: (value) => {
+    onCommit: (typed) => {
+      const value = typed.trim();
       const message = 'Resolved date updated';
+      if (value !== '' && !isCompleteDate(value)) return { message: DATE_NOT_SAVED };
       if (value === current || (value === '' && !current)) return { message };
       return { message, write: Promise.resolve(onResolvedDateChange(value === '' ? null : value)) };
     },
   });
   if (editor.editing) {
-    return <CellEditInput session={editor.session} type="date" aria-label="Edit resolved date" data-cell="resolved" />;
+    return <DateTextEditInput session={editor.session} aria-label="Edit resolved date" data-cell="resolved" />;
   }
   const shown = formatCellDate(current, getNow());
   return (

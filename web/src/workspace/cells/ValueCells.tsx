@@ -1,7 +1,7 @@
 import type { Ref } from 'react';
 import { setNextAction } from '../../domain/blockers';
 import { isTaskResolved, type EnergyLevel } from '../../domain/task-record';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { CellButton, StaticCell } from '../../shell/kit/CellButton';
 import { tooltipFor } from '../../shell/kit/Tooltip';
 import type { LayoutMode } from '../../shell/layout/layout-mode';
@@ -127,7 +127,7 @@ export function ReadyCell({ task, onRefresh }: ReadyCellProps) {
     onChange: async (next) => {
       if (next === null) return;
       const { undoEntry } = await setNextAction(task.id, next, 'user');
-      if (undoEntry) useUndoStore.getState().push(undoEntry);
+      if (undoEntry) undoStore.push(undoEntry);
       onRefresh();
     },
   });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatCellDate, formatDuration, formatDurationInput, formatStartTime, parseDuration, startTimeFromInput } from './cell-format';
+import { formatCellDate, formatDuration, formatDurationInput, formatStartTime, isCompleteDate, parseDuration, startTimeFromInput } from './cell-format';
 
 describe('duration texts', () => {
   it.each([
@@ -40,4 +40,14 @@ describe('dates and times', () => {
   ])('the time input %j is stored as %j', (value, stored) => {
     expect(startTimeFromInput(value)).toBe(stored);
   });
+});
+
+it.each([
+  ['2024-03-09', true],
+  ['1999-12-31', false],
+  ['2024-3-9', false],
+  ['2024-03', false],
+  ['', false],
+])('%s is a complete date: %s', (text, complete) => {
+  expect(isCompleteDate(text)).toBe(complete);
 });

@@ -55,3 +55,12 @@ export function startTimeFromInput(value: string): string | null | undefined {
   if (!match) return undefined;
   return `${match[1]}:${match[2]}:${match[3] ?? '00'}`;
 }
+
+/** How a date is typed where the platform's own date field would not fit. */
+export const DATE_TEXT_PLACEHOLDER = 'YYYY-MM-DD';
+
+/** A four-digit year of at least 2000, then a two-digit month and day. */
+export function isCompleteDate(text: string): boolean {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  return match !== null && Number(match[1]) >= 2000;
+}

@@ -1,7 +1,6 @@
 export * from './cell-format';
 export * from './cycle-step';
 export * from './DateCells';
-export * from './DisplayCells';
 export * from './render-task-cell';
 export * from './RowButtons';
 export * from './task-cell-types';

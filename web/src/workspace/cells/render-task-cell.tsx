@@ -4,7 +4,6 @@ import { RecurrenceCell } from '../recurrence-editor';
 import { DateCell, ResolvedDateCell, StartTimeCell } from './DateCells';
 import { projectTypeForTask } from '../../domain/task-record';
 import { ConditionsCell, ProjectPicker, RowActionsMenu, TagsCell } from '../pickers';
-import { EmptyCell } from './DisplayCells';
 import { ViewDetailsButton } from './RowButtons';
 import type { TaskCellContext } from './task-cell-types';
 import { TitleCell } from './TitleCell';
@@ -83,6 +82,6 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
     case 'eye':
       return <ViewDetailsButton taskId={task.id} isGhost={context.isGhost ?? task.isGhost} />;
     default:
-      return <EmptyCell cell={columnId} />;
+      return <span className="cell-placeholder" data-cell={columnId} />;
   }
 }

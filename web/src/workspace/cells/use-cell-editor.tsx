@@ -11,7 +11,7 @@ import {
 } from 'react';
 import { useEditFocusReturn } from '../../shell/kit/inline-edit';
 import { TextInput, type TextInputProps } from '../../shell/kit/TextInput';
-import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { hostErrorMessage } from '../../bridge/host-error';
 import { announce } from '../../shell/notices/announce';
 import { showErrorToast } from '../../shell/notices/toast-store';
 

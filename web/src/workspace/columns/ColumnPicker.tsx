@@ -4,6 +4,7 @@ import { recordAction } from '../../diagnostics/action-trail';
 import { Button } from '../../shell/kit/Button';
 import { MenuIcon } from '../../shell/kit/icons';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
+import { useShowEnergy } from '../../shell/preferences';
 import type { ColumnConfigPartial } from './column-config';
 import { isColumnVisible, pickableColumns, surfaceDefaultOf, toggleColumnVisibility, type LayoutOptions } from './column-layout';
 import type { ColumnConfig, ColumnDefinition } from './column-registry';
@@ -16,7 +17,8 @@ export interface ColumnPickerProps extends LayoutOptions {
   onPersist: (partial: ColumnConfigPartial) => Promise<void>;
 }
 
-export function ColumnPicker({ columnRegistry, columnConfig, onConfigChanged, onPersist, ...options }: ColumnPickerProps) {
+export function ColumnPicker({ columnRegistry, columnConfig, onConfigChanged, onPersist, ...layout }: ColumnPickerProps) {
+  const options = { ...layout, showEnergy: useShowEnergy() };
   const [open, setOpen] = useState(false);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
@@ -84,6 +86,7 @@ export function ColumnPicker({ columnRegistry, columnConfig, onConfigChanged, on
                   <span>{column.label}</span>
                   <RadixSwitch.Root
                     checked={shown}
+                    // A layout that fails to save leaves the grid and this switch as they were.
                     onCheckedChange={() => void toggleColumn(column).catch(() => {})}
                     aria-label={`Show ${column.label} column`}
                     className="kit-switch"

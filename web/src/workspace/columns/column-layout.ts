@@ -3,6 +3,8 @@ import type { ColumnConfig, ColumnDefinition, SurfaceContext } from './column-re
 
 export interface LayoutOptions extends Partial<SurfaceContext> {
   showReorder?: boolean;
+  /** False when the user has switched the energy features off. */
+  showEnergy?: boolean;
 }
 
 export interface TemplateOptions extends LayoutOptions {
@@ -39,6 +41,7 @@ function isCandidate(column: ColumnDefinition, options: LayoutOptions): boolean 
 function isExcluded(column: ColumnDefinition, options: LayoutOptions): boolean {
   if (column.hideOnTree && options.viewMode === 'tree') return true;
   if (column.hideOnRoutines && options.isRoutine) return true;
+  if (column.energyFeature && options.showEnergy === false) return true;
   return column.reorderOnly === true && options.showReorder === false;
 }
 

@@ -28,6 +28,8 @@ export interface ColumnDefinition {
   surfaceDefault?: (context: SurfaceContext) => boolean;
   dailyOnly?: boolean;
   archiveOnly?: boolean;
+  /** Part of the energy features, which the user may switch off as a whole. */
+  energyFeature?: boolean;
 }
 
 export interface ColumnConfig {
@@ -72,7 +74,7 @@ export const TASK_COLUMNS: readonly ColumnDefinition[] = [
     surfaceDefault: (c) => c.archived,
   },
   { id: 'tags', label: 'Tags', ...width(COLUMN_WIDTHS.md), sortable: true },
-  { id: 'energy', label: 'Energy', ...width(COLUMN_WIDTHS.sm), sortable: true },
+  { id: 'energy', label: 'Energy', ...width(COLUMN_WIDTHS.sm), sortable: true, energyFeature: true },
   {
     id: 'workflow_status',
     label: 'Ready',

@@ -1,4 +1,4 @@
-import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { hostErrorMessage } from '../../bridge/host-error';
 import { reorderTaskBetween } from '../../domain/task-tree';
 import type { ProjectInfo } from '../../domain/projects';
 import type { VisibleTask } from '../../domain/tasks';
@@ -17,12 +17,14 @@ export interface DailyListProps {
   label: string;
   /** The remove-from-today button of each row. */
   showDismiss?: boolean;
+  /** Rows laid out as in a narrow window, for a list in a narrow box. */
+  compact?: boolean;
   onColumnConfigChanged(config: ColumnConfig): void;
   onChanged(): void;
 }
 
 /** Today's items as a task grid, ordered and reordered on their daily keys. */
-export function DailyList({ all, visible, columnConfig, projectInfo, entityId, label, showDismiss = true, onColumnConfigChanged, onChanged }: DailyListProps) {
+export function DailyList({ all, visible, columnConfig, projectInfo, entityId, label, showDismiss = true, compact = false, onColumnConfigChanged, onChanged }: DailyListProps) {
   const reorder = (taskId: string, beforeId: string | null, afterId: string | null) => {
     const target = dropNeighbours(all, visible.map((task) => task.id), taskId, { beforeId, afterId });
     reorderTaskBetween(taskId, 'daily_position', target.beforeId, target.afterId).then(onChanged, (error: unknown) => {
@@ -46,6 +48,7 @@ export function DailyList({ all, visible, columnConfig, projectInfo, entityId, l
       showActiveFilter={false}
       showSelect={false}
       showDismiss={showDismiss}
+      compact={compact}
       projectInfo={projectInfo}
     />
   );

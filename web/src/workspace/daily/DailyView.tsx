@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { EmptyState } from '../../shell/kit/EmptyState';
 import { Button } from '../../shell/kit/Button';
+import { markFirstScreenDrawn } from '../../shell/first-screen';
 import { ViewBody, ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo, useNavigationStore } from '../../shell/navigation/navigation-store';
 import type { DailyViewProps } from '../../shell/navigation/screens';
@@ -12,6 +13,7 @@ import { DailyList } from './DailyList';
 import { useSeeMoreStore } from './see-more-store';
 import { useDailyData } from './use-daily-data';
 import { WelcomeBackBanner } from './WelcomeBackBanner';
+import { countText } from '../../shell/count-text';
 
 function CalendarIcon() {
   return (
@@ -61,17 +63,22 @@ export function DailyView({ showWelcomeBanner, onDismissWelcomeBanner }: DailyVi
       );
   }
 
+  const listDrawn = list !== null;
+  useEffect(() => {
+    if (listDrawn) markFirstScreenDrawn('daily');
+  }, [listDrawn]);
+
   return (
     <section aria-label="Daily view" className="view-page daily-view" data-testid="daily-view">
       <ViewHeader title="Daily" icon={<CalendarIcon />} actions={<CurrentEnergyPicker />}>
-        {showWelcomeBanner ? <WelcomeBackBanner onDismiss={onDismissWelcomeBanner} /> : <WelcomeBanner />}
+        {showWelcomeBanner ? <WelcomeBackBanner onDismiss={onDismissWelcomeBanner} /> : <WelcomeBanner nextFocusId="task-input-daily" />}
       </ViewHeader>
       <ViewBody>
         {data?.inboxId && <QuickAdd inputId="task-input-daily" defaultProjectId={data.inboxId} addToDaily onTaskCreated={reload} />}
         {list}
         {!expanded && slice.hiddenCount > 0 && (
           <Button variant="ghost" className="daily-see-more" onClick={() => setExpanded(true)}>
-            {`See more (${slice.hiddenCount} items)`}
+            {`See more (${countText(slice.hiddenCount, 'item', 'items')})`}
           </Button>
         )}
         {expanded && slice.canCollapse && (

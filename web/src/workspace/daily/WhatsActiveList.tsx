@@ -1,7 +1,7 @@
-import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { hostErrorMessage } from '../../bridge/host-error';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { changeProjectState, createProject } from '../../domain/projects';
-import { subscribeUndoApplied, useUndoStore } from '../../domain/undo-store';
+import { subscribeUndoApplied, undoStore } from '../../domain/undo-store';
 import { Button } from '../../shell/kit/Button';
 import { LoadingState } from '../../shell/kit/LoadingState';
 import { navigateTo } from '../../shell/navigation/navigation-store';
@@ -33,7 +33,7 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
   useEffect(
     () =>
       subscribeUndoApplied(() => {
-        const back = cardToReturn(handledRef.current, useUndoStore.getState().undoStack);
+        const back = cardToReturn(handledRef.current, undoStore.undoStack);
         if (back) {
           setHandled((list) => list.filter((card) => card.id !== back.id));
           setFlyBack({ id: back.id, direction: back.direction });
@@ -85,7 +85,7 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
     try {
       const { undoEntry } = await changeProjectState(card.id, action === 'shelve' ? 'shelved' : 'completed');
       done(undoEntry.id);
-      useUndoStore.getState().push(undoEntry);
+      undoStore.push(undoEntry);
       triggerRefresh();
       announce(`${card.name} ${action === 'shelve' ? 'shelved' : 'completed'}`);
     } catch (error) {
@@ -97,7 +97,7 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
   const createFirstProject = async () => {
     try {
       const { data, undoEntry } = await createProject({ name: 'New project' });
-      useUndoStore.getState().push(undoEntry);
+      undoStore.push(undoEntry);
       triggerRefresh();
       navigateTo('project', data.id, { isNew: true });
     } catch (error) {

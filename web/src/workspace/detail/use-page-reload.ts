@@ -6,7 +6,9 @@ import { useRefreshStore } from '../../shell/notices/refresh-store';
 export function usePageReload(loadData: () => Promise<void>): void {
   const refreshKey = useRefreshStore((s) => s.key);
   useEffect(() => {
+    // A failed read keeps what the page shows; the next change or refresh reads again.
     loadData().catch(() => {});
   }, [loadData, refreshKey]);
+  // A failed read keeps what the page shows; the next change or refresh reads again.
   useEffect(() => subscribeUndoApplied(() => void loadData().catch(() => {})), [loadData]);
 }

@@ -104,6 +104,7 @@ export function ColumnHeaderRow(props: ColumnHeaderRowProps) {
     if (!next) return;
     void persist(next)
       .then(() => announce(`Moved ${column.id} column ${step < 0 ? 'left' : 'right'}`))
+      // A move that fails to save leaves the columns as they were and announces nothing.
       .catch(() => {});
   };
 
@@ -114,6 +115,7 @@ export function ColumnHeaderRow(props: ColumnHeaderRowProps) {
     const position = getVisibleColumns(columnRegistry, next, props).indexOf(dragged) + 1;
     void persist(next)
       .then(() => announce(`Moved ${dragged} column to position ${position}`))
+      // A move that fails to save leaves the columns as they were and announces nothing.
       .catch(() => {});
   };
   const drag = useAnnouncedDrag(labelOf, drop);
@@ -127,7 +129,7 @@ export function ColumnHeaderRow(props: ColumnHeaderRowProps) {
       {...drag.handlers}
     >
       <SortableContext items={visible.filter((column) => column.label !== '').map((column) => column.id)} strategy={horizontalListSortingStrategy}>
-        <div role="row" aria-label={ariaLabel ? `${ariaLabel} column headers` : 'Column headers'} className="grid-header-row">
+        <div role="row" aria-rowindex={1} aria-label={ariaLabel ? `${ariaLabel} column headers` : 'Column headers'} className="grid-header-row">
           {leading.map((column) => (
             <div key={column.id} role="columnheader" aria-hidden="true" />
           ))}

@@ -39,6 +39,8 @@ export interface GridToolbarProps {
   archived?: boolean;
   showColumnSettings?: boolean;
   showReorder?: boolean;
+  /** The grid lays its rows out as in a narrow window. */
+  compact?: boolean;
 }
 
 const EMPTY: ReadonlySet<string> = new Set();
@@ -73,8 +75,9 @@ export function GridToolbar({
   archived = false,
   showColumnSettings = true,
   showReorder,
+  compact = false,
 }: GridToolbarProps) {
-  const isCompact = useLayoutMode() === 'compact';
+  const isCompact = useLayoutMode() === 'compact' || compact;
   const changeActive = (next: ActiveFilter) => {
     recordAction(next === 'all' ? 'cleared_filter' : 'applied_filter');
     onActiveFilterChange?.(next);

@@ -1,5 +1,6 @@
 import {
   DndContext,
+  MeasuringStrategy,
   closestCenter,
   useDraggable,
   useDroppable,
@@ -11,6 +12,7 @@ import {
 } from '@dnd-kit/core';
 import {
   createContext,
+  Fragment,
   isValidElement,
   memo,
   useCallback,
@@ -25,15 +27,19 @@ import {
   type KeyboardEvent,
   type ReactNode,
 } from 'react';
+import { flushSync } from 'react-dom';
 import { announce } from '../../shell/notices/announce';
 import { DRAG_ACCESSIBILITY, useAnnouncedDrag, useDragSensors } from './drag-announcer';
 import { reorderTarget } from './flat-reorder';
 import { controlIndexOf, focusNearestHeaderCell, focusRowControl, setRowTabIndex, shiftTabFromRow } from './row-focus';
+import { useRowWindow } from './row-window';
 
 export interface RowFocusProps {
   tabIndex: 0 | -1;
   focused: boolean;
   rowIndex: number;
+  /** The row's place for assistive technology, counted over every row and the header rows. */
+  ariaRowIndex: number;
   onFocus: () => void;
   onBlur: () => void;
 }
@@ -47,6 +53,8 @@ export interface SortableFlatListProps<T> {
   onReorder?: (movedId: string, beforeId: string | null, afterId: string | null) => void;
   ariaLabel?: string;
   testId?: string;
+  /** Header rows above the list inside the same grid, counted into each row's `aria-rowindex`. */
+  headerRowCount?: number;
 }
 
 export interface SortableRowState {
@@ -79,7 +87,13 @@ interface SortableRowProps {
   reorderable: boolean;
   /** A row is being dragged: only then is every row a drop target. */
   dragActive: boolean;
+  measure: (element: Element | null) => void;
   children: ReactNode;
+}
+
+/** Stands for the rows of a long list that are not drawn. */
+export function RowGap({ height }: { height: number }) {
+  return height > 0 ? <div className="row-window-gap" aria-hidden="true" style={{ height }} /> : null;
 }
 
 /** Covers its row while a drag runs; a drop target per row at all times would cost every row a registration and a resize observer. */
@@ -88,7 +102,7 @@ function RowDropTarget({ id }: { id: string }) {
   return <div ref={setNodeRef} className="sortable-row-drop-target" aria-hidden="true" />;
 }
 
-function SortableRowView({ id, index, tabIndex, dropBefore, reorderable, dragActive, children }: SortableRowProps) {
+function SortableRowView({ id, index, tabIndex, dropBefore, reorderable, dragActive, measure, children }: SortableRowProps) {
   const draggable = useDraggable({ id, disabled: !reorderable });
   const rowRef = useRef<HTMLDivElement | null>(null);
   // Rows keep their tab stops in step with the roving index, whatever cells they hold.
@@ -111,6 +125,7 @@ function SortableRowView({ id, index, tabIndex, dropBefore, reorderable, dragAct
       ref={(element) => {
         rowRef.current = element;
         draggable.setNodeRef(element);
+        measure(element);
       }}
       className="sortable-row"
       data-row-index={index}
@@ -144,6 +159,7 @@ const SortableRow = memo(
     prev.dropBefore === next.dropBefore &&
     prev.reorderable === next.reorderable &&
     prev.dragActive === next.dragActive &&
+    prev.measure === next.measure &&
     sameRowElement(prev.children, next.children),
 );
 
@@ -196,15 +212,18 @@ function RowsSlot({ slot }: { slot: RowsSlotSource }) {
   return <>{useSyncExternalStore(slot.subscribe, slot.current)}</>;
 }
 
+// Rows come and go while the list scrolls under a drag: their drop targets are measured every frame.
+export const WINDOWED_MEASURING = { droppable: { strategy: MeasuringStrategy.Always } };
+
 const DragScope = memo(function DragScope({ sensors, handlers, children }: { sensors: SensorDescriptor<SensorOptions>[]; handlers: DragHandlers; children: ReactNode }) {
   return (
-    <DndContext sensors={sensors} collisionDetection={closestCenter} accessibility={DRAG_ACCESSIBILITY} {...handlers}>
+    <DndContext sensors={sensors} collisionDetection={closestCenter} accessibility={DRAG_ACCESSIBILITY} measuring={WINDOWED_MEASURING} {...handlers}>
       {children}
     </DndContext>
   );
 });
 
-export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow, onReorder, ariaLabel, testId }: SortableFlatListProps<T>) {
+export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow, onReorder, ariaLabel, testId, headerRowCount = 0 }: SortableFlatListProps<T>) {
   const ids = useStableIds(useMemo(() => items.map(getItemId), [items, getItemId]));
   const [focusedIndex, setFocusedIndex] = useState(0);
   const focusedId = useRef<string | null>(ids[0] ?? null);
@@ -242,11 +261,13 @@ export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow,
     focusedId.current = ids[index] ?? null;
   };
 
+  // The target row may not be drawn: scroll to it and pin it as focused, then move the focus.
   const moveFocus = (to: number) => {
     const clamped = Math.max(0, Math.min(to, ids.length - 1));
+    rowWindow.scrollToRow(clamped);
+    flushSync(() => rememberFocus(clamped));
     const row = rowElement(clamped);
     if (row) focusRowControl(row, controlIndex.current);
-    rememberFocus(clamped);
   };
 
   const onFocus = (event: FocusEvent<HTMLDivElement>) => {
@@ -303,6 +324,10 @@ export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow,
   };
   const drag = useAnnouncedDrag(labelOf, drop);
   const { activeId, overId } = drag;
+  // The first row (the header's way down), the focused row with its neighbours (arrow keys and
+  // Shift+Tab), and the dragged row stay drawn wherever the list is scrolled.
+  const pinned = [0, focusedIndex - 1, focusedIndex, focusedIndex + 1, activeId === null ? -1 : ids.indexOf(activeId), overId === null ? -1 : ids.indexOf(overId)];
+  const rowWindow = useRowWindow(listRef, ids.length, pinned);
   const dragHandlers = useRef(drag.handlers);
   dragHandlers.current = drag.handlers;
   const handlers = useMemo<DragHandlers>(
@@ -319,29 +344,35 @@ export function SortableFlatList<T>({ items, getItemId, getItemLabel, renderRow,
 
   const content = (
     <div ref={listRef} role="rowgroup" aria-label={ariaLabel} data-testid={testId} className="sortable-flat-list" onKeyDown={onKeyDown} onFocus={onFocus}>
-      {items.map((item, index) => {
+      {rowWindow.rows.map(({ index, gapBefore }) => {
+        const item = items[index] as T;
         const id = ids[index] as string;
         const tabIndex = index === focusedIndex ? 0 : -1;
         return (
-          <SortableRow
-            key={id}
-            id={id}
-            index={index}
-            tabIndex={tabIndex}
-            reorderable={onReorder !== undefined}
-            dragActive={activeId !== null}
-            dropBefore={activeId !== null && overId === id && overId !== activeId}
-          >
-            {renderRow(item, {
-              tabIndex,
-              focused: index === focusedIndex,
-              rowIndex: index,
-              onFocus: () => rememberFocus(index),
-              onBlur: () => {},
-            })}
-          </SortableRow>
+          <Fragment key={id}>
+            <RowGap height={gapBefore} />
+            <SortableRow
+              id={id}
+              index={index}
+              tabIndex={tabIndex}
+              reorderable={onReorder !== undefined}
+              dragActive={activeId !== null}
+              dropBefore={activeId !== null && overId === id && overId !== activeId}
+              measure={rowWindow.measure}
+            >
+              {renderRow(item, {
+                tabIndex,
+                focused: index === focusedIndex,
+                rowIndex: index,
+                ariaRowIndex: headerRowCount + index + 1,
+                onFocus: () => rememberFocus(index),
+                onBlur: () => {},
+              })}
+            </SortableRow>
+          </Fragment>
         );
       })}
+      <RowGap height={rowWindow.gapAfter} />
     </div>
   );
   slot.init(content);

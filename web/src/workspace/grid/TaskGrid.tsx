@@ -3,9 +3,11 @@ import type { PositionColumn } from '../../domain/task-positions';
 import type { TaskTreeNode } from '../../domain/task-tree';
 import type { ProjectInfo } from '../../domain/projects';
 import { getTagsForTasks, type Tag } from '../../domain/tags';
+import { truncateUndoLabel } from '../../domain/undo-store';
 import { Button } from '../../shell/kit/Button';
 import { InlineAlert } from '../../shell/kit/InlineAlert';
 import { useIsCoarsePointer, useLayoutMode } from '../../shell/layout/layout-mode';
+import { useShowEnergy } from '../../shell/preferences';
 import { announce } from '../../shell/notices/announce';
 import { saveGlobalColumnConfig } from '../columns/column-config';
 import { buildGridTemplate, getVisibleColumns } from '../columns/column-layout';
@@ -26,6 +28,7 @@ import { rowTracks } from './row-tracks';
 import { useBlockerCounts } from './use-blocker-counts';
 import { useGridViewState, type ViewMode } from './use-grid-view-state';
 import './grid.css';
+import { countText } from '../../shell/count-text';
 
 export type GridTreeNode = TaskTreeNode & { isGhost?: boolean; children: GridTreeNode[] };
 
@@ -47,6 +50,8 @@ export interface TaskGridProps {
   defaultActiveFilter?: ActiveFilter;
   showSelect?: boolean;
   showDismiss?: boolean;
+  /** Rows laid out as in a narrow window whatever the window's width, for a grid in a narrow box. */
+  compact?: boolean;
   domainColor?: string;
   onFocusedTaskChange?: (id: string, title: string) => void;
   projectInfo?: ReadonlyMap<string, ProjectInfo>;
@@ -74,6 +79,7 @@ function useRowTags(ids: readonly string[], given: ReadonlyMap<string, readonly 
     let live = true;
     void getTagsForTasks(key === '' ? [] : key.split(','))
       .then((map) => live && setTags(map))
+      // A failed read leaves the tags shown; the next change reads again.
       .catch(() => {});
     return () => {
       live = false;
@@ -99,6 +105,7 @@ export function TaskGrid(props: TaskGridProps) {
     showActiveFilter = false,
     showSelect = false,
     showDismiss = false,
+    compact = false,
     isRoutine = false,
     archived = false,
     lockedViewMode,
@@ -108,7 +115,7 @@ export function TaskGrid(props: TaskGridProps) {
   const [selectMode, setSelectMode] = useState(false);
   const [selectedIds, setSelectedIds] = useState<ReadonlySet<string>>(new Set());
   const [sort, setSort] = useState<SortPair>(NO_SORT);
-  const isCompact = useLayoutMode() === 'compact';
+  const isCompact = useLayoutMode() === 'compact' || compact;
   const isCoarse = useIsCoarsePointer();
   const showReorder = onReorder !== undefined;
 
@@ -130,7 +137,8 @@ export function TaskGrid(props: TaskGridProps) {
     [treeNodes, filters.active, filters.ready, showActiveFilter, showReady, archived],
   );
   const rowIds = useMemo(() => [...new Set([...tasks.map((task) => task.id), ...treeIds(treeNodes)])], [tasks, treeNodes]);
-  const options = { viewMode, isRoutine, archived, isCompact, showReorder, showDismiss, selectMode, isCoarse };
+  const showEnergy = useShowEnergy();
+  const options = { viewMode, isRoutine, archived, isCompact, showReorder, showDismiss, selectMode, isCoarse, showEnergy };
   const columns = getVisibleColumns(TASK_COLUMNS, columnConfig, options);
   // Only the tags cell and the sort by its column read tags; while it is hidden rows neither wait
   // for them nor draw again when they come.
@@ -150,7 +158,7 @@ export function TaskGrid(props: TaskGridProps) {
 
   const select = (ids: Set<string>) => {
     setSelectedIds(ids);
-    announce(`${ids.size} tasks selected`);
+    announce(`${countText(ids.size, 'task', 'tasks')} selected`);
   };
 
   const clearFilters = () => {
@@ -230,6 +238,7 @@ export function TaskGrid(props: TaskGridProps) {
           isRoutine={isRoutine}
           archived={archived}
           showReorder={showReorder}
+          compact={isCompact}
         />
       )}
       {viewMode === 'tree' && hasHiddenMatches(treeNodes, filters) && !archived && (
@@ -238,6 +247,7 @@ export function TaskGrid(props: TaskGridProps) {
       <div
         role={viewMode === 'flat' ? 'grid' : 'group'}
         aria-label={`${ariaLabel} grid`}
+        aria-rowcount={viewMode === 'flat' ? rows.length + (showHeader ? 1 : 0) : undefined}
         data-task-grid="true"
         data-grid-container="true"
         className="task-grid-container"
@@ -269,9 +279,10 @@ export function TaskGrid(props: TaskGridProps) {
           <SortableFlatList
             items={rows}
             getItemId={(task) => task.id}
-            getItemLabel={(task) => task.title}
+            getItemLabel={(task) => truncateUndoLabel(task.title)}
             {...(onReorder ? { onReorder } : {})}
             ariaLabel={`${ariaLabel} rows`}
+            headerRowCount={showHeader ? 1 : 0}
             renderRow={(task, focus) => (
               <TaskRow
                 task={task}

@@ -1,4 +1,4 @@
-import { memo, type ReactNode } from 'react';
+import { isValidElement, memo, type ReactNode } from 'react';
 import { formatCellDate, RemoveFromTodayButton, renderTaskCell, RowRestoreButton, RowSelectBox, type TaskCellContext } from '../cells';
 import { applyRowOperation } from '../rows/row-operations';
 import { useTaskRowHandlers } from '../rows/use-task-row-handlers';
@@ -24,7 +24,7 @@ export interface TaskRowProps {
   /** Indentation and chevron of the tree body, around the title. */
   titlePrefix?: ReactNode;
   titleSuffix?: ReactNode;
-  /** Extra properties of the row element (the tree body's treeitem state). */
+  /** Extra properties of the row element (the tree body's level, position and expansion). */
   rowProps?: Record<string, string | number | boolean | undefined>;
 }
 
@@ -82,6 +82,7 @@ function TaskRowView({
 
   const common = {
     role: 'row',
+    'aria-rowindex': focus.ariaRowIndex,
     'aria-label': rowName(task),
     'aria-selected': selectMode ? selected : undefined,
     'data-task-id': task.id,
@@ -100,13 +101,14 @@ function TaskRowView({
     return (
       <div {...common} className="task-row" data-layout="flex">
         <div className="task-row-primary">
-          {select ?? drag}
+          {/* A row owns cells only, so the row's own controls sit in cells here too. */}
+          {(select ?? drag) && <ControlCell column={select ? 'select' : 'drag'}>{select ?? drag}</ControlCell>}
           {has('chevron') && cell('chevron')}
           {has('checkbox') && cell('checkbox')}
           {cell('name')}
           {has('eye') && cell('eye')}
-          {dismiss}
-          {restore}
+          {dismiss && <ControlCell column="dismiss">{dismiss}</ControlCell>}
+          {restore && <ControlCell column="restore">{restore}</ControlCell>}
         </div>
         <div className="task-row-secondary">{columns.filter((id) => !FLEX_PRIMARY.has(id)).map(cell)}</div>
       </div>
@@ -137,35 +139,56 @@ function TaskRowView({
   );
 }
 
-function sameValues(a: object, b: object, skipFunctions: boolean): boolean {
-  const left = a as Record<string, unknown>;
-  const right = b as Record<string, unknown>;
+function ControlCell({ column, children }: { column: string; children: ReactNode }) {
+  return (
+    <div role="gridcell" className="task-row-cell" data-column={column}>
+      {children}
+    </div>
+  );
+}
+
+/**
+ * Whether two values show the same, looking a few levels into arrays, plain objects and elements
+ * (a row's tags, its tree indentation and chevron, its extra attributes are new on every reload).
+ * Callbacks are compared by kind only: the grid's callbacks read the current rows when called, so
+ * an older one does the same as a newer one.
+ */
+function same(x: unknown, y: unknown, depth: number): boolean {
+  if (x === y) return true;
+  if (typeof x === 'function' && typeof y === 'function') return true;
+  if (depth === 0 || typeof x !== 'object' || typeof y !== 'object' || x === null || y === null) return false;
+  if (Array.isArray(x) || Array.isArray(y)) {
+    return Array.isArray(x) && Array.isArray(y) && x.length === y.length && x.every((item, i) => same(item, y[i], depth - 1));
+  }
+  if (isValidElement(x) || isValidElement(y)) {
+    return isValidElement(x) && isValidElement(y) && x.type === y.type && x.key === y.key && same(x.props, y.props, depth - 1);
+  }
+  if (Object.getPrototypeOf(x) !== Object.prototype || Object.getPrototypeOf(y) !== Object.prototype) return false;
+  const left = x as Record<string, unknown>;
+  const right = y as Record<string, unknown>;
+  const keys = Object.keys(left);
+  return keys.length === Object.keys(right).length && keys.every((key) => key in right && same(left[key], right[key], depth - 1));
+}
+
+/** The same record; a tree node's children count only by who they are (each draws its own row). */
+function sameTask(a: GridTask, b: GridTask): boolean {
+  const left = a as unknown as Record<string, unknown>;
+  const right = b as unknown as Record<string, unknown>;
   const keys = Object.keys(left);
   if (keys.length !== Object.keys(right).length) return false;
   return keys.every((key) => {
     const x = left[key];
     const y = right[key];
-    if (x === y) return true;
-    if (skipFunctions && typeof x === 'function' && typeof y === 'function') return true;
-    if (Array.isArray(x) && Array.isArray(y)) return x.length === y.length && x.every((item, i) => item === y[i]);
-    return false;
+    if (key !== 'children' || !Array.isArray(x) || !Array.isArray(y)) return x === y;
+    return x.length === y.length && x.every((child: { id: string }, i) => child.id === (y[i] as { id: string }).id);
   });
 }
 
-/**
- * A reload hands every row a new record and new callbacks; a row draws again only when what it
- * shows has changed. Callbacks are compared by kind only: the grid's callbacks read the current
- * rows when called, so an older one does the same as a newer one.
- */
+/** A reload hands every row a new record and new callbacks; a row draws again only when what it shows has changed. */
 function sameRow(prev: TaskRowProps, next: TaskRowProps): boolean {
-  const { task, focus, cellContext, ...rest } = prev;
-  const { task: nextTask, focus: nextFocus, cellContext: nextContext, ...nextRest } = next;
-  return (
-    sameValues(task, nextTask, false) &&
-    sameValues(focus, nextFocus, true) &&
-    sameValues(cellContext, nextContext, true) &&
-    sameValues(rest, nextRest, true)
-  );
+  const { task, ...rest } = prev;
+  const { task: nextTask, ...nextRest } = next;
+  return sameTask(task, nextTask) && same(rest, nextRest, 6);
 }
 
 export const TaskRow = memo(TaskRowView, sameRow);

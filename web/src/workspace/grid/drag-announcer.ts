@@ -64,7 +64,14 @@ export function createDragAnnouncer(): DragAnnouncer {
   };
 }
 
-export const DRAG_ACCESSIBILITY = { announcements: SILENT_ANNOUNCEMENTS, screenReaderInstructions: SILENT_INSTRUCTIONS };
+// The library's live region sits outside the grid: a grid may own rows only, never a status.
+export const DRAG_ACCESSIBILITY = {
+  announcements: SILENT_ANNOUNCEMENTS,
+  screenReaderInstructions: SILENT_INSTRUCTIONS,
+  get container(): Element {
+    return document.body;
+  },
+};
 
 /** Pointer drags start after 5 px; the keyboard moves between neighbours with the given keys. */
 // Sensor options keep their identity across renders: new ones would give every draggable row a new

@@ -18,6 +18,7 @@ export function useBlockerCounts(ids: readonly string[], rows: unknown): Readonl
     void getBlockerCountsByTaskIds(ids)
       // Unchanged counts keep the map the rows hold, so a reload that moved no blocker draws no row again.
       .then((map) => live && setCounts((current) => (sameCounts(current, map) ? current : map)))
+      // A failed read leaves the last counts shown; the next change reads again.
       .catch(() => {});
     return () => {
       live = false;

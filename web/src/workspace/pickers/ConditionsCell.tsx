@@ -19,6 +19,7 @@ export interface ConditionsCellProps {
 /** Reads the blockers as it mounts and whenever the task changes; a counted row mounts it only while its popover is open. */
 function BlockerReader({ read, version }: { read: () => Promise<void>; version: string }) {
   useEffect(() => {
+    // A failed read leaves the last counts shown; the next change reads again.
     void read().catch(() => {});
   }, [read, version]);
   return null;

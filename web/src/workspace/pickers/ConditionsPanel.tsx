@@ -9,7 +9,7 @@ import {
   type BlockerWithTitle,
 } from '../../domain/blockers';
 import { searchFTS } from '../../domain/search';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
 import { announce } from '../../shell/notices/announce';
 import {
@@ -90,7 +90,7 @@ function useBlockerSearch(): [ListEditorSuggestion[], (text: string) => void] {
 }
 
 const push = (entry: UndoEntry | null, suppressToast = false) => {
-  if (entry) useUndoStore.getState().push(entry, suppressToast ? { suppressToast } : undefined);
+  if (entry) undoStore.push(entry, suppressToast ? { suppressToast } : undefined);
 };
 
 /** Writes that fail leave the popover as it was; the next read shows what is stored. */
@@ -119,6 +119,7 @@ export function ConditionsPanel({ task, blockers, refreshBlockers, onReload, ope
     let live = true;
     void getCircularBlockerIds(task.id)
       .then((ids) => live && setCircular(ids))
+      // Without the circular set every task stays offered; the write itself refuses a cycle.
       .catch(() => {});
     return () => {
       live = false;

@@ -3,6 +3,7 @@ import { getVisibleProjects, type Project, type ProjectType } from '../../domain
 import { announce } from '../../shell/notices/announce';
 import { Autocomplete, type AutocompleteProps } from './Autocomplete';
 import { canCreateProject, emptyProjectsMessage, projectMatches, projectOptions } from './project-matches';
+import { countText } from '../../shell/count-text';
 
 export interface ProjectAutocompleteProps {
   /** A chosen project, or a new name with no project. */
@@ -63,13 +64,13 @@ export function ProjectAutocomplete({
 
   useEffect(() => {
     if (!projects || !typed) return;
-    if (matches.length > 0 && matches.length !== announcedCount.current) announce(`${matches.length} project suggestions`);
+    if (matches.length > 0 && matches.length !== announcedCount.current) announce(countText(matches.length, 'project suggestion', 'project suggestions'));
     announcedCount.current = matches.length;
   }, [projects, typed, matches.length]);
 
   const createName = text.trim();
   const createOption =
-    projects && showCreateOption && typed && canCreateProject(projects, text, filter)
+    projects && showCreateOption && typed && canCreateProject(projects, text)
       ? {
           label: `Create new project: "${createName}"`,
           onSelect: () => {

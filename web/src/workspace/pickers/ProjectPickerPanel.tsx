@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { createProject, getInboxProject, type Project, type ProjectType } from '../../domain/projects';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { DropdownItem } from '../../shell/kit/PopoverCard';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { ProjectAutocomplete } from './ProjectAutocomplete';
@@ -31,6 +31,7 @@ export function ProjectPickerPanel({
     let live = true;
     void getInboxProject()
       .then((row) => live && setInbox(row))
+      // Without the Inbox row the picker still lists every other project.
       .catch(() => {});
     return () => {
       live = false;
@@ -45,7 +46,7 @@ export function ProjectPickerPanel({
   const createAndMove = async (name: string) => {
     try {
       const { data, undoEntry } = await createProject({ name, project_type: taskProjectType });
-      useUndoStore.getState().push(undoEntry);
+      undoStore.push(undoEntry);
       triggerRefresh();
       move(data.id);
     } catch (error) {

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { applyTagToTask, createTag, getDirectTagsForTask, getTags, removeTagFromTask, type Tag } from '../../domain/tags';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { ListEditorPopover } from './ListEditorPopover';
@@ -22,7 +22,7 @@ const asItem = (tag: Pick<Tag, 'id' | 'name'>): ListEditorItem => ({ id: tag.id,
 export function TagsEditor({ taskId, tags, onTagsChanged, onCountsChange }: TagsEditorProps) {
   const [allTags, setAllTags] = useState<Tag[]>([]);
   const [current, setCurrent] = useState<ListEditorItem[]>(() => tags.map(asItem));
-  const push = useUndoStore((state) => state.push);
+  const push = undoStore.push;
 
   const loadAll = useCallback(() => {
     void getTags()
@@ -61,6 +61,7 @@ export function TagsEditor({ taskId, tags, onTagsChanged, onCountsChange }: Tags
       return;
     }
     triggerRefresh();
+    // The write has landed; a failed re-read only leaves the list until the next refresh.
     await reread().catch(() => {});
   };
 
@@ -74,6 +75,7 @@ export function TagsEditor({ taskId, tags, onTagsChanged, onCountsChange }: Tags
     }
     announce(`Removed tag: ${item.label}`);
     triggerRefresh();
+    // The write has landed; a failed re-read only leaves the list until the next refresh.
     await reread().catch(() => {});
   };
 

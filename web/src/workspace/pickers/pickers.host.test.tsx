@@ -11,7 +11,7 @@ import { rebuildSearchIndex } from '../../domain/search';
 import { getDirectTagsForTask, type Tag } from '../../domain/tags';
 import { getTask, type Task } from '../../domain/tasks';
 import { scenarioEngines, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { ConditionsPanel, type ConditionRow } from './ConditionsPanel';
 import { ProjectPickerPanel } from './ProjectPickerPanel';
 import { TAG_ADD_FAILED, TagsEditor } from './TagsEditor';
@@ -28,7 +28,7 @@ for (const engine of scenarioEngines()) {
     afterAll(() => engine.stop());
     beforeEach(async () => {
       await engine.open('pickers');
-      useUndoStore.getState().clear();
+      undoStore.clear();
     }, SCENARIO_TIMEOUT);
 
     it('lists the other projects, offers creation only for a new name and creates one of the task kind', async () => {
@@ -52,13 +52,16 @@ for (const engine of scenarioEngines()) {
       expect(listed()).toEqual(['Errands']);
       type(input, 'rran');
       expect(listed()).toEqual(['Errands']);
+      // The task's own project is not listed, and is not offered anew either.
+      type(input, 'work');
+      expect(listed()).toEqual([]);
       type(input, 'Ski');
       expect(listed()).toEqual(['Create new project: "Ski"']);
       key(input, 'ArrowDown');
       key(input, 'Enter');
 
       await waitFor(() => expect(onDone).toHaveBeenCalled());
-      const [entry] = useUndoStore.getState().undoStack;
+      const [entry] = undoStore.undoStack;
       expect(entry).toMatchObject({ label: 'Created Ski', entityType: 'project' });
       expect(await getProject(entry?.entityId ?? '')).toMatchObject({ name: 'Ski', project_type: 'standard' });
       expect(onProjectChange).toHaveBeenCalledWith(entry?.entityId);
@@ -115,13 +118,13 @@ for (const engine of scenarioEngines()) {
       fireEvent.click(screen.getByRole('button', { name: 'Remove tag home' }));
       await heard('Removed tag: home');
       await waitFor(() => expect(screen.getByRole('status')).toHaveTextContent('errand,urgent'));
-      expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual([
+      expect(undoStore.undoStack.map((e) => e.label)).toEqual([
         'Untagged task',
         'Tagged task',
         'Created tag errand',
         'Tagged task',
       ]);
-      await act(() => useUndoStore.getState().undo());
+      await act(() => undoStore.undo());
       expect((await getDirectTagsForTask('t-plan')).map((t) => t.name).sort()).toEqual(['errand', 'home', 'urgent']);
     });
 
@@ -132,7 +135,7 @@ for (const engine of scenarioEngines()) {
       key(input, 'ArrowDown');
       key(document.activeElement as Element, 'Enter');
       await heard(TAG_ADD_FAILED, 'assertive');
-      expect(useUndoStore.getState().undoStack).toEqual([]);
+      expect(undoStore.undoStack).toEqual([]);
     });
   });
 }
@@ -146,7 +149,7 @@ describe.skipIf(!searchEngine)('conditions on the host database', { timeout: SCE
   beforeEach(async () => {
     await engine.open('pickers');
     await rebuildSearchIndex();
-    useUndoStore.getState().clear();
+    undoStore.clear();
   }, SCENARIO_TIMEOUT);
 
   function ConditionsHarness({ taskId }: { taskId: string }) {
@@ -219,10 +222,10 @@ describe.skipIf(!searchEngine)('conditions on the host database', { timeout: SCE
     fireEvent.click(await within(panel).findByRole('switch', { name: 'Blocked: on. Click to toggle.' }));
     await heard('Blocked condition cleared');
     expect(await getBlockersForTask('t-pay')).toEqual([]);
-    expect(useUndoStore.getState().undoStack.map((e) => e.label)).toEqual(['Removed blocker', 'Removed blocker']);
-    await act(() => useUndoStore.getState().undo());
+    expect(undoStore.undoStack.map((e) => e.label)).toEqual(['Removed blocker', 'Removed blocker']);
+    await act(() => undoStore.undo());
     expect(await getBlockersForTask('t-pay')).toHaveLength(1);
-    await act(() => useUndoStore.getState().undo());
+    await act(() => undoStore.undo());
     expect(await getBlockersForTask('t-pay')).toHaveLength(2);
   });
 

@@ -39,10 +39,14 @@ export function projectOptions(matches: readonly PickerProject[], categoryFilter
   return [...others.map((p) => option(p)), ...routines.map((p) => option(p, categoryFilter ? undefined : 'Routines'))];
 }
 
-/** A new name may be created when no project of the pool already has it, case aside. */
-export function canCreateProject(projects: readonly PickerProject[], text: string, options: ProjectMatchOptions): boolean {
+/**
+ * A new name may be created when no project has it yet, case aside. Projects left out of the
+ * list count too: the task's own project is excluded, and offering to make it again would
+ * make a second one of the same name.
+ */
+export function canCreateProject(projects: readonly PickerProject[], text: string): boolean {
   const name = text.trim().toLowerCase();
-  return name !== '' && !pool(projects, options).some((p) => p.name.toLowerCase() === name);
+  return name !== '' && !projects.some((p) => p.name.toLowerCase() === name);
 }
 
 export function emptyProjectsMessage(categoryFilter: ProjectType): string {

@@ -1,5 +1,5 @@
-import { hostErrorMessage } from '../../shell/bridge/host-error';
-import { useState } from 'react';
+import { hostErrorMessage } from '../../bridge/host-error';
+import { useState, type ComponentType } from 'react';
 import { Sheet, SheetContent, SheetDescription, SheetHeader, SheetTitle } from '../../shell/kit/Sheet';
 import { Button } from '../../shell/kit/Button';
 import { getOpenSheetCount } from '../../shell/kit/open-sheet-count';
@@ -18,7 +18,12 @@ const TEXTS = {
   },
 } as const;
 
-export function DailyPlanningSheet() {
+export interface DailyPlanningSheetProps {
+  /** The stretch threshold controls of the sort step's capacity panel. */
+  CapacityControls: ComponentType;
+}
+
+export function DailyPlanningSheet({ CapacityControls }: DailyPlanningSheetProps) {
   const open = useDailyPlanningStore((s) => s.open);
   const phase = useDailyPlanningStore((s) => s.phase);
   // Until the picker has loaded there is nothing chosen, and applying would clear the day.
@@ -69,9 +74,7 @@ export function DailyPlanningSheet() {
             </div>
           </>
         ) : (
-          <div className="planning-sheet-body">
-            <PlanningSortStep onApply={() => void run(applySortedPlan)} />
-          </div>
+          <PlanningSortStep onApply={() => void run(applySortedPlan)} CapacityControls={CapacityControls} />
         )}
       </SheetContent>
     </Sheet>

@@ -1,8 +1,8 @@
-import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { hostErrorMessage } from '../../bridge/host-error';
 import { useEffect, useState, type ReactNode } from 'react';
 import { updatePlanningProject, type ProjectSelection } from '../../domain/daily-planning';
 import { updateProject } from '../../domain/projects';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { ChevronDownIcon } from '../../shell/kit/icons';
 import { LoadingState } from '../../shell/kit/LoadingState';
 import { showErrorToast } from '../../shell/notices/toast-store';
@@ -74,7 +74,7 @@ export function PlanningPicker() {
   const setProgressTask = async (projectId: string, include: boolean) => {
     try {
       const { undoEntry } = await updateProject(projectId, { include_progress_task: include ? 1 : 0 });
-      if (undoEntry) useUndoStore.getState().push(undoEntry);
+      if (undoEntry) undoStore.push(undoEntry);
       setChoices((current) =>
         current && {
           ...current,

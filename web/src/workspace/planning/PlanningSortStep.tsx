@@ -1,9 +1,8 @@
-import { hostErrorMessage } from '../../shell/bridge/host-error';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { hostErrorMessage } from '../../bridge/host-error';
+import { useCallback, useEffect, useRef, useState, type ComponentType } from 'react';
 import { getDatabase } from '../../data';
 import { recomputeBelowFold } from '../../domain/daily-planning';
 import { getTasksForDailyView, type VisibleTask } from '../../domain/tasks';
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
 import { Button } from '../../shell/kit/Button';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { useDailyPlanningStore } from './planning-store';
@@ -13,28 +12,13 @@ import type { ColumnConfig } from '../columns/column-registry';
 import { loadGlobalColumnConfig } from '../columns/column-config';
 import { DailyList } from '../daily/DailyList';
 
-function ThresholdField({ label, field, min, max }: { label: string; field: 'stretch_count_threshold' | 'stretch_time_threshold'; min: number; max: number }) {
-  const value = usePreferencesStore((s) => s.preferences?.[field]);
-  return (
-    <label className="planning-threshold">
-      <span>{label}</span>
-      <input
-        type="number"
-        min={min}
-        max={max}
-        defaultValue={value ?? ''}
-        onChange={(event) => {
-          const next = Number(event.target.value);
-          if (event.target.value !== '' && Number.isInteger(next) && next >= min && next <= max) {
-            usePreferencesStore.getState().updatePreference(field, next).catch((error: unknown) => showErrorToast(hostErrorMessage(error)));
-          }
-        }}
-      />
-    </label>
-  );
+export interface PlanningSortStepProps {
+  onApply(): void;
+  /** The stretch threshold controls, as the settings screen draws them. */
+  CapacityControls: ComponentType;
 }
 
-export function PlanningSortStep({ onApply }: { onApply(): void }) {
+export function PlanningSortStep({ onApply, CapacityControls }: PlanningSortStepProps) {
   const [items, setItems] = useState<VisibleTask[] | null>(null);
   const [projectInfo, setProjectInfo] = useState<Map<string, ProjectInfo>>(new Map());
   const [columnConfig, setColumnConfig] = useState<ColumnConfig | null>(null);
@@ -69,35 +53,38 @@ export function PlanningSortStep({ onApply }: { onApply(): void }) {
 
   return (
     <>
-      <div className="planning-sort-banner" role="status">
-        <p>That's a lot for one day. Take a moment to sort what matters most.</p>
-        <Button variant="link" size="sm" aria-expanded={panelOpen} aria-controls="adjust-capacity-panel" onClick={() => setPanelOpen((open) => !open)}>
-          {panelOpen ? 'Hide capacity controls' : 'Adjust capacity'}
-        </Button>
+      <div className="planning-sheet-body">
+        {/* The panel lies outside the status region: opening it must not read all its controls aloud. */}
+        <div className="planning-sort-banner" role="status">
+          <p>That's a lot for one day. Take a moment to sort what matters most.</p>
+          <Button variant="link" size="sm" aria-expanded={panelOpen} aria-controls="adjust-capacity-panel" onClick={() => setPanelOpen((open) => !open)}>
+            {panelOpen ? 'Hide capacity controls' : 'Adjust capacity'}
+          </Button>
+        </div>
         {panelOpen && (
           <div id="adjust-capacity-panel" className="planning-capacity">
-            <ThresholdField label="Stretch count threshold" field="stretch_count_threshold" min={1} max={20} />
-            <ThresholdField label="Stretch time threshold" field="stretch_time_threshold" min={60} max={720} />
+            <CapacityControls />
             <Button size="sm" onClick={() => void closePanel()}>
               Done
             </Button>
           </div>
         )}
-      </div>
-      <div className="planning-sort-list">
-        {items && columnConfig && (
-          <DailyList
-            all={items}
-            visible={items}
-            columnConfig={columnConfig}
-            projectInfo={projectInfo}
-            entityId="daily-planning-sort"
-            label="Sort today's tasks"
-            showDismiss={false}
-            onColumnConfigChanged={setColumnConfig}
-            onChanged={load}
-          />
-        )}
+        <div className="planning-sort-list">
+          {items && columnConfig && (
+            <DailyList
+              all={items}
+              visible={items}
+              columnConfig={columnConfig}
+              projectInfo={projectInfo}
+              entityId="daily-planning-sort"
+              label="Sort today's tasks"
+              showDismiss={false}
+              compact
+              onColumnConfigChanged={setColumnConfig}
+              onChanged={load}
+            />
+          )}
+        </div>
       </div>
       <div className="planning-footer" data-slot="sheet-footer">
         <Button ref={apply} onClick={onApply}>

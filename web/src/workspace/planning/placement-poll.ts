@@ -1,8 +1,10 @@
 /** The background pass that puts due routine items on today's list, held while the user plans. */
 import { useEffect, useRef } from 'react';
 import { runDailyPlacementPass } from '../../domain/daily-placement';
+import { useNavigationStore } from '../../shell/navigation/navigation-store';
+import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
-import { subscribeAppFocus } from '../app-focus';
+import { subscribeAppFocus } from '../../shell/app-focus';
 import { useDailyPlanningStore } from './planning-store';
 
 export const PLACEMENT_POLL_MS = 60000;
@@ -16,7 +18,8 @@ export async function runPlacementPollTick(busy: BusyFlag): Promise<void> {
   if (sessionActive || open || busy.current) return;
   busy.current = true;
   try {
-    const { wroteAnything } = await runDailyPlacementPass();
+    const { wroteAnything, placed } = await runDailyPlacementPass();
+    if (useNavigationStore.getState().currentView === 'daily') for (const title of placed) announce(`${title} added to today`);
     if (wroteAnything) triggerRefresh();
   } catch {
     // The next tick tries again.

@@ -2,7 +2,7 @@
 import { getDatabase } from '../../data';
 import { applyDailyPlan, computeStretchCutoff, recomputeBelowFold } from '../../domain/daily-planning';
 import { getTasksForDailyView } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { usePreferencesStore } from '../../diagnostics/preferences-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
@@ -23,7 +23,7 @@ export async function applyPickedPlan(): Promise<void> {
     [...selections.values()],
     [...filterSelections.entries()].map(([filterId, selected]) => ({ filterId, selected })),
   );
-  useUndoStore.getState().push(undoEntry, { suppressToast: true });
+  undoStore.push(undoEntry, { suppressToast: true });
   const today = await getTasksForDailyView();
   const preferences = usePreferencesStore.getState().preferences;
   const cutoff = preferences

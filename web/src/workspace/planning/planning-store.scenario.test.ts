@@ -6,7 +6,7 @@ import { applyDailyPlan, updatePlanningProject } from '../../domain/daily-planni
 import { scenarioEngines } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';
 import { reorderTaskBetween } from '../../domain/task-tree';
-import { UNDO_LIMIT, useUndoStore } from '../../domain/undo-store';
+import { UNDO_LIMIT, undoStore } from '../../domain/undo-store';
 import { useDailyPlanningStore } from './planning-store';
 import { runPlacementPollTick } from './placement-poll';
 
@@ -25,12 +25,12 @@ function entry(id: string): UndoEntry {
 describe.each(scenarioEngines())('a planning session on the $name engine', (engine) => {
   useFixtureDatabase(engine, 'planning');
   beforeEach(() => {
-    useUndoStore.setState({ undoStack: [], redoStack: [] });
+    undoStore.clear();
     useDailyPlanningStore.getState().closeSheet();
   });
 
   it('cancel after a plan, a reorder and a count change restores the day and the undo stack', async () => {
-    useUndoStore.getState().push(entry('before'));
+    undoStore.push(entry('before'));
     const before = await dayRows();
     const store = useDailyPlanningStore.getState();
     await store.openSheet();
@@ -38,28 +38,28 @@ describe.each(scenarioEngines())('a planning session on the $name engine', (engi
 
     await updatePlanningProject('p-home', { planning_task_count: 7 });
     const plan = await applyDailyPlan([{ projectId: 'p-home', enabled: true, taskCount: 3 }]);
-    useUndoStore.getState().push(plan.undoEntry, { suppressToast: true });
+    undoStore.push(plan.undoEntry, { suppressToast: true });
     const [first, second] = await onToday();
     const moved = await reorderTaskBetween(String(second?.id), 'daily_position', null, String(first?.id));
-    useUndoStore.getState().push(moved.undoEntry);
+    undoStore.push(moved.undoEntry);
 
     await useDailyPlanningStore.getState().cancelSheet();
     expect(await dayRows()).toEqual(expect.arrayContaining(before));
     expect((await onToday()).map((row) => row.id).sort()).toEqual(['h-old', 'n1']);
     expect(await homeCount()).toBe(3);
-    expect(useUndoStore.getState().undoStack.map((e) => e.id)).toEqual(['before']);
-    expect(useUndoStore.getState().redoStack).toEqual([]);
+    expect(undoStore.undoStack.map((e) => e.id)).toEqual(['before']);
+    expect(undoStore.redoStack).toEqual([]);
     expect(useDailyPlanningStore.getState()).toMatchObject({ open: false, sessionActive: false, sessionSnapshot: null });
   });
 
   it('drops the session entries by identity when the stack was already full', async () => {
     const full = Array.from({ length: UNDO_LIMIT }, (_, index) => entry(`old-${index}`));
-    useUndoStore.setState({ undoStack: full });
+    for (const old of [...full].reverse()) undoStore.push(old);
     await useDailyPlanningStore.getState().openSheet();
-    useUndoStore.getState().push(entry('session-1'));
-    useUndoStore.getState().push(entry('session-2'));
+    undoStore.push(entry('session-1'));
+    undoStore.push(entry('session-2'));
     await useDailyPlanningStore.getState().cancelSheet();
-    const kept = useUndoStore.getState().undoStack.map((e) => e.id);
+    const kept = undoStore.undoStack.map((e) => e.id);
     expect(kept).toEqual(full.slice(0, UNDO_LIMIT - 2).map((e) => e.id));
   });
 

@@ -2,7 +2,7 @@
 import { create } from 'zustand';
 import type { ProjectSelection } from '../../domain/daily-planning';
 import { loadDailyPlanningData, saveDailyPlanning, type DailyPlanningSnapshot } from '../../domain/planning-snapshot';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { usePreferencesStore } from '../../diagnostics/preferences-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
@@ -70,7 +70,7 @@ export const useDailyPlanningStore = create<DailyPlanningState>()((set, get) => 
       set({ sessionActive: false });
       return;
     }
-    const { undoStack } = useUndoStore.getState();
+    const { undoStack } = undoStore;
     set({
       ...initial(),
       open: true,
@@ -99,7 +99,7 @@ export const useDailyPlanningStore = create<DailyPlanningState>()((set, get) => 
       get().closeSheet();
       return;
     }
-    const undo = useUndoStore.getState();
+    const undo = undoStore;
     undo.truncateUndoStack(entriesToKeep(undo.undoStack, undoEntryIdsAtOpen));
     triggerRefresh();
     announce('Discarded');

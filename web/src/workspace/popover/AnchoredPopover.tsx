@@ -32,6 +32,11 @@ function focusablesIn(surface: HTMLElement): HTMLElement[] {
   return [...surface.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((element) => element.tabIndex >= 0);
 }
 
+function focusLost(): boolean {
+  const active = document.activeElement;
+  return active === null || active === document.body || !active.isConnected;
+}
+
 /** Calls back once the mouse button is up, or after the wait, whichever comes first. */
 function afterRelease(callback: () => void): void {
   let done = false;
@@ -132,14 +137,16 @@ export function AnchoredPopover({
     };
   }, [positioned, triggerRef]);
 
-  // Focus goes back to the trigger on close, for keyboard users, unless the popover reopened.
+  // Focus goes back to the trigger on close, unless the popover reopened. A pointer user keeps
+  // focus where the press put it, unless it went with the popover to the page.
   const wasOpen = useRef(open);
   useEffect(() => {
     const closing = wasOpen.current && !open;
     wasOpen.current = open;
     if (!closing) return;
     const restore = () => {
-      if (openRef.current || latest.current.skipCloseRestore?.() || !isKeyboardFocusShown()) return;
+      if (openRef.current || latest.current.skipCloseRestore?.()) return;
+      if (!isKeyboardFocusShown() && !focusLost()) return;
       focusTrigger(triggerRef.current);
     };
     if (closedByPress.current) {

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { bulkResolveRoutine, scheduleRoutineWrap, type RoutineOutcome } from '../../domain/routines';
 import { getTasksForProject } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
 import { ChevronDownIcon } from '../../shell/kit/icons';
 import { DropdownItem } from '../../shell/kit/PopoverCard';
@@ -16,7 +16,7 @@ const CHOICES: readonly { label: string; outcome: RoutineOutcome; word: string }
   { label: 'Forgot', outcome: 'forgot', word: 'forgot' },
 ];
 
-const pushUndo = (entry: UndoEntry) => useUndoStore.getState().push(entry);
+const pushUndo = (entry: UndoEntry) => undoStore.push(entry);
 
 export function MarkRemainingMenu({ routineProjectId, onResolved }: { routineProjectId: string; onResolved: () => void }) {
   const [pending, setPending] = useState(0);
@@ -29,6 +29,7 @@ export function MarkRemainingMenu({ routineProjectId, onResolved }: { routinePro
   }, [routineProjectId]);
 
   useEffect(() => {
+    // Without a count the menu shows none; marking still reads the tasks it acts on.
     count().catch(() => {});
   }, [count, refreshKey]);
 
@@ -53,6 +54,7 @@ export function MarkRemainingMenu({ routineProjectId, onResolved }: { routinePro
       }
     } finally {
       setWorking(false);
+      // Without a count the menu shows none; marking still reads the tasks it acts on.
       count().catch(() => {});
     }
   };

@@ -1,8 +1,8 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { changeProjectState, deleteProject, updateProject, type ProjectInfo, type ProjectStatus } from '../../domain/projects';
-import { reorderTaskBetween } from '../../domain/task-tree';
+import { reorderTaskBetween, type TaskTreeNode } from '../../domain/task-tree';
 import { formatEstimate } from '../../domain/daily-planning';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
 import { EmptyState } from '../../shell/kit/EmptyState';
 import { InlineEditText } from '../../shell/kit/inline-edit';
@@ -18,6 +18,7 @@ import { RegionUnsavedChangesDialog } from '../detail/RegionUnsavedChangesDialog
 import { useTitleAnnouncement } from '../detail/use-title-announcement';
 import { ConfirmDestructiveAction } from '../dialogs/ConfirmDestructiveAction';
 import { TaskGrid } from '../grid/TaskGrid';
+import { isColumnVisible } from '../columns/column-layout';
 import type { ColumnConfig } from '../columns/column-registry';
 import { QuickAdd } from '../quick-add';
 import { ArchivePill, ProjectHeaderControls } from './header-pills';
@@ -25,7 +26,8 @@ import { MarkRemainingMenu } from './MarkRemainingMenu';
 import { useQuickAddParentFocus, type QuickAddParent } from './quick-add-parent';
 import { statusOptionsFor, sumRoutineDurations } from './project-status';
 import { UnscheduledNotice, useScheduleAnnouncements } from './UnscheduledNotice';
-import { useProjectDetail } from './use-project-detail';
+import { useTreeBodyShown } from './tree-body';
+import { projectTreeOf, useProjectDetail } from './use-project-detail';
 
 const ProjectNarrativeField = lazy(() =>
   import('../../notes/NoteFields').then((module) => ({ default: module.ProjectNarrativeField })),
@@ -38,9 +40,10 @@ const ROUTINE_EMPTY =
 const PROJECT_EMPTY = 'No tasks yet. Add one above.';
 const ADDED_TOAST_MS = 6000;
 const QUICK_ADD_INPUT_ID = 'task-input-project';
+const NO_TREE: TaskTreeNode[] = [];
 
 function pushUndo(entry: UndoEntry | null): void {
-  if (entry) useUndoStore.getState().push(entry);
+  if (entry) undoStore.push(entry);
 }
 
 /** Reopens the current view and entity without archive mode. */
@@ -58,23 +61,33 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const isNewEntity = useNavigationStore((s) => s.isNewEntity);
   // Archive mode belongs to the primary region's history; the panel shows the live tasks.
   const archiveMode = isPrimaryNavigation && storeArchiveMode;
-  const { data, loadData } = useProjectDetail(projectId, archiveMode, leaveArchiveMode);
-  const { project, domain, domains, rows, rowsProjectId, tags } = data;
-  const loadedConfig = useGlobalColumnConfig(`${projectId}:${project?.project_type ?? ''}`);
+  // The layout is global: a new project reads it again, its type arriving with it does not.
+  const loadedConfig = useGlobalColumnConfig(projectId);
   const [changedConfig, setChangedConfig] = useState<ColumnConfig | null>(null);
   const config = changedConfig ?? loadedConfig;
+  const tagsHidden = config !== null && !isColumnVisible('tags', config, true);
+  const { data, loadData } = useProjectDetail(projectId, archiveMode, leaveArchiveMode, tagsHidden);
+  const { project, domain, domains, rows, rowsProjectId, tags } = data;
   const [removeOpen, setRemoveOpen] = useState(false);
   const [quickAddParent, setQuickAddParent] = useState<QuickAddParent | null>(null);
   const pageRef = useRef<HTMLElement>(null);
   const isInbox = project?.is_inbox === 1;
   const isRoutine = project?.project_type === 'routine';
   const ownRows = useMemo(() => (rowsProjectId === projectId ? rows : []), [rows, rowsProjectId, projectId]);
+  const { treeShown, viewModeChanged } = useTreeBodyShown(projectId, isRoutine);
+  // Nesting thousands of rows is left out while only the flat body is on screen.
+  const { archived } = data;
+  const tree = useMemo(
+    () => (treeShown && rowsProjectId === projectId ? projectTreeOf(rows, archived) : NO_TREE),
+    [treeShown, rowsProjectId, projectId, rows, archived],
+  );
 
   useTitleAnnouncement(project?.name ?? null, isPrimaryNavigation);
   useQuickAddParentUpkeep(projectId, ownRows, quickAddParent, setQuickAddParent);
   useEffect(() => setChangedConfig(null), [projectId]);
   useScheduleAnnouncements(isRoutine && rowsProjectId === projectId ? projectId : null, ownRows);
 
+  // A failed read keeps what the page shows; the next change or refresh reads again.
   const reload = useCallback(() => void loadData().catch(() => {}), [loadData]);
 
   const rename = async (name: string) => {
@@ -211,13 +224,14 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
                 onTaskCreated={afterQuickAdd}
               />
               {isRoutine && <UnscheduledNotice routineId={project.id} rows={ownRows} />}
-              {config !== null && ownRows.length === 0 && (
+              {/* Until this project's rows are read it is not known to be empty. */}
+              {config !== null && rowsProjectId === projectId && ownRows.length === 0 && (
                 <EmptyState message={isInbox ? INBOX_EMPTY : isRoutine ? ROUTINE_EMPTY : PROJECT_EMPTY} />
               )}
               {config !== null && ownRows.length > 0 && (
                 <TaskGrid
                   tasks={ownRows}
-                  treeNodes={data.tree}
+                  treeNodes={tree}
                   taskTagsMap={data.tagsByTask}
                   columnConfig={config}
                   entityType="project"
@@ -238,7 +252,10 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
                   {...(domainColor ? { domainColor } : {})}
                   projectInfo={projectInfoOf(project.id, project.name, domainColor)}
                   onFocusedTaskChange={focusTask}
-                  onViewModeChange={(mode) => mode === 'flat' && clearQuickAddParent()}
+                  onViewModeChange={(mode) => {
+                    viewModeChanged(mode);
+                    if (mode === 'flat') clearQuickAddParent();
+                  }}
                 />
               )}
               {isRoutine && <MarkRemainingMenu routineProjectId={project.id} onResolved={reload} />}

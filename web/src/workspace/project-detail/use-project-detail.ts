@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { getArchivedTasksWithGhosts, hasArchivedTasks } from '../../domain/archive';
+import { getArchivedTasksWithGhosts, hasArchivedTasks, type ArchivedTaskRow } from '../../domain/archive';
 import { getDomains, type Domain } from '../../domain/domains';
 import { getProject, type Project } from '../../domain/projects';
 import { getTagsForProject, getTagsForTasks, type Tag, type TagWithTask } from '../../domain/tags';
-import { getTaskTree, type TaskTreeNode } from '../../domain/task-tree';
+import { taskTreeOf, type TaskTreeNode } from '../../domain/task-tree';
 import { getTasksForProject, type VisibleTask } from '../../domain/tasks';
 import { usePageReload } from '../detail/use-page-reload';
 import { byFlatPosition, treeFromRows } from './archive-tree';
@@ -15,11 +15,14 @@ export interface ProjectDetailData {
   rows: VisibleTask[];
   /** The project the rows belong to, so a page that switched never shows another's rows as its own. */
   rowsProjectId: string | null;
-  tree: TaskTreeNode[];
+  /** The archive's rows as read, ghosts included, which its tree nests; null for the live rows. */
+  archived: ArchivedTaskRow[] | null;
   tags: Tag[];
-  tagsByTask: Map<string, TagWithTask[]>;
+  tagsByTask: ReadonlyMap<string, TagWithTask[]>;
   hasArchivedItems: boolean;
 }
+
+const NO_TAGS: ReadonlyMap<string, TagWithTask[]> = new Map();
 
 const EMPTY: ProjectDetailData = {
   project: null,
@@ -27,53 +30,76 @@ const EMPTY: ProjectDetailData = {
   domains: [],
   rows: [],
   rowsProjectId: null,
-  tree: [],
+  archived: null,
   tags: [],
-  tagsByTask: new Map(),
+  tagsByTask: NO_TAGS,
   hasArchivedItems: false,
 };
+
+function domainOf(domains: readonly Domain[], project: Project): Domain | null {
+  return domains.find((candidate) => candidate.id === project.domain_id) ?? null;
+}
+
+/** The tree body's nodes: the live rows in tree order, or the archive nested as read. */
+export function projectTreeOf(rows: readonly VisibleTask[], archived: readonly ArchivedTaskRow[] | null): TaskTreeNode[] {
+  // One read of the rows serves both bodies: the tree is the same rows in tree order.
+  return archived ? treeFromRows(archived) : taskTreeOf(rows);
+}
 
 export function useProjectDetail(
   projectId: string,
   archiveMode: boolean,
   leaveArchiveMode: () => void,
+  tagsHidden: boolean,
 ): { data: ProjectDetailData; loadData: () => Promise<void> } {
   const [data, setData] = useState<ProjectDetailData>(EMPTY);
   const shown = useRef({ projectId, archiveMode });
   shown.current = { projectId, archiveMode };
   const leave = useRef(leaveArchiveMode);
   leave.current = leaveArchiveMode;
+  const hidden = useRef(tagsHidden);
+  hidden.current = tagsHidden;
 
   const loadData = useCallback(async () => {
     const stale = () => shown.current.projectId !== projectId || shown.current.archiveMode !== archiveMode;
-    const project = await getProject(projectId);
-    if (!project || stale()) return;
-    const domains = await getDomains();
-    const domain = domains.find((candidate) => candidate.id === project.domain_id) ?? null;
+    // Every read that needs only the project's id goes out at once; only the rows' tags wait, for the rows.
     if (archiveMode) {
-      const archived = await getArchivedTasksWithGhosts(projectId);
-      if (stale()) return;
+      const [project, domains, archived, tags] = await Promise.all([
+        getProject(projectId),
+        getDomains(),
+        getArchivedTasksWithGhosts(projectId),
+        getTagsForProject(projectId),
+      ]);
+      if (!project || stale()) return;
       if (!archived.some((row) => !row.isGhost)) {
         leave.current();
         return;
       }
-      const tags = await getTagsForProject(projectId);
       const rows = byFlatPosition(archived).map((row) => ({ ...row, is_routine: project.project_type === 'routine' ? 1 : 0 }));
-      const tree = treeFromRows(archived);
       const tagsByTask = await getTagsForTasks(rows.map((row) => row.id));
       if (stale()) return;
-      setData({ project, domain, domains, rows, rowsProjectId: projectId, tree, tags, tagsByTask, hasArchivedItems: true });
+      const domain = domainOf(domains, project);
+      setData({ project, domain, domains, rows, rowsProjectId: projectId, archived, tags, tagsByTask, hasArchivedItems: true });
       return;
     }
-    const [rows, tags, tree, hasArchived] = await Promise.all([
+    const [project, domains, rows, tags, hasArchived] = await Promise.all([
+      getProject(projectId),
+      getDomains(),
       getTasksForProject(projectId),
       getTagsForProject(projectId),
-      getTaskTree(projectId),
       hasArchivedTasks(projectId),
     ]);
-    const tagsByTask = rows.length > 0 ? await getTagsForTasks(rows.map((row) => row.id)) : new Map<string, TagWithTask[]>();
+    if (!project || stale()) return;
+    const domain = domainOf(domains, project);
+    const read = { project, domain, domains, rows, rowsProjectId: projectId, archived: null, tags, hasArchivedItems: hasArchived };
+    // While the layout hides the tags column no row shows its tags, so the rows need not wait for them.
+    const drawnFirst = rows.length > 0 && hidden.current;
+    if (drawnFirst) setData((current) => ({ ...read, tagsByTask: current.rowsProjectId === projectId ? current.tagsByTask : NO_TAGS }));
+    const tagsByTask = rows.length > 0 ? await getTagsForTasks(rows.map((row) => row.id)) : NO_TAGS;
     if (stale()) return;
-    setData({ project, domain, domains, rows, rowsProjectId: projectId, tree, tags, tagsByTask, hasArchivedItems: hasArchived });
+    // Rows drawn by a later load since keep their own tags, which that load is reading.
+    if (drawnFirst) setData((current) => (current.rows === rows ? { ...current, tagsByTask } : current));
+    else setData({ ...read, tagsByTask });
   }, [projectId, archiveMode]);
 
   useEffect(() => {

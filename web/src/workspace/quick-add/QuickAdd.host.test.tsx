@@ -6,7 +6,7 @@ import { getDirectTagsForTask } from '../../domain/tags';
 import { getTasksForDailyView, getTasksForProject } from '../../domain/tasks';
 import { hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { QuickAdd } from './QuickAdd';
 
 const engine = hostEngine();
@@ -28,7 +28,7 @@ describe.skipIf(!hostEngineReady)('quick add on the host', { timeout: SCENARIO_T
   useFixtureDatabase(engine, 'base');
 
   it('saves a line with its project, tag and flag, and puts one undo entry on the stack without a toast', async () => {
-    useUndoStore.getState().clear();
+    undoStore.clear();
     const { user, input, onTaskCreated } = setUp();
     await user.type(input, 'Buy milk #work @Shop @shop ^needs_breakdown{Enter}');
     expect(screen.getByRole('list', { name: 'queued tasks' })).toHaveTextContent('Buy milk #work @Shop @shop ^needs_breakdown');
@@ -41,7 +41,7 @@ describe.skipIf(!hostEngineReady)('quick add on the host', { timeout: SCENARIO_T
     expect(onTaskCreated).toHaveBeenCalledWith([task?.id]);
     expect(input).toHaveFocus();
     expect(input).toHaveValue('');
-    expect(useUndoStore.getState().undoStack.map((entry) => entry.label)).toEqual(['Added Buy milk']);
+    expect(undoStore.undoStack.map((entry) => entry.label)).toEqual(['Added Buy milk']);
   });
 
   it('keeps a project name that matches nothing in the title, says so, and refuses an empty title', async () => {
@@ -113,5 +113,18 @@ describe.skipIf(!hostEngineReady)('quick add on the host', { timeout: SCENARIO_T
     await user.click(input);
     await user.keyboard('{Escape}');
     expect(onClearParent).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows how far a long queue has come while it saves, and takes the count away when done', async () => {
+    const { user, input, onTaskCreated } = setUp();
+    const lines = Array.from({ length: 20 }, (_, i) => `Line ${i + 1}`);
+    for (const line of lines) await user.type(input, `${line}{Enter}`);
+    await user.keyboard('{Enter}');
+    const bar = await screen.findByRole('progressbar', { name: 'Saving tasks' });
+    expect(bar).toHaveAttribute('max', '20');
+    expect(screen.getByText(/^\d+ of 20 saved$/)).toBeInTheDocument();
+    await waitFor(() => expect(onTaskCreated).toHaveBeenCalledTimes(1));
+    expect(screen.queryByRole('progressbar')).not.toBeInTheDocument();
+    expect(await titles('p-inbox')).toEqual(expect.arrayContaining(lines));
   });
 });

@@ -39,6 +39,7 @@ export function QuickAdd({ inputId, defaultProjectId, addToDaily = false, onTask
   const [subtask, setSubtask] = useState(false);
   const [messages, setMessages] = useState<string[]>([]);
   const [status, setStatus] = useState('');
+  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const rootRef = useRef<HTMLDivElement>(null);
   const inputRef = useRef<HTMLInputElement>(null);
   const statusTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -58,7 +59,14 @@ export function QuickAdd({ inputId, defaultProjectId, addToDaily = false, onTask
     setQueue([]);
     setText('');
     setSubtask(false);
-    const outcome = await submitQuickAdd(entries, { defaultProjectId, addToDaily, parentTaskId: parentTaskId ?? null });
+    // A long paste saves one line after another; the count shows how far it has come.
+    if (entries.length > 1) setProgress({ done: 0, total: entries.length });
+    const outcome = await submitQuickAdd(entries, {
+      defaultProjectId,
+      addToDaily,
+      parentTaskId: parentTaskId ?? null,
+      onProgress: (done, total) => setProgress({ done, total }),
+    }).finally(() => setProgress(null));
     setMessages(outcome.messages);
     const count = outcome.createdIds.length;
     if (count > 0) {
@@ -160,6 +168,12 @@ export function QuickAdd({ inputId, defaultProjectId, addToDaily = false, onTask
         ))}
         {pending > 0 && <p className="quick-add-count">{`${pending} ${pending === 1 ? 'task' : 'tasks'} queued · Enter on blank to submit`}</p>}
       </div>
+      {progress && (
+        <p className="quick-add-progress">
+          <progress aria-label="Saving tasks" max={progress.total} value={progress.done} />
+          {`${progress.done} of ${progress.total} saved`}
+        </p>
+      )}
       <div role="status" aria-live="polite" className="visually-hidden">
         {status}
       </div>

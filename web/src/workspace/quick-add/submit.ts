@@ -3,7 +3,7 @@ import { keyAfter } from '../../domain/order-keys';
 import { getVisibleProjects, type Project } from '../../domain/projects';
 import { applyTagToTask, createTag, getTags } from '../../domain/tags';
 import { createTask, getLastDailyPosition } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { parseQuickAddText, withoutProjectToken } from './parse';
 
 export interface QueuedEntry {
@@ -15,6 +15,8 @@ export interface SubmitOptions {
   defaultProjectId: string;
   addToDaily?: boolean;
   parentTaskId?: string | null;
+  /** Before each entry after the first: how many of the entries are done. */
+  onProgress?: (done: number, total: number) => void;
 }
 
 export interface SubmitOutcome {
@@ -59,7 +61,10 @@ export async function submitQuickAdd(entries: readonly QueuedEntry[], options: S
 
   type CreatedParent = { id: string; projectId: string };
   let lastTopLevel: CreatedParent | null = null;
+  let done = 0;
   for (const entry of entries) {
+    if (done > 0) options.onProgress?.(done, entries.length);
+    done += 1;
     const parsed = parseQuickAddText(entry.text);
     const parent: CreatedParent | null = entry.isSubtask ? lastTopLevel : null;
     // A subtask lives in its parent's project, which a "#" token may have chosen.
@@ -91,7 +96,7 @@ export async function submitQuickAdd(entries: readonly QueuedEntry[], options: S
         ...(parsed.flags.includes('needs_breakdown') ? { needs_breakdown: 1 } : {}),
         ...(dailyPosition !== null ? { daily_position: dailyPosition } : {}),
       });
-      useUndoStore.getState().push(undoEntry, { suppressToast: true });
+      undoStore.push(undoEntry, { suppressToast: true });
       createdIds.push(task.id);
       if (!entry.isSubtask) lastTopLevel = { id: task.id, projectId };
       await applyTags(task.id, parsed.tags, messages);

@@ -2,7 +2,6 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
-import '../../domain/recurrence-module';
 import { createTask, getTask } from '../../domain/tasks';
 import { hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';

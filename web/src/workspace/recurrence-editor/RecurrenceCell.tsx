@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Task } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { Button, CellButton, StaticCell } from '../../shell/kit';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { AnchoredPopover, PopoverWithTrigger } from '../popover';
@@ -88,7 +88,7 @@ export function RecurrenceCell({
   const saveStandard = async (change: ScheduleChange) => {
     try {
       const { undoEntry } = await saveTaskSchedule(task, change, { isRoutine: false });
-      if (undoEntry) useUndoStore.getState().push(undoEntry);
+      if (undoEntry) undoStore.push(undoEntry);
     } catch {
       showErrorToast(SCHEDULE_APPLY_FAILED_MESSAGE);
     }
@@ -132,7 +132,7 @@ export function RecurrenceCell({
         fallbackHeight={420}
         onOpenChange={onOpenChange}
         trigger={
-          <CellButton ref={cellRef} cell="recurrence" aria-label={summary ? `${summary}. Click to edit recurrence.` : 'Add recurrence'}>
+          <CellButton ref={cellRef} cell="recurrence" className={compact ? undefined : 'cell-text'} aria-label={summary ? `${summary}. Click to edit recurrence.` : 'Add recurrence'}>
             {compact ? <RepeatIcon /> : summary || '—'}
           </CellButton>
         }

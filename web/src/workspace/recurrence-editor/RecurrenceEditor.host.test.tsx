@@ -3,7 +3,6 @@ import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useEffect, useState } from 'react';
 import { describe, expect, it } from 'vitest';
-import '../../domain/recurrence-module';
 import { createTask, getTask, updateTask, type VisibleTask } from '../../domain/tasks';
 import { hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';

@@ -3,7 +3,7 @@ import type { UndoEntry } from '../../data';
 import type { RecurrenceRule } from '../../domain/recurrence';
 import { applyRecurrenceRuleToTasks } from '../../domain/recurrence/complete';
 import { updateTask, type Task } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { announce } from '../../shell/notices/announce';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import type { ScheduleChange } from './editor-state';
@@ -55,7 +55,7 @@ export async function applyRoutineSchedule(
     showErrorToast(SCHEDULE_APPLY_FAILED_MESSAGE);
     return null;
   }
-  if (undoEntry) useUndoStore.getState().push(undoEntry);
+  if (undoEntry) undoStore.push(undoEntry);
   if (targets.length > 1) announce(`Applied schedule to ${targets.length} tasks.`);
   return targets;
 }

@@ -1,11 +1,10 @@
 // Row status changes on the real host: the toast they offer, the cascade to subtasks and its undo.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import '../../domain/recurrence-module';
 import { createProject } from '../../domain/projects';
 import { hostEngine, hostEngineReady } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';
 import { createTask, getTask, updateTask } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { useToastStore } from '../../shell/notices/toast-store';
 import { ROW_SAVE_FAILED_MESSAGE } from './row-operation';
 import { applyRowOperation, runLifecycleWithUndoToast } from './row-operations';
@@ -27,7 +26,7 @@ const toast = () => useToastStore.getState().current;
 describe.skipIf(!hostEngineReady)('row status changes on the host', () => {
   useFixtureDatabase(engine, 'empty');
   afterEach(() => {
-    useUndoStore.getState().clear();
+    undoStore.clear();
     useToastStore.setState({ current: null, queue: [] });
   });
 
@@ -35,20 +34,20 @@ describe.skipIf(!hostEngineReady)('row status changes on the host', () => {
     const { parent, kids } = await family();
     const onUpdated = vi.fn();
     await runLifecycleWithUndoToast({ operation: 'complete', task: parent, onUpdated });
-    const offered = useUndoStore.getState().undoStack[0];
+    const offered = undoStore.undoStack[0];
     expect(toast()?.message).toBe('Marked Plant the beds done.');
     expect([toast()?.action?.label, toast()?.secondaryAction?.label]).toEqual(['Undo', 'Mark 2 subtasks too']);
     const cascade = toast()?.secondaryAction?.onClick;
 
     // Another change lands on top before the button is pressed; the offer must not touch it.
     const other = await updateTask(kids[0]!.id, { title: 'Dig the soil deep' });
-    useUndoStore.getState().push(other.undoEntry!);
+    undoStore.push(other.undoEntry!);
     cascade?.();
     cascade?.();
     await vi.waitFor(async () => expect(await states(kids.map((k) => k.id))).toEqual(['completed', 'completed']), { timeout: 10_000 });
-    expect(useUndoStore.getState().undoStack[0]?.id).toBe(other.undoEntry!.id);
+    expect(undoStore.undoStack[0]?.id).toBe(other.undoEntry!.id);
 
-    await useUndoStore.getState().undo(offered!.id);
+    await undoStore.undo(offered!.id);
     expect(await states([parent.id, ...kids.map((k) => k.id)])).toEqual(['active', 'active', 'active']);
     expect((await getTask(kids[0]!.id))?.title).toBe('Dig the soil deep');
   });

@@ -1,19 +1,17 @@
 /** Runs a row's status change through the task module and gives its feedback: undo, toasts, announcements. */
-import type { UndoEntry } from '../../data';
+import type { OperationPair, UndoEntry } from '../../data';
 import { unarchiveTask, applyCascadeRestoreToDescendants } from '../../domain/archive';
-import type { OperationPair } from '../../domain/recurrence-services';
 import { advanceRoutineChain, reopenRoutineItem, scheduleRoutineWrap } from '../../domain/routines';
 import {
   applyCascadeCancelToDescendants,
   applyCascadeCompleteToDescendants,
   applyCascadeUncompleteToDescendants,
   cancelTask,
-  completeTask,
   deleteTask,
-  uncompleteTask,
 } from '../../domain/task-lifecycle';
+import { completeTask, uncompleteTask, type CompletionSource } from '../../domain/task-completion';
 import { countTaskDescendants } from '../../domain/tasks';
-import { composeCascadeNotice, useUndoStore } from '../../domain/undo-store';
+import { composeCascadeNotice, undoStore } from '../../domain/undo-store';
 import { useNavigationStore } from '../../shell/navigation/navigation-store';
 import { announce } from '../../shell/notices/announce';
 import { fireRoutineRefreshNotice } from '../../shell/notices/route-notice-store';
@@ -28,11 +26,11 @@ export interface RowTaskRef {
 const LIFECYCLE_TOAST_MS = 8000;
 
 const pushQuietly = (entry: UndoEntry | null) => {
-  if (entry) useUndoStore.getState().push(entry, { suppressToast: true });
+  if (entry) undoStore.push(entry, { suppressToast: true });
 };
 
 async function undoThen(entry: UndoEntry, onUpdated: () => void): Promise<void> {
-  await useUndoStore.getState().undo(entry.id);
+  await undoStore.undo(entry.id);
   onUpdated();
 }
 
@@ -43,10 +41,14 @@ const CASCADES: Record<Exclude<LifecycleOperation, 'delete'>, (taskId: string) =
   restore: applyCascadeRestoreToDescendants,
 };
 
+function completionSource(): CompletionSource {
+  return useNavigationStore.getState().currentView === 'daily' ? 'from_daily_list' : 'direct';
+}
+
 async function runChange(operation: Exclude<LifecycleOperation, 'delete'>, id: string) {
   switch (operation) {
     case 'complete':
-      return { undoEntry: (await completeTask(id)).undoEntry, cascadeNotice: undefined };
+      return { undoEntry: (await completeTask(id, completionSource())).undoEntry, cascadeNotice: undefined };
     case 'uncomplete': {
       const { data, undoEntry } = await uncompleteTask(id);
       const notice = data.relationTypes.length > 0 ? composeCascadeNotice(data.relationTypes, data.generationsResolved || 1) : undefined;
@@ -117,10 +119,10 @@ async function cascadeInto(
   taskId: string,
   onUpdated: () => void,
 ): Promise<void> {
-  if (!useUndoStore.getState().undoStack.some((candidate) => candidate.id === entry.id)) return;
+  if (!undoStore.undoStack.some((candidate) => candidate.id === entry.id)) return;
   try {
     const pair = await cascade(taskId);
-    useUndoStore.getState().extendEntry(entry.id, pair);
+    undoStore.extendEntry(entry.id, pair);
   } catch (error) {
     console.error('[rows] cascade to subtasks failed:', error);
     showErrorToast(ROW_SAVE_FAILED_MESSAGE);
@@ -136,7 +138,7 @@ function afterRoutineAdvance(
   if (result.wrapNeeded) {
     fireRoutineRefreshNotice();
     void scheduleRoutineWrap(result.wrapNeeded.projectId, {
-      pushUndo: (entry) => useUndoStore.getState().push(entry),
+      pushUndo: (entry) => undoStore.push(entry),
       triggerRefresh: onRefresh,
     }).catch((error: unknown) => console.error('[rows] routine wrap failed:', error));
   }
@@ -160,20 +162,20 @@ async function runOperation(operation: RowOperation, task: RowTaskRef, onRefresh
       return;
     case 'resolve': {
       const result = await advanceRoutineChain(task.id, operation.variant === 'done' ? 'completed' : operation.variant);
-      if (result.undoEntry) useUndoStore.getState().push(result.undoEntry);
+      if (result.undoEntry) undoStore.push(result.undoEntry);
       onRefresh();
       afterRoutineAdvance(result, onRefresh);
       return;
     }
     case 'reopen': {
       const { undoEntry } = await reopenRoutineItem(task.id);
-      if (undoEntry) useUndoStore.getState().push(undoEntry);
+      if (undoEntry) undoStore.push(undoEntry);
       onRefresh();
       return;
     }
     case 'delete-routine': {
       const result = await deleteTask(task.id);
-      useUndoStore.getState().push(result.undoEntry);
+      undoStore.push(result.undoEntry);
       onRefresh();
       afterRoutineAdvance(result, onRefresh);
       return;

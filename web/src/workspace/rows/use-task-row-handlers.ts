@@ -2,12 +2,13 @@
 import { useMemo } from 'react';
 import type { UndoEntry } from '../../data';
 import { todayLocalDate } from '../../diagnostics/clock';
-import { reparentProjectWithToast } from '../../domain/projects';
+import { reparentProject } from '../../domain/projects';
 import { updateTask, type Task, type TaskChanges } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { announce } from '../../shell/notices/announce';
 import { applyRowOperation } from './row-operations';
 import { resolveRowOperation, type StatusRequest } from './row-operation';
+import { showUndoToast } from '../../shell/notices/toast-store';
 
 export type RowTask = Pick<
   Task,
@@ -39,7 +40,7 @@ export function dateChanges(task: Pick<Task, 'due_date' | 'planned_date'>, value
   return column === 'due_date' ? { due_date: value, planned_date: null } : { planned_date: value, due_date: null };
 }
 
-const pushUndo = (entry: UndoEntry, options?: { suppressToast?: boolean }) => useUndoStore.getState().push(entry, options);
+const pushUndo = (entry: UndoEntry, options?: { suppressToast?: boolean }) => undoStore.push(entry, options);
 
 async function write(taskId: string, changes: TaskChanges, onRefresh: () => void, suppressToast: boolean): Promise<void> {
   const { undoEntry } = await updateTask(taskId, changes);
@@ -64,7 +65,8 @@ export function taskRowHandlers(task: RowTask, onRefresh: () => void): TaskRowHa
     onStartTimeChange: (value) => quiet({ start_time: value }),
     onDateChange: (value, type) => quiet(dateChanges(task, value, type)),
     async onProjectChange(projectId) {
-      await reparentProjectWithToast(task.id, task.title, projectId, { pushUndo });
+      const moved = await reparentProject(task.id, task.title, projectId, { pushUndo });
+      if (moved) showUndoToast(moved.message, moved.undo);
       onRefresh();
     },
     async onRemoveFromToday() {

@@ -1,7 +1,7 @@
 import type { Project } from '../../domain/projects';
 import { projectTypeForTask } from '../../domain/task-record';
 import type { VisibleTask } from '../../domain/tasks';
-import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { hostErrorMessage } from '../../bridge/host-error';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { useLayoutMode } from '../../shell/layout/layout-mode';
 import { useShowEnergy } from '../../shell/preferences';

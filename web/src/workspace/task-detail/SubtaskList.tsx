@@ -40,6 +40,7 @@ export function SubtaskList({ taskId, projectId, isRoutine, parentTaskTitle }: S
     setSubtasks({ rows, tree, tags, projects });
   }, [taskId, isRoutine]);
   usePageReload(load);
+  // A failed read keeps what the list shows; the next change or refresh reads again.
   const reload = () => void load().catch(() => {});
 
   return (

@@ -1,6 +1,6 @@
 import type { Tag } from '../../domain/tags';
 import { removeTagFromTask } from '../../domain/tags';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { CloseIcon } from '../../shell/kit/icons';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
@@ -9,7 +9,7 @@ import { TagsCell } from '../pickers/TagsCell';
 export function TagChips({ taskId, tags, onChanged }: { taskId: string; tags: readonly Tag[]; onChanged: () => void }) {
   const remove = async (tag: Tag) => {
     const { undoEntry } = await removeTagFromTask(taskId, tag.id);
-    if (undoEntry) useUndoStore.getState().push(undoEntry);
+    if (undoEntry) undoStore.push(undoEntry);
     announce(`Removed tag: ${tag.name}`);
     triggerRefresh();
     onChanged();

@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Task } from '../../domain/tasks';
 import { announce } from '../../shell/notices/announce';
+import { DATE_TEXT_PLACEHOLDER, isCompleteDate } from '../cells/cell-format';
 import { DateTypePopover } from '../cells/DateCells';
-import { isCompleteDate, type DateType } from './date-change';
+import type { DateType } from './date-change';
 
 const ALERT_MS = 4000;
 
@@ -60,6 +61,8 @@ export function TaskDateField({ task, hasCalendarRecurrence, isDateRuleDerived, 
     if (value !== '' && !isCompleteDate(value)) {
       showAlert('Date not saved — please enter a complete date (YYYY-MM-DD).');
       announce('Date not saved — please enter a complete date');
+      // Out of the field it shows what is stored, not the entry that was refused.
+      setEdit(stored ?? '');
       return;
     }
     if (value === (stored ?? '')) return;
@@ -102,10 +105,10 @@ export function TaskDateField({ task, hasCalendarRecurrence, isDateRuleDerived, 
           ref={inputRef}
           type="text"
           inputMode="numeric"
-          className="kit-input task-date-input"
+          className="kit-input date-text-input"
           data-slot="input"
           aria-label={`${typeWord(type)} date`}
-          placeholder="YYYY-MM-DD"
+          placeholder={DATE_TEXT_PLACEHOLDER}
           value={edit}
           onFocus={() => {
             focused.current = true;

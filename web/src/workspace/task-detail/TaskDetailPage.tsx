@@ -1,11 +1,11 @@
 import { lazy, Suspense, useCallback, useRef, useState } from 'react';
-import { reparentProjectWithToast } from '../../domain/projects';
+import { reparentProject } from '../../domain/projects';
 import { reparentTask } from '../../domain/task-tree';
 import { updateTask, type VisibleTask } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
 import { getNow } from '../../diagnostics/clock';
-import { hostErrorMessage } from '../../shell/bridge/host-error';
+import { hostErrorMessage } from '../../bridge/host-error';
 import { InlineEditText } from '../../shell/kit/inline-edit';
 import { LoadingState } from '../../shell/kit/LoadingState';
 import { useLayoutMode } from '../../shell/layout/layout-mode';
@@ -14,7 +14,7 @@ import { navigateTo } from '../../shell/navigation/navigation-store';
 import type { EntityScreenProps } from '../../shell/navigation/screens';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
-import { showErrorToast } from '../../shell/notices/toast-store';
+import { showErrorToast, showUndoToast } from '../../shell/notices/toast-store';
 import { CompletionToggle } from '../cells';
 import { formatCellDate } from '../cells/cell-format';
 import { useGlobalColumnConfig } from '../detail/use-column-config';
@@ -44,7 +44,7 @@ const DescriptionField = lazy(() => import('../../notes/NoteFields').then((modul
 const RELATED_KEY = 'task-detail:related-tasks-collapsed';
 
 function pushUndo(entry: UndoEntry | null, options?: { suppressToast?: boolean }): void {
-  if (entry) useUndoStore.getState().push(entry, options);
+  if (entry) undoStore.push(entry, options);
 }
 
 export function TaskDetailPage({ taskId, isPrimaryNavigation = true }: { taskId: string; isPrimaryNavigation?: boolean }) {
@@ -73,6 +73,7 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
   useTitleAnnouncement(task?.title ?? null, isPrimaryNavigation);
   useEscapeLeaves(isPrimaryNavigation, pageRef);
 
+  // A failed read keeps what the page shows; the next change or refresh reads again.
   const reload = useCallback(() => void loadData().catch(() => {}), [loadData]);
   const reloadEverywhere = useCallback(() => {
     reload();
@@ -84,7 +85,8 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
     async (field: string, value: unknown) => {
       if (!task) return;
       if (field === 'project_id' && typeof value === 'string') {
-        await reparentProjectWithToast(task.id, task.title || 'task', value, { pushUndo });
+        const moved = await reparentProject(task.id, task.title || 'task', value, { pushUndo });
+        if (moved) showUndoToast(moved.message, moved.undo);
       } else {
         const { undoEntry } = await updateTask(task.id, { [field]: value as string | number | null });
         pushUndo(undoEntry);
@@ -138,6 +140,7 @@ function TaskDetailBody({ taskId, isPrimaryNavigation }: { taskId: string; isPri
       operation: resolveRowOperation(task, request),
       task: { id: task.id, title: task.title },
       onRefresh: reloadEverywhere,
+    // A failed status change has shown its toast and reloaded; nothing more to do here.
     }).catch(() => {});
   };
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { calendarRecurrenceFlags, dateChangeFields, isCompleteDate } from './date-change';
+import { calendarRecurrenceFlags, dateChangeFields } from './date-change';
 
 // A Wednesday; the weekly rule's next Monday from yesterday is 2024-03-11.
 const NOW = new Date(2024, 2, 6, 12, 0, 0);
@@ -37,14 +37,4 @@ describe('calendarRecurrenceFlags', () => {
   ])('%s', (_name, row, hasCalendarRecurrence, isDateRuleDerived) => {
     expect(calendarRecurrenceFlags(row, NOW)).toEqual({ hasCalendarRecurrence, isDateRuleDerived });
   });
-});
-
-it.each([
-  ['2024-03-09', true],
-  ['1999-12-31', false],
-  ['2024-3-9', false],
-  ['2024-03', false],
-  ['', false],
-])('%s is a complete date: %s', (text, complete) => {
-  expect(isCompleteDate(text)).toBe(complete);
 });

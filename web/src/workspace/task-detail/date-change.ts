@@ -39,9 +39,3 @@ export function calendarRecurrenceFlags(task: DatedTask, now: Date): { hasCalend
   const date = task.due_date ?? task.planned_date;
   return { hasCalendarRecurrence: true, isDateRuleDerived: date !== null && date === nextFromYesterday(rule, now) };
 }
-
-/** A four-digit year of at least 2000, then a two-digit month and day. */
-export function isCompleteDate(text: string): boolean {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
-  return match !== null && Number(match[1]) >= 2000;
-}

@@ -1,22 +1,16 @@
 import { fireEvent, render } from '@testing-library/react';
 import { useRef } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { resetShellStores } from '../../../test/stores';
 import { openPanel, usePanelStore } from '../../shell/layout/panel-store';
 import { useNavigationStore } from '../../shell/navigation/navigation-store';
-import { provideShellServices } from '../../shell/services';
 import { useEscapeLeaves } from './escape-leaves';
-
-let restoreServices: () => void;
 
 beforeEach(() => {
   resetShellStores();
-  restoreServices = provideShellServices({ recordAction: vi.fn(), captureAnalyticsEvent: vi.fn() });
   // The primary region came from Daily to a task page.
   useNavigationStore.getState().navigateTo('task', 'primary-task');
 });
-
-afterEach(() => restoreServices());
 
 function Page({ isPrimary }: { isPrimary: boolean }) {
   const ref = useRef<HTMLElement>(null);

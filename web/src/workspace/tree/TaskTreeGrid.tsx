@@ -1,11 +1,13 @@
 import { DndContext, DragOverlay } from '@dnd-kit/core';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { Fragment, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { flushSync } from 'react-dom';
 import type { ProjectInfo } from '../../domain/projects';
 import type { Tag } from '../../domain/tags';
 import { reparentTask } from '../../domain/task-tree';
-import { useUndoStore } from '../../domain/undo-store';
+import { truncateUndoLabel, undoStore } from '../../domain/undo-store';
 import { ChevronDownIcon } from '../../shell/kit/icons';
 import { useIsCoarsePointer, useLayoutMode } from '../../shell/layout/layout-mode';
+import { useShowEnergy } from '../../shell/preferences';
 import { announce } from '../../shell/notices/announce';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { navigateTo, useNavigationStore } from '../../shell/navigation/navigation-store';
@@ -17,6 +19,8 @@ import { DRAG_ACCESSIBILITY } from '../grid/drag-announcer';
 import { isKeyboardFocusShown } from '../popover/keyboard-focus';
 import { controlIndexOf, focusNearestHeaderCell, focusRowControl, setRowTabIndex, shiftTabFromRow } from '../grid/row-focus';
 import { rowTracks } from '../grid/row-tracks';
+import { useRowWindow } from '../grid/row-window';
+import { RowGap, WINDOWED_MEASURING } from '../grid/SortableFlatList';
 import type { SortPair } from '../grid/task-sort';
 import { TaskRow } from '../grid/TaskRow';
 import { projectCellProps, type GridTask } from '../grid/grid-task';
@@ -73,12 +77,14 @@ function isTextField(element: Element): boolean {
 async function runMove(move: IndentMove, title: string): Promise<boolean> {
   try {
     const { undoEntry } = await reparentTask(move.taskId, move.kind === 'under' ? move.parentId : null);
-    if (undoEntry) useUndoStore.getState().push(undoEntry);
+    if (undoEntry) undoStore.push(undoEntry);
   } catch {
     showErrorToast(CIRCULAR_MOVE_MESSAGE);
     return false;
   }
-  announce(move.kind === 'under' ? `${title} moved under ${move.parentTitle}` : `${title} moved to top level`);
+  // Titles are cut as in toasts: a screen reader would otherwise read a long one whole.
+  const spoken = truncateUndoLabel(title);
+  announce(move.kind === 'under' ? `${spoken} moved under ${truncateUndoLabel(move.parentTitle)}` : `${spoken} moved to top level`);
   return true;
 }
 
@@ -122,8 +128,11 @@ export function TaskTreeGrid({
   }, [nodes]);
 
   const rows = useMemo(() => visibleRows(nodes, expanded), [nodes, expanded]);
+  const latestRows = useRef(rows);
+  latestRows.current = rows;
   const config = columnConfig ?? { column_order: [], hidden_columns: [] };
-  const options = { viewMode: 'tree' as const, isRoutine, archived, isCompact, showReorder: true, selectMode, isCoarse };
+  const showEnergy = useShowEnergy();
+  const options = { viewMode: 'tree' as const, isRoutine, archived, isCompact, showReorder: true, selectMode, isCoarse, showEnergy };
   const expand = useCallback((id: string) => setExpanded((current) => new Set(current).add(id)), []);
   const drag = useTreeDrag({ nodes, expanded, onExpand: expand, onUpdated });
 
@@ -133,10 +142,13 @@ export function TaskTreeGrid({
     if (!pending) return;
     clearTimeout(pending.timer);
     ghostReturn.current = null;
-    const row = [...(listRef.current?.querySelectorAll(':scope > [data-row-index]') ?? [])].find(
-      (element) => element.querySelector('[data-task-id]')?.getAttribute('data-task-id') === pending.taskId,
-    );
-    if (!row || !focusRowControl(row, -1)) treeRef.current?.focus();
+    const index = latestRows.current.findIndex((row) => row.node.id === pending.taskId);
+    if (index < 0) {
+      treeRef.current?.focus();
+      return;
+    }
+    controlIndex.current = -1;
+    focusRowRef.current(index);
   }, []);
   useEffect(() => {
     if (!ghostReturn.current) return;
@@ -149,7 +161,7 @@ export function TaskTreeGrid({
     const node = ghost;
     setGhost(null);
     if (!node) return;
-    announce(`Archiving ${node.title}`);
+    announce(`Archiving ${truncateUndoLabel(node.title)}`);
     leaveArchiveMode();
     if (!isKeyboardFocusShown()) return;
     ghostReturn.current = { taskId: node.id, timer: setTimeout(finishGhostReturn, GHOST_RETURN_LIMIT_MS) };
@@ -166,14 +178,23 @@ export function TaskTreeGrid({
     }
   });
 
+  // The target row may not be drawn: scroll to it and pin it as focused, then move the focus.
   const focusRow = (index: number) => {
-    const clamped = Math.max(0, Math.min(index, rows.length - 1));
+    const clamped = Math.max(0, Math.min(index, latestRows.current.length - 1));
+    rowWindow.scrollToRow(clamped);
+    flushSync(() => setFocusedIndex(clamped));
     const row = rowElement(clamped);
     if (row) focusRowControl(row, controlIndex.current);
-    setFocusedIndex(clamped);
   };
 
+  const focusRowRef = useRef(focusRow);
+  focusRowRef.current = focusRow;
+  const latestToggle = useRef({ rows, expanded, focusedIndex });
+  latestToggle.current = { rows, expanded, focusedIndex };
+
+  // Rows that did not change keep their earlier chevron handlers, so this reads the tree as it is now.
   const toggle = (id: string) => {
+    const { rows, expanded, focusedIndex } = latestToggle.current;
     const focusedRow = rows[focusedIndex];
     const collapsing = expanded.has(id);
     setExpanded((current) => {
@@ -187,7 +208,7 @@ export function TaskTreeGrid({
       const parentRow = rows.findIndex((row) => row.node.id === id);
       const node = rows[parentRow]?.node;
       if (node && node.id !== focusedRow.node.id && containsNode(node, focusedRow.node.id)) {
-        requestAnimationFrame(() => focusRow(parentRow));
+        requestAnimationFrame(() => focusRowRef.current(parentRow));
       }
     }
   };
@@ -292,11 +313,20 @@ export function TaskTreeGrid({
   };
 
   const template = buildGridTemplate(TASK_COLUMNS, config, options);
+  const indexOfTask = (id: string | undefined) => (id === undefined ? -1 : rows.findIndex((row) => row.node.id === id));
+  const pinned = [0, focusedIndex - 1, Math.max(focusedIndex, 0), focusedIndex + 1, indexOfTask(drag.activeId ?? undefined), indexOfTask(drag.target?.taskId)];
+  const rowWindow = useRowWindow(listRef, rows.length, pinned);
+
+  const showHeader = columnConfig !== undefined && !isCompact && rows.length > 0;
+  const headerRows = showHeader ? 1 : 0;
+
+  // Rows of cells need a grid to own them; a treegrid keeps the levels and expansion on the rows.
   return (
     <div
       ref={treeRef}
-      role="tree"
+      role="treegrid"
       aria-label="Task tree"
+      aria-rowcount={rows.length + headerRows}
       className="task-tree"
       data-grid-container="true"
       data-drop-refused={drag.refused || undefined}
@@ -305,7 +335,7 @@ export function TaskTreeGrid({
       data-block={isCompact || undefined}
       data-row-tracks={isCompact ? undefined : 'true'}
     >
-      {columnConfig && !isCompact && rows.length > 0 && (
+      {showHeader && columnConfig && (
         <ColumnHeaderRow
           columnRegistry={TASK_COLUMNS}
           columnConfig={columnConfig}
@@ -317,61 +347,68 @@ export function TaskTreeGrid({
           {...options}
         />
       )}
-      <DndContext sensors={drag.sensors} collisionDetection={zoneCollision} accessibility={DRAG_ACCESSIBILITY} {...drag.handlers}>
+      <DndContext sensors={drag.sensors} collisionDetection={zoneCollision} accessibility={DRAG_ACCESSIBILITY} measuring={WINDOWED_MEASURING} {...drag.handlers}>
         <div ref={listRef} role="presentation" className="task-tree-rows" onKeyDown={onKeyDown} onFocus={onFocus}>
-          {rows.map(({ node, depth }, index) => {
+          {rowWindow.rows.map(({ index, gapBefore }) => {
+            const { node, depth, parent } = rows[index] as (typeof rows)[number];
             const hasChildren = node.children.length > 0;
             const open = expanded.has(node.id);
             const indent = isCompact ? Math.min(depth * 0.75, 3) : Math.min(depth * 1.5, 6);
+            const siblings = parent ? parent.children : nodes;
             return (
-              <TreeRowShell
-                key={node.id}
-                id={node.id}
-                index={index}
-                dragActive={drag.activeId !== null}
-                indicator={indicatorOf(node)}
-                onClick={onRowBackgroundClick}
-                {...ghostHandlers(node)}
-              >
-                <TaskRow
-                  task={node}
-                  columns={columns}
-                  layout={isCompact ? 'flex' : 'subgrid'}
-                  focus={{ tabIndex: tabIndexOf(index), focused: index === focusedIndex, rowIndex: index, onFocus: () => {}, onBlur: () => {} }}
-                  showReorder
-                  showDismiss={false}
-                  archived={archived}
-                  selectMode={selectMode}
-                  selected={selectedIds.has(node.id)}
-                  onToggleSelect={onToggleSelect ?? (() => {})}
-                  titlePrefix={<span className="tree-indent" style={{ width: `${indent}rem` }} aria-hidden="true" />}
-                  titleSuffix={
-                    hasChildren ? (
-                      <button type="button" className="tree-chevron" data-tree-chevron="true" aria-label={open ? 'Collapse' : 'Expand'} onClick={() => toggle(node.id)}>
-                        <ChevronDownIcon data-open={open || undefined} aria-hidden="true" />
-                      </button>
-                    ) : null
-                  }
-                  rowProps={{
-                    role: 'treeitem',
-                    'aria-level': depth + 1,
-                    'aria-expanded': hasChildren ? open : undefined,
-                    'data-depth': depth,
-                    'data-has-children': hasChildren || undefined,
-                  }}
-                  cellContext={{
-                    onRefresh: onUpdated,
-                    tags: tagsByTask?.get(node.id) ?? NO_TAGS,
-                    ...projectCellProps(node.project_id, projectInfo, domainColor),
-                    durationStep: 15,
-                    selection: selectedIds,
-                    onSelectionApplied,
-                    blockerCount: blockerCounts ? (blockerCounts.get(node.id) ?? 0) : undefined,
-                  }}
-                />
-              </TreeRowShell>
+              <Fragment key={node.id}>
+                <RowGap height={gapBefore} />
+                <TreeRowShell
+                  ref={rowWindow.measure}
+                  id={node.id}
+                  index={index}
+                  dragActive={drag.activeId !== null}
+                  indicator={indicatorOf(node)}
+                  onClick={onRowBackgroundClick}
+                  {...ghostHandlers(node)}
+                >
+                  <TaskRow
+                    task={node}
+                    columns={columns}
+                    layout={isCompact ? 'flex' : 'subgrid'}
+                    focus={{ tabIndex: tabIndexOf(index), focused: index === focusedIndex, rowIndex: index, ariaRowIndex: headerRows + index + 1, onFocus: () => {}, onBlur: () => {} }}
+                    showReorder
+                    showDismiss={false}
+                    archived={archived}
+                    selectMode={selectMode}
+                    selected={selectedIds.has(node.id)}
+                    onToggleSelect={onToggleSelect ?? (() => {})}
+                    titlePrefix={<span className="tree-indent" style={{ width: `${indent}rem` }} aria-hidden="true" />}
+                    titleSuffix={
+                      hasChildren ? (
+                        <button type="button" className="tree-chevron" data-tree-chevron="true" aria-label={open ? 'Collapse' : 'Expand'} onClick={() => toggle(node.id)}>
+                          <ChevronDownIcon data-open={open || undefined} aria-hidden="true" />
+                        </button>
+                      ) : null
+                    }
+                    rowProps={{
+                      'aria-level': depth + 1,
+                      'aria-setsize': siblings.length,
+                      'aria-posinset': siblings.indexOf(node) + 1,
+                      'aria-expanded': hasChildren ? open : undefined,
+                      'data-depth': depth,
+                      'data-has-children': hasChildren || undefined,
+                    }}
+                    cellContext={{
+                      onRefresh: onUpdated,
+                      tags: tagsByTask?.get(node.id) ?? NO_TAGS,
+                      ...projectCellProps(node.project_id, projectInfo, domainColor),
+                      durationStep: 15,
+                      selection: selectedIds,
+                      onSelectionApplied,
+                      blockerCount: blockerCounts ? (blockerCounts.get(node.id) ?? 0) : undefined,
+                    }}
+                  />
+                </TreeRowShell>
+              </Fragment>
             );
           })}
+          <RowGap height={rowWindow.gapAfter} />
         </div>
         <DragOverlay dropAnimation={null}>
           {drag.activeId !== null ? <div className="tree-drag-overlay">{drag.titleOf(drag.activeId)}</div> : null}

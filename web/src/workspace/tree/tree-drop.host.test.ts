@@ -5,7 +5,7 @@ import { hostEngine, hostEngineReady } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';
 import { getTaskTree, type TaskTreeNode } from '../../domain/task-tree';
 import { createTask, getTask } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { useToastStore } from '../../shell/notices/toast-store';
 import { planDrop } from './tree-drop';
 import { CIRCULAR_MOVE_MESSAGE, runDropPlan } from './use-tree-drag';
@@ -30,7 +30,7 @@ const titleOf = () => '';
 describe.skipIf(!hostEngineReady)('tree drops on the host', () => {
   useFixtureDatabase(engine, 'empty');
   afterEach(() => {
-    useUndoStore.getState().clear();
+    undoStore.clear();
     useToastStore.setState({ current: null, queue: [] });
   });
 
@@ -47,7 +47,7 @@ describe.skipIf(!hostEngineReady)('tree drops on the host', () => {
     expect((moved?.tree_position ?? '') > ((await getTask(sow.id))?.tree_position ?? '')).toBe(true);
     expect(outline(await getTaskTree(project.id))).toEqual(['0:Plant the beds', '1:Dig the soil', '1:Sow the seeds', '1:Mend the fence']);
 
-    await useUndoStore.getState().undo();
+    await undoStore.undo();
     const back = await getTask(fence.id);
     expect([back?.parent_task_id, back?.tree_position]).toEqual([null, before?.tree_position]);
   });
@@ -58,7 +58,7 @@ describe.skipIf(!hostEngineReady)('tree drops on the host', () => {
     const plan = planDrop(nodes, new Set([beds.id]), fence.id, { taskId: sow.id, zone: 'above' });
     await runDropPlan(plan, titleOf, () => {});
     expect(outline(await getTaskTree(project.id))).toEqual(['0:Plant the beds', '1:Dig the soil', '1:Mend the fence', '1:Sow the seeds']);
-    await useUndoStore.getState().undo();
+    await undoStore.undo();
     expect(outline(await getTaskTree(project.id))).toEqual(['0:Plant the beds', '1:Dig the soil', '1:Sow the seeds', '0:Mend the fence']);
   });
 
@@ -68,6 +68,6 @@ describe.skipIf(!hostEngineReady)('tree drops on the host', () => {
     expect(changed).toBe(false);
     expect(useToastStore.getState().current?.message).toBe(CIRCULAR_MOVE_MESSAGE);
     expect(outline(await getTaskTree(project.id))).toEqual(['0:Plant the beds', '1:Dig the soil', '1:Sow the seeds', '0:Mend the fence']);
-    expect(useUndoStore.getState().undoStack).toHaveLength(0);
+    expect(undoStore.undoStack).toHaveLength(0);
   });
 });

@@ -2,7 +2,7 @@
 import { batch } from '../../data';
 import { getBlockerCountsByTaskIds } from '../../domain/blockers';
 import type { Task } from '../../domain/tasks';
-import { useUndoStore } from '../../domain/undo-store';
+import { undoStore } from '../../domain/undo-store';
 import { announce } from '../../shell/notices/announce';
 import { TASK_COLUMNS } from '../columns/column-registry';
 import { positionBatchOps, sortKeyMoves, type KeyMove } from '../grid/apply-sort';
@@ -57,6 +57,6 @@ export async function sortTree(
       return { result: undefined, ...ops };
     },
   });
-  if (undoEntry) useUndoStore.getState().push(undoEntry);
+  if (undoEntry) undoStore.push(undoEntry);
   return true;
 }

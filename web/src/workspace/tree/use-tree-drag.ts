@@ -13,7 +13,7 @@ import {
 } from '@dnd-kit/core';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { reorderTaskBetween, reparentTask } from '../../domain/task-tree';
-import { useUndoStore } from '../../domain/undo-store';
+import { truncateUndoLabel, undoStore } from '../../domain/undo-store';
 import { announce } from '../../shell/notices/announce';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { createDragAnnouncer } from '../grid/drag-announcer';
@@ -45,7 +45,7 @@ export const zoneCollision: CollisionDetection = ({ droppableContainers, droppab
 async function reparent(taskId: string, parentId: string | null): Promise<boolean> {
   try {
     const { undoEntry } = await reparentTask(taskId, parentId);
-    if (undoEntry) useUndoStore.getState().push(undoEntry);
+    if (undoEntry) undoStore.push(undoEntry);
     return true;
   } catch {
     showErrorToast(CIRCULAR_MOVE_MESSAGE);
@@ -59,14 +59,14 @@ export async function runDropPlan(plan: DropPlan, titleOf: (id: string) => strin
   if (plan.kind === 'child') {
     if (!(await reparent(plan.taskId, plan.parentId))) return false;
     onExpand(plan.parentId);
-    announce(`Moved under ${plan.parentTitle}`);
+    announce(`Moved under ${truncateUndoLabel(plan.parentTitle)}`);
     return true;
   }
   if (plan.newParentId !== undefined && !(await reparent(plan.taskId, plan.newParentId))) return false;
   try {
     // The sibling order is not an undoable change; only the parent move above is.
     await reorderTaskBetween(plan.taskId, 'tree_position', plan.beforeId, plan.afterId);
-    announce(`Moved ${titleOf(plan.taskId)} to position ${plan.position} of ${plan.count}`);
+    announce(`Moved ${truncateUndoLabel(titleOf(plan.taskId))} to position ${plan.position} of ${plan.count}`);
   } catch {
     // The reload shows the rows as stored.
   }
@@ -89,6 +89,8 @@ export function useTreeDrag({ nodes, expanded, onExpand, onUpdated }: TreeDragOp
   const latest = useRef({ nodes, expanded, activeId, target });
   latest.current = { nodes, expanded, activeId, target };
   const titleOf = (id: string) => findNode(latest.current.nodes, id)?.title ?? '';
+  // Cut as toasts cut them, so a long title is not read out whole on every step of a drag.
+  const spokenTitleOf = (id: string) => truncateUndoLabel(titleOf(id));
 
   const coordinateGetter = useMemo<KeyboardCoordinateGetter>(
     () =>
@@ -106,14 +108,20 @@ export function useTreeDrag({ nodes, expanded, onExpand, onUpdated }: TreeDragOp
           if (!zone || !rect || isInsideDragged(latest.current.nodes, dragged, zone.taskId)) continue;
           zones.push({ target: zone, centreY: rect.top + rect.height / 2 });
         }
-        const centreY = collisionRect.top + collisionRect.height / 2;
+        // From the zone the drag is over, not from where the row is drawn: while the list scrolls
+        // under the last key, the row's centre may sit at that zone's edge, and a step measured
+        // from there would land in the same zone again.
+        const over = latest.current.target;
+        const overZone = over && zones.find((zone) => zone.target.taskId === over.taskId && zone.target.zone === over.zone);
+        const centreY = overZone ? overZone.centreY : collisionRect.top + collisionRect.height / 2;
         const parentOf = (id: string) => findParent(latest.current.nodes, id)?.parent?.id ?? null;
         const next = keyboardZone(event.code, zones, centreY, latest.current.target, parentOf);
         return next ? { x: collisionRect.left, y: next.centreY - collisionRect.height / 2 } : undefined;
       },
     [],
   );
-  const keyboardOptions = useMemo(() => ({ coordinateGetter }), [coordinateGetter]);
+  // Instant scrolling: a smooth scroll still running when the next key comes would be cut short by it.
+  const keyboardOptions = useMemo(() => ({ coordinateGetter, scrollBehavior: 'auto' as const }), [coordinateGetter]);
   const pointerOptions = useMemo(() => ({ activationConstraint: { distance: 5 } }), []);
   const sensors = useSensors(useSensor(PointerSensor, pointerOptions), useSensor(KeyboardSensor, keyboardOptions));
 
@@ -126,7 +134,7 @@ export function useTreeDrag({ nodes, expanded, onExpand, onUpdated }: TreeDragOp
   const handlers = {
     onDragStart({ active }: DragStartEvent) {
       setActiveId(String(active.id));
-      announcer.pickedUp(titleOf(String(active.id)));
+      announcer.pickedUp(spokenTitleOf(String(active.id)));
     },
     onDragOver({ active, over }: DragOverEvent) {
       const zone = over ? parseZoneId(String(over.id)) : null;
@@ -138,7 +146,7 @@ export function useTreeDrag({ nodes, expanded, onExpand, onUpdated }: TreeDragOp
       }
       setRefused(false);
       setTarget(zone);
-      if (zone) announcer.over(zoneAnnouncement(zone.zone, titleOf(zone.taskId)));
+      if (zone) announcer.over(zoneAnnouncement(zone.zone, spokenTitleOf(zone.taskId)));
     },
     onDragEnd({ active, over }: DragEndEvent) {
       end();

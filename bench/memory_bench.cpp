@@ -1,0 +1,283 @@
+// Memory over a session of scripted work in the real program (WebKitGTK): a new file started and
+// agreed to, then, over and over, a task added on Daily by quick add, completed, the completion
+// undone, its page opened and its title edited, a project opened, back to Daily and the task taken
+// off the day. The program's processes (the host and the WebKit processes it starts) are measured
+// as resident set size after a first minute of the same work, then every 30 seconds to the
+// end, beside a bare GTK and WebKitGTK window with a blank page under the same X server.
+// Five minutes by default, which shows the slope; KESTROW_MEMORY_BENCH_MINUTES=30 for the long form.
+// Goals: the end within 1.1x of the start, and at most 1.5x the blank window.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "results.h"
+#include "shell_harness.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kGrowthGoal = 1.1;
+constexpr double kBlankGoal = 1.5;
+constexpr int kChunkSeconds = 30;
+constexpr int kWarmUpSeconds = 60;
+
+struct Process {
+    pid_t pid;
+    pid_t parent;
+    std::string name;
+};
+
+std::vector<Process> all_processes() {
+    std::vector<Process> out;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string id = entry.path().filename();
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // The name sits in parentheses and may hold spaces; the parent follows the state.
+        auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        pid_t parent = 0;
+        char state = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+        out.push_back({static_cast<pid_t>(std::stoi(id)), parent, line.substr(open + 1, close - open - 1)});
+    }
+    return out;
+}
+
+// Resident set size in kB, which other programs mapping the same libraries leave as it is.
+long rss_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == "Rss:" && in >> value) return value;
+        in.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+struct Memory {
+    double total_mb = 0;
+    std::map<std::string, double> by_name;  // summed over processes of the same name
+};
+
+// Every process below `root` but the X server and the driver.
+Memory memory_below(pid_t root) {
+    auto list = all_processes();
+    std::vector<pid_t> inside{root};
+    for (std::size_t i = 0; i < inside.size(); ++i)
+        for (const auto& p : list)
+            if (p.parent == inside[i]) inside.push_back(p.pid);
+    Memory m;
+    for (const auto& p : list) {
+        if (std::find(inside.begin() + 1, inside.end(), p.pid) == inside.end()) continue;
+        if (p.name == "Xvfb" || p.name == "WebKitWebDriver") continue;
+        double mb = static_cast<double>(rss_kb(p.pid)) / 1024.0;
+        m.total_mb += mb;
+        m.by_name[p.name] += mb;
+    }
+    return m;
+}
+
+std::string describe(const Memory& m) {
+    std::string out;
+    char buffer[96];
+    for (const auto& [name, mb] : m.by_name) {
+        std::snprintf(buffer, sizeof buffer, "%s%s %.1f", out.empty() ? "" : ", ", name.c_str(), mb);
+        out += buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.1f MB (", m.total_mb);
+    return buffer + out + ")";
+}
+
+std::optional<Memory> blank_window_memory(const std::string& display, const fs::path& dir) {
+    kestrow::testing::Sandbox box;
+    // WebKit writes the page's console to standard error; both streams go to one file.
+    auto out = dir / "blank.out";
+    auto blank = kestrow::testing::ChildProcess::start({BLANK_WINDOW_PATH}, box.env(display), out, out);
+    if (!blank) return std::nullopt;
+    bool drawn = kestrow::testing::wait_until(
+        [&] {
+            return kestrow::testing::read_text(out).find("[boot] first screen drawn") != std::string::npos;
+        },
+        std::chrono::seconds(60));
+    if (!drawn) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Memory m = memory_below(getpid());
+    blank->kill_now();
+    blank->wait(std::chrono::seconds(10));
+    return m;
+}
+
+// The gate agreed to; resolves once Daily's quick add is there.
+constexpr const char* kAgree = R"JS(
+const done = arguments[arguments.length - 1];
+(async () => {
+  const start = performance.now();
+  const tick = () => new Promise((r) => setTimeout(r, 20));
+  for (;;) {
+    if (document.querySelector('#task-input-daily')) return true;
+    const agree = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Agree and continue');
+    if (agree) agree.click();
+    if (performance.now() - start > 120000) throw new Error('Daily never showed its quick add');
+    await tick();
+  }
+})().then(done, (e) => done({ error: String(e) }));
+)JS";
+
+// `seconds` of the work, from task number `first`; resolves with the number done.
+constexpr const char* kWork = R"JS(
+const done = arguments[arguments.length - 1];
+(async () => {
+  const end = performance.now() + seconds * 1000;
+  const tick = () => new Promise((r) => setTimeout(r, 10));
+  const until = async (what, check) => {
+    const start = performance.now();
+    for (;;) {
+      const value = check();
+      if (value) return value;
+      if (performance.now() - start > 30000) throw new Error('waited too long for ' + what);
+      await tick();
+    }
+  };
+  const nav = (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name);
+  const setValue = (input, value) => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  const press = (element, key) => element.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+  const todayRow = (title) => [...document.querySelectorAll('[role="row"][data-task-id]')].find((r) => r.textContent.includes(title));
+  const toast = (text) => [...document.querySelectorAll('[data-slot="toast"]')].find((t) => t.textContent.includes(text));
+  let n = first;
+  while (performance.now() < end) {
+    const title = `Loop ${n}x`;
+    const input = await until('quick add', () => document.querySelector('#task-input-daily'));
+    input.focus();
+    setValue(input, title);
+    await until('the typed title', () => input.value === title);
+    press(input, 'Enter');
+    await until('the queued line', () => input.value === '');
+    press(input, 'Enter');
+    let row = await until('the new row', () => todayRow(title));
+
+    row.querySelector('[role="checkbox"]').click();
+    const marked = await until('the completion toast', () => toast(`Marked ${title} done.`));
+    [...marked.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Undo').click();
+    await until('the row back after undo', () => !toast(`Marked ${title} done.`) && todayRow(title));
+
+    todayRow(title).querySelector('[data-cell="eye"]').click();
+    const heading = await until('the task page', () => {
+      const b = document.querySelector('section[aria-label="Task detail"] h1 [aria-label="Task title. Press Enter to edit."]');
+      return b && b.textContent.includes(title) && b;
+    });
+    heading.click();
+    const box = await until('the title box', () => document.querySelector('section[aria-label="Task detail"] h1 input'));
+    const edited = `${title} edited`;
+    setValue(box, edited);
+    await until('the edited title', () => box.value === edited);
+    press(box, 'Enter');
+    await until('the saved title', () => {
+      const b = document.querySelector('section[aria-label="Task detail"] h1 [aria-label="Task title. Press Enter to edit."]');
+      return b && b.textContent.includes(edited);
+    });
+
+    nav('Getting Started').click();
+    await until('the project', () => document.querySelector('section[aria-label="Project detail"] [data-task-id]'));
+    nav('Daily').click();
+    row = await until('Daily again', () => document.querySelector('#task-input-daily') && todayRow(edited));
+    row.querySelector(`[aria-label="Remove ${edited} from today"]`).click();
+    await until('the row off the day', () => !todayRow(edited));
+    n += 1;
+  }
+  return { done: n - first };
+})().then(done, (e) => done({ error: String(e) }));
+)JS";
+
+}  // namespace
+
+int main() {
+    int minutes = 5;
+    if (const char* m = std::getenv("KESTROW_MEMORY_BENCH_MINUTES"); m != nullptr && std::atoi(m) > 0)
+        minutes = std::atoi(m);
+    kestrow::testing::Sandbox logs;
+    auto x = kestrow::testing::Xvfb::start(logs.root / "xvfb.log");
+    if (!x) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    auto blank = blank_window_memory(x->display(), logs.root);
+    if (!blank) {
+        std::fprintf(stderr, "memory_bench: the blank window did not draw\n");
+        return 1;
+    }
+    std::printf("blank window: %s\n", describe(*blank).c_str());
+
+    kestrow::testing::Sandbox box;
+    std::string error;
+    auto driver = kestrow::testing::WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"},
+                                                     box.env(x->display()), box.root, error);
+    if (!driver || !driver->wait_for_bridge(error)) {
+        std::fprintf(stderr, "memory_bench: %s\n", error.c_str());
+        return 1;
+    }
+    driver->set_script_timeout(std::chrono::minutes(5));
+    auto run = [&](const std::string& script) -> std::optional<nlohmann::json> {
+        auto result = driver->execute_async(script, error);
+        if (!result || (result->is_object() && result->contains("error"))) {
+            std::fprintf(stderr, "memory_bench: %s\n", result ? result->dump().c_str() : error.c_str());
+            return std::nullopt;
+        }
+        return result;
+    };
+    if (!run(kAgree)) return 1;
+
+    int next = 0;
+    auto work = [&](int seconds) -> bool {
+        auto result = run("const seconds = " + std::to_string(seconds) + ", first = " + std::to_string(next) +
+                          ";\n" + kWork);
+        if (!result) return false;
+        next += (*result)["done"].get<int>();
+        return true;
+    };
+    if (!work(kWarmUpSeconds)) return 1;
+    const Memory start = memory_below(getpid());
+    std::printf("after the first minute (%d tasks): %s\n", next, describe(start).c_str());
+    Memory end = start;
+    const auto until = Clock::now() + std::chrono::minutes(minutes);
+    while (Clock::now() < until) {
+        if (!work(kChunkSeconds)) return 1;
+        end = memory_below(getpid());
+        std::printf("  %4d tasks: %s\n", next, describe(end).c_str());
+        std::fflush(stdout);
+    }
+    driver.reset();
+
+    const std::string span = std::to_string(minutes) + " minutes";
+    std::printf(
+        "after %s: %.2fx the start (goal: at most %.1fx), %.2fx the blank window (goal: at most %.1fx)\n",
+        span.c_str(), end.total_mb / start.total_mb, kGrowthGoal, end.total_mb / blank->total_mb, kBlankGoal);
+    std::vector<kestrow::bench::Goal> goals{
+        kestrow::bench::ratio_goal("memory after " + span + " of scripted work, against its start",
+                                   end.total_mb, start.total_mb, "MB", kGrowthGoal,
+                                   "the same session after its first minute"),
+        kestrow::bench::ratio_goal("memory after " + span + " of scripted work, against a blank window",
+                                   end.total_mb, blank->total_mb, "MB", kBlankGoal,
+                                   "a bare GTK and WebKitGTK window with a blank page"),
+    };
+    return kestrow::bench::write_goals("memory", goals) ? 0 : 1;
+}

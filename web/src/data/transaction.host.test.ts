@@ -1,0 +1,82 @@
+/**
+ * Undoable writes on the real host land whole or not at all, also while other calls of the page
+ * overlap them.
+ */
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { LOCAL_USER_ID } from './constants';
+import { batch, mutate, query, systemMutate } from './database';
+import { tableRows } from './migrations/testing';
+import { commandRunnerPath } from './testing/command-runner';
+import type { Operation } from './types';
+import { startMigratedHost, type MigratedHost } from '../backup/testing/migrated-host';
+
+const nameSchema = { parse: (data: unknown) => data as { name: string } };
+
+const insertTag = (id: string): Operation => ({
+  operationId: 'tags.insert_into_tags',
+  params: [id, LOCAL_USER_ID, id, `a-${id}`, 0, 0],
+});
+// No task has this id, so the foreign key refuses the row.
+const tagMissingTask = (tagId: string): Operation => ({ operationId: 'tags.insert_into_task_tags', params: ['no-such-task', tagId] });
+
+function writeTags(name: string, operations: readonly Operation[]) {
+  return mutate({
+    schema: nameSchema,
+    data: { name },
+    label: name,
+    entityType: 'tag',
+    entityId: name,
+    toastClass: 'add',
+    async perform(_input, db) {
+      for (const op of operations) await db.execute(op.operationId, op.params);
+      return { result: name, reverseOps: [] };
+    },
+  });
+}
+
+const tagIds = async () => (await query<{ id: string }>('tags.select_tags', [LOCAL_USER_ID])).map((tag) => tag.id).sort();
+
+describe.runIf(commandRunnerPath())('undoable writes on the host', () => {
+  let host: MigratedHost;
+
+  beforeAll(async () => {
+    host = await startMigratedHost();
+  }, 60_000);
+
+  afterAll(async () => {
+    await host.stop();
+  });
+
+  it('a write that fails part-way leaves the database as it was, and the next one lands', async () => {
+    const before = tableRows(host.dbFile);
+    await expect(writeTags('broken', [insertTag('t-1'), insertTag('t-2'), tagMissingTask('t-1')])).rejects.toMatch(/FOREIGN KEY constraint failed/);
+    await expect(
+      batch({ label: 'broken', entityType: 'tag', entityId: 'x', toastClass: 'add', perform: async (db) => {
+        await db.execute('tags.insert_into_tags', insertTag('t-3').params);
+        throw new Error('stopped');
+      } }),
+    ).rejects.toThrow('stopped');
+    expect(tableRows(host.dbFile)).toEqual(before);
+    await writeTags('fine', [insertTag('t-4')]);
+    expect(await tagIds()).toEqual(['t-4']);
+  });
+
+  it('overlapping writes and reads keep every write that succeeded and nothing of one that failed', async () => {
+    await systemMutate('preferences.op_misc');
+    const calls: Promise<unknown>[] = [];
+    const settled: string[] = [];
+    for (let i = 0; i < 12; i++) {
+      const fails = i % 4 === 3;
+      const write = writeTags(`w${i}`, fails ? [insertTag(`f${i}`), tagMissingTask(`f${i}`)] : [insertTag(`w${i}-a`), insertTag(`w${i}-b`)]);
+      calls.push(write.then(() => settled.push(`w${i}`), () => settled.push(`w${i} failed`)));
+      calls.push(tagIds());
+      calls.push(systemMutate('preferences.update_user_preferences', [i], { key: 'sidebar_width' }));
+    }
+    await Promise.all(calls);
+    const expected = Array.from({ length: 12 }, (_, i) => (i % 4 === 3 ? [] : [`w${i}-a`, `w${i}-b`])).flat();
+    expect(settled.filter((name) => name.endsWith('failed'))).toEqual(['w3 failed', 'w7 failed', 'w11 failed']);
+    expect((await tagIds()).filter((id) => id !== 't-4')).toEqual(expected.sort());
+    const width = (await query<{ sidebar_width: number | null }>('preferences.select_user_preferences'))[0]?.sidebar_width;
+    expect(width).toBe(11);
+  });
+});

@@ -1,4 +1,0 @@
-import { provideScreens } from '../shell/navigation/screens';
-import { SettingsScreen } from './SettingsScreen';
-
-provideScreens({ settings: SettingsScreen });

@@ -1,0 +1,88 @@
+// A reload after one cell's edit hands the grid a new record for every row; only the edited row
+// may draw again, in the flat body and in the tree, whatever the size of the list.
+import { act, render } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ReactNode } from 'react';
+import type { TaskCellContext } from '../cells';
+import { DEFAULT_TASK_COLUMN_CONFIG } from '../columns/column-registry';
+import type { GridTask } from './grid-task';
+import { TaskGrid, type GridTreeNode } from './TaskGrid';
+
+const drawn: string[] = [];
+vi.mock('../cells', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../cells')>();
+  return {
+    ...actual,
+    renderTaskCell: (id: string, context: TaskCellContext): ReactNode => {
+      if (id === 'name') drawn.push(context.task.id);
+      return actual.renderTaskCell(id, context);
+    },
+  };
+});
+
+function task(i: number, fields: Partial<GridTask> = {}): GridTask {
+  const key = `a${String(i).padStart(3, '0')}`;
+  return {
+    id: `t${i}`, user_id: 'local-user', project_id: 'p1', parent_task_id: null, title: `Task ${i}`, description: null,
+    state: 'active', task_type: 'one_off', recurrence_rule: null, energy_level: null, time_estimate: null,
+    is_next_action: 0, next_action_set_by: 'user', needs_breakdown: 0, tree_position: key, flat_position: key,
+    daily_position: null, is_progress: 0, due_date: null, planned_date: null, completion_logged_at: null,
+    created_at: '', updated_at: '', deleted_at: null, waiting_for: null, last_generated_date: null, chain_id: null,
+    routine_task_state: null, is_below_fold: 0, archived: 0, description_format: 'markdown',
+    description_updated_at: null, resolved_date: null, start_time: null, removed_from_daily_on: null, is_routine: 0,
+    ...fields,
+  };
+}
+
+/** Every row read afresh, as a reload does, with one row's energy changed. */
+function reload(count: number, changed: number): GridTask[] {
+  return Array.from({ length: count }, (_, i) => task(i, i === changed ? { energy_level: 'high' } : {}));
+}
+
+/** Two levels: every fifth task holds the four after it. */
+function treeOf(tasks: readonly GridTask[]): GridTreeNode[] {
+  const roots: GridTreeNode[] = [];
+  tasks.forEach((row, i) => {
+    if (i % 5 === 0) roots.push({ ...row, depth: 0, children: [] });
+    else roots.at(-1)?.children.push({ ...row, parent_task_id: roots.at(-1)?.id ?? null, depth: 1, children: [] });
+  });
+  return roots;
+}
+
+function Grid({ tasks, tree }: { tasks: GridTask[]; tree: boolean }) {
+  return (
+    <TaskGrid
+      tasks={tasks}
+      treeNodes={treeOf(tasks)}
+      columnConfig={DEFAULT_TASK_COLUMN_CONFIG}
+      entityType="project"
+      entityId="p1"
+      ariaLabel="Chores"
+      onColumnConfigChanged={() => {}}
+      onUpdated={() => {}}
+      {...(tree ? { lockedViewMode: 'tree' as const } : {})}
+    />
+  );
+}
+
+const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
+
+beforeEach(() => {
+  drawn.length = 0;
+});
+
+describe('a reload after one edit', () => {
+  it.each([
+    { body: 'flat', tree: false },
+    { body: 'tree', tree: true },
+  ])('draws only the edited row again in the $body body', async ({ tree }) => {
+    const count = 30;
+    const { rerender } = render(<Grid tasks={reload(count, -1)} tree={tree} />);
+    await settle();
+    expect(new Set(drawn).size).toBe(count);
+    drawn.length = 0;
+    rerender(<Grid tasks={reload(count, 7)} tree={tree} />);
+    await settle();
+    expect(drawn).toEqual(['t7']);
+  });
+});

@@ -1,0 +1,117 @@
+// The project page on the real domain: which reads it sends (seen at the host's transport, which
+// the in-page engine does not use), and when it builds the tree body.
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetShellStores } from '../../../test/stores';
+import { currentTransport, installTransport } from '../../bridge/invoke';
+import { taskTreeOf } from '../../domain/task-tree';
+import { scenarioEngines, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
+import { setViewPreference } from '../../domain/view-preferences';
+import { saveGlobalColumnConfig } from '../columns/column-config';
+import { DEFAULT_TASK_COLUMN_CONFIG } from '../columns/column-registry';
+import { useNavigationStore } from '../../shell/navigation/navigation-store';
+import { ProjectDetailPage } from './ProjectDetailPage';
+
+vi.mock('../../domain/task-tree', async (original) => {
+  const actual = await original<typeof import('../../domain/task-tree')>();
+  return { ...actual, taskTreeOf: vi.fn(actual.taskTreeOf) };
+});
+
+/** Records every operation sent, and keeps the answer to one of them until released. */
+function holdOperation(held: string) {
+  const inner = currentTransport();
+  const sent: string[] = [];
+  let release: () => void = () => {};
+  const gate = new Promise<void>((resolve) => (release = resolve));
+  const restore = installTransport({
+    invoke: (command, args) => {
+      const operation = typeof args['operation'] === 'string' ? args['operation'] : command;
+      sent.push(operation);
+      return operation === held ? gate.then(() => inner.invoke(command, args)) : inner.invoke(command, args);
+    },
+    ...(inner.listen ? { listen: inner.listen.bind(inner) } : {}),
+  });
+  return { sent, release: () => release(), restore };
+}
+
+const drawnRow = (id: string) => document.querySelector(`[data-task-id="${id}"]`);
+const rowIds = (body: Element) => [...body.querySelectorAll('[data-task-id]')].map((row) => row.getAttribute('data-task-id'));
+// Pre-order; the child of a removed task stands at the top level, first by its key.
+const TREE_ORDER = ['e1', 'r1', 'c1', 'g1', 'c2', 'r2'];
+
+for (const engine of scenarioEngines()) {
+  describe(`the project page on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
+    let restoreTransport: () => void = () => {};
+    beforeAll(() => engine.start(), SCENARIO_TIMEOUT);
+    afterAll(() => engine.stop());
+    beforeEach(async () => {
+      await engine.open('tree');
+      resetShellStores();
+      vi.mocked(taskTreeOf).mockClear();
+    }, SCENARIO_TIMEOUT);
+    afterEach(() => restoreTransport());
+
+    it.skipIf(engine.name !== 'host').each([
+      { body: 'live rows', archiveMode: false, rowsRead: 'tasks.select_tasks_visible', firstRow: 'r1' },
+      { body: 'archive', archiveMode: true, rowsRead: 'archive.with_misc_3', firstRow: 'x1' },
+    ])('sends the $body read while the domains are still unanswered, and reads it once', async ({ archiveMode, rowsRead, firstRow }) => {
+      useNavigationStore.setState({ archiveMode });
+      const transport = holdOperation('domains.select_domains');
+      restoreTransport = transport.restore;
+      render(<ProjectDetailPage projectId="p-work" />);
+
+      await waitFor(() => expect(transport.sent).toContain(rowsRead));
+      expect(transport.sent).toContain('projects.select_projects');
+      expect(drawnRow(firstRow)).toBeNull();
+
+      transport.release();
+      await waitFor(() => expect(drawnRow(firstRow)).not.toBeNull());
+      expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Work');
+      const times = (read: string) => transport.sent.filter((operation) => operation === read).length;
+      expect([times(rowsRead), times('column_config.select_view_column_configs')]).toEqual([1, 1]);
+    });
+
+    it('builds the tree only once the user switches to it, and then shows it whole', async () => {
+      render(<ProjectDetailPage projectId="p-work" />);
+      await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
+      expect(screen.getByRole('grid')).toBeInTheDocument();
+      expect(taskTreeOf).not.toHaveBeenCalled();
+
+      fireEvent.click(screen.getByRole('button', { name: 'Switch to tree view' }));
+      const tree = await screen.findByRole('treegrid');
+      expect(taskTreeOf).toHaveBeenCalled();
+      expect(drawnRow('g1')).toHaveAttribute('aria-level', '3');
+      expect(rowIds(tree)).toEqual(TREE_ORDER);
+    });
+
+    it('opens on the stored tree body with its rows', async () => {
+      await setViewPreference('project', 'p-work', 'view_mode', 'tree');
+      render(<ProjectDetailPage projectId="p-work" />);
+      const tree = await screen.findByRole('treegrid');
+      await waitFor(() => expect(drawnRow('c2')).toHaveAttribute('aria-level', '2'));
+      expect(rowIds(tree)).toEqual(TREE_ORDER);
+    });
+
+    describe('with a tagged task', () => {
+      beforeEach(() => engine.open('pickers'), SCENARIO_TIMEOUT);
+
+      it.skipIf(engine.name !== 'host').each([
+        { layout: 'hides', hidden: DEFAULT_TASK_COLUMN_CONFIG.hidden_columns, drawnBeforeTags: true },
+        { layout: 'shows', hidden: ['ordinal', 'project'], drawnBeforeTags: false },
+      ])('draws the rows before their tags answer only while the layout $layout the tags column', async ({ hidden, drawnBeforeTags }) => {
+        await saveGlobalColumnConfig({ hidden_columns: [...hidden] });
+        const transport = holdOperation('tags.select_tags_11');
+        restoreTransport = transport.restore;
+        render(<ProjectDetailPage projectId="p-work" />);
+
+        await waitFor(() => expect(transport.sent).toContain('tags.select_tags_11'));
+        if (drawnBeforeTags) await waitFor(() => expect(drawnRow('t-plan')).not.toBeNull());
+        else expect(drawnRow('t-plan')).toBeNull();
+
+        transport.release();
+        await waitFor(() => expect(drawnRow('t-plan')).not.toBeNull());
+        if (!drawnBeforeTags) expect(drawnRow('t-plan')).toHaveTextContent('home');
+      });
+    });
+  });
+}
