@@ -41,6 +41,7 @@ const PROJECT_EMPTY = 'No tasks yet. Add one above.';
 const ADDED_TOAST_MS = 6000;
 const QUICK_ADD_INPUT_ID = 'task-input-project';
 const NO_TREE: TaskTreeNode[] = [];
+const NO_TAGS: ReadonlyMap<string, never[]> = new Map();
 
 function pushUndo(entry: UndoEntry | null): void {
   if (entry) undoStore.push(entry);
@@ -65,8 +66,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const loadedConfig = useGlobalColumnConfig(projectId);
   const [changedConfig, setChangedConfig] = useState<ColumnConfig | null>(null);
   const config = changedConfig ?? loadedConfig;
-  const tagsHidden = config !== null && !isColumnVisible('tags', config, true);
-  const { data, loadData } = useProjectDetail(projectId, archiveMode, leaveArchiveMode, tagsHidden);
+  const { data, loadData } = useProjectDetail(projectId, archiveMode, leaveArchiveMode);
   const { project, domain, domains, rows, rowsProjectId, tags } = data;
   const [removeOpen, setRemoveOpen] = useState(false);
   const [quickAddParent, setQuickAddParent] = useState<QuickAddParent | null>(null);
@@ -74,6 +74,8 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const isInbox = project?.is_inbox === 1;
   const isRoutine = project?.project_type === 'routine';
   const ownRows = useMemo(() => (rowsProjectId === projectId ? rows : []), [rows, rowsProjectId, projectId]);
+  // Rows wait for their tags only where a column would show them, so no tag pops in after the row.
+  const rowsDrawable = config !== null && (data.tagsByTask !== null || !isColumnVisible('tags', config, true));
   const { treeShown, viewModeChanged } = useTreeBodyShown(projectId, isRoutine);
   // Nesting thousands of rows is left out while only the flat body is on screen.
   const { archived } = data;
@@ -228,11 +230,11 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
               {config !== null && rowsProjectId === projectId && ownRows.length === 0 && (
                 <EmptyState message={isInbox ? INBOX_EMPTY : isRoutine ? ROUTINE_EMPTY : PROJECT_EMPTY} />
               )}
-              {config !== null && ownRows.length > 0 && (
+              {rowsDrawable && ownRows.length > 0 && (
                 <TaskGrid
                   tasks={ownRows}
                   treeNodes={tree}
-                  taskTagsMap={data.tagsByTask}
+                  taskTagsMap={data.tagsByTask ?? NO_TAGS}
                   columnConfig={config}
                   entityType="project"
                   entityId={project.id}

@@ -18,7 +18,8 @@ export interface ProjectDetailData {
   /** The archive's rows as read, ghosts included, which its tree nests; null for the live rows. */
   archived: ArchivedTaskRow[] | null;
   tags: Tag[];
-  tagsByTask: ReadonlyMap<string, TagWithTask[]>;
+  /** The rows' tags; null while the first read of this project's tags is still out. */
+  tagsByTask: ReadonlyMap<string, TagWithTask[]> | null;
   hasArchivedItems: boolean;
 }
 
@@ -50,15 +51,12 @@ export function useProjectDetail(
   projectId: string,
   archiveMode: boolean,
   leaveArchiveMode: () => void,
-  tagsHidden: boolean,
 ): { data: ProjectDetailData; loadData: () => Promise<void> } {
   const [data, setData] = useState<ProjectDetailData>(EMPTY);
   const shown = useRef({ projectId, archiveMode });
   shown.current = { projectId, archiveMode };
   const leave = useRef(leaveArchiveMode);
   leave.current = leaveArchiveMode;
-  const hidden = useRef(tagsHidden);
-  hidden.current = tagsHidden;
 
   const loadData = useCallback(async () => {
     const stale = () => shown.current.projectId !== projectId || shown.current.archiveMode !== archiveMode;
@@ -92,14 +90,13 @@ export function useProjectDetail(
     if (!project || stale()) return;
     const domain = domainOf(domains, project);
     const read = { project, domain, domains, rows, rowsProjectId: projectId, archived: null, tags, hasArchivedItems: hasArchived };
-    // While the layout hides the tags column no row shows its tags, so the rows need not wait for them.
-    const drawnFirst = rows.length > 0 && hidden.current;
-    if (drawnFirst) setData((current) => ({ ...read, tagsByTask: current.rowsProjectId === projectId ? current.tagsByTask : NO_TAGS }));
+    // The rows are published before their tags: the page draws them at once only while no column
+    // shows tags, and whether one does may not be known yet. A reload keeps the tags it had.
+    setData((current) => ({ ...read, tagsByTask: current.rowsProjectId === projectId ? current.tagsByTask : null }));
     const tagsByTask = rows.length > 0 ? await getTagsForTasks(rows.map((row) => row.id)) : NO_TAGS;
     if (stale()) return;
     // Rows drawn by a later load since keep their own tags, which that load is reading.
-    if (drawnFirst) setData((current) => (current.rows === rows ? { ...current, tagsByTask } : current));
-    else setData({ ...read, tagsByTask });
+    setData((current) => (current.rows === rows ? { ...current, tagsByTask } : current));
   }, [projectId, archiveMode]);
 
   useEffect(() => {
