@@ -17,21 +17,28 @@ vi.mock('../../domain/task-tree', async (original) => {
   return { ...actual, taskTreeOf: vi.fn(actual.taskTreeOf) };
 });
 
-/** Records every operation sent, and keeps the answer to one of them until released. */
-function holdOperation(held: string) {
+/** Records every operation sent, and keeps the answers to the held ones until each is released. */
+function holdOperations(...held: string[]) {
   const inner = currentTransport();
   const sent: string[] = [];
-  let release: () => void = () => {};
-  const gate = new Promise<void>((resolve) => (release = resolve));
+  const gates = new Map(
+    held.map((operation) => {
+      let open: () => void = () => {};
+      const gate = new Promise<void>((resolve) => (open = resolve));
+      return [operation, { gate, open: () => open() }] as const;
+    }),
+  );
   const restore = installTransport({
     invoke: (command, args) => {
       const operation = typeof args['operation'] === 'string' ? args['operation'] : command;
       sent.push(operation);
-      return operation === held ? gate.then(() => inner.invoke(command, args)) : inner.invoke(command, args);
+      const gate = gates.get(operation)?.gate;
+      return gate ? gate.then(() => inner.invoke(command, args)) : inner.invoke(command, args);
     },
     ...(inner.listen ? { listen: inner.listen.bind(inner) } : {}),
   });
-  return { sent, release: () => release(), restore };
+  const release = (operation = held[0]) => gates.get(operation ?? '')?.open();
+  return { sent, release, restore };
 }
 
 const drawnRow = (id: string) => document.querySelector(`[data-task-id="${id}"]`);
@@ -56,7 +63,7 @@ for (const engine of scenarioEngines()) {
       { body: 'archive', archiveMode: true, rowsRead: 'archive.with_misc_3', firstRow: 'x1' },
     ])('sends the $body read while the domains are still unanswered, and reads it once', async ({ archiveMode, rowsRead, firstRow }) => {
       useNavigationStore.setState({ archiveMode });
-      const transport = holdOperation('domains.select_domains');
+      const transport = holdOperations('domains.select_domains');
       restoreTransport = transport.restore;
       render(<ProjectDetailPage projectId="p-work" />);
 
@@ -84,6 +91,19 @@ for (const engine of scenarioEngines()) {
       expect(rowIds(tree)).toEqual(TREE_ORDER);
     });
 
+    it.skipIf(engine.name !== 'host')('draws no body and builds no tree before the stored body is known', async () => {
+      const transport = holdOperations('view_preferences.select_view_preferences');
+      restoreTransport = transport.restore;
+      render(<ProjectDetailPage projectId="p-work" />);
+
+      // The rows' tags are asked for only once the rows are in.
+      await waitFor(() => expect(transport.sent).toContain('tags.select_tags_11'));
+      expect(drawnRow('g1')).toBeNull();
+      transport.release();
+      await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
+      expect(taskTreeOf).not.toHaveBeenCalled();
+    });
+
     it('opens on the stored tree body with its rows', async () => {
       await setViewPreference('project', 'p-work', 'view_mode', 'tree');
       render(<ProjectDetailPage projectId="p-work" />);
@@ -95,20 +115,29 @@ for (const engine of scenarioEngines()) {
     describe('with a tagged task', () => {
       beforeEach(() => engine.open('pickers'), SCENARIO_TIMEOUT);
 
+      const LAYOUT_READ = 'column_config.select_view_column_configs';
+      const TAGS_READ = 'tags.select_tags_11';
+
       it.skipIf(engine.name !== 'host').each([
-        { layout: 'hides', hidden: DEFAULT_TASK_COLUMN_CONFIG.hidden_columns, drawnBeforeTags: true },
-        { layout: 'shows', hidden: ['ordinal', 'project'], drawnBeforeTags: false },
-      ])('draws the rows before their tags answer only while the layout $layout the tags column', async ({ hidden, drawnBeforeTags }) => {
+        { layout: 'hides', hidden: DEFAULT_TASK_COLUMN_CONFIG.hidden_columns, layoutLate: false, drawnBeforeTags: true },
+        { layout: 'hides, read after the rows,', hidden: DEFAULT_TASK_COLUMN_CONFIG.hidden_columns, layoutLate: true, drawnBeforeTags: true },
+        { layout: 'shows', hidden: ['ordinal', 'project'], layoutLate: false, drawnBeforeTags: false },
+      ])('draws the rows before their tags answer only while the layout $layout the tags column', async ({ hidden, layoutLate, drawnBeforeTags }) => {
         await saveGlobalColumnConfig({ hidden_columns: [...hidden] });
-        const transport = holdOperation('tags.select_tags_11');
+        const transport = layoutLate ? holdOperations(TAGS_READ, LAYOUT_READ) : holdOperations(TAGS_READ);
         restoreTransport = transport.restore;
         render(<ProjectDetailPage projectId="p-work" />);
 
-        await waitFor(() => expect(transport.sent).toContain('tags.select_tags_11'));
+        // The rows' tags are asked for only once the rows are in.
+        await waitFor(() => expect(transport.sent).toContain(TAGS_READ));
+        if (layoutLate) {
+          expect(drawnRow('t-plan')).toBeNull();
+          transport.release(LAYOUT_READ);
+        }
         if (drawnBeforeTags) await waitFor(() => expect(drawnRow('t-plan')).not.toBeNull());
         else expect(drawnRow('t-plan')).toBeNull();
 
-        transport.release();
+        transport.release(TAGS_READ);
         await waitFor(() => expect(drawnRow('t-plan')).not.toBeNull());
         if (!drawnBeforeTags) expect(drawnRow('t-plan')).toHaveTextContent('home');
       });

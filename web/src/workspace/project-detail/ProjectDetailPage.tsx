@@ -74,9 +74,9 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const isInbox = project?.is_inbox === 1;
   const isRoutine = project?.project_type === 'routine';
   const ownRows = useMemo(() => (rowsProjectId === projectId ? rows : []), [rows, rowsProjectId, projectId]);
+  const { treeShown, bodySettled, viewModeChanged } = useTreeBodyShown(projectId, isRoutine);
   // Rows wait for their tags only where a column would show them, so no tag pops in after the row.
-  const rowsDrawable = config !== null && (data.tagsByTask !== null || !isColumnVisible('tags', config, true));
-  const { treeShown, viewModeChanged } = useTreeBodyShown(projectId, isRoutine);
+  const rowsDrawable = config !== null && bodySettled && (data.tagsByTask !== null || !isColumnVisible('tags', config, true));
   // Nesting thousands of rows is left out while only the flat body is on screen.
   const { archived } = data;
   const tree = useMemo(
