@@ -1,3 +1,4 @@
+import { useLayoutEffect } from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { announced } from '../../../test/announcements';
@@ -40,6 +41,30 @@ describe('LoadingState', () => {
     expect(indicator()).toBeNull();
     expect(screen.getByText('content')).toBeInTheDocument();
     expect(onTimeout).not.toHaveBeenCalled();
+    expect(announced()).toEqual([]);
+  });
+
+  it('does not put the indicator over content drawn when the delay runs out as the load ends', () => {
+    // The delay's timer fires after the content is drawn but before the effects that would clear it.
+    function DelayRunsOutOnDraw({ drawn }: { drawn: boolean }) {
+      useLayoutEffect(() => {
+        if (drawn) vi.advanceTimersByTime(1000);
+      }, [drawn]);
+      return <button type="button">inside</button>;
+    }
+    const view = render(
+      <LoadingState isLoading>
+        <DelayRunsOutOnDraw drawn={false} />
+      </LoadingState>,
+    );
+    act(() => vi.advanceTimersByTime(999));
+    view.rerender(
+      <LoadingState isLoading={false}>
+        <DelayRunsOutOnDraw drawn />
+      </LoadingState>,
+    );
+    expect(indicator()).toBeNull();
+    expect(screen.getByRole('button', { name: 'inside' })).toBeInTheDocument();
     expect(announced()).toEqual([]);
   });
 

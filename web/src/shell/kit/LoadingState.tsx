@@ -42,15 +42,22 @@ export function LoadingState({
   const shownAt = useRef<number | null>(null);
   const latest = useRef({ label, completedLabel, onTimeout });
   latest.current = { label, completedLabel, onTimeout };
+  // The delay's timer can fire after the load has ended and its content is drawn, before the effect
+  // that would clear it runs; it must not then cover that content, which would be drawn again.
+  const loadingNow = useRef(isLoading);
+  loadingNow.current = isLoading;
 
   useEffect(() => {
     if (!isLoading) return;
     const showTimer = setTimeout(() => {
+      if (!loadingNow.current) return;
       shownAt.current = Date.now();
       setShowing(true);
       announce(latest.current.label);
     }, delay);
-    const timeoutTimer = setTimeout(() => latest.current.onTimeout?.(), timeout);
+    const timeoutTimer = setTimeout(() => {
+      if (loadingNow.current) latest.current.onTimeout?.();
+    }, timeout);
     return () => {
       clearTimeout(showTimer);
       clearTimeout(timeoutTimer);
