@@ -29,10 +29,12 @@ import { TagFilterView } from '../filters/tag-filter/TagFilterView';
 import { AllProjectsPage, AllRoutinesPage } from '../landing/ProjectLandingPage';
 import { useGlobalShortcuts } from '../palette/app-commands';
 import { HeaderPaletteButton, PaletteHost } from '../palette/PaletteHost';
+import { preloadNoteFields } from '../notes/note-fields-code';
 import { damagedExportMessage } from '../recovery/recovery-policy';
 import { RecoveryScreen } from '../recovery/RecoveryScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { StretchThresholdsPanel } from '../settings/StretchThresholdsPanel';
+import { whenFirstScreenDrawn } from '../shell/first-screen';
 import type { FrameServices } from '../shell/frame-services';
 import type { LayoutSlots } from '../shell/layout/slots';
 import type { RoutedScreenProps, Screens } from '../shell/navigation/screens';
@@ -157,6 +159,8 @@ export function createApp({ desktop = isDesktopShell(), readers = reportReaders 
   // For the life of the page: the undo store is shared by every screen, and so is the settings row.
   tellUndoNotices();
   connectShellPreferences();
+  // The first project or task a user opens would otherwise wait for the editor's code.
+  whenFirstScreenDrawn(preloadNoteFields);
   const cycle = neighbours.updateCycle;
   const Settings: ComponentType<RoutedScreenProps> = (props) => <SettingsScreen {...props} dataParts={dataParts} updateCycle={cycle} />;
   const ComposerHost = () => <BugComposerHost readers={readers} />;

@@ -3,6 +3,7 @@ import { changeProjectState, deleteProject, updateProject, type ProjectInfo, typ
 import { reorderTaskBetween, type TaskTreeNode } from '../../domain/task-tree';
 import { formatEstimate } from '../../domain/daily-planning';
 import { undoStore } from '../../domain/undo-store';
+import { loadNoteFields } from '../../notes/note-fields-code';
 import type { UndoEntry } from '../../data';
 import { EmptyState } from '../../shell/kit/EmptyState';
 import { InlineEditText } from '../../shell/kit/inline-edit';
@@ -29,9 +30,7 @@ import { UnscheduledNotice, useScheduleAnnouncements } from './UnscheduledNotice
 import { useTreeBodyShown } from './tree-body';
 import { projectTreeOf, useProjectDetail } from './use-project-detail';
 
-const ProjectNarrativeField = lazy(() =>
-  import('../../notes/NoteFields').then((module) => ({ default: module.ProjectNarrativeField })),
-);
+const ProjectNarrativeField = lazy(() => loadNoteFields().then((module) => ({ default: module.ProjectNarrativeField })));
 
 const INBOX_EMPTY =
   'Inbox is your quick-capture spot. Any task you add without a project lands here first. Sort them out (or not) later by changing the project in the row or task detail view.';

@@ -5,6 +5,7 @@ import { updateTask, type VisibleTask } from '../../domain/tasks';
 import { undoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
 import { getNow } from '../../diagnostics/clock';
+import { loadNoteFields } from '../../notes/note-fields-code';
 import { hostErrorMessage } from '../../bridge/host-error';
 import { InlineEditText } from '../../shell/kit/inline-edit';
 import { LoadingState } from '../../shell/kit/LoadingState';
@@ -39,7 +40,7 @@ import { TagChips } from './TagsCard';
 import { TaskDateField } from './TaskDateField';
 import { useTaskDetail } from './use-task-detail';
 
-const DescriptionField = lazy(() => import('../../notes/NoteFields').then((module) => ({ default: module.DescriptionField })));
+const DescriptionField = lazy(() => loadNoteFields().then((module) => ({ default: module.DescriptionField })));
 
 const RELATED_KEY = 'task-detail:related-tasks-collapsed';
 
