@@ -2,9 +2,10 @@
 // agreed to, then, over and over, a task added on Daily by quick add, completed, the completion
 // undone, its page opened and its title edited, a project opened, back to Daily and the task taken
 // off the day. The program's processes (the host and the WebKit processes it starts) are measured
-// as resident set size after a first minute of the same work, then every 30 seconds to the
-// end, beside a bare GTK and WebKitGTK window with a blank page under the same X server.
-// Five minutes by default, which shows the slope; KESTROW_MEMORY_BENCH_MINUTES=30 for the long form.
+// as resident set size after a first minute of the same work, then every 30 seconds to the end,
+// beside a bare GTK and WebKitGTK window with a blank page under the same X server; the
+// proportional set and the dirty private pages are printed beside it. Five minutes by default,
+// which shows the slope; KESTROW_MEMORY_BENCH_MINUTES=30 for the long form.
 // Goals: the end within 1.1x of the start, and at most 1.5x the blank window.
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,21 +61,42 @@ std::vector<Process> all_processes() {
     return out;
 }
 
-// Resident set size in kB, which other programs mapping the same libraries leave as it is.
-long rss_kb(pid_t pid) {
+// One process's memory in kB. The resident set counts every shared page it maps in full; the
+// proportional set divides each shared page among the processes mapping it, so it moves with
+// whatever else runs on the machine; the dirty private pages (heaps, stacks, written data) are the
+// process's own whatever else runs.
+struct Footprint {
+    long rss = 0;
+    long pss = 0;
+    long private_dirty = 0;
+};
+
+Footprint footprint_kb(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
+    Footprint f;
+    std::string line;
+    char key[64];
     long value = 0;
-    while (in >> key) {
-        if (key == "Rss:" && in >> value) return value;
-        in.ignore(1 << 12, '\n');
+    // The first line names the range rolled up; the rest are "Key:   value kB".
+    while (std::getline(in, line)) {
+        if (std::sscanf(line.c_str(), "%63s %ld", key, &value) != 2) continue;
+        const std::string_view k = key;
+        if (k == "Rss:") f.rss = value;
+        if (k == "Pss:") f.pss = value;
+        if (k == "Private_Dirty:") f.private_dirty = value;
     }
-    return 0;
+    return f;
 }
 
+struct Megabytes {
+    double rss = 0;
+    double pss = 0;
+    double dirty = 0;
+};
+
 struct Memory {
-    double total_mb = 0;
-    std::map<std::string, double> by_name;  // summed over processes of the same name
+    Megabytes total;                           // the goals compare the resident sets
+    std::map<std::string, Megabytes> by_name;  // summed over processes of the same name
 };
 
 // Every process below `root` but the X server and the driver.
@@ -87,21 +110,28 @@ Memory memory_below(pid_t root) {
     for (const auto& p : list) {
         if (std::find(inside.begin() + 1, inside.end(), p.pid) == inside.end()) continue;
         if (p.name == "Xvfb" || p.name == "WebKitWebDriver") continue;
-        double mb = static_cast<double>(rss_kb(p.pid)) / 1024.0;
-        m.total_mb += mb;
-        m.by_name[p.name] += mb;
+        const Footprint f = footprint_kb(p.pid);
+        const Megabytes mb{f.rss / 1024.0, f.pss / 1024.0, f.private_dirty / 1024.0};
+        for (Megabytes* sum : {&m.total, &m.by_name[p.name]}) {
+            sum->rss += mb.rss;
+            sum->pss += mb.pss;
+            sum->dirty += mb.dirty;
+        }
     }
     return m;
 }
 
+// Resident set first, then proportional and dirty private: "name 230.1/150.2/120.3".
 std::string describe(const Memory& m) {
     std::string out;
-    char buffer[96];
+    char buffer[128];
     for (const auto& [name, mb] : m.by_name) {
-        std::snprintf(buffer, sizeof buffer, "%s%s %.1f", out.empty() ? "" : ", ", name.c_str(), mb);
+        std::snprintf(buffer, sizeof buffer, "%s%s %.1f/%.1f/%.1f", out.empty() ? "" : ", ", name.c_str(),
+                      mb.rss, mb.pss, mb.dirty);
         out += buffer;
     }
-    std::snprintf(buffer, sizeof buffer, "%.1f MB (", m.total_mb);
+    std::snprintf(buffer, sizeof buffer, "%.1f MB, pss %.1f, dirty %.1f (rss/pss/dirty: ", m.total.rss,
+                  m.total.pss, m.total.dirty);
     return buffer + out + ")";
 }
 
@@ -270,13 +300,18 @@ int main() {
     const std::string span = std::to_string(minutes) + " minutes";
     std::printf(
         "after %s: %.2fx the start (goal: at most %.1fx), %.2fx the blank window (goal: at most %.1fx)\n",
-        span.c_str(), end.total_mb / start.total_mb, kGrowthGoal, end.total_mb / blank->total_mb, kBlankGoal);
+        span.c_str(), end.total.rss / start.total.rss, kGrowthGoal, end.total.rss / blank->total.rss,
+        kBlankGoal);
+    // For reading beside the goals: the same two ratios without shared pages counted twice.
+    std::printf("  proportional: %.2fx the start, %.2fx the blank window; dirty private: %.2fx, %.2fx\n",
+                end.total.pss / start.total.pss, end.total.pss / blank->total.pss,
+                end.total.dirty / start.total.dirty, end.total.dirty / blank->total.dirty);
     std::vector<kestrow::bench::Goal> goals{
         kestrow::bench::ratio_goal("memory after " + span + " of scripted work, against its start",
-                                   end.total_mb, start.total_mb, "MB", kGrowthGoal,
+                                   end.total.rss, start.total.rss, "MB", kGrowthGoal,
                                    "the same session after its first minute"),
         kestrow::bench::ratio_goal("memory after " + span + " of scripted work, against a blank window",
-                                   end.total_mb, blank->total_mb, "MB", kBlankGoal,
+                                   end.total.rss, blank->total.rss, "MB", kBlankGoal,
                                    "a bare GTK and WebKitGTK window with a blank page"),
     };
     return kestrow::bench::write_goals("memory", goals) ? 0 : 1;
