@@ -31,9 +31,10 @@ std::vector<std::unique_ptr<WebWindow>>& web_windows() {
 // The web process hands back what the page's work leaves behind (garbage not yet collected, caches)
 // only under memory pressure, which by default comes at a third of the machine's memory, so over a
 // long session it kept growing. A limit sized for one window makes it release as it goes. WebKit
-// weighs the pressure by the process's anonymous dirty memory, 220 to 260 MB for this page: under
-// a 1,000 MB limit that never reached the first threshold (300 MB), so nothing was released.
-constexpr guint kWebProcessMemoryLimitMb = 400;
+// weighs the pressure by the process's anonymous dirty memory; a lower limit (400 MB) keeps a
+// session flatter, but its strict threshold then falls inside the work of opening a long list and
+// makes that opening about 1.6x slower, and a strict threshold raised out of the way lets it grow.
+constexpr guint kWebProcessMemoryLimitMb = 1000;
 
 WebKitWebContext* shared_web_context(Application& app) {
     static WebKitWebContext* context = nullptr;
