@@ -28,7 +28,7 @@ import { useQuickAddParentFocus, type QuickAddParent } from './quick-add-parent'
 import { statusOptionsFor, sumRoutineDurations } from './project-status';
 import { UnscheduledNotice, useScheduleAnnouncements } from './UnscheduledNotice';
 import { useTreeBodyShown } from './tree-body';
-import { projectTreeOf, useProjectDetail } from './use-project-detail';
+import { NO_TAGS, projectTreeOf, useProjectDetail } from './use-project-detail';
 
 const ProjectNarrativeField = lazy(() => loadNoteFields().then((module) => ({ default: module.ProjectNarrativeField })));
 
@@ -40,7 +40,6 @@ const PROJECT_EMPTY = 'No tasks yet. Add one above.';
 const ADDED_TOAST_MS = 6000;
 const QUICK_ADD_INPUT_ID = 'task-input-project';
 const NO_TREE: TaskTreeNode[] = [];
-const NO_TAGS: ReadonlyMap<string, never[]> = new Map();
 
 function pushUndo(entry: UndoEntry | null): void {
   if (entry) undoStore.push(entry);

@@ -23,7 +23,7 @@ export interface ProjectDetailData {
   hasArchivedItems: boolean;
 }
 
-const NO_TAGS: ReadonlyMap<string, TagWithTask[]> = new Map();
+export const NO_TAGS: ReadonlyMap<string, TagWithTask[]> = new Map();
 
 const EMPTY: ProjectDetailData = {
   project: null,
