@@ -118,6 +118,46 @@ async function applyGroup(db: Database, group: readonly MigrationSource[], brows
   }
 }
 
+/**
+ * A group sent without waiting on each answer in turn: the host runs one file's writes in arrival
+ * order, on the connection that began the transaction, so the statements land as a sequential run
+ * would land them and only the waiting goes. A failure the rules do not pass over rolls it all back
+ * and leaves the group to the sequential run, whose rules then decide.
+ */
+async function applyGroupSentTogether(
+  db: Database,
+  group: readonly MigrationSource[],
+  browserOnly: boolean,
+): Promise<'applied' | 'run in turn'> {
+  await db.execute('migrations.begin');
+  const sent = group.flatMap((migration) =>
+    arrange(migration.sql).body.map((statement) => ({
+      name: migration.name,
+      failure: db
+        .execute(`migrations.${migration.name}.${statement.index}` as ExecuteOperationName)
+        .then(
+          () => null,
+          (error: unknown) => hostErrorMessage(error),
+        ),
+    })),
+  );
+  const answers = await Promise.all(sent.map(async ({ name, failure }) => ({ name, message: await failure })));
+  if (answers.some(({ message }) => message !== null && !skippable(message, browserOnly))) {
+    await db.execute('migrations.rollback').catch(() => {});
+    return 'run in turn';
+  }
+  for (const { name, message } of answers) if (message !== null) warnSkipped(name, message);
+  try {
+    await db.execute('migrations.record_applied_list', [JSON.stringify(group.map((migration) => migration.name))]);
+    await db.execute('migrations.commit');
+  } catch (error) {
+    await db.execute('migrations.rollback').catch(() => {});
+    await applyGroup(db, group, browserOnly).catch(() => {});
+    throw error;
+  }
+  return 'applied';
+}
+
 function hasSwitches(migration: MigrationSource): boolean {
   const { before, after } = arrange(migration.sql);
   return before.length > 0 || after.length > 0;
@@ -127,7 +167,9 @@ function hasSwitches(migration: MigrationSource): boolean {
 async function applyToNewFile(db: Database, pending: readonly MigrationSource[], browserOnly: boolean): Promise<void> {
   let group: MigrationSource[] = [];
   const flush = async () => {
-    if (group.length > 0) await applyGroup(db, group, browserOnly);
+    if (group.length > 0 && (browserOnly || (await applyGroupSentTogether(db, group, browserOnly)) === 'run in turn')) {
+      await applyGroup(db, group, browserOnly);
+    }
     group = [];
   };
   for (const migration of pending) {
