@@ -304,6 +304,21 @@ describe('desktop rules', () => {
     expect(switches()).toEqual([1, 0]);
   });
 
+  it('keeps a new file\'s migrations before a rebuilding one that fails half-way, and nothing of that one', async () => {
+    const name = '053_repair_stale_fk_to_pre_lifecycle_backup';
+    let failing = true;
+    const db = await openInPage(desktopIntercept((operation) => (failing && operation === `migrations.${name}.8` ? 'disk I/O error' : null)));
+    await expect(runMigrations(recordingPlatform())).rejects.toThrow(`Migration ${name} failed on statement: "CREATE TABLE task_blockers`);
+    const recorded = await recordedNames(db);
+    expect(recorded).toEqual(MIGRATIONS.slice(0, 52).map((migration) => migration.name));
+    expect(rawDb().exec('PRAGMA foreign_keys; PRAGMA legacy_alter_table').map((r) => r.values[0]?.[0])).toEqual([1, 0]);
+    expect(rawDb().exec("SELECT count(*) FROM sqlite_master WHERE name = '_task_blockers_pre_fk_repair'")[0]?.values).toEqual([[0]]);
+
+    failing = false;
+    await expect(runMigrations(recordingPlatform())).resolves.toBe(18);
+    expect((await recordedNames(db)).length).toBe(70);
+  });
+
   it('quotes the statement as written, cut at 200 characters, when a safety check stops 052', async () => {
     const db = await openInPage(desktopIntercept());
     await runMigrations(recordingPlatform(), MIGRATIONS.slice(0, 51));

@@ -118,35 +118,46 @@ async function applyGroup(db: Database, group: readonly MigrationSource[], brows
   }
 }
 
+/** Statements of one migration, named for the warnings about the ones passed over. */
+interface NamedStatements {
+  readonly name: string;
+  readonly statements: readonly Statement[];
+}
+
 /**
- * A group sent without waiting on each answer in turn: the host runs one file's writes in arrival
- * order, on the connection that began the transaction, so the statements land as a sequential run
- * would land them and only the waiting goes. A failure the rules do not pass over rolls it all back
- * and leaves the group to the sequential run, whose rules then decide.
+ * Sends statements inside the open transaction without waiting on each answer in turn: the host
+ * runs one file's writes in arrival order, on the connection that began the transaction, so they
+ * land as a run in turn would land them and only the waiting goes. False, with the transaction
+ * rolled back, when a failure needs the rules of the run in turn (anything but one passed over).
  */
+async function sentTogether(db: Database, migrations: readonly NamedStatements[], browserOnly: boolean): Promise<boolean> {
+  const sent = migrations.flatMap(({ name, statements }) =>
+    statements.map((statement) => ({
+      name,
+      failure: db.execute(`migrations.${name}.${statement.index}` as ExecuteOperationName).then(
+        () => null,
+        (error: unknown) => hostErrorMessage(error),
+      ),
+    })),
+  );
+  const answers = await Promise.all(sent.map(async ({ name, failure }) => ({ name, message: await failure })));
+  if (answers.some(({ message }) => message !== null && !skippable(message, browserOnly))) {
+    await db.execute('migrations.rollback').catch(() => {});
+    return false;
+  }
+  for (const { name, message } of answers) if (message !== null) warnSkipped(name, message);
+  return true;
+}
+
+/** As applyGroup, with the statements sent together; 'run in turn' leaves the group to applyGroup. */
 async function applyGroupSentTogether(
   db: Database,
   group: readonly MigrationSource[],
   browserOnly: boolean,
 ): Promise<'applied' | 'run in turn'> {
   await db.execute('migrations.begin');
-  const sent = group.flatMap((migration) =>
-    arrange(migration.sql).body.map((statement) => ({
-      name: migration.name,
-      failure: db
-        .execute(`migrations.${migration.name}.${statement.index}` as ExecuteOperationName)
-        .then(
-          () => null,
-          (error: unknown) => hostErrorMessage(error),
-        ),
-    })),
-  );
-  const answers = await Promise.all(sent.map(async ({ name, failure }) => ({ name, message: await failure })));
-  if (answers.some(({ message }) => message !== null && !skippable(message, browserOnly))) {
-    await db.execute('migrations.rollback').catch(() => {});
-    return 'run in turn';
-  }
-  for (const { name, message } of answers) if (message !== null) warnSkipped(name, message);
+  const bodies = group.map((migration) => ({ name: migration.name, statements: arrange(migration.sql).body }));
+  if (!(await sentTogether(db, bodies, browserOnly))) return 'run in turn';
   try {
     await db.execute('migrations.record_applied_list', [JSON.stringify(group.map((migration) => migration.name))]);
     await db.execute('migrations.commit');
@@ -155,6 +166,28 @@ async function applyGroupSentTogether(
     await applyGroup(db, group, browserOnly).catch(() => {});
     throw error;
   }
+  return 'applied';
+}
+
+/** As applyMigration, with the body sent together; 'run in turn' leaves the migration to applyMigration. */
+async function applyMigrationSentTogether(
+  db: Database,
+  migration: MigrationSource,
+  browserOnly: boolean,
+): Promise<'applied' | 'run in turn'> {
+  const { before, body, after } = arrange(migration.sql);
+  for (const statement of before) await runStatement(db, migration.name, statement, browserOnly);
+  await db.execute('migrations.begin');
+  if (!(await sentTogether(db, [{ name: migration.name, statements: body }], browserOnly))) return 'run in turn';
+  try {
+    await db.execute('migrations.record_applied', [migration.name]);
+    await db.execute('migrations.commit');
+  } catch (error) {
+    await db.execute('migrations.rollback').catch(() => {});
+    for (const statement of after) await runStatement(db, migration.name, statement, browserOnly).catch(() => {});
+    throw error;
+  }
+  for (const statement of after) await runStatement(db, migration.name, statement, browserOnly);
   return 'applied';
 }
 
@@ -178,7 +211,9 @@ async function applyToNewFile(db: Database, pending: readonly MigrationSource[],
       continue;
     }
     await flush();
-    await applyMigration(db, migration, browserOnly);
+    if (browserOnly || (await applyMigrationSentTogether(db, migration, browserOnly)) === 'run in turn') {
+      await applyMigration(db, migration, browserOnly);
+    }
   }
   await flush();
 }
