@@ -14,7 +14,7 @@ import { getPlanningNextActions, updatePlanningProject } from '../domain/daily-p
 import { deleteAllImages } from '../domain/images';
 import { keyAfter } from '../domain/order-keys';
 import { createProject, initializeInboxProject } from '../domain/projects';
-import { applyTagToProject, applyTagToTask, createTag, getDirectTagsForTask } from '../domain/tags';
+import { applyTagToProject, applyTagToTask, createTag } from '../domain/tags';
 import { createTask, updateTask } from '../domain/tasks';
 import { setViewPreference } from '../domain/view-preferences';
 import {
@@ -70,8 +70,8 @@ async function rollBack(created: readonly Created[]): Promise<void> {
 }
 
 /**
- * Creates the task and tags it. The task may carry tags of its parent already (inherited at
- * creation); every tag it ends with is recorded, so a roll-back leaves no link behind.
+ * Creates the task and tags it. The task may carry its parent's tag already (inherited at
+ * creation); the link is recorded either way, so a roll-back leaves none behind.
  */
 async function addTutorialTask(
   item: TutorialItem,
@@ -89,11 +89,10 @@ async function addTutorialTask(
     time_estimate: null,
   });
   created.push({ kind: 'task', id: task.id });
-  try {
-    await applyTagToTask(task.id, tagId);
-  } finally {
-    for (const tag of await getDirectTagsForTask(task.id)) created.push({ kind: 'taskTag', taskId: task.id, tagId: tag.id });
-  }
+  // The one tag of the tutorial is all a task can carry, inherited or given here, so this link is
+  // the whole of what a roll-back removes from it (removing a link never made is a no-op).
+  created.push({ kind: 'taskTag', taskId: task.id, tagId });
+  await applyTagToTask(task.id, tagId);
   for (const child of item.children ?? []) await addTutorialTask(child, projectId, task.id, tagId, created);
 }
 
