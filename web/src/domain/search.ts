@@ -179,13 +179,17 @@ async function commitCounter(): Promise<unknown> {
  */
 async function syncSearchIndex(): Promise<number> {
   const db = getDatabase();
-  let written = 0;
-  for (const operation of ['search.delete_stale_search_tasks', 'search.delete_stale_search_projects'] as const) {
-    written += (await db.execute(operation)).rowsAffected;
-  }
+  const countEntries = async () => (await query<IndexCounts>('search.select_search_index_counts'))[0];
+  // The count reads beside the removals: when they remove nothing, it counted the same rows.
+  const [staleTasks, staleProjects, early] = await Promise.all([
+    db.execute('search.delete_stale_search_tasks'),
+    db.execute('search.delete_stale_search_projects'),
+    countEntries(),
+  ]);
+  let written = staleTasks.rowsAffected + staleProjects.rowsAffected;
   // Every entry left belongs to a live row, so the rows with an entry can be counted instead of
   // looked for one by one: the search for missing entries is the dearer half of the pass.
-  const [counts] = await query<IndexCounts>('search.select_search_index_counts');
+  const counts = written === 0 ? early : await countEntries();
   if (!counts || counts.covered_tasks < counts.live_tasks) {
     written += (await db.execute('search.insert_missing_search_tasks')).rowsAffected;
   }
