@@ -1,4 +1,7 @@
 -- Full-text search over tasks and projects, and the tag name search.
+-- The start-up check builds a task's head in full only for a task with a waiting-for or a text
+-- blocker; for the others it is the title and two spaces. Most tasks have neither, and reading the
+-- blockers in order and joining the parts, done for every entry, were most of the check's cost.
 -- op: search.select_tags select
 SELECT id, name FROM tags WHERE name LIKE ? ESCAPE '\' AND user_id = ? AND deleted_at IS NULL LIMIT 10
 -- op: search.select_tasks select
@@ -41,7 +44,7 @@ INSERT INTO search_projects (project_id, head_text, desc_text, body_text) SELECT
 -- op: search.delete_from_search_projects_2 execute
 DELETE FROM search_projects
 -- op: search.delete_stale_search_tasks execute
-DELETE FROM search_tasks WHERE rowid IN (SELECT s.id FROM search_tasks_content s LEFT JOIN tasks t ON t.id = s.c0 AND t.deleted_at IS NULL WHERE t.id IS NULL OR s.c2 IS NOT COALESCE(t.description, '') OR s.c1 IS NOT (COALESCE(t.title, '') || ' ' || COALESCE(t.waiting_for, '') || ' ' || COALESCE((SELECT group_concat(COALESCE(b.blocker_text, ''), ' ') FROM (SELECT blocker_text FROM task_blockers WHERE task_id = t.id AND blocker_type = 'text' ORDER BY created_at, id) b), '')))
+DELETE FROM search_tasks WHERE rowid IN (SELECT s.id FROM search_tasks_content s LEFT JOIN tasks t ON t.id = s.c0 AND t.deleted_at IS NULL WHERE t.id IS NULL OR s.c2 IS NOT COALESCE(t.description, '') OR s.c1 IS NOT CASE WHEN t.waiting_for IS NULL AND t.id NOT IN (SELECT task_id FROM task_blockers WHERE blocker_type = 'text') THEN COALESCE(t.title, '') || '  ' ELSE COALESCE(t.title, '') || ' ' || COALESCE(t.waiting_for, '') || ' ' || COALESCE((SELECT group_concat(COALESCE(b.blocker_text, ''), ' ') FROM (SELECT blocker_text FROM task_blockers WHERE task_id = t.id AND blocker_type = 'text' ORDER BY created_at, id) b), '') END)
 -- op: search.delete_stale_search_projects execute
 DELETE FROM search_projects WHERE rowid IN (SELECT s.id FROM search_projects_content s LEFT JOIN projects p ON p.id = s.c0 AND p.deleted_at IS NULL WHERE p.id IS NULL OR s.c1 IS NOT COALESCE(p.name, '') OR s.c2 IS NOT COALESCE(p.description, '') OR s.c3 IS NOT COALESCE(p.status_md, ''))
 -- op: search.insert_missing_search_tasks execute
@@ -49,7 +52,7 @@ INSERT INTO search_tasks (task_id, head_text, body_text) SELECT t.id, COALESCE(t
 -- op: search.insert_missing_search_projects execute
 INSERT INTO search_projects (project_id, head_text, desc_text, body_text) SELECT id, COALESCE(name, ''), COALESCE(description, ''), COALESCE(status_md, '') FROM projects WHERE deleted_at IS NULL AND id NOT IN (SELECT c0 FROM search_projects_content WHERE c0 IS NOT NULL)
 -- op: search.select_search_index_counts select
-SELECT (SELECT count(*) FROM search_tasks_content) AS task_entries, (SELECT count(*) FROM tasks WHERE deleted_at IS NULL) AS live_tasks, (SELECT count(*) FROM search_projects_content) AS project_entries, (SELECT count(*) FROM projects WHERE deleted_at IS NULL) AS live_projects
+SELECT te.task_entries, te.covered_tasks, (SELECT count(*) FROM tasks WHERE deleted_at IS NULL) AS live_tasks, pe.project_entries, pe.covered_projects, (SELECT count(*) FROM projects WHERE deleted_at IS NULL) AS live_projects FROM (SELECT count(*) AS task_entries, count(DISTINCT CAST(c0 AS TEXT)) AS covered_tasks FROM search_tasks_content) te, (SELECT count(*) AS project_entries, count(DISTINCT CAST(c0 AS TEXT)) AS covered_projects FROM search_projects_content) pe
 -- op: search.delete_duplicate_search_tasks execute
 DELETE FROM search_tasks WHERE rowid IN (SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY c0 ORDER BY id) AS n FROM search_tasks_content) WHERE n > 1)
 -- op: search.delete_duplicate_search_projects execute

@@ -1,4 +1,6 @@
 -- Tasks: the record, its edits, its lifecycle, blockers and next actions.
+-- Daily's reads write `+t.user_id` so that the planner takes the daily-position index (the few tasks on
+-- Daily) rather than the user index (every task of the user).
 -- op: tasks.select_task_blockers select
 SELECT * FROM task_blockers WHERE blocker_task_id = ? ORDER BY created_at, id
 -- op: tasks.select_blocker_removal_captures select
@@ -52,9 +54,9 @@ SELECT t.*, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine
 -- op: tasks.select_tasks_visible_count select
 SELECT COUNT(*) AS count FROM tasks_visible WHERE project_id = ? AND user_id = ? AND state = 'active' AND is_next_action = 1
 -- op: tasks.select_tasks_visible_3 select
-SELECT t.*, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE t.user_id = ? AND t.daily_position IS NOT NULL AND (t.state = 'active' OR t.routine_task_state = 'pending') ORDER BY t.daily_position, t.id
+SELECT t.*, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE +t.user_id = ? AND t.daily_position IS NOT NULL AND (t.state = 'active' OR t.routine_task_state = 'pending') ORDER BY t.daily_position, t.id
 -- op: tasks.select_tasks_visible_count_2 select
-SELECT COUNT(*) AS count FROM tasks_visible WHERE user_id = ? AND daily_position IS NOT NULL
+SELECT COUNT(*) AS count FROM tasks_visible WHERE +user_id = ? AND daily_position IS NOT NULL
 -- op: tasks.select_tasks_10 select
 SELECT MAX(daily_position) AS max_position FROM tasks WHERE daily_position IS NOT NULL AND deleted_at IS NULL AND archived = 0
 -- op: tasks.select_tasks_visible_4 select

@@ -178,12 +178,12 @@ describe.skipIf(!hostEngineReady)('search on the desktop host', { timeout: SCENA
   const TASK_ENTRIES = 'SELECT task_id, head_text, substr(body_text, 1, 12) FROM search_tasks ORDER BY task_id, rowid';
   const PROJECT_ENTRIES = 'SELECT project_id, head_text, desc_text, body_text FROM search_projects ORDER BY project_id, rowid';
   const expectedTasks = [
-    't-blocked|Shipment  customs paperwork|',
+    't-blocked|Shipment  |',
     't-deleted|Zebra deleted  |',
     't-hidden|Secret zebra plan  |',
     't-long|Quarterly numbers  |word word wo',
     't-plain|Curriculum vitae  |',
-    't-quote|Say "hello" world  |',
+    't-quote|Say "hello" world  fragile crate|',
     't-routine|Zebra stretches  |',
     't-short|Notes  |the zebrafis',
     't-umlaut|Letters  |xxxxxxxxxxxx',
@@ -201,9 +201,13 @@ describe.skipIf(!hostEngineReady)('search on the desktop host', { timeout: SCENA
     const db = getDatabase();
     const stage = (id: string, column: string, value: string | null) =>
       db.execute('status_undo_fixtures.update_tasks_stage', [value, id], { set_clause: column });
-    // Changes behind the index's back: a new title, a cleared waiting-for, a removed and a restored
-    // task, a second entry for one task, and project rows no entry call follows.
+    // Changes behind the index's back: a new title, a cleared waiting-for, text blockers added and
+    // removed, a removed and a restored task, a second entry for one task, and project rows no entry
+    // call follows.
     await stage('t-plain', 'title', 'Curriculum vitae');
+    await db.execute('tasks.insert_into_task_blockers_3', ['b-q1', 't-quote', 'fragile']);
+    await db.execute('tasks.insert_into_task_blockers_3', ['b-q2', 't-quote', 'crate']);
+    await db.execute('recurrence.delete_from_task_blockers', ['t-blocked']);
     await stage('t-waiting', 'waiting_for', null);
     await stage('t-cafe', 'deleted_at', '2024-02-02 00:00:00');
     await stage('t-deleted', 'deleted_at', null);
@@ -229,6 +233,14 @@ describe.skipIf(!hostEngineReady)('search on the desktop host', { timeout: SCENA
     }
     expect(checkFileRows(engine.file(), TASK_ENTRIES, expectedTasks)).toBe('');
     expect(checkFileRows(engine.file(), PROJECT_ENTRIES, expectedProjects)).toBe('');
+  });
+
+  it('writes a missing entry when a second entry of another task makes up the number', async () => {
+    // In the form a refill writes, so that only the count tells it apart.
+    await getDatabase().execute('search.insert_into_search_tasks', ['t-short', 'Notes  ', SHORT]);
+    await removeTaskIndex('t-plain');
+    await rebuildSearchIndex();
+    expect(checkFileRows(engine.file(), "SELECT task_id FROM search_tasks WHERE task_id IN ('t-plain', 't-short') ORDER BY task_id", ['t-plain', 't-short'])).toBe('');
   });
 
   it('leaves the pass out while nothing was committed since one that found every entry right', async () => {

@@ -145,7 +145,14 @@ export async function updateProjectIndex(projectId: string): Promise<void> {
   ]);
 }
 
-type IndexCounts = { task_entries: number; live_tasks: number; project_entries: number; live_projects: number };
+type IndexCounts = {
+  task_entries: number;
+  covered_tasks: number;
+  live_tasks: number;
+  project_entries: number;
+  covered_projects: number;
+  live_projects: number;
+};
 
 /**
  * The commit counter of the pool's own connection, read before a pass that found every entry
@@ -166,26 +173,34 @@ async function commitCounter(): Promise<unknown> {
 
 /**
  * Brings both tables to what emptying and refilling them would give: entries that differ from
- * their row's document, or whose row is gone, are removed, then the missing ones written. At a
- * restart nearly every entry is right, and rewriting them all is the largest cost of the start.
+ * their row's document, or whose row is gone, are removed, then the missing ones written and the
+ * duplicates removed. At a restart nearly every entry is right, and rewriting them all is the
+ * largest cost of the start.
  */
 async function syncSearchIndex(): Promise<number> {
-  let written = 0;
-  for (const operation of [
-    'search.delete_stale_search_tasks',
-    'search.delete_stale_search_projects',
-    'search.insert_missing_search_tasks',
-    'search.insert_missing_search_projects',
-  ] as const) {
-    written += (await getDatabase().execute(operation)).rowsAffected;
+  const db = getDatabase();
+  const countEntries = async () => (await query<IndexCounts>('search.select_search_index_counts'))[0];
+  // The count reads beside the removals: when they remove nothing, it counted the same rows.
+  const [staleTasks, staleProjects, early] = await Promise.all([
+    db.execute('search.delete_stale_search_tasks'),
+    db.execute('search.delete_stale_search_projects'),
+    countEntries(),
+  ]);
+  let written = staleTasks.rowsAffected + staleProjects.rowsAffected;
+  // Every entry left belongs to a live row, so the rows with an entry can be counted instead of
+  // looked for one by one: the search for missing entries is the dearer half of the pass.
+  const counts = written === 0 ? early : await countEntries();
+  if (!counts || counts.covered_tasks < counts.live_tasks) {
+    written += (await db.execute('search.insert_missing_search_tasks')).rowsAffected;
   }
-  // Now every entry belongs to a live row and every live row has one, so a surplus is a duplicate.
-  const [counts] = await query<IndexCounts>('search.select_search_index_counts');
-  if (counts && counts.task_entries > counts.live_tasks) {
-    written += (await getDatabase().execute('search.delete_duplicate_search_tasks')).rowsAffected;
+  if (!counts || counts.covered_projects < counts.live_projects) {
+    written += (await db.execute('search.insert_missing_search_projects')).rowsAffected;
   }
-  if (counts && counts.project_entries > counts.live_projects) {
-    written += (await getDatabase().execute('search.delete_duplicate_search_projects')).rowsAffected;
+  if (counts && counts.task_entries > counts.covered_tasks) {
+    written += (await db.execute('search.delete_duplicate_search_tasks')).rowsAffected;
+  }
+  if (counts && counts.project_entries > counts.covered_projects) {
+    written += (await db.execute('search.delete_duplicate_search_projects')).rowsAffected;
   }
   return written;
 }
