@@ -1,7 +1,9 @@
 -- Full-text search over tasks and projects, and the tag name search.
--- The start-up check builds a task's head in full only for a task with a waiting-for or a text
--- blocker; for the others it is the title and two spaces. Most tasks have neither, and reading the
--- blockers in order and joining the parts, done for every entry, were most of the check's cost.
+-- A task's head is its title, waiting-for text and text blockers' texts, the non-empty ones joined by
+-- one space: the form the page writes for each task, so a restart finds those entries right.
+-- The start-up check builds it in full only for a task with a waiting-for or a text blocker; for the
+-- others it is the title. Most tasks have neither, and reading the blockers in order and joining the
+-- parts, done for every entry, were most of the check's cost.
 -- op: search.select_tags select
 SELECT id, name FROM tags WHERE name LIKE ? ESCAPE '\' AND user_id = ? AND deleted_at IS NULL LIMIT 10
 -- op: search.select_tasks select
@@ -38,17 +40,17 @@ DELETE FROM search_projects WHERE project_id = ?
 -- op: search.delete_from_search_tasks_2 execute
 DELETE FROM search_tasks
 -- op: search.insert_into_search_tasks_2 execute
-INSERT INTO search_tasks (task_id, head_text, body_text) SELECT t.id, COALESCE(t.title, '') || ' ' || COALESCE(t.waiting_for, '') || ' ' || COALESCE((SELECT group_concat(COALESCE(b.blocker_text, ''), ' ') FROM (SELECT blocker_text FROM task_blockers WHERE task_id = t.id AND blocker_type = 'text' ORDER BY created_at, id) b), ''), COALESCE(t.description, '') FROM tasks t WHERE t.deleted_at IS NULL
+INSERT INTO search_tasks (task_id, head_text, body_text) SELECT t.id, substr(CASE WHEN t.title != '' THEN ' ' || t.title ELSE '' END || CASE WHEN t.waiting_for != '' THEN ' ' || t.waiting_for ELSE '' END || COALESCE((SELECT group_concat(' ' || b.blocker_text, '') FROM (SELECT blocker_text FROM task_blockers WHERE task_id = t.id AND blocker_type = 'text' AND blocker_text != '' ORDER BY created_at, id) b), ''), 2), COALESCE(t.description, '') FROM tasks t WHERE t.deleted_at IS NULL
 -- op: search.insert_into_search_projects_2 execute
 INSERT INTO search_projects (project_id, head_text, desc_text, body_text) SELECT id, COALESCE(name, ''), COALESCE(description, ''), COALESCE(status_md, '') FROM projects WHERE deleted_at IS NULL
 -- op: search.delete_from_search_projects_2 execute
 DELETE FROM search_projects
 -- op: search.delete_stale_search_tasks execute
-DELETE FROM search_tasks WHERE rowid IN (SELECT s.id FROM search_tasks_content s LEFT JOIN tasks t ON t.id = s.c0 AND t.deleted_at IS NULL WHERE t.id IS NULL OR s.c2 IS NOT COALESCE(t.description, '') OR s.c1 IS NOT CASE WHEN t.waiting_for IS NULL AND t.id NOT IN (SELECT task_id FROM task_blockers WHERE blocker_type = 'text') THEN COALESCE(t.title, '') || '  ' ELSE COALESCE(t.title, '') || ' ' || COALESCE(t.waiting_for, '') || ' ' || COALESCE((SELECT group_concat(COALESCE(b.blocker_text, ''), ' ') FROM (SELECT blocker_text FROM task_blockers WHERE task_id = t.id AND blocker_type = 'text' ORDER BY created_at, id) b), '') END)
+DELETE FROM search_tasks WHERE rowid IN (SELECT s.id FROM search_tasks_content s LEFT JOIN tasks t ON t.id = s.c0 AND t.deleted_at IS NULL WHERE t.id IS NULL OR s.c2 IS NOT COALESCE(t.description, '') OR s.c1 IS NOT CASE WHEN t.waiting_for IS NULL AND t.id NOT IN (SELECT task_id FROM task_blockers WHERE blocker_type = 'text') THEN COALESCE(t.title, '') ELSE substr(CASE WHEN t.title != '' THEN ' ' || t.title ELSE '' END || CASE WHEN t.waiting_for != '' THEN ' ' || t.waiting_for ELSE '' END || COALESCE((SELECT group_concat(' ' || b.blocker_text, '') FROM (SELECT blocker_text FROM task_blockers WHERE task_id = t.id AND blocker_type = 'text' AND blocker_text != '' ORDER BY created_at, id) b), ''), 2) END)
 -- op: search.delete_stale_search_projects execute
 DELETE FROM search_projects WHERE rowid IN (SELECT s.id FROM search_projects_content s LEFT JOIN projects p ON p.id = s.c0 AND p.deleted_at IS NULL WHERE p.id IS NULL OR s.c1 IS NOT COALESCE(p.name, '') OR s.c2 IS NOT COALESCE(p.description, '') OR s.c3 IS NOT COALESCE(p.status_md, ''))
 -- op: search.insert_missing_search_tasks execute
-INSERT INTO search_tasks (task_id, head_text, body_text) SELECT t.id, COALESCE(t.title, '') || ' ' || COALESCE(t.waiting_for, '') || ' ' || COALESCE((SELECT group_concat(COALESCE(b.blocker_text, ''), ' ') FROM (SELECT blocker_text FROM task_blockers WHERE task_id = t.id AND blocker_type = 'text' ORDER BY created_at, id) b), ''), COALESCE(t.description, '') FROM tasks t WHERE t.deleted_at IS NULL AND t.id NOT IN (SELECT c0 FROM search_tasks_content WHERE c0 IS NOT NULL)
+INSERT INTO search_tasks (task_id, head_text, body_text) SELECT t.id, substr(CASE WHEN t.title != '' THEN ' ' || t.title ELSE '' END || CASE WHEN t.waiting_for != '' THEN ' ' || t.waiting_for ELSE '' END || COALESCE((SELECT group_concat(' ' || b.blocker_text, '') FROM (SELECT blocker_text FROM task_blockers WHERE task_id = t.id AND blocker_type = 'text' AND blocker_text != '' ORDER BY created_at, id) b), ''), 2), COALESCE(t.description, '') FROM tasks t WHERE t.deleted_at IS NULL AND t.id NOT IN (SELECT c0 FROM search_tasks_content WHERE c0 IS NOT NULL)
 -- op: search.insert_missing_search_projects execute
 INSERT INTO search_projects (project_id, head_text, desc_text, body_text) SELECT id, COALESCE(name, ''), COALESCE(description, ''), COALESCE(status_md, '') FROM projects WHERE deleted_at IS NULL AND id NOT IN (SELECT c0 FROM search_projects_content WHERE c0 IS NOT NULL)
 -- op: search.select_search_index_counts select

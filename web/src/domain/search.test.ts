@@ -174,20 +174,20 @@ describe.skipIf(!hostEngineReady)('search on the desktop host', { timeout: SCENA
     expect((await searchFTS('garden')).projects).toHaveLength(1);
   });
 
-  // Each entry in the form a full refill writes: title, waiting-for and text blockers, each followed by a space.
+  // Each entry in the form a full refill writes: title, waiting-for and text blockers, the non-empty ones joined by a space.
   const TASK_ENTRIES = 'SELECT task_id, head_text, substr(body_text, 1, 12) FROM search_tasks ORDER BY task_id, rowid';
   const PROJECT_ENTRIES = 'SELECT project_id, head_text, desc_text, body_text FROM search_projects ORDER BY project_id, rowid';
   const expectedTasks = [
-    't-blocked|Shipment  |',
-    't-deleted|Zebra deleted  |',
-    't-hidden|Secret zebra plan  |',
-    't-long|Quarterly numbers  |word word wo',
-    't-plain|Curriculum vitae  |',
-    't-quote|Say "hello" world  fragile crate|',
-    't-routine|Zebra stretches  |',
-    't-short|Notes  |the zebrafis',
-    't-umlaut|Letters  |xxxxxxxxxxxx',
-    't-waiting|Invoice  |',
+    't-blocked|Shipment|',
+    't-deleted|Zebra deleted|',
+    't-hidden|Secret zebra plan|',
+    't-long|Quarterly numbers|word word wo',
+    't-plain|Curriculum vitae|',
+    't-quote|Say "hello" world fragile crate|',
+    't-routine|Zebra stretches|',
+    't-short|Notes|the zebrafis',
+    't-umlaut|Letters|xxxxxxxxxxxx',
+    't-waiting|Invoice|',
   ];
   const expectedProjects = [
     'p-garden|Garden plans|Roses for the garden and the greenhouse|We planted roses in spring',
@@ -237,10 +237,27 @@ describe.skipIf(!hostEngineReady)('search on the desktop host', { timeout: SCENA
 
   it('writes a missing entry when a second entry of another task makes up the number', async () => {
     // In the form a refill writes, so that only the count tells it apart.
-    await getDatabase().execute('search.insert_into_search_tasks', ['t-short', 'Notes  ', SHORT]);
+    await getDatabase().execute('search.insert_into_search_tasks', ['t-short', 'Notes', SHORT]);
     await removeTaskIndex('t-plain');
     await rebuildSearchIndex();
     expect(checkFileRows(engine.file(), "SELECT task_id FROM search_tasks WHERE task_id IN ('t-plain', 't-short') ORDER BY task_id", ['t-plain', 't-short'])).toBe('');
+  });
+
+  it('finds the entries the page writes right, so a pass after them rewrites none', async () => {
+    const db = getDatabase();
+    const made = await createTask({ title: 'Walrus census', description: 'count them', project_id: 'p-garden' });
+    await db.execute('tasks.insert_into_task_blockers_3', ['b-w1', 't-plain', 'permit']);
+    await db.execute('tasks.insert_into_task_blockers_3', ['b-w2', 't-plain', '']);
+    await db.execute('status_undo_fixtures.update_tasks_stage', ['Dana', 't-plain'], { set_clause: 'waiting_for' });
+    await updateTaskIndex('t-plain');
+    const execute = vi.spyOn(db, 'execute');
+    await rebuildSearchIndex();
+    const results = await Promise.all(execute.mock.results.map((result) => result.value as Promise<{ rowsAffected: number }>));
+    execute.mockRestore();
+    expect(results.length).toBeGreaterThan(0);
+    expect(results.reduce((sum, result) => sum + result.rowsAffected, 0)).toBe(0);
+    const entries = `SELECT head_text FROM search_tasks WHERE task_id IN ('${made.data.id}', 't-plain') ORDER BY head_text`;
+    expect(checkFileRows(engine.file(), entries, ['Resume draft Dana permit', 'Walrus census'])).toBe('');
   });
 
   it('leaves the pass out while nothing was committed since one that found every entry right', async () => {
