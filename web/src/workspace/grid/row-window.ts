@@ -13,7 +13,8 @@ import {
   type Range,
   type Virtualizer,
 } from '@tanstack/react-virtual';
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { afterPaint } from './after-paint';
 
 /** A task row: 2.25rem and its bottom border. */
 export const ROW_ESTIMATE_PX = 37;
@@ -98,6 +99,9 @@ function scrollTo(offset: number, options: { adjustments?: number; behavior?: Sc
 export function useRowWindow(listRef: RefObject<Element | null>, count: number, pinned: readonly number[]): RowWindow {
   const [scroller, setScroller] = useState<Element | null>(null);
   const [margin, setMargin] = useState(0);
+  // The first frame draws only the rows in view, so a list shows sooner; the overscan follows it.
+  const [overscan, setOverscan] = useState(0);
+  useEffect(() => afterPaint(() => setOverscan(OVERSCAN)), []);
   const pinnedRef = useRef(pinned);
   pinnedRef.current = pinned;
   const pinnedKey = pinned.join(',');
@@ -117,7 +121,7 @@ export function useRowWindow(listRef: RefObject<Element | null>, count: number, 
     count,
     getScrollElement: () => scroller,
     estimateSize: () => ROW_ESTIMATE_PX,
-    overscan: OVERSCAN,
+    overscan,
     scrollMargin: margin,
     rangeExtractor,
     indexAttribute: 'data-row-index',

@@ -88,7 +88,8 @@ for (const engine of scenarioEngines()) {
       const tree = await screen.findByRole('treegrid');
       expect(taskTreeOf).toHaveBeenCalled();
       expect(drawnRow('g1')).toHaveAttribute('aria-level', '3');
-      expect(rowIds(tree)).toEqual(TREE_ORDER);
+      // Without layout rows measure zero height: the window holds them all once its overscan follows the first frame.
+      await waitFor(() => expect(rowIds(tree)).toEqual(TREE_ORDER));
     });
 
     it.skipIf(engine.name !== 'host')('draws no body and builds no tree before the stored body is known', async () => {
