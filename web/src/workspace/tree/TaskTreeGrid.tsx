@@ -123,7 +123,10 @@ export function TaskTreeGrid({
   const isCoarse = useIsCoarsePointer();
 
   useEffect(() => {
-    setExpanded((current) => nextExpansion(current, parentsSeen.current, nodes));
+    // Taken now: React may run the updater only at the next render, after the ref moved on, and a
+    // parent new in this list would then count as seen and stay folded.
+    const seenBefore = parentsSeen.current;
+    setExpanded((current) => nextExpansion(current, seenBefore, nodes));
     parentsSeen.current = allParentIds(nodes);
   }, [nodes]);
 
