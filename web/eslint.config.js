@@ -3,7 +3,6 @@ import tseslint from 'typescript-eslint';
 import ranks from './folder-ranks.json' with { type: 'json' };
 
 const DEPTHS = [1, 2, 3];
-const DOMAIN_SERVICES = ['clock', 'analytics', 'action-trail', 'preferences'];
 
 // A folder imports only from the folders below it in folder-ranks.json (module-graph.test.ts
 // checks the same on the whole graph). Patterns are written per depth so that a subfolder that
@@ -12,9 +11,6 @@ function rankRules(folder, rank) {
   return DEPTHS.map((depth) => {
     const up = '../'.repeat(depth);
     const group = ranks.slice(rank + 1).flatMap((above) => [`${up}${above}`, `${up}${above}/**`]);
-    if (folder === 'domain') {
-      group.push(`${up}shell`, `${up}shell/**`, `${up}diagnostics/*`, ...DOMAIN_SERVICES.map((name) => `!${up}diagnostics/${name}`));
-    }
     return {
       files: [`src/${folder}/${'*/'.repeat(depth - 1)}*.{ts,tsx}`],
       ignores: ['**/*.test.{ts,tsx}'],

@@ -61,9 +61,6 @@ const relative = (file: string) => path.relative(root, file);
 // Bottom to top: a folder imports only from folders below it. Files directly in src/ sit on top.
 const FOLDER_RANKS: readonly string[] = ranks;
 
-// What the domain may use besides itself: the data layer, the bridge and the pure services.
-const DOMAIN_MAY_IMPORT = ['bridge/', 'data/', 'diagnostics/clock.ts', 'diagnostics/analytics.ts', 'diagnostics/action-trail.ts', 'diagnostics/preferences.ts'];
-
 function folderOf(file: string): string {
   const parts = relative(file).split(path.sep);
   return parts.length > 1 ? (parts[0] ?? '') : '';
@@ -93,8 +90,9 @@ function reachedFrom(graph: Map<string, string[]>, starts: string[]): Map<string
   return reached;
 }
 
-// The parts of the UI frame: components, notices, navigation, layout and the kit.
-const UI_FRAME = ['shell/appearance/', 'shell/kit/', 'shell/layout/', 'shell/navigation/', 'shell/notices/', 'shell/search/'];
+// zustand's vanilla store is plain state; its main entry and the rest bind React.
+const reactBound = (specifier: string) =>
+  /^(react|react-dom)(\/|$)/.test(specifier) || (/^zustand(\/|$)/.test(specifier) && specifier !== 'zustand/vanilla');
 
 describe('module imports', () => {
   const graph = importGraph();
@@ -117,18 +115,12 @@ describe('module imports', () => {
     expect(upward.map(edgeText)).toEqual([]);
   });
 
-  it('keep the domain free of the screens and the UI frame', () => {
-    const domainFile = (file: string) => relative(file).startsWith(`domain${path.sep}`);
-    const allowed = (file: string) => domainFile(file) || DOMAIN_MAY_IMPORT.some((prefix) => relative(file).startsWith(prefix));
-    const direct = importsOf(graph, domainFile).filter(([, to]) => !allowed(to));
-    expect(direct.map(edgeText)).toEqual([]);
-  });
-
-  it('keep the domain clear of React and zustand', () => {
+  it('keep the domain and all it loads clear of React and its bindings', () => {
     const domainFiles = [...graph.keys()].filter((file) => relative(file).startsWith(`domain${path.sep}`));
-    const bound = domainFiles.flatMap((file) =>
+    const loaded = [...domainFiles, ...reachedFrom(graph, domainFiles).keys()];
+    const bound = loaded.flatMap((file) =>
       specifiersOf(file)
-        .filter((specifier) => /^(react|react-dom|zustand)(\/|$)/.test(specifier))
+        .filter(reactBound)
         .map((specifier) => `${relative(file)} -> ${specifier}`),
     );
     expect(bound).toEqual([]);
@@ -136,8 +128,7 @@ describe('module imports', () => {
 
   it('let the domain reach no screen or piece of the UI frame through what it imports', () => {
     const domainFiles = [...graph.keys()].filter((file) => relative(file).startsWith(`domain${path.sep}`));
-    const ui = (file: string) =>
-      file.endsWith('.tsx') || rankOf(folderOf(file)) > rankOf('domain') || UI_FRAME.some((prefix) => relative(file).startsWith(prefix));
+    const ui = (file: string) => file.endsWith('.tsx') || rankOf(folderOf(file)) > rankOf('domain');
     const reached = [...reachedFrom(graph, domainFiles)].filter(([file]) => ui(file));
     expect(reached.map(([file, via]) => `${relative(via)} -> ${relative(file)}`)).toEqual([]);
   });

@@ -29,7 +29,7 @@ async function startLikeTheBoot(): Promise<DesktopTestHooks> {
       import('../../src/data/migrations'),
       import('../../src/diagnostics'),
       import('../../src/diagnostics/error-capture'),
-      import('../../src/diagnostics/preferences-store'),
+      import('../../src/services/preferences-store'),
     ]);
   await initDatabase();
   // The runner's fresh folder has no database to copy; the real backup platform is not under test.
@@ -38,7 +38,7 @@ async function startLikeTheBoot(): Promise<DesktopTestHooks> {
     listBackups: () => Promise.resolve([]),
     cleanupOldBackups: () => Promise.resolve({ deleted: [] }),
   });
-  await store.usePreferencesStore.getState().hydrate();
+  await store.preferencesStore.getState().hydrate();
   await diagnostics.initDiagnostics();
 
   function SettingsSections() {

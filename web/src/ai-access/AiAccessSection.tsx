@@ -1,5 +1,6 @@
+import { useStore } from 'zustand';
 import { useEffect, useState } from 'react';
-import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { preferencesStore } from '../services/preferences-store';
 import { Switch } from '../shell/kit/Switch';
 import { AI_ACCESS_TOGGLE_EVENT, AI_ACCESS_TOGGLE_LABEL, isDesktopPlatform } from './ai-access-texts';
 import { AiAccessSettings } from './AiAccessSettings';
@@ -21,8 +22,8 @@ export const NOT_ON_MOBILE =
 /** The content of the settings section "AI access". */
 export function AiAccessSection() {
   const [desktop, setDesktop] = useState<boolean | null>(null);
-  const enabled = usePreferencesStore((s) => s.preferences?.ai_access_enabled === 1);
-  const updatePreference = usePreferencesStore((s) => s.updatePreference);
+  const enabled = useStore(preferencesStore, (s) => s.preferences?.ai_access_enabled === 1);
+  const updatePreference = useStore(preferencesStore, (s) => s.updatePreference);
 
   useEffect(() => {
     let live = true;

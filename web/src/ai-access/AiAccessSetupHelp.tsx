@@ -1,5 +1,5 @@
 import { useId, useState } from 'react';
-import { WEBSITE_HOST } from '../diagnostics/build-settings';
+import { WEBSITE_HOST } from '../services/build-settings';
 import { Button } from '../shell/kit/Button';
 import { showErrorToast, showInfoToast } from '../shell/notices/toast-store';
 import { buildSetupPrompt, setupHelpLines } from './ai-access-texts';

@@ -1,4 +1,4 @@
-import { loadOsInfo, osInfoText } from '../diagnostics/build-facts';
+import { loadOsInfo, osInfoText } from '../services/build-facts';
 
 export const DESKTOP_PLATFORMS: ReadonlySet<string> = new Set(['windows', 'macos', 'linux']);
 export const AI_ACCESS_TOGGLE_LABEL = 'Allow AI access';

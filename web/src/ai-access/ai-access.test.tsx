@@ -1,7 +1,7 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createFakeHost, type FakeHost } from '../diagnostics/testing/fake-host';
+import { createFakeHost, type FakeHost } from '../services/testing/fake-host';
 import { loadServices, type Services } from '../diagnostics/testing/services';
 
 
@@ -31,7 +31,7 @@ async function start(options: { platform?: string; status?: unknown; startComman
   });
   ai = await import('./index');
   toasts = await import('../shell/notices/toast-store');
-  await s.store.usePreferencesStore.getState().hydrate().catch(() => {});
+  await s.store.preferencesStore.getState().hydrate().catch(() => {});
 }
 
 function statusCalls(): number {

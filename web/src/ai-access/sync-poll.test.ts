@@ -14,11 +14,11 @@ import {
   type SyncPollHandle,
 } from './sync-poll';
 
-vi.mock('../diagnostics/kept-aside', () => ({ keepAside: vi.fn(() => Promise.resolve()) }));
-vi.mock('../diagnostics/analytics', () => ({ captureAnalyticsEvent: vi.fn(() => Promise.resolve()) }));
+vi.mock('../services/kept-aside', () => ({ keepAside: vi.fn(() => Promise.resolve()) }));
+vi.mock('../services/analytics', () => ({ captureAnalyticsEvent: vi.fn(() => Promise.resolve()) }));
 
-const { captureAnalyticsEvent } = await import('../diagnostics/analytics');
-const { keepAside } = await import('../diagnostics/kept-aside');
+const { captureAnalyticsEvent } = await import('../services/analytics');
+const { keepAside } = await import('../services/kept-aside');
 
 function row(id: string, overrides: Partial<PendingExternalUndoRow> = {}): PendingExternalUndoRow {
   return {

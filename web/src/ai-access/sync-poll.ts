@@ -3,8 +3,8 @@
  * last contact, and the undo records the server leaves in pending_external_undo.
  */
 import type { Database, Operation, UndoEntry } from '../data';
-import { captureAnalyticsEvent } from '../diagnostics/analytics';
-import { keepAside } from '../diagnostics/kept-aside';
+import { captureAnalyticsEvent } from '../services/analytics';
+import { keepAside } from '../services/kept-aside';
 import { isUndoReplaying, undoStore } from '../domain/undo-store';
 import { triggerRefresh } from '../shell/notices/refresh-store';
 

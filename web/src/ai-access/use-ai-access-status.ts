@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { loadUserPreferences } from '../diagnostics/preferences';
+import { loadUserPreferences } from '../services/preferences';
 import { invoke } from '../bridge/invoke';
 import {
   AI_ACCESS_RECHECK_DELAY_MS,

@@ -3,7 +3,7 @@ import { getBackupPlatform, type BackupInfo } from '../backup/platform';
 import { toBackupError } from '../backup/policy';
 import { restoreErrorMessage } from '../backup/restore-flow';
 import { runIntegrityCheck, runManagedBackup } from '../backup/runners';
-import { getNow } from '../diagnostics/clock';
+import { getNow } from '../services/clock';
 import { Button } from '../shell/kit/Button';
 import { ProgressBar } from '../shell/kit/ProgressBar';
 import { showErrorToast, showSuccessToast } from '../shell/notices/toast-store';

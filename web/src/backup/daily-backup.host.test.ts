@@ -4,7 +4,7 @@ import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { commandRunnerPath } from '../data/testing/command-runner';
 import { startMigratedHost, type MigratedHost } from './testing/migrated-host';
-import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../diagnostics/preferences';
+import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../services/preferences';
 import { useToastStore } from '../shell/notices/toast-store';
 import { buildBackupFilename, describeBackup } from './names';
 import { ESCALATION_MESSAGE, markSkipNextAutoBackup, runDailyAutoBackup, SKIP_NEXT_AUTO_BACKUP_KEY } from './daily-backup';

@@ -2,8 +2,8 @@
  * The daily automatic backup: once per local calendar day, counted verification failures, a
  * warning after the third in a row, and the newest seven automatic copies kept.
  */
-import { getNow } from '../diagnostics/clock';
-import { loadUserPreferences, updateUserPreferences, type PreferenceFields } from '../diagnostics/preferences';
+import { getNow } from '../services/clock';
+import { loadUserPreferences, updateUserPreferences, type PreferenceFields } from '../services/preferences';
 import { navigateTo } from '../shell/navigation/navigation-store';
 import { useOnAppFocus } from '../shell/app-focus';
 import { showErrorToast, showSuccessToast } from '../shell/notices/toast-store';

@@ -3,7 +3,7 @@
  * copy, reported in stages, and setting a damaged database aside to start fresh.
  */
 import { pauseSyncPoll, resumeSyncPoll } from '../ai-access/sync-poll';
-import { WEBSITE_URL } from '../diagnostics/build-settings';
+import { WEBSITE_URL } from '../services/build-settings';
 import { emitBackupEvent } from './events';
 import type { BackupPlatform } from './platform';
 import { selfHealErrorKind, toBackupError, type BackupError } from './policy';

@@ -1,10 +1,11 @@
+import { useStore } from 'zustand';
 import { useEffect } from 'react';
 import { startSyncPoll } from '../ai-access/sync-poll';
 import { isBackupSupported } from '../backup/platform';
 import { useDailyAutoBackup } from '../backup/daily-backup';
 import { getDatabase } from '../data';
-import { flushDiagnosticLog } from '../diagnostics/diagnostic-log';
-import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { flushDiagnosticLog } from '../services/diagnostic-log';
+import { preferencesStore } from '../services/preferences-store';
 import { endSession, getSessionStartedAt, useSessionAnalytics } from '../diagnostics/session';
 import { flushPendingNotes, notesHavePendingSaves } from '../notes/open-notes';
 import { useAutoArchive } from '../workspace/auto-archive';
@@ -80,7 +81,7 @@ export function AppShell({ app }: { app: App }) {
   useAutoArchive();
   useDailyAutoBackup();
   neighbours.useDailyPlacementPoll();
-  useSessionAnalytics(usePreferencesStore((s) => s.preferences?.analytics_enabled === 1));
+  useSessionAnalytics(useStore(preferencesStore, (s) => s.preferences?.analytics_enabled === 1));
   useCloseGuard();
   useOutsideChangePoll();
 

@@ -2,8 +2,8 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../test/stores';
 import { initBackupPlatform, resetBackupPlatform } from '../backup/platform';
-import { usePreferencesStore } from '../diagnostics/preferences-store';
-import type { UserPreferences } from '../diagnostics/preferences';
+import { preferencesStore } from '../services/preferences-store';
+import type { UserPreferences } from '../services/preferences';
 import { installTransport } from '../bridge/invoke';
 import { navigateBack, navigateTo } from '../shell/navigation/navigation-store';
 import { useToastStore } from '../shell/notices/toast-store';
@@ -13,12 +13,12 @@ import { BootSequence } from './BootSequence';
 import { RESTORE_ERROR_KEY, RESTORE_SUCCESS_KEY } from '../backup/restore-keys';
 import { fakeApp, fakeDeps, fakePlatform } from './testing';
 
-const initialPreferences = usePreferencesStore.getState();
+const initialPreferences = preferencesStore.getState();
 let restoreTransport = () => {};
 
 function withPreferences(agreedAt: string | null) {
   return () => {
-    usePreferencesStore.setState({ preferences: { analytics_agreed_at: agreedAt } as UserPreferences, hydrated: true });
+    preferencesStore.setState({ preferences: { analytics_agreed_at: agreedAt } as UserPreferences, hydrated: true });
     return Promise.resolve();
   };
 }
@@ -37,7 +37,7 @@ beforeEach(() => {
 afterEach(() => {
   restoreTransport();
   resetBackupPlatform();
-  usePreferencesStore.setState(initialPreferences, true);
+  preferencesStore.setState(initialPreferences, true);
 });
 
 describe('what the start shows', () => {

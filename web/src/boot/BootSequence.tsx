@@ -1,11 +1,12 @@
+import { useStore } from 'zustand';
 import { useEffect, useRef, useState } from 'react';
 import { getBackupPlatform } from '../backup/platform';
 import { toBackupError } from '../backup/policy';
 import { closeDatabaseIfOpen } from '../data';
 import { MIGRATIONS } from '../data/migrations';
 import { BetaConsentGate } from '../diagnostics/BetaConsentGate';
-import { hydrateOutbox } from '../diagnostics/outbox';
-import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { hydrateOutbox } from '../services/outbox';
+import { preferencesStore } from '../services/preferences-store';
 import { recordUpdateEvent } from '../diagnostics/update-telemetry';
 import { invoke } from '../bridge/invoke';
 import { ErrorBoundary } from '../shell/layout/ErrorBoundary';
@@ -89,7 +90,7 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
   const [phase, setPhase] = useState<BootPhase>('checking');
   const [downloadPageUrl, setDownloadPageUrl] = useState<string | undefined>(undefined);
   const [outboxHydration, setOutboxHydration] = useState<Promise<void> | null>(null);
-  const preferences = usePreferencesStore((s) => s.preferences);
+  const preferences = useStore(preferencesStore, (s) => s.preferences);
 
   // From the first screen on, so that no move goes unrecorded.
   useEffect(() => followNavigation(app.frame), [app.frame]);

@@ -1,6 +1,6 @@
 import { Button } from '../shell/kit/Button';
 import { openExternalUrl } from '../shell/process';
-import { WEBSITE_URL } from '../diagnostics/build-settings';
+import { WEBSITE_URL } from '../services/build-settings';
 import { hostOf } from '../shell/site';
 import { TechnicalDetailsToggle } from '../diagnostics/composer/TechnicalDetailsToggle';
 

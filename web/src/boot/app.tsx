@@ -11,10 +11,10 @@ import { DeleteAllDataDialog } from '../backup-settings/DeleteAllDataDialog';
 import { BugButton } from '../diagnostics/BugButton';
 import { BugComposerHost } from '../diagnostics/BugComposerHost';
 import { CrashBanner } from '../diagnostics/CrashBanner';
-import { recordAction, type ActionTrailLabel } from '../diagnostics/action-trail';
-import { captureAnalyticsEvent } from '../diagnostics/analytics';
+import { recordAction, type ActionTrailLabel } from '../services/action-trail';
+import { captureAnalyticsEvent, dropEventsWhenConsentEnds } from '../services/analytics';
 import { captureError, type CapturedError } from '../diagnostics/error-capture';
-import { connectShellPreferences } from '../diagnostics/preferences-store';
+import { preferencesStore, writeShellPreference } from '../services/preferences-store';
 import type { ReportReaders } from '../diagnostics/report-data';
 import { submitBugReport } from '../diagnostics/report-send';
 import { getBlockersForTask } from '../domain/blockers';
@@ -35,6 +35,7 @@ import { RecoveryScreen } from '../recovery/RecoveryScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { StretchThresholdsPanel } from '../settings/StretchThresholdsPanel';
 import { whenFirstScreenDrawn } from '../shell/first-screen';
+import { connectPreferences } from '../shell/preferences';
 import type { FrameServices } from '../shell/frame-services';
 import type { LayoutSlots } from '../shell/layout/slots';
 import type { RoutedScreenProps, Screens } from '../shell/navigation/screens';
@@ -158,7 +159,8 @@ export function createApp({ desktop = isDesktopShell(), readers = reportReaders 
   const dataParts = { BackupsSection, DeleteAllDataDialog };
   // For the life of the page: the undo store is shared by every screen, and so is the settings row.
   tellUndoNotices();
-  connectShellPreferences();
+  connectPreferences(preferencesStore, writeShellPreference);
+  dropEventsWhenConsentEnds();
   // The first project or task a user opens would otherwise wait for the editor's code.
   whenFirstScreenDrawn(preloadNoteFields);
   const cycle = neighbours.updateCycle;

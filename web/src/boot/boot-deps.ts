@@ -7,11 +7,11 @@ import { getBackupPlatform, initBackupPlatform, isBackupSupported } from '../bac
 import { detectCorruption } from '../backup/runners';
 import { getDatabase, initDatabase, RELEASE_CHANNEL } from '../data';
 import { isFreshDatabase, runMigrations } from '../data/migrations';
-import { clearActionTrail } from '../diagnostics/action-trail';
-import { APP_VERSION } from '../diagnostics/build-facts';
-import { getNow } from '../diagnostics/clock';
+import { clearActionTrail } from '../services/action-trail';
+import { APP_VERSION } from '../services/build-facts';
+import { getNow } from '../services/clock';
 import { initDiagnostics } from '../diagnostics/init';
-import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { preferencesStore } from '../services/preferences-store';
 import { recordUpdateEvent } from '../diagnostics/update-telemetry';
 import { initializeInboxProject } from '../domain/projects';
 import { populateSearchIndex } from '../domain/search';
@@ -60,13 +60,13 @@ export function createBootDeps(neighbours: BootNeighbours): BootDeps {
     runMigrations: (backup) => runMigrations(backup),
     isFreshDatabase,
     runDailyAutoBackup: () => runDailyAutoBackup(getNow(), { retention: 'always' }),
-    hydratePreferences: () => usePreferencesStore.getState().hydrate(),
+    hydratePreferences: () => preferencesStore.getState().hydrate(),
     hydratePanelWidth: () => hydratePanelWidth(getViewPreference),
     initializeInboxProject,
     ensureAiConsentRows,
     drainPendingExternalUndo: () => drainFrom(getDatabase(), true),
     seedTutorial: async () => (await import('../getting-started/whole-database')).seedGettingStartedTraining(),
-    markTutorialSeeded: () => usePreferencesStore.getState().updatePreference('tutorial_seeded', 1),
+    markTutorialSeeded: () => preferencesStore.getState().updatePreference('tutorial_seeded', 1),
     clearActionTrail,
     populateSearchIndex,
     initDiagnostics,

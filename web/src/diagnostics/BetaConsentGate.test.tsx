@@ -3,10 +3,10 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installTransport } from '../bridge/invoke';
 import { BetaConsentGate, CONSENT_WRITE_FAILED, makeInstallId } from './BetaConsentGate';
-import { usePreferencesStore } from './preferences-store';
+import { preferencesStore } from '../services/preferences-store';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
-const initial = usePreferencesStore.getState();
+const initial = preferencesStore.getState();
 
 let commands: string[] = [];
 let restoreTransport = () => {};
@@ -23,14 +23,14 @@ beforeEach(() => {
 
 afterEach(() => {
   restoreTransport();
-  usePreferencesStore.setState(initial, true);
+  preferencesStore.setState(initial, true);
 });
 
 describe('the consent gate', () => {
   it('stores the agreement after failed tries with the last try\u2019s new install id', async () => {
     const writes: Record<string, unknown>[] = [];
     let failures = 2;
-    usePreferencesStore.setState({
+    preferencesStore.setState({
       updatePreferences: vi.fn(async (fields: Record<string, unknown>) => {
         writes.push(fields);
         if (failures-- > 0) throw new Error('database is locked');
@@ -58,7 +58,7 @@ describe('the consent gate', () => {
 
   it('closes the program only after removing the crash marker, and writes nothing', async () => {
     const updatePreferences = vi.fn();
-    usePreferencesStore.setState({ updatePreferences });
+    preferencesStore.setState({ updatePreferences });
     const user = userEvent.setup();
     render(<BetaConsentGate />);
     await user.click(screen.getByRole('button', { name: 'Not for me' }));

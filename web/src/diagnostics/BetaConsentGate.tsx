@@ -1,12 +1,13 @@
+import { useStore } from 'zustand';
 import { useEffect, useRef, useState } from 'react';
 import { invoke } from '../bridge/invoke';
 import { markFirstScreenDrawn } from '../shell/first-screen';
 import { Button } from '../shell/kit/Button';
 import { exitProcess, openExternalUrl } from '../shell/process';
 import { hostOf } from '../shell/site';
-import { PRIVACY_URL, WEBSITE_URL } from './build-settings';
-import { getNow } from './clock';
-import { usePreferencesStore } from './preferences-store';
+import { PRIVACY_URL, WEBSITE_URL } from '../services/build-settings';
+import { getNow } from '../services/clock';
+import { preferencesStore } from '../services/preferences-store';
 
 export const CONSENT_WRITE_FAILED = "That didn't go through — give it another try.";
 
@@ -123,7 +124,7 @@ function DeclineScreen({ onBack }: { onBack: () => void }) {
 export function BetaConsentGate() {
   const [screen, setScreen] = useState<'consent' | 'decline'>('consent');
   const [error, setError] = useState<string | null>(null);
-  const updatePreferences = usePreferencesStore((s) => s.updatePreferences);
+  const updatePreferences = useStore(preferencesStore, (s) => s.updatePreferences);
   useEffect(() => markFirstScreenDrawn('consent gate'), []);
 
   const agree = async () => {

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { Button } from '../shell/kit/Button';
 import { openComposer } from './bug-reporter-store';
 import { getCrashMarker, keepCrashDetection } from './crash-marker';
-import { readFullDiagnosticLog } from './diagnostic-log';
+import { readFullDiagnosticLog } from '../services/diagnostic-log';
 import { getReportBaseline } from './report-baseline';
 import { sendCrashReport } from './report-send';
 import './crash-banner.css';

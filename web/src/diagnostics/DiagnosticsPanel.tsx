@@ -2,8 +2,8 @@ import { useEffect, useState } from 'react';
 import { Button } from '../shell/kit/Button';
 import { EmptyState } from '../shell/kit/EmptyState';
 import { exportDiagnosticLog } from './diagnostic-export';
-import { readFullDiagnosticLog, readSessionDiagnosticLog, type DiagnosticLogEntry } from './diagnostic-log';
-import { getOutboxSummary, type OutboxSummary } from './outbox';
+import { readFullDiagnosticLog, readSessionDiagnosticLog, type DiagnosticLogEntry } from '../services/diagnostic-log';
+import { getOutboxSummary, type OutboxSummary } from '../services/outbox';
 import './diagnostics-panel.css';
 
 export const EXPORT_FAILED_TEXT = 'That export didn’t complete. Check the folder, then try again.';

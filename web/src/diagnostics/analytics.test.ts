@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { APP_VERSION, friendlyOsVersion, normalizePlatform } from './build-facts';
-import { createFakeHost, settle, type FakeHost } from './testing/fake-host';
+import { APP_VERSION, friendlyOsVersion, normalizePlatform } from '../services/build-facts';
+import { createFakeHost, settle, type FakeHost } from '../services/testing/fake-host';
 import { INSTALL_ID, loadServices, type Services } from './testing/services';
 import { UPDATE_TELEMETRY_EVENTS } from './update-telemetry';
 
@@ -35,9 +35,9 @@ describe('consent', () => {
     ['no install id', 1, null],
     ['an empty install id', 1, ''],
   ])('with %s nothing of either kind is queued or sent', async (_, enabled, installId) => {
-    if (enabled === null) s.store.usePreferencesStore.setState({ preferences: null });
+    if (enabled === null) s.store.preferencesStore.setState({ preferences: null });
     else
-      s.store.usePreferencesStore.setState({
+      s.store.preferencesStore.setState({
         preferences: { analytics_enabled: enabled, analytics_install_id: installId } as never,
       });
     await s.analytics.captureAnalyticsEvent('session_started');
@@ -64,6 +64,7 @@ describe('consent', () => {
     ]);
     s = await loadServices(host);
     await s.outbox.hydrateOutbox();
+    s.analytics.dropEventsWhenConsentEnds();
     s.consent(true);
     await s.analytics.captureAnalyticsEvent('task_created');
     await s.analytics.captureAnalyticsEvent('view_opened', { view: 'opened_settings' });
@@ -161,6 +162,19 @@ describe("the frame's services as the composition root builds them", () => {
       ['view_opened', 'opened_settings'],
       ['error_encountered', undefined],
     ]);
+  });
+
+  it('drop the waiting events on withdrawn consent once createApp has run, and not before', async () => {
+    s.consent(true);
+    await s.analytics.captureAnalyticsEvent('task_created');
+    s.consent(false);
+    await settle();
+    expect(queued().map((entry) => entry.payload.event)).toEqual(['task_created']);
+    s.consent(true);
+    (await import('../boot/app')).createApp({ desktop: false });
+    s.consent(false);
+    await settle();
+    expect(queued()).toEqual([]);
   });
 });
 

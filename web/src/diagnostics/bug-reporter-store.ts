@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { recordAction } from './action-trail';
+import { recordAction } from '../services/action-trail';
 
 export interface CrashRecovery {
   logRecovered: boolean;

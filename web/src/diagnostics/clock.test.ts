@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { clearActionTrail, getActionTrail, recordAction, ACTION_TRAIL_LABELS } from './action-trail';
-import { addDays, getNow, nowLocalTime, todayLocalDate } from './clock';
+import { clearActionTrail, getActionTrail, recordAction, ACTION_TRAIL_LABELS } from '../services/action-trail';
+import { addDays, getNow, nowLocalTime, todayLocalDate } from '../services/clock';
 import { buildViewSnapshot } from './view-snapshot';
 
 // A zone east of Greenwich with daylight saving: just after local midnight the UTC date is

@@ -1,5 +1,5 @@
 import { invoke, isDesktopShell } from '../bridge/invoke';
-import type { DiagnosticLogEntry } from './diagnostic-log';
+import type { DiagnosticLogEntry } from '../services/diagnostic-log';
 
 export const DIAGNOSTIC_EXPORT_NAME = 'kestrow-diagnostics.json';
 

@@ -1,7 +1,7 @@
-import { captureAnalyticsEvent } from './analytics';
-import { checkVocabulary, logEntry, type CapturedError } from './error-log';
+import { captureAnalyticsEvent } from '../services/analytics';
+import { checkVocabulary, logEntry, type CapturedError } from '../services/error-log';
 
-export { captureErrorLogOnly, type CapturedError, type ErrorDetail } from './error-log';
+export { captureErrorLogOnly, type CapturedError, type ErrorDetail } from '../services/error-log';
 
 /**
  * Records an error in the diagnostic log and counts it as an analytics event. A type or

@@ -62,7 +62,7 @@ describe.skipIf(!runnerPath)('on the real host (skipped: KESTROW_COMMAND_RUNNER 
 
   it('creates, writes and reads back the preferences row across a restart', async () => {
     let s = await openDatabase();
-    const store = () => s.store.usePreferencesStore.getState();
+    const store = () => s.store.preferencesStore.getState();
     await store().hydrate();
     expect(store().preferences).toMatchObject({ id: 1, theme: 'system', sidebar_width: null, analytics_enabled: 0 });
 

@@ -6,8 +6,8 @@ import {
   DIAGNOSTIC_LOG_MAX_ENTRIES,
   initDiagnosticLog,
   newSessionId,
-} from './diagnostic-log';
-import { flushOutboxSoon, hydrateOutbox, registerOnlineRetry, scheduleAnalyticsFlush } from './outbox';
+} from '../services/diagnostic-log';
+import { flushOutboxSoon, hydrateOutbox, registerOnlineRetry, scheduleAnalyticsFlush } from '../services/outbox';
 
 let started: Promise<void> | null = null;
 

@@ -1,7 +1,7 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { createFakeHost, type FakeHost } from './testing/fake-host';
+import { createFakeHost, type FakeHost } from '../services/testing/fake-host';
 import { loadServices } from './testing/services';
 import { fakeReportReaders } from './testing/report-readers';
 
@@ -55,7 +55,7 @@ describe('the diagnostics panel', () => {
 
   it('lists this run\u2019s errors oldest first', async () => {
     await start({ log: earlierRun });
-    const log = await import('./diagnostic-log');
+    const log = await import('../services/diagnostic-log');
     await log.appendDiagnosticLog({ error_type: 'render', feature_context: 'app_shell', message: 'first' });
     await log.appendDiagnosticLog({ error_type: 'network', feature_context: 'outbox', message: 'second' });
     render(<ui.DiagnosticsPanel />);

@@ -1,6 +1,6 @@
 import { RELEASE_CHANNEL } from '../data';
-import { APP_VERSION, loadOsInfo, normalizeReportPlatform, osInfoText } from './build-facts';
-import { getNow, nowIso } from './clock';
+import { APP_VERSION, loadOsInfo, normalizeReportPlatform, osInfoText } from '../services/build-facts';
+import { getNow, nowIso } from '../services/clock';
 import type { ReportBaseline, ReportPlatform } from './report-payload';
 
 export const COMMIT_SHA = 'unknown';

@@ -2,7 +2,7 @@
  * What of a report may leave the machine: structural facts only. The native sender filters
  * again with its own allow-lists; both are held to one table of cases.
  */
-import type { DiagnosticLogEntry } from './diagnostic-log';
+import type { DiagnosticLogEntry } from '../services/diagnostic-log';
 import {
   CRASH_PAYLOAD_FIELDS,
   LOG_TRANSPORT_LIMIT,

@@ -1,5 +1,5 @@
-import type { ActionTrailEntry } from './action-trail';
-import type { DiagnosticLogEntry } from './diagnostic-log';
+import type { ActionTrailEntry } from '../services/action-trail';
+import type { DiagnosticLogEntry } from '../services/diagnostic-log';
 
 export const TASK_DATA_FIELDS = [
   'task_id',

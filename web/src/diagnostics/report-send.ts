@@ -1,7 +1,7 @@
-import { enqueueOutbox } from './outbox';
+import { enqueueOutbox } from '../services/outbox';
 import { buildCrashPayload, sanitizeReportPayload, truncateLogForTransport } from './report-filters';
 import { BUG_REPORT_TIMEOUT_MS, type BugReportOutcome, type BugReportPayload } from './report-payload';
-import { sendBugReportCommand } from './send-error';
+import { sendBugReportCommand } from '../services/send-error';
 
 const BUG_REPORT_EVENT = 'bug_report_submitted';
 

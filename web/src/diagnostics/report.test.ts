@@ -2,11 +2,11 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DiagnosticLogEntry } from './diagnostic-log';
+import type { DiagnosticLogEntry } from '../services/diagnostic-log';
 import { buildReportBaseline, platformFromUserAgent } from './report-baseline';
 import { buildCrashPayload, sanitizeReportPayload, truncateLogForTransport } from './report-filters';
 import type { BugReportPayload } from './report-payload';
-import { createFakeHost, settle, type FakeHost } from './testing/fake-host';
+import { createFakeHost, settle, type FakeHost } from '../services/testing/fake-host';
 import { loadServices } from './testing/services';
 
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createFakeHost, settle, type FakeHost } from './testing/fake-host';
+import { createFakeHost, settle, type FakeHost } from '../services/testing/fake-host';
 import { loadServices, type Services } from './testing/services';
 
 
@@ -102,6 +102,7 @@ describe('session analytics', () => {
 
   it('queues nothing without consent, and a clean previous end sends no crash event', async () => {
     marker.fromEarlierRun = false;
+    s.analytics.dropEventsWhenConsentEnds();
     s.consent(true);
     await init.initDiagnostics();
     await session.startSessionAnalytics();

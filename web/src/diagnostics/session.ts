@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
-import { captureAnalyticsEvent } from './analytics';
-import { getNow } from './clock';
+import { captureAnalyticsEvent } from '../services/analytics';
+import { getNow } from '../services/clock';
 import { getCrashMarker, keepCrashDetection } from './crash-marker';
 
 let sessionStartedAt: number | null = null;

@@ -1,5 +1,5 @@
-import { getAnalyticsInstallId, isAnalyticsEnabled } from './analytics';
-import { getPlatformEnrichment, loadOsInfo } from './build-facts';
+import { getAnalyticsInstallId, isAnalyticsEnabled } from '../services/analytics';
+import { getPlatformEnrichment, loadOsInfo } from '../services/build-facts';
 import { invoke } from '../bridge/invoke';
 
 /** The update events with their own fields; `sent` marks those the native allow-list accepts. */

@@ -1,6 +1,6 @@
 /** Puts the routines' due items on today's list once their day and start time have come. */
 import { getDatabase, type Database } from '../data';
-import { nowLocalTime, todayLocalDate } from '../diagnostics/clock';
+import { nowLocalTime, todayLocalDate } from '../services/clock';
 import { supplyRoutineDailyEntries } from './routine-daily-supply';
 import { filterPlaceableTaskIds } from './routines/placement';
 import { mintDailyInsertionPosition } from './task-positions';

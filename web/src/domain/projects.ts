@@ -16,8 +16,8 @@ import {
   type SqlParam,
   type UndoEntry,
 } from '../data';
-import { captureAnalyticsEvent } from '../diagnostics/analytics';
-import { getNow } from '../diagnostics/clock';
+import { captureAnalyticsEvent } from '../services/analytics';
+import { getNow } from '../services/clock';
 import { normalizeHostError } from '../bridge/host-error';
 import { positionAfterAll } from './positions';
 import { updateProjectIndex } from './search';

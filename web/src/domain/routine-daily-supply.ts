@@ -3,7 +3,7 @@
  * rule when it has no date yet.
  */
 import { LOCAL_USER_ID, type Database } from '../data';
-import { getNow, todayLocalDate } from '../diagnostics/clock';
+import { getNow, todayLocalDate } from '../services/clock';
 import { computeRoutineSpawnDate, safeParseRule } from './recurrence';
 import { isRoutineStalled } from './routines/chain';
 import type { PlacementEntry } from './routines/placement';

@@ -3,7 +3,7 @@
  * lifecycle, which builds on the ordinary one, so the choice is made here, above both.
  */
 import type { UndoEntry } from '../data';
-import { captureAnalyticsEvent } from '../diagnostics/analytics';
+import { captureAnalyticsEvent } from '../services/analytics';
 import { completeRecurringTask } from './recurrence/complete';
 import { reopenRoutineItem } from './routines/resolve';
 import { captureTaskRows } from './task-capture';

@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDatabase, LOCAL_USER_ID, query, type UndoEntry } from '../data';
-import { todayLocalDate } from '../diagnostics/clock';
+import { todayLocalDate } from '../services/clock';
 import { getRoutineChain, planChainAdvance } from './routines/chain';
 import { recordMissed } from './routines/missed';
 import { completeTask, uncompleteTask } from './task-completion';

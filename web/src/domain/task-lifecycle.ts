@@ -18,9 +18,9 @@ import {
   type OperationPair,
   type UndoEntry,
 } from '../data';
-import { recordAction } from '../diagnostics/action-trail';
-import { captureAnalyticsEvent } from '../diagnostics/analytics';
-import { getNow, nowIso, todayLocalDate } from '../diagnostics/clock';
+import { recordAction } from '../services/action-trail';
+import { captureAnalyticsEvent } from '../services/analytics';
+import { getNow, nowIso, todayLocalDate } from '../services/clock';
 import { blockerCount, isWaiting, planNextActionUpdate, storedWaitingFor } from './next-action';
 import { recomputeBelowFold } from './daily-planning/below-fold';
 import { getRoutineChain, planChainAdvance, type DailyPositionDecision } from './routines/chain';

@@ -4,7 +4,7 @@
  */
 import { z } from 'zod';
 import { LOCAL_USER_ID, mutate, query, type MutateResult, type Operation, type SqlParam } from '../data';
-import { recordAction } from '../diagnostics/action-trail';
+import { recordAction } from '../services/action-trail';
 import { keyAfter, keyBetween, placeBetween } from './order-keys';
 import { readPositionList, rebalancePositions, type PositionColumn } from './task-positions';
 import { checkNewParent, CROSS_PROJECT_MOVE, CROSS_ROUTINE_REPARENT, MOVE_CIRCULAR, OWN_PARENT, REPARENT_CIRCULAR } from './task-parents';

@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LOCAL_USER_ID, query, systemMutate } from '../data';
-import { ensureUserPreferencesRow, updateUserPreference } from '../diagnostics/preferences';
+import { ensureUserPreferencesRow, updateUserPreference } from '../services/preferences';
 import { CURRENT_RULE_VERSION, getNextCompletionDate, INVALID_RULE_JSON, safeParseRule } from './recurrence';
 import { getRoutineChain } from './routines/chain';
 import { rebuildSearchIndex, searchFTS } from './search';

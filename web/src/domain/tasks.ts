@@ -4,8 +4,8 @@
  */
 import { z } from 'zod';
 import { LOCAL_USER_ID, mutate, query, systemMutate, uuidv7, type MutateResult, type Operation, type SelectOperationName, type SqlParam, type UndoEntry } from '../data';
-import { recordAction } from '../diagnostics/action-trail';
-import { captureAnalyticsEvent } from '../diagnostics/analytics';
+import { recordAction } from '../services/action-trail';
+import { captureAnalyticsEvent } from '../services/analytics';
 import { keyAfter, keysBetween } from './order-keys';
 import { getNextCompletionDate, safeParseRule, validateAndStampRecurrenceRule } from './recurrence';
 import { getRoutineChain } from './routines/chain';

@@ -8,7 +8,7 @@ import { createNativeBackupPlatform, initBackupPlatform } from '../backup/platfo
 import { LOCAL_USER_ID, query } from '../data';
 import { commandRunnerPath } from '../data/testing/command-runner';
 import { startMigratedHost, type MigratedHost } from '../backup/testing/migrated-host';
-import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../diagnostics/preferences';
+import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../services/preferences';
 import { createDomain } from '../domain/domains';
 import * as projects from '../domain/projects';
 import * as tags from '../domain/tags';

@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { recordAction } from '../diagnostics/action-trail';
+import { recordAction } from '../services/action-trail';
 
 interface CommandPaletteState {
   open: boolean;

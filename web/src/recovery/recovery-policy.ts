@@ -2,7 +2,7 @@
 import type { BackupInfo } from '../backup/platform';
 import { restoreConfirmationBody } from '../backup/restore-flow';
 import type { RecoveryMode } from './recovery-mode';
-import { readCurrentSessionSync } from '../diagnostics/diagnostic-log';
+import { readCurrentSessionSync } from '../services/diagnostic-log';
 import { captureError } from '../diagnostics/error-capture';
 import { buildReportBaseline } from '../diagnostics/report-baseline';
 import { normalizeHostError } from '../bridge/host-error';

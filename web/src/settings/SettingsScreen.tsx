@@ -1,9 +1,10 @@
+import { useStore } from 'zustand';
 import { useState } from 'react';
 import { AiAccessSection } from '../ai-access/AiAccessSection';
 import { isBackupSupported } from '../backup/platform';
 import { DiagnosticsPanel } from '../diagnostics/DiagnosticsPanel';
-import type { PreferenceField, PreferenceSection, PreferenceValue } from '../diagnostics/preferences';
-import { usePreferencesStore } from '../diagnostics/preferences-store';
+import type { PreferenceField, PreferenceSection, PreferenceValue } from '../services/preferences';
+import { preferencesStore } from '../services/preferences-store';
 import { deleteAllUserData } from '../getting-started/whole-database';
 import {
   AlertDialog,
@@ -50,14 +51,14 @@ const DATE_TYPES: SelectOption[] = [
 ];
 
 function usePreferenceWriter() {
-  const updatePreference = usePreferencesStore((s) => s.updatePreference);
+  const updatePreference = useStore(preferencesStore, (s) => s.updatePreference);
   // A refused write leaves the stored value, which the store keeps showing.
   return <K extends PreferenceField>(key: K, value: PreferenceValue<K>) =>
     void updatePreference(key, value).catch((error: unknown) => console.error(`saving ${key} failed:`, error));
 }
 
 function ResetQuestion({ section, onClose }: { section: PreferenceSection | null; onClose(): void }) {
-  const resetSectionDefaults = usePreferencesStore((s) => s.resetSectionDefaults);
+  const resetSectionDefaults = useStore(preferencesStore, (s) => s.resetSectionDefaults);
   return (
     <AlertDialog open={section !== null} onOpenChange={(open) => !open && onClose()}>
       <AlertDialogContent aria-describedby={undefined}>
@@ -121,7 +122,7 @@ export interface SettingsScreenProps extends RoutedScreenProps {
 }
 
 export function SettingsScreen({ dataParts, updateCycle }: SettingsScreenProps) {
-  const preferences = usePreferencesStore((s) => s.preferences);
+  const preferences = useStore(preferencesStore, (s) => s.preferences);
   const write = usePreferenceWriter();
   const domains = useDomainsManager();
   const [resetting, setResetting] = useState<PreferenceSection | null>(null);

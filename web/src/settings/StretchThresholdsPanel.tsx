@@ -1,4 +1,5 @@
-import { usePreferencesStore } from '../diagnostics/preferences-store';
+import { useStore } from 'zustand';
+import { preferencesStore } from '../services/preferences-store';
 import { NumberStepper } from './NumberStepper';
 import { SettingRow } from './SettingsSection';
 
@@ -10,8 +11,8 @@ export function hoursText(minutes: number): string {
 }
 
 export function StretchThresholdsPanel({ inline = false }: { inline?: boolean }) {
-  const preferences = usePreferencesStore((s) => s.preferences);
-  const updatePreference = usePreferencesStore((s) => s.updatePreference);
+  const preferences = useStore(preferencesStore, (s) => s.preferences);
+  const updatePreference = useStore(preferencesStore, (s) => s.updatePreference);
   if (!preferences) return null;
   return (
     <div className="stretch-thresholds" data-inline={inline}>

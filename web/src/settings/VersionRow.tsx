@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { APP_VERSION } from '../diagnostics/build-facts';
+import { APP_VERSION } from '../services/build-facts';
 import { Button } from '../shell/kit/Button';
 import type { UpdateCycle } from '../update/update-cycle-parts';
 import { useUpdateStore, type UpdateState } from '../update/update-store';

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { WEBSITE_URL } from '../diagnostics/build-settings';
+import { WEBSITE_URL } from '../services/build-settings';
 import { Button } from '../shell/kit/Button';
 import { CloseIcon, InfoIcon } from '../shell/kit/icons';
 import { ProgressBar } from '../shell/kit/ProgressBar';

@@ -4,8 +4,8 @@
  * served broken is reported one start later, from a small file in the application data folder.
  */
 import { getBackupPlatform, isBackupSupported } from '../backup/platform';
-import { nowIso } from '../diagnostics/clock';
-import { readCurrentSessionSync, type DiagnosticLogEntry } from '../diagnostics/diagnostic-log';
+import { nowIso } from '../services/clock';
+import { readCurrentSessionSync, type DiagnosticLogEntry } from '../services/diagnostic-log';
 import { captureError, type CapturedError } from '../diagnostics/error-capture';
 import { buildReportBaseline, getReportBaseline } from '../diagnostics/report-baseline';
 import type { BugReportPayload, ReportBaseline } from '../diagnostics/report-payload';

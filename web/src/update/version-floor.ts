@@ -2,7 +2,7 @@
  * The minimum supported version the feed declares: read before the database opens and, when the
  * running build is below it, repaired by updating at once and restarting.
  */
-import { APP_VERSION } from '../diagnostics/build-facts';
+import { APP_VERSION } from '../services/build-facts';
 import { recordUpdateEvent } from '../diagnostics/update-telemetry';
 import { readUpdateFloor, type UpdateCheckOptions } from './update-cycle';
 import type { UpdateCheckResult } from './update-results';

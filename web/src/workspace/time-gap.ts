@@ -1,6 +1,6 @@
 /** How long the user was away since the previous start, and the welcome that gap earns. */
 import { query, systemMutate } from '../data';
-import { getNow } from '../diagnostics/clock';
+import { getNow } from '../services/clock';
 import type { TimeGapResult, TimeGapTier } from '../shell/navigation/time-gap-store';
 
 const HOUR_MS = 3600000;

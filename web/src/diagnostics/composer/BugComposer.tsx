@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigationStore } from '../../shell/navigation/navigation-store';
 import { SelectMenu } from '../../shell/kit/SelectMenu';
-import { getActionTrail } from '../action-trail';
+import { getActionTrail } from '../../services/action-trail';
 import type { CrashRecovery } from '../bug-reporter-store';
-import { readFullDiagnosticLog, readSessionDiagnosticLog, type DiagnosticLogEntry } from '../diagnostic-log';
+import { readFullDiagnosticLog, readSessionDiagnosticLog, type DiagnosticLogEntry } from '../../services/diagnostic-log';
 import { buildProjectReportData, buildTaskReportData, type ReportReaders } from '../report-data';
 import { buildReportBaseline, getReportBaseline } from '../report-baseline';
 import type { BugReportPayload, ReportBaseline, ReportData } from '../report-payload';

@@ -2,7 +2,7 @@ import { useEffect } from 'react';
 import { Button } from '../../shell/kit/Button';
 import { InlineAlert } from '../../shell/kit/InlineAlert';
 import { showErrorToast, showInfoToast, showSuccessToast } from '../../shell/notices/toast-store';
-import { SUPPORT_EMAIL } from '../build-settings';
+import { SUPPORT_EMAIL } from '../../services/build-settings';
 import { sanitizeReportPayload, truncateLogForTransport } from '../report-filters';
 import type { BugReportPayload } from '../report-payload';
 import type { ComposerPhase } from './ReportComposer';

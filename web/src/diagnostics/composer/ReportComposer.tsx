@@ -1,7 +1,7 @@
 import { useId, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Button } from '../../shell/kit/Button';
 import { Sheet, SheetContent, SheetDescription, SheetFooter, SheetHeader, SheetTitle } from '../../shell/kit/Sheet';
-import type { DiagnosticLogEntry } from '../diagnostic-log';
+import type { DiagnosticLogEntry } from '../../services/diagnostic-log';
 import type { BugReportOutcome, BugReportPayload, ReportBaseline, ReportContext } from '../report-payload';
 import { formatFieldValue, recoveryCategoryLabel } from './composer-format';
 import { LabeledSwitch } from './LabeledSwitch';

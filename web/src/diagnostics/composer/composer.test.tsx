@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../../test/stores';
-import { createFakeHost, type FakeHost } from '../testing/fake-host';
+import { createFakeHost, type FakeHost } from '../../services/testing/fake-host';
 import { loadServices } from '../testing/services';
 import type { BugReportPayload } from '../report-payload';
 import type { ReportReaders } from '../report-data';
@@ -34,8 +34,8 @@ beforeEach(async () => {
   toasts = await import('../../shell/notices/toast-store');
   navigation = await import('../../shell/navigation/navigation-store');
   resetShellStores();
-  await (await import('../diagnostic-log')).initDiagnosticLog({
-    adapter: (await import('../diagnostic-log')).createDiagnosticLogAdapter(),
+  await (await import('../../services/diagnostic-log')).initDiagnosticLog({
+    adapter: (await import('../../services/diagnostic-log')).createDiagnosticLogAdapter(),
     sessionId: 'this-run',
     maxEntries: 2000,
     maxBytes: 2000000,

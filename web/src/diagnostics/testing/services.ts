@@ -21,16 +21,16 @@ export async function loadServices(transport: Transport, options: { desktop?: bo
     delete window.__KESTROW_IPC__;
   }
   const [outbox, analytics, log, errors, store, telemetry, facts] = await Promise.all([
-    import('../outbox'),
-    import('../analytics'),
-    import('../diagnostic-log'),
+    import('../../services/outbox'),
+    import('../../services/analytics'),
+    import('../../services/diagnostic-log'),
     import('../error-capture'),
-    import('../preferences-store'),
+    import('../../services/preferences-store'),
     import('../update-telemetry'),
-    import('../build-facts'),
+    import('../../services/build-facts'),
   ]);
   function consent(enabled: boolean, installId: string | null = INSTALL_ID): void {
-    store.usePreferencesStore.setState({
+    store.preferencesStore.setState({
       preferences: { analytics_enabled: enabled ? 1 : 0, analytics_install_id: installId } as never,
       hydrated: true,
     });

@@ -1,7 +1,7 @@
 /** The daily planning step: the projects offered, and the plan written onto today's list. */
 import { z } from 'zod';
-import { captureAnalyticsEvent } from '../../diagnostics/analytics';
-import { getNow } from '../../diagnostics/clock';
+import { captureAnalyticsEvent } from '../../services/analytics';
+import { getNow } from '../../services/clock';
 import { batch, captureNow, LOCAL_USER_ID, query, systemMutate, uuidv7, type Database, type MutateResult, type Operation, type Row } from '../../data';
 import { localDateText, localTimeText } from '../calendar';
 import { getPlanningFilterMatches, type QueryFunction } from '../filters';

@@ -1,5 +1,5 @@
 /** Evaluation of a filter document against tasks. */
-import { getNow } from '../../diagnostics/clock';
+import { getNow } from '../../services/clock';
 import { dayNumberOf, daysInMonth, formatDay, LAST_WRITABLE_DAY, localDayNumber, weekdayOf, calendarDayOf } from '../calendar';
 import type { VisibleTask } from '../task-record';
 import type { DatePredicate, FilterDocument, FilterGroup, FilterNode, Pill } from './document';

@@ -1,7 +1,7 @@
 /** Completing a recurring task makes its next generation; applying one rule to routine items. */
 import { z } from 'zod';
-import { recordAction } from '../../diagnostics/action-trail';
-import { getNow } from '../../diagnostics/clock';
+import { recordAction } from '../../services/action-trail';
+import { getNow } from '../../services/clock';
 import { batch, captureNow, getDatabase, LOCAL_USER_ID, mutate, query, uuidv7, type Operation, type UndoEntry } from '../../data';
 import { localDateText } from '../calendar';
 import { recomputeBelowFold } from '../daily-planning/below-fold';

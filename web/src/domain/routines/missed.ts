@@ -1,5 +1,5 @@
 import type { Database, Operation, OperationPair } from '../../data';
-import { getNow } from '../../diagnostics/clock';
+import { getNow } from '../../services/clock';
 import { localDateText } from '../calendar';
 import { buildTaskRowRestoreOp, captureTaskRows } from '../task-capture';
 import { isTaskResolved, type Task } from '../task-record';

@@ -1,7 +1,7 @@
 /** Resolving, reopening and bulk-resolving routine items, and marking the ones whose day passed. */
 import { z } from 'zod';
-import { recordAction } from '../../diagnostics/action-trail';
-import { getNow } from '../../diagnostics/clock';
+import { recordAction } from '../../services/action-trail';
+import { getNow } from '../../services/clock';
 import { batch, captureNow, LOCAL_USER_ID, mutate, query, type MutateResult, type Operation, type UndoEntry } from '../../data';
 import { localDateText } from '../calendar';
 import { buildTaskRowRestoreOp, captureTaskRows, restoreCascadeBlockerOps } from '../task-lifecycle';

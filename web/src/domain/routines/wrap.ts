@@ -1,6 +1,6 @@
 /** The end of a routine's cycle: outcomes logged, items back to pending, the leader dated anew. */
-import { captureAnalyticsEvent } from '../../diagnostics/analytics';
-import { getNow } from '../../diagnostics/clock';
+import { captureAnalyticsEvent } from '../../services/analytics';
+import { getNow } from '../../services/clock';
 import { batch, captureNow, getDatabase, LOCAL_USER_ID, uuidv7, type Operation, type UndoEntry } from '../../data';
 import { computeRoutineSpawnDate, safeParseRule } from '../recurrence';
 import { buildTaskRowRestoreOp } from '../task-lifecycle';

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
-import { loadUserPreferences } from '../../diagnostics/preferences';
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import { loadUserPreferences } from '../../services/preferences';
+import { preferencesStore } from '../../services/preferences-store';
 import {
   createTag,
   deleteTag,
@@ -135,7 +135,7 @@ export function TagManagementView() {
 
   const toggleDefault = async (which: 'inherit' | 'sidebar') => {
     const on = !defaults[which];
-    await usePreferencesStore.getState().updatePreference(which === 'inherit' ? 'default_tag_inheritance' : 'default_tag_sidebar', on ? 1 : 0);
+    await preferencesStore.getState().updatePreference(which === 'inherit' ? 'default_tag_inheritance' : 'default_tag_sidebar', on ? 1 : 0);
     setDefaults((current) => ({ ...current, [which]: on }));
     if (rows.length === 0) return;
     if (which === 'inherit') await run(setAllTagsInheritable(rows, on), on ? 'All tags set to inherit' : 'All tags set to not inherit', false);

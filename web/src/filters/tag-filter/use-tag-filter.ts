@@ -1,6 +1,6 @@
 /** The tag-filter view's data: what it shows for a tag, a saved view or a new filter, and its saves. */
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { captureAnalyticsEvent } from '../../diagnostics/analytics';
+import { captureAnalyticsEvent } from '../../services/analytics';
 import { getDomains, type Domain } from '../../domain/domains';
 import { getFilterMatches, parseFilterDocument, type FilterDocument, type FilterMatchRow } from '../../domain/filters';
 import { getProjectInfoBatch, getVisibleProjects, type Project, type ProjectInfo } from '../../domain/projects';

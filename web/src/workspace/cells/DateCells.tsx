@@ -1,5 +1,5 @@
 import { useState, type MouseEvent, type Ref, type RefObject } from 'react';
-import { getNow } from '../../diagnostics/clock';
+import { getNow } from '../../services/clock';
 import { Button } from '../../shell/kit/Button';
 import { CellButton } from '../../shell/kit/CellButton';
 import { announce } from '../../shell/notices/announce';

@@ -1,6 +1,6 @@
 import * as RadixSwitch from '@radix-ui/react-switch';
 import { useEffect, useId, useRef, useState } from 'react';
-import { recordAction } from '../../diagnostics/action-trail';
+import { recordAction } from '../../services/action-trail';
 import { Button } from '../../shell/kit/Button';
 import { MenuIcon } from '../../shell/kit/icons';
 import { triggerRefresh } from '../../shell/notices/refresh-store';

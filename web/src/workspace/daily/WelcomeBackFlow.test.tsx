@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { TimeGapTier } from '../../shell/navigation/time-gap-store';
 import { WelcomeBackFlow, WelcomeBackStart } from './WelcomeBackFlow';
 
-vi.mock('../../diagnostics/analytics', () => ({ captureAnalyticsEvent: vi.fn(() => Promise.resolve()) }));
+vi.mock('../../services/analytics', () => ({ captureAnalyticsEvent: vi.fn(() => Promise.resolve()) }));
 vi.mock('./WhatsActiveList', () => ({ WhatsActiveList: () => <p>the list</p> }));
 
 const noop = () => {};

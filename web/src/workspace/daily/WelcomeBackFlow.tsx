@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { captureAnalyticsEvent } from '../../diagnostics/analytics';
+import { captureAnalyticsEvent } from '../../services/analytics';
 import { Button } from '../../shell/kit/Button';
 import { ViewBody, ViewHeader } from '../../shell/layout/ViewHeader';
 import { navigateTo } from '../../shell/navigation/navigation-store';

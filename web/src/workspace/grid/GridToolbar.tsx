@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { recordAction } from '../../diagnostics/action-trail';
+import { recordAction } from '../../services/action-trail';
 import { Button } from '../../shell/kit/Button';
 import { OutlineIcon, MenuIcon } from '../../shell/kit/icons';
 import { useHoverTooltip } from '../../shell/kit/hover-tooltip';

@@ -2,7 +2,7 @@
 import { batch, type Operation } from '../../data';
 import { evenKeys } from '../../domain/order-keys';
 import type { PositionColumn } from '../../domain/task-positions';
-import { recordAction } from '../../diagnostics/action-trail';
+import { recordAction } from '../../services/action-trail';
 import { getBlockerCountsByTaskIds } from '../../domain/blockers';
 import { announce } from '../../shell/notices/announce';
 import { compareTasksForSort, reuseKeysInSortedOrder, sortAnnouncement, type RuleSummary, type SortableTask, type SortPair } from './task-sort';

@@ -1,5 +1,6 @@
+import { useStore } from 'zustand';
 import type { CSSProperties } from 'react';
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import { preferencesStore } from '../../services/preferences-store';
 import type { EnergyLevel } from '../../domain/task-record';
 import { DropdownDivider, DropdownItem } from '../../shell/kit/PopoverCard';
 import { PickerMenu } from './PickerMenu';
@@ -13,7 +14,7 @@ export const ENERGY_LEVELS: readonly { value: EnergyLevel; label: string }[] = [
 export const energyColor = (level: EnergyLevel) => `var(--energy-${level})`;
 
 export function useCurrentEnergy(): EnergyLevel | null {
-  return usePreferencesStore((s) => (s.preferences?.current_energy as EnergyLevel | null | undefined) ?? null);
+  return useStore(preferencesStore, (s) => (s.preferences?.current_energy as EnergyLevel | null | undefined) ?? null);
 }
 
 function write(change: () => Promise<void>): void {
@@ -23,7 +24,7 @@ function write(change: () => Promise<void>): void {
 /** Skip, the three levels and Off; each entry writes one preference and closes the menu. */
 export function EnergyMenu({ onDone }: { onDone: () => void }) {
   const current = useCurrentEnergy();
-  const update = usePreferencesStore((s) => s.updatePreference);
+  const update = useStore(preferencesStore, (s) => s.updatePreference);
   const choose = (change: () => Promise<void>) => {
     write(change);
     onDone();

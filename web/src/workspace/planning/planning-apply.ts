@@ -3,7 +3,7 @@ import { getDatabase } from '../../data';
 import { applyDailyPlan, computeStretchCutoff, recomputeBelowFold } from '../../domain/daily-planning';
 import { getTasksForDailyView } from '../../domain/tasks';
 import { undoStore } from '../../domain/undo-store';
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import { preferencesStore } from '../../services/preferences-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { useSeeMoreStore } from '../daily/see-more-store';
@@ -25,7 +25,7 @@ export async function applyPickedPlan(): Promise<void> {
   );
   undoStore.push(undoEntry, { suppressToast: true });
   const today = await getTasksForDailyView();
-  const preferences = usePreferencesStore.getState().preferences;
+  const preferences = preferencesStore.getState().preferences;
   const cutoff = preferences
     ? computeStretchCutoff(today, {
         stretch_count_threshold: preferences.stretch_count_threshold,

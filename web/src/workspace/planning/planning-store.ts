@@ -3,7 +3,7 @@ import { create } from 'zustand';
 import type { ProjectSelection } from '../../domain/daily-planning';
 import { loadDailyPlanningData, saveDailyPlanning, type DailyPlanningSnapshot } from '../../domain/planning-snapshot';
 import { undoStore } from '../../domain/undo-store';
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import { preferencesStore } from '../../services/preferences-store';
 import { announce } from '../../shell/notices/announce';
 import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { changedSinceOpening, entriesToKeep, thresholdsChanged } from './session-restore';
@@ -50,8 +50,8 @@ const initial = (): SessionFields => ({
 async function restoreOpening(opening: DailyPlanningSnapshot): Promise<void> {
   const current = await loadDailyPlanningData();
   await saveDailyPlanning(changedSinceOpening(opening, current));
-  if (thresholdsChanged(opening, current) && usePreferencesStore.getState().hydrated) {
-    await usePreferencesStore.getState().hydrate();
+  if (thresholdsChanged(opening, current) && preferencesStore.getState().hydrated) {
+    await preferencesStore.getState().hydrate();
   }
 }
 

@@ -1,4 +1,5 @@
-import { usePreferencesStore } from '../../diagnostics/preferences-store';
+import { useStore } from 'zustand';
+import { preferencesStore } from '../../services/preferences-store';
 import { Button } from '../../shell/kit';
 import './quick-add.css';
 
@@ -11,8 +12,8 @@ const PLAIN = "Welcome to Kestrow. Start by adding what's on your mind.";
  * goes with it, so focus moves on to the element with `nextFocusId` (the quick-add box it speaks of).
  */
 export function WelcomeBanner({ nextFocusId }: { nextFocusId?: string }) {
-  const preferences = usePreferencesStore((state) => state.preferences);
-  const updatePreference = usePreferencesStore((state) => state.updatePreference);
+  const preferences = useStore(preferencesStore, (state) => state.preferences);
+  const updatePreference = useStore(preferencesStore, (state) => state.updatePreference);
   if (!preferences || preferences.first_launch_complete === 1) return null;
   return (
     <section aria-label="Welcome" className="welcome-banner">

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
-import { getNow, todayLocalDate } from '../../diagnostics/clock';
+import { getNow, todayLocalDate } from '../../services/clock';
 import type { DayPreference, Ordinal } from '../../domain/recurrence';
 import { Button, TextInput } from '../../shell/kit';
 import './recurrence-editor.css';

@@ -1,7 +1,7 @@
 /** The writes a task row's cells hand in: status changes and field edits, each pushed for undo. */
 import { useMemo } from 'react';
 import type { UndoEntry } from '../../data';
-import { todayLocalDate } from '../../diagnostics/clock';
+import { todayLocalDate } from '../../services/clock';
 import { reparentProject } from '../../domain/projects';
 import { updateTask, type Task, type TaskChanges } from '../../domain/tasks';
 import { undoStore } from '../../domain/undo-store';

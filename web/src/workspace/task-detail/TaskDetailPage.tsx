@@ -4,7 +4,7 @@ import { reparentTask } from '../../domain/task-tree';
 import { updateTask, type VisibleTask } from '../../domain/tasks';
 import { undoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
-import { getNow } from '../../diagnostics/clock';
+import { getNow } from '../../services/clock';
 import { loadNoteFields } from '../../notes/note-fields-code';
 import { hostErrorMessage } from '../../bridge/host-error';
 import { InlineEditText } from '../../shell/kit/inline-edit';

@@ -1,6 +1,6 @@
 import { analyticsPayload, allowedPropertiesOf, type AnalyticsEventName } from './analytics-payload';
 import { dropAnalyticsEntries, enqueueOutbox } from './outbox';
-import { usePreferencesStore } from './preferences-store';
+import { preferencesStore } from './preferences-store';
 
 export {
   allowedPropertiesOf,
@@ -28,9 +28,14 @@ export function captureAnalyticsEvent(name: AnalyticsEventName, properties: Reco
   })();
 }
 
-// Switching analytics off drops the events that still wait to be sent.
-usePreferencesStore.subscribe((state, previous) => {
-  if (previous.preferences?.analytics_enabled === 1 && state.preferences?.analytics_enabled !== 1) {
-    void dropAnalyticsEntries();
-  }
-});
+let detachConsent: (() => void) | null = null;
+
+/** Switching analytics off drops the events that still wait to be sent; a second call replaces the first. */
+export function dropEventsWhenConsentEnds(): void {
+  detachConsent?.();
+  detachConsent = preferencesStore.subscribe((state, previous) => {
+    if (previous.preferences?.analytics_enabled === 1 && state.preferences?.analytics_enabled !== 1) {
+      void dropAnalyticsEntries();
+    }
+  });
+}

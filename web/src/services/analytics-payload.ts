@@ -1,10 +1,10 @@
 import { getPlatformEnrichment, loadOsInfo } from './build-facts';
 import { getNow } from './clock';
-import { usePreferencesStore } from './preferences-store';
+import { preferencesStore } from './preferences-store';
 
 /** Consent, read at every call: withdrawing it stops capture at once. */
 export function isAnalyticsEnabled(): boolean {
-  return usePreferencesStore.getState().preferences?.analytics_enabled === 1;
+  return preferencesStore.getState().preferences?.analytics_enabled === 1;
 }
 
 function consented(): boolean {
@@ -16,7 +16,7 @@ function consented(): boolean {
 }
 
 export function getAnalyticsInstallId(): string | null {
-  return usePreferencesStore.getState().preferences?.analytics_install_id ?? null;
+  return preferencesStore.getState().preferences?.analytics_install_id ?? null;
 }
 
 /** The events `captureAnalyticsEvent` accepts, each with the caller properties it keeps. */

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeHost, settle, type FakeHost } from './testing/fake-host';
-import { loadServices, type Services } from './testing/services';
+import { loadServices, type Services } from '../diagnostics/testing/services';
 import { retryDelayMs } from './outbox';
 import { SendError, toSendError } from './send-error';
 

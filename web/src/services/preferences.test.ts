@@ -43,9 +43,9 @@ beforeEach(async () => {
 });
 
 async function hydrated() {
-  await store.usePreferencesStore.getState().hydrate();
+  await store.preferencesStore.getState().hydrate();
   writes = [];
-  return store.usePreferencesStore.getState();
+  return store.preferencesStore.getState();
 }
 
 describe('the preferences row', () => {
@@ -103,7 +103,7 @@ describe('the preferences row', () => {
 
   it('is not inserted again when it exists', async () => {
     await hydrated();
-    await store.usePreferencesStore.getState().hydrate();
+    await store.preferencesStore.getState().hydrate();
     expect(writes).toEqual([]);
   });
 });
@@ -146,10 +146,10 @@ describe('writes', () => {
     ['analytics_install_id', null, true],
   ])('%s = %j is %s', async (key, value, accepted) => {
     await hydrated();
-    const write = store.usePreferencesStore.getState().updatePreference(key as never, value as never);
+    const write = store.preferencesStore.getState().updatePreference(key as never, value as never);
     if (accepted) {
       await write;
-      expect(store.usePreferencesStore.getState().preferences?.[key as 'theme']).toBe(value);
+      expect(store.preferencesStore.getState().preferences?.[key as 'theme']).toBe(value);
       expect(writes).toEqual([{ operation: 'preferences.update_user_preferences', params: [value], identifiers: { key } }]);
     } else {
       await expect(write).rejects.toThrow(`Invalid value for preference ${key}`);
@@ -159,7 +159,7 @@ describe('writes', () => {
 
   it('refuses a column it may not write before touching the database', async () => {
     await hydrated();
-    await expect(store.usePreferencesStore.getState().updatePreference('last_sidebar_selection' as never, 'x' as never)).rejects.toThrow(
+    await expect(store.preferencesStore.getState().updatePreference('last_sidebar_selection' as never, 'x' as never)).rejects.toThrow(
       'Unknown preference field: last_sidebar_selection',
     );
     await expect(prefs.updateUserPreferences({ theme: 'dark', updated_at: 'now' } as never)).rejects.toThrow(
@@ -174,13 +174,13 @@ describe('writes', () => {
       'Invalid value for preference font_size',
     );
     expect(writes).toEqual([]);
-    expect(store.usePreferencesStore.getState().preferences?.theme).toBe('system');
+    expect(store.preferencesStore.getState().preferences?.theme).toBe('system');
 
     await before.updatePreferences({ font_size: 'large', theme: 'dark' });
     expect(writes).toEqual([
       { operation: 'preferences.update_user_preferences_2', params: ['large', 'dark'], identifiers: { set_clause: 'font_size,theme' } },
     ]);
-    expect(store.usePreferencesStore.getState().preferences).toMatchObject({ font_size: 'large', theme: 'dark' });
+    expect(store.preferencesStore.getState().preferences).toMatchObject({ font_size: 'large', theme: 'dark' });
   });
 
   it('makes no write for no fields and still reloads the row', async () => {
@@ -189,7 +189,7 @@ describe('writes', () => {
     writes = [];
     await state.updatePreferences({});
     expect(writes).toEqual([]);
-    expect(store.usePreferencesStore.getState().preferences?.theme).toBe('dark');
+    expect(store.preferencesStore.getState().preferences?.theme).toBe('dark');
   });
 
   it('resets a section in one statement and leaves the other columns alone', async () => {
@@ -204,7 +204,7 @@ describe('writes', () => {
         identifiers: { set_clause: 'show_energy,stretch_count_threshold,stretch_time_threshold,time_increment_minutes' },
       },
     ]);
-    expect(store.usePreferencesStore.getState().preferences).toMatchObject({
+    expect(store.preferencesStore.getState().preferences).toMatchObject({
       show_energy: 1,
       stretch_count_threshold: 5,
       theme: 'dark',
@@ -228,13 +228,13 @@ describe('writes', () => {
     const loaded = state.preferences;
     db.execute = () => Promise.reject('database is locked');
     await expect(state.updatePreference('theme', 'dark')).rejects.toBe('database is locked');
-    expect(store.usePreferencesStore.getState().preferences).toBe(loaded);
+    expect(store.preferencesStore.getState().preferences).toBe(loaded);
   });
 
   it('leaves hydrated false when hydrate fails', async () => {
     db.select = () => Promise.reject('no such table: user_preferences');
-    await expect(store.usePreferencesStore.getState().hydrate()).rejects.toBe('no such table: user_preferences');
-    expect(store.usePreferencesStore.getState()).toMatchObject({ hydrated: false, preferences: null });
+    await expect(store.preferencesStore.getState().hydrate()).rejects.toBe('no such table: user_preferences');
+    expect(store.preferencesStore.getState()).toMatchObject({ hydrated: false, preferences: null });
   });
 });
 
@@ -246,7 +246,7 @@ describe('the shell adapter', () => {
     await expect(shell.updatePreference('theme', 'dark')).rejects.toThrow(`${shell.PREFERENCES_NOT_CONNECTED}: theme was not saved`);
     expect(writes).toEqual([]);
 
-    store.connectShellPreferences();
+    shell.connectPreferences(store.preferencesStore, store.writeShellPreference);
     await shell.updatePreference('theme', 'dark');
     expect(writes).toEqual([{ operation: 'preferences.update_user_preferences', params: ['dark'], identifiers: { key: 'theme' } }]);
     expect(shell.currentThemePreference()).toBe('dark');
@@ -260,12 +260,12 @@ describe('selector hooks, read through the shell from this store', () => {
 
   beforeEach(async () => {
     shell = await import('../shell/preferences');
-    store.connectShellPreferences();
+    shell.connectPreferences(store.preferencesStore, store.writeShellPreference);
   });
 
   function set(row: Record<string, unknown> | null): void {
     act(() => {
-      store.usePreferencesStore.setState({ preferences: row as never });
+      store.preferencesStore.setState({ preferences: row as never });
     });
   }
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { redactMessage, redactStack, keepScalarState } from './redaction';
 import { createFakeHost, settle, type FakeHost } from './testing/fake-host';
-import { loadServices, type Services } from './testing/services';
+import { loadServices, type Services } from '../diagnostics/testing/services';
 import type { DiagnosticLogEntry } from './diagnostic-log';
 
 const START = '2026-01-02T03:04:05.678Z';

@@ -1,5 +1,4 @@
-import { create } from 'zustand';
-import { connectPreferences } from '../shell/preferences';
+import { createStore } from 'zustand/vanilla';
 import { recordAction } from './action-trail';
 import {
   ensureUserPreferencesRow,
@@ -27,7 +26,7 @@ interface PreferencesState {
  * The loaded settings row. Every action writes first and then reads the row back, so the
  * store never shows a value the database refused.
  */
-export const usePreferencesStore = create<PreferencesState>()((set) => ({
+export const preferencesStore = createStore<PreferencesState>()((set) => ({
   preferences: null,
   hydrated: false,
   async hydrate() {
@@ -50,10 +49,7 @@ export const usePreferencesStore = create<PreferencesState>()((set) => ({
   },
 }));
 
-/**
- * Makes the screens read the row through the selectors of shell/preferences and write through
- * this store. Returns the disconnect.
- */
-export function connectShellPreferences(): () => void {
-  return connectPreferences(usePreferencesStore, (key, value) => usePreferencesStore.getState().updatePreference(key, value as never));
+/** The write the screens' preference selectors make, for the composition root to connect them. */
+export function writeShellPreference(key: string, value: string | number): Promise<void> {
+  return preferencesStore.getState().updatePreference(key as PreferenceField, value as never);
 }
