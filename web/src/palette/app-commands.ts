@@ -8,24 +8,29 @@ import { useShortcutHelpStore } from '../shell/layout/shortcut-help-store';
 import { useSidebarControl } from '../shell/layout/sidebar-provider';
 import { navigateBack, navigateForward, navigateTo } from '../shell/navigation/navigation-store';
 import { announce } from '../shell/notices/announce';
+import { SHORTCUTS, type ShortcutId } from '../shell/shortcuts';
 import { clearCommands, registerCommand, runCommand, type PaletteCommand } from './command-registry';
 import { createLayoutKeyHandler, undoRedoCommandFor } from './global-keys';
 import { openCommandPalette } from './palette-store';
 import { focusNextRegion } from './regions';
 
+function command(id: ShortcutId, rest: Omit<PaletteCommand, 'id' | 'shortcut'>): PaletteCommand {
+  return { id, shortcut: SHORTCUTS[id].keys, ...rest };
+}
+
 function appCommands(toggleSidebar: () => void): PaletteCommand[] {
   return [
-    { id: 'nav-daily', label: 'Open Daily View', shortcut: ['G', 'D'], group: 'navigation', keywords: ['home', 'today'], action: () => navigateTo('daily') },
-    { id: 'nav-inbox', label: 'Open Inbox', shortcut: ['G', 'I'], group: 'navigation', keywords: ['inbox'], action: () => navigateTo('inbox') },
-    { id: 'nav-settings', label: 'Open Settings', shortcut: ['G', 'S'], group: 'navigation', keywords: ['preferences', 'config'], action: () => navigateTo('settings') },
-    { id: 'action-palette', label: 'Command Palette', shortcut: ['Ctrl', 'K'], group: 'actions', action: openCommandPalette },
-    { id: 'action-sidebar', label: 'Toggle Sidebar', shortcut: ['Ctrl', 'B'], group: 'actions', action: toggleSidebar },
-    { id: 'action-undo', label: 'Undo', shortcut: ['Ctrl', 'Z'], group: 'actions', action: () => void undoStore.undo() },
-    { id: 'action-redo', label: 'Redo', shortcut: ['Ctrl', 'Y'], group: 'actions', action: () => void undoStore.redo() },
-    { id: 'action-search', label: 'Search', shortcut: ['/'], group: 'actions', keywords: ['find'], action: openCommandPalette },
-    { id: 'action-help', label: 'Help / Shortcuts', shortcut: ['?'], group: 'actions', keywords: ['keyboard', 'shortcuts'], action: () => useShortcutHelpStore.getState().setOpen(true) },
-    { id: 'nav-tags', label: 'Open Tags', shortcut: ['G', 'T'], group: 'navigation', keywords: ['tags', 'filter'], action: () => navigateTo('tag-management') },
-    { id: 'action-report-bug', label: 'Report a bug', shortcut: ['Ctrl', 'Shift', 'B'], group: 'actions', keywords: ['bug', 'report', 'feedback', 'issue'], when: () => true, action: () => openComposer() },
+    command('nav-daily', { label: 'Open Daily View', group: 'navigation', keywords: ['home', 'today'], action: () => navigateTo('daily') }),
+    command('nav-inbox', { label: 'Open Inbox', group: 'navigation', keywords: ['inbox'], action: () => navigateTo('inbox') }),
+    command('nav-settings', { label: 'Open Settings', group: 'navigation', keywords: ['preferences', 'config'], action: () => navigateTo('settings') }),
+    command('action-palette', { label: 'Command Palette', group: 'actions', action: openCommandPalette }),
+    command('action-sidebar', { label: 'Toggle Sidebar', group: 'actions', action: toggleSidebar }),
+    command('action-undo', { label: 'Undo', group: 'actions', action: () => void undoStore.undo() }),
+    command('action-redo', { label: 'Redo', group: 'actions', action: () => void undoStore.redo() }),
+    command('action-search', { label: 'Search', group: 'actions', keywords: ['find'], action: openCommandPalette }),
+    command('action-help', { label: 'Help / Shortcuts', group: 'actions', keywords: ['keyboard', 'shortcuts'], action: () => useShortcutHelpStore.getState().setOpen(true) }),
+    command('nav-tags', { label: 'Open Tags', group: 'navigation', keywords: ['tags', 'filter'], action: () => navigateTo('tag-management') }),
+    command('action-report-bug', { label: 'Report a bug', group: 'actions', keywords: ['bug', 'report', 'feedback', 'issue'], when: () => true, action: () => openComposer() }),
   ];
 }
 

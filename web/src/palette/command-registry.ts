@@ -1,7 +1,9 @@
 /**
- * The one list of user intents. The palette shows it and the global keys run its entries, so a
- * command and its key can never drift apart.
+ * The commands the palette offers and the keys run. A command's keys come from the shortcut
+ * table; the registry refuses a second command under the same id or the same keys.
  */
+import { shortcutText } from '../shell/shortcuts';
+
 export type PaletteGroup = 'navigation' | 'actions' | 'settings';
 
 export interface PaletteCommand {
@@ -19,7 +21,10 @@ export interface PaletteCommand {
 const registry = new Map<string, PaletteCommand>();
 
 export function registerCommand(command: PaletteCommand): void {
-  if (registry.has(command.id)) console.warn(`Command "${command.id}" registered twice — overwriting`);
+  if (registry.has(command.id)) throw new Error(`Command "${command.id}" is registered twice`);
+  const keys = shortcutText(command.shortcut);
+  const clash = keys === '' ? undefined : [...registry.values()].find((other) => shortcutText(other.shortcut) === keys);
+  if (clash) throw new Error(`Commands "${clash.id}" and "${command.id}" are both bound to ${keys}`);
   registry.set(command.id, command);
 }
 
@@ -41,12 +46,4 @@ export function runCommand(id: string): boolean {
   if (!command || !isAvailable(command)) return false;
   command.action();
   return true;
-}
-
-/** The command bound to "G" then a letter, if one is registered. */
-export function goToCommandFor(letter: string): PaletteCommand | undefined {
-  const wanted = letter.toUpperCase();
-  return getAvailableCommands().find(
-    (command) => command.shortcut.length === 2 && command.shortcut[0] === 'G' && command.shortcut[1] === wanted,
-  );
 }

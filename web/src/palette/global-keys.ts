@@ -1,4 +1,5 @@
-import { goToCommandFor, runCommand } from './command-registry';
+import { keyCombinations, shortcutEntries, type ShortcutId, type StepsAside } from '../shell/shortcuts';
+import { runCommand } from './command-registry';
 import { isEditableRichText, isInTreeRowOrColumnHeader, isTextEntry } from './key-targets';
 
 export const GO_TO_WINDOW_MS = 1000;
@@ -19,15 +20,45 @@ const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'A
 
 const ctrl = (event: KeyInput) => event.ctrlKey || event.metaKey;
 const plain = (event: KeyInput) => !event.ctrlKey && !event.metaKey && !event.altKey;
-const letter = (event: KeyInput) => event.key.toLowerCase();
+
+// Key caps whose event key differs from the cap.
+const EVENT_KEYS: Readonly<Record<string, string>> = { Left: 'ArrowLeft', Right: 'ArrowRight', Space: ' ' };
+
+/**
+ * Whether the event presses these keys. Ctrl also accepts Meta and letters match in either case;
+ * Shift counts only beside Ctrl or Alt, since on its own it only picks a character.
+ */
+export function presses(event: KeyInput, keys: readonly string[]): boolean {
+  const main = keys.at(-1) ?? '';
+  const withCtrl = keys.includes('Ctrl');
+  const withAlt = keys.includes('Alt');
+  if (ctrl(event) !== withCtrl || event.altKey !== withAlt) return false;
+  if ((withCtrl || withAlt) && event.shiftKey !== keys.includes('Shift')) return false;
+  if (main === '\\') return event.key === '\\' || event.code === 'Backslash';
+  return event.key.toLowerCase() === (EVENT_KEYS[main] ?? main).toLowerCase();
+}
+
+function stepsAside(rule: StepsAside, target: EventTarget | null): boolean {
+  if (rule === 'never') return false;
+  if (rule === 'rich-text') return isEditableRichText(target);
+  if (rule === 'text-entry-or-tree-row' && isInTreeRowOrColumnHeader(target)) return true;
+  return isTextEntry(target);
+}
+
+const goToKeys = (keys: readonly string[]) => keys.length === 2 && keys[0] === 'G';
+
+/** The shortcut the event presses among those of one owner, skipping go-to sequences. */
+function pressedShortcut(event: KeyInput, owner: 'program' | 'layout') {
+  return shortcutEntries.find(
+    ([, shortcut]) => shortcut.owner === owner && !goToKeys(shortcut.keys) && keyCombinations(shortcut).some((keys) => presses(event, keys)),
+  );
+}
 
 /** Undo and redo belong to the text while the user types, so they step aside in any text entry. */
 export function undoRedoCommandFor(event: KeyInput): string | null {
-  if (!ctrl(event) || event.altKey || isTextEntry(event.target)) return null;
-  const key = letter(event);
-  if (key === 'z') return event.shiftKey ? 'action-redo' : 'action-undo';
-  if (key === 'y' && !event.shiftKey) return 'action-redo';
-  return null;
+  const [id, shortcut] = pressedShortcut(event, 'program') ?? [];
+  if (!id || !shortcut || stepsAside(shortcut.stepsAside, event.target)) return null;
+  return id;
 }
 
 /**
@@ -37,56 +68,42 @@ export function undoRedoCommandFor(event: KeyInput): string | null {
 export function createLayoutKeyHandler(actions: LayoutKeyActions) {
   let armedUntil = 0;
 
+  const ownActions: Partial<Record<ShortcutId, () => boolean>> = {
+    'focus-new-task': () => actions.focusNewTask(),
+    'toggle-detail-panel': () => {
+      if (!actions.isCompact()) actions.togglePanel();
+      return true;
+    },
+    'navigate-back': () => (actions.navigateBack(), true),
+    'navigate-forward': () => (actions.navigateForward(), true),
+    'next-region': () => (actions.focusNextRegion(), true),
+  };
+
+  function goTo(event: KeyInput): boolean {
+    const wanted = event.key.toUpperCase();
+    const entry = shortcutEntries.find(([, shortcut]) => goToKeys(shortcut.keys) && shortcut.keys[1] === wanted);
+    return entry !== undefined && runCommand(entry[0]);
+  }
+
   /** True when the key was handled, so its default action is to be suppressed. */
   function handle(event: KeyInput, now: number): boolean {
     if (MODIFIER_KEYS.has(event.key)) return false;
     const typing = isTextEntry(event.target);
-    const rich = isEditableRichText(event.target);
     const armed = armedUntil > now;
     armedUntil = 0;
-    if (armed && plain(event) && !typing) {
-      const command = goToCommandFor(event.key);
-      if (command) {
-        command.action();
-        return true;
-      }
+    if (armed && plain(event) && !typing && goTo(event)) return true;
+
+    const pressed = pressedShortcut(event, 'layout');
+    if (pressed) {
+      const [id, shortcut] = pressed;
+      if (stepsAside(shortcut.stepsAside, event.target)) return false;
+      return ownActions[id]?.() ?? runCommand(id);
     }
 
-    if (ctrl(event) && !event.altKey) {
-      const key = letter(event);
-      if (key === 'k' && !event.shiftKey) return !rich && runCommand('action-palette');
-      if (key === 'b' && event.shiftKey) return !typing && runCommand('action-report-bug');
-      if (key === 'b') return !rich && runCommand('action-sidebar');
-      if (event.key === '\\' || event.code === 'Backslash') {
-        if (rich) return false;
-        if (!actions.isCompact()) actions.togglePanel();
-        return true;
-      }
-      return false;
-    }
-
-    if (event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey) {
-      if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return false;
-      if (typing || isInTreeRowOrColumnHeader(event.target)) return false;
-      if (event.key === 'ArrowLeft') actions.navigateBack();
-      else actions.navigateForward();
-      return true;
-    }
-
-    if (event.key === 'F6') {
-      actions.focusNextRegion();
-      return true;
-    }
-
-    if (!plain(event) || typing) return false;
-    if (event.key === '/') return runCommand('action-search');
-    if (event.key === '?') return runCommand('action-help');
-    const key = letter(event);
-    if (key === 'g') {
+    if (plain(event) && !typing && event.key.toLowerCase() === 'g') {
       armedUntil = now + GO_TO_WINDOW_MS;
       return true;
     }
-    if (key === 'n' || key === 'q') return actions.focusNewTask();
     return false;
   }
 

@@ -1,17 +1,12 @@
 import { useRef } from 'react';
 import { Dialog, DialogContent, DialogTitle } from '../kit/Dialog';
+import { shortcutEntries, shortcutText } from '../shortcuts';
 import { useShortcutHelpStore } from './shortcut-help-store';
 
-const SHORTCUTS: ReadonlyArray<readonly [string, string]> = [
+// The quick-add box is a way of typing, not a key of its own.
+const KEY_ROWS: ReadonlyArray<readonly [string, string]> = [
   ['New task', 'Type in the input, Enter'],
-  ['Edit field', 'F2'],
-  ['Cycle value', 'Space'],
-  ['Clear field', 'Delete'],
-  ['Undo', 'Ctrl+Z'],
-  ['Redo', 'Ctrl+Y'],
-  ['Search', 'Ctrl+K'],
-  ['Toggle sidebar', 'Ctrl+B'],
-  ['Switch regions', 'F6'],
+  ...shortcutEntries.flatMap(([, shortcut]) => (shortcut.help ? [[shortcut.help, shortcutText(shortcut.keys)] as const] : [])),
 ];
 
 const FEATURES: readonly string[] = [
@@ -44,7 +39,7 @@ export function ShortcutHelpDialog() {
             Keyboard shortcuts
           </h3>
           <dl className="shortcut-help-list">
-            {SHORTCUTS.map(([term, keys]) => (
+            {KEY_ROWS.map(([term, keys]) => (
               <div key={term} className="shortcut-help-row">
                 <dt className="body-primary">{term}</dt>
                 <dd className="body">
