@@ -28,7 +28,7 @@ if [[ -f web/package.json ]]; then
   echo "== interface lint (eslint)"
   (cd web && npm run --silent lint) || status=1
   echo "== interface tests (vitest)"
-  (cd web && KESTROW_COMMAND_RUNNER="$root/$build/command-runner" npm run --silent test) || status=1
+  (cd web && KESTROW_HOST_SUITES=required KESTROW_COMMAND_RUNNER="$root/$build/command-runner" npm run --silent test) || status=1
   echo "== interface in a browser (playwright)"
   # The desktop flows drive the interface in Chromium over the command runner and the probe stubs.
   (cd web && KESTROW_BUILD_DIR="$root/$build" KESTROW_COMMAND_RUNNER="$root/$build/command-runner" npm run --silent e2e) || status=1

@@ -1,5 +1,6 @@
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
+import { ESLint } from 'eslint';
 import { describe, expect, it } from 'vitest';
 import ranks from '../folder-ranks.json';
 
@@ -13,39 +14,51 @@ function sourceFiles(folder: string): string[] {
   });
 }
 
-// Static imports and re-exports, type-only ones included; `import()` loads on demand and is left out.
-const importPattern = /^\s*(?:import|export)\s(?:[^;]*?\sfrom\s+)?['"]([^'"]+)['"]/gm;
+// Static imports and re-exports, type-only ones included.
+const staticImport = /^\s*(?:import|export)\s(?:[^;]*?\sfrom\s+)?['"]([^'"]+)['"]/gm;
+// `import('…')`, as a call that loads on demand or in a type position.
+const importCall = /\bimport\s*\(\s*['"]([^'"]+)['"]\s*\)/g;
 
 function resolve(from: string, specifier: string): string | null {
   if (!specifier.startsWith('.')) return null;
   const base = path.resolve(path.dirname(from), specifier);
-  for (const candidate of [base, `${base}.ts`, `${base}.tsx`, path.join(base, 'index.ts'), path.join(base, 'index.tsx')]) {
+  // A `.js` path names the TypeScript file it is compiled from.
+  const stem = base.replace(/\.jsx?$/, '');
+  for (const candidate of [base, `${stem}.ts`, `${stem}.tsx`, path.join(base, 'index.ts'), path.join(base, 'index.tsx')]) {
     if (/\.tsx?$/.test(candidate) && existsSync(candidate) && statSync(candidate).isFile()) return candidate;
   }
   return null;
 }
 
-const specifiersOf = (file: string) => [...readFileSync(file, 'utf8').matchAll(importPattern)].map((match) => match[1] ?? '');
+const specifiersIn = (source: string) => [...source.matchAll(staticImport), ...source.matchAll(importCall)].map((match) => match[1] ?? '');
 
-function importGraph(): Map<string, string[]> {
-  const graph = new Map<string, string[]>();
-  for (const file of sourceFiles(root)) {
-    const targets = specifiersOf(file)
-      .map((specifier) => resolve(file, specifier))
-      .filter((target): target is string => target !== null);
-    graph.set(file, targets);
-  }
-  return graph;
+interface Module {
+  /** Everything it imports, as written. */
+  specifiers: string[];
+  /** The files of this tree among them. */
+  targets: string[];
 }
 
-function findCycles(graph: Map<string, string[]>): string[][] {
+type Graph = Map<string, Module>;
+
+function moduleOf(file: string, source: string): Module {
+  const specifiers = specifiersIn(source);
+  const targets = specifiers.map((specifier) => resolve(file, specifier)).filter((target): target is string => target !== null);
+  return { specifiers, targets };
+}
+
+function importGraph(): Graph {
+  return new Map(sourceFiles(root).map((file) => [file, moduleOf(file, readFileSync(file, 'utf8'))]));
+}
+
+function findCycles(graph: Graph): string[][] {
   const cycles: string[][] = [];
   const state = new Map<string, 'open' | 'done'>();
   const trail: string[] = [];
   const visit = (file: string) => {
     state.set(file, 'open');
     trail.push(file);
-    for (const next of graph.get(file) ?? []) {
+    for (const next of graph.get(file)?.targets ?? []) {
       if (state.get(next) === 'open') cycles.push([...trail.slice(trail.indexOf(next)), next]);
       else if (!state.has(next)) visit(next);
     }
@@ -70,18 +83,18 @@ function rankOf(folder: string): number {
   return folder === '' ? FOLDER_RANKS.length : FOLDER_RANKS.indexOf(folder);
 }
 
-function importsOf(graph: Map<string, string[]>, test: (file: string) => boolean): [string, string][] {
-  return [...graph].filter(([file]) => test(file)).flatMap(([file, targets]) => targets.map((t): [string, string] => [file, t]));
+function importsOf(graph: Graph, test: (file: string) => boolean): [string, string][] {
+  return [...graph].filter(([file]) => test(file)).flatMap(([file, { targets }]) => targets.map((t): [string, string] => [file, t]));
 }
 
 const edgeText = ([from, to]: [string, string]) => `${relative(from)} -> ${relative(to)}`;
 
 /** Every file reached from the given ones, each with the file that first imported it. */
-function reachedFrom(graph: Map<string, string[]>, starts: string[]): Map<string, string> {
+function reachedFrom(graph: Graph, starts: string[]): Map<string, string> {
   const reached = new Map<string, string>();
   const queue = [...starts];
   for (let file = queue.shift(); file !== undefined; file = queue.shift()) {
-    for (const next of graph.get(file) ?? []) {
+    for (const next of graph.get(file)?.targets ?? []) {
       if (starts.includes(next) || reached.has(next)) continue;
       reached.set(next, file);
       queue.push(next);
@@ -94,11 +107,35 @@ function reachedFrom(graph: Map<string, string[]>, starts: string[]): Map<string
 const reactBound = (specifier: string) =>
   /^(react|react-dom)(\/|$)/.test(specifier) || (/^zustand(\/|$)/.test(specifier) && specifier !== 'zustand/vanilla');
 
+const upwardImports = (graph: Graph) =>
+  importsOf(graph, () => true)
+    .filter(([from, to]) => rankOf(folderOf(to)) > rankOf(folderOf(from)))
+    .map(edgeText);
+
+// Everything the domain may load: its own files and those of the folders ranked below it.
+const domainFloor = (graph: Graph) => [...graph.keys()].filter((file) => rankOf(folderOf(file)) <= rankOf('domain'));
+
+function reactBoundImports(graph: Graph): string[] {
+  const starts = domainFloor(graph);
+  return [...starts, ...reachedFrom(graph, starts).keys()].flatMap((file) =>
+    (graph.get(file)?.specifiers ?? []).filter(reactBound).map((specifier) => `${relative(file)} -> ${specifier}`),
+  );
+}
+
+function uiReachedFromDomain(graph: Graph): string[] {
+  const domainFiles = [...graph.keys()].filter((file) => relative(file).startsWith(`domain${path.sep}`));
+  const ui = (file: string) => file.endsWith('.tsx') || rankOf(folderOf(file)) > rankOf('domain');
+  return [...reachedFrom(graph, domainFiles)].filter(([file]) => ui(file)).map(([file, via]) => `${relative(via)} -> ${relative(file)}`);
+}
+
 describe('module imports', () => {
   const graph = importGraph();
 
-  it('sees the modules and their imports', () => {
-    expect(graph.get(path.join(root, 'shell/layout/AppLayout.tsx'))).toContain(path.join(root, 'shell/layout/panel-store.ts'));
+  it('sees the modules and their imports, loaded on demand and in type positions too', () => {
+    const targets = (file: string) => graph.get(path.join(root, file))?.targets;
+    expect(targets('shell/layout/AppLayout.tsx')).toContain(path.join(root, 'shell/layout/panel-store.ts'));
+    expect(targets('data/database.ts')).toContain(path.join(root, 'data/browser-db/web-database.ts'));
+    expect(targets('notes/note-fields-code.ts')).toContain(path.join(root, 'notes/NoteFields.tsx'));
   });
 
   it('run one way, with no circle', () => {
@@ -111,25 +148,35 @@ describe('module imports', () => {
   });
 
   it('never go up a rank', () => {
-    const upward = importsOf(graph, () => true).filter(([from, to]) => rankOf(folderOf(to)) > rankOf(folderOf(from)));
-    expect(upward.map(edgeText)).toEqual([]);
+    expect(upwardImports(graph)).toEqual([]);
   });
 
-  it('keep the domain and all it loads clear of React and its bindings', () => {
-    const domainFiles = [...graph.keys()].filter((file) => relative(file).startsWith(`domain${path.sep}`));
-    const loaded = [...domainFiles, ...reachedFrom(graph, domainFiles).keys()];
-    const bound = loaded.flatMap((file) =>
-      specifiersOf(file)
-        .filter(reactBound)
-        .map((specifier) => `${relative(file)} -> ${specifier}`),
-    );
-    expect(bound).toEqual([]);
+  it('keep the domain and all it may load clear of React and its bindings', () => {
+    expect(reactBoundImports(graph)).toEqual([]);
   });
 
   it('let the domain reach no screen or piece of the UI frame through what it imports', () => {
-    const domainFiles = [...graph.keys()].filter((file) => relative(file).startsWith(`domain${path.sep}`));
-    const ui = (file: string) => file.endsWith('.tsx') || rankOf(folderOf(file)) > rankOf('domain');
-    const reached = [...reachedFrom(graph, domainFiles)].filter(([file]) => ui(file));
-    expect(reached.map(([file, via]) => `${relative(via)} -> ${relative(file)}`)).toEqual([]);
+    expect(uiReachedFromDomain(graph)).toEqual([]);
+  });
+});
+
+describe('a planted import', () => {
+  const graph = importGraph();
+  const linter = new ESLint({ cwd: path.dirname(root) });
+
+  it.each([
+    ['a screen', 'domain', "import { SettingsScreen } from '../settings/SettingsScreen';", 'domain/planted.ts -> settings/SettingsScreen.tsx'],
+    ['a screen with a .js path', 'domain', "export { SettingsScreen } from '../settings/SettingsScreen.js';", 'domain/planted.ts -> settings/SettingsScreen.tsx'],
+    ['a screen loaded on demand', 'domain', "export const load = () => import('../workspace/daily/DailyView');", 'domain/planted.ts -> workspace/daily/DailyView.tsx'],
+    ['a type in the type position', 'domain', "export type Props = import('../settings/SettingsScreen').SettingsScreenProps;", 'domain/planted.ts -> settings/SettingsScreen.tsx'],
+    ["zustand's React binding", 'domain', "import { create } from 'zustand';\nexport const make = create;", 'domain/planted.ts -> zustand'],
+    ["zustand's React binding in a service", 'services', "import { create } from 'zustand';\nexport const make = create;", 'services/planted.ts -> zustand'],
+    ['React in a service', 'services', "export const load = () => import('react');", 'services/planted.ts -> react'],
+  ])('of %s into %s fails the graph and the lint', async (_name, folder, source, edge) => {
+    const file = path.join(root, folder, 'planted.ts');
+    const planted: Graph = new Map([...graph, [file, moduleOf(file, source)]]);
+    expect([...upwardImports(planted), ...reactBoundImports(planted)]).toContain(edge);
+    const [result] = await linter.lintText(source, { filePath: file });
+    expect(result?.messages.filter((message) => message.ruleId === 'kestrow/layers')).toHaveLength(1);
   });
 });
