@@ -22,12 +22,13 @@ declare global {
 
 // Loaded only in the desktop runs.
 async function startLikeTheBoot(): Promise<DesktopTestHooks> {
-  const [{ AiAccessSection }, { initDatabase }, { runMigrations }, diagnostics, errors, store] =
+  const [{ AiAccessSection }, { initDatabase }, { runMigrations }, { initDiagnostics }, { DiagnosticsPanel }, errors, store] =
     await Promise.all([
-      import('../../src/ai-access'),
+      import('../../src/ai-access/AiAccessSection'),
       import('../../src/data'),
       import('../../src/data/migrations'),
-      import('../../src/diagnostics'),
+      import('../../src/diagnostics/init'),
+      import('../../src/diagnostics/DiagnosticsPanel'),
       import('../../src/diagnostics/error-capture'),
       import('../../src/services/preferences-store'),
     ]);
@@ -39,7 +40,7 @@ async function startLikeTheBoot(): Promise<DesktopTestHooks> {
     cleanupOldBackups: () => Promise.resolve({ deleted: [] }),
   });
   await store.preferencesStore.getState().hydrate();
-  await diagnostics.initDiagnostics();
+  await initDiagnostics();
 
   function SettingsSections() {
     return (
@@ -65,7 +66,7 @@ async function startLikeTheBoot(): Promise<DesktopTestHooks> {
         <section aria-labelledby="e2e-diagnostics-title">
           <h2 id="e2e-diagnostics-title">Diagnostics</h2>
           <p>Errors captured this session, and an export of the full diagnostic log.</p>
-          <diagnostics.DiagnosticsPanel />
+          <DiagnosticsPanel />
         </section>
         <section aria-labelledby="e2e-ai-title">
           <h2 id="e2e-ai-title">AI access</h2>

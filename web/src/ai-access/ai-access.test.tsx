@@ -7,7 +7,7 @@ import { loadServices, type Services } from '../diagnostics/testing/services';
 
 let host: FakeHost;
 let s: Services;
-let ai: typeof import('./index');
+let ai: typeof import('./AiAccessSection') & typeof import('./AiAccessSettings') & typeof import('./AiAccessSetupHelp') & typeof import('./ai-access-texts');
 let toasts: typeof import('../shell/notices/toast-store');
 let row: Record<string, unknown>;
 
@@ -29,7 +29,7 @@ async function start(options: { platform?: string; status?: unknown; startComman
     },
     close: () => Promise.resolve(),
   });
-  ai = await import('./index');
+  ai = { ...(await import('./AiAccessSection')), ...(await import('./AiAccessSettings')), ...(await import('./AiAccessSetupHelp')), ...(await import('./ai-access-texts')) };
   toasts = await import('../shell/notices/toast-store');
   await s.store.preferencesStore.getState().hydrate().catch(() => {});
 }

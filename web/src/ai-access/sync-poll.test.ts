@@ -8,6 +8,7 @@ import {
   createGestureHold,
   drainFrom,
   pauseSyncPoll,
+  readPendingExternalUndoRows,
   resumeSyncPoll,
   startSyncPoll,
   type PendingExternalUndoRow,
@@ -227,6 +228,22 @@ describe('draining the pending rows', () => {
     const [first, second] = await Promise.all([drainFrom(db, false), drainFrom(db, false)]);
     expect([first.drainedCount, second.drainedCount]).toEqual([1, 0]);
     expect(pushedIds()).toEqual(['a']);
+  });
+
+  // The plain reader, for a caller that wants the entries without draining them into the undo stack.
+  it('reads the pending rows as entries, leaving them unless told to remove exactly those it read', async () => {
+    const { db, state } = fakeDatabase();
+    state.pending = [row('a')];
+    const entries = await readPendingExternalUndoRows(db);
+    expect(entries).toMatchObject([{ id: 'a', label: 'change a', timestamp: new Date('2026-03-03 09:05:07').getTime(), entityId: 'task-a' }]);
+    expect(state.pending).toHaveLength(1);
+    state.onPendingRead = () => {
+      state.onPendingRead = () => {};
+      state.pending.push(row('late'));
+    };
+    expect((await readPendingExternalUndoRows(db, { andDelete: true })).map((entry) => entry.id)).toEqual(['a']);
+    expect(state.pending.map((r) => r.id)).toEqual(['late']);
+    expect(pushed()).toEqual([]);
   });
 
   it('keeps the rows when their removal fails, so the next tick tries again', async () => {

@@ -2,8 +2,6 @@
 
 export type BackupKind = 'auto' | 'manual' | 'pre-migrate' | 'pre-update' | 'pre-restore';
 
-export const BACKUP_KINDS: readonly BackupKind[] = ['auto', 'manual', 'pre-migrate', 'pre-update', 'pre-restore'];
-
 export interface BackupOptions {
   label?: string;
   seq?: string;

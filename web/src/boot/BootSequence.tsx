@@ -26,6 +26,7 @@ import { ChannelDriftScreen } from './ChannelDriftScreen';
 import type { App } from './app';
 import type { UpdateCycle } from './neighbours';
 import type { RecoveryMode } from '../recovery/recovery-mode';
+import { skipsSafetyBackup } from '../recovery/recovery-policy';
 import {
   RESTORE_ERROR_KEY,
   RESTORE_SUCCESS_KEY,
@@ -153,7 +154,7 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
       const result = await neighbours.runRestore(sourcePath, {
         platform: getBackupPlatform(),
         knownMigrations: MIGRATIONS.map((migration) => migration.name),
-        skipSafetyBackup: mode.kind === 'corruption',
+        skipSafetyBackup: skipsSafetyBackup(mode),
         confirmationToken,
         closeLiveDb: closeDatabaseIfOpen,
       });

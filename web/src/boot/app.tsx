@@ -8,7 +8,7 @@ import { isDesktopShell } from '../bridge/invoke';
 import { restoreErrorMessage, runRestore, runStartFresh } from '../backup/restore-flow';
 import { BackupsSection } from '../backup-settings/BackupsSection';
 import { DeleteAllDataDialog } from '../backup-settings/DeleteAllDataDialog';
-import { BugButton } from '../diagnostics/BugButton';
+import { BugReportButton } from '../diagnostics/BugButton';
 import { BugComposerHost } from '../diagnostics/BugComposerHost';
 import { CrashBanner } from '../diagnostics/CrashBanner';
 import { recordAction, type ActionTrailLabel } from '../services/action-trail';
@@ -177,7 +177,7 @@ export function createApp({ desktop = isDesktopShell(), readers = reportReaders 
       paletteButton: HeaderPaletteButton,
       commandPalette: PaletteHost,
       planningSheet: PlanningSheet,
-      bugReportButton: BugButton,
+      bugReportButton: BugReportButton,
       crashBanner: CrashBanner,
       bugComposerHost: ComposerHost,
     },

@@ -10,7 +10,7 @@ import type { TimeGapResult } from '../shell/navigation/time-gap-store';
 import { hostErrorMessage } from '../bridge/host-error';
 import { compareChannels } from './channel';
 import type { MarkerVerdict, ParsedMarker } from './neighbours';
-import { toRecoveryMode, type RecoveryMode } from '../recovery/recovery-mode';
+import { recoveryModeFor, type RecoveryMode } from '../recovery/recovery-mode';
 
 export const RELEASE_CHANNEL_FALLBACK = 'beta';
 export const BOOT_ATTEMPTS = 3;
@@ -244,7 +244,7 @@ async function attempt(deps: BootDeps, ui: BootUi, run: RunState): Promise<Attem
     if (!deps.isDesktop || retryable(error)) throw error;
     const message = hostErrorMessage(error);
     reportIfFailed();
-    ui.recovery(toRecoveryMode({ kind: 'migration-error', message }), message);
+    ui.recovery(recoveryModeFor({ kind: 'migration-error', message }), message);
     return 'screen';
   }
   if (applied > 0) await deps.sleep(AFTER_MIGRATIONS_PAUSE_MS);

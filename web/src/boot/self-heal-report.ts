@@ -19,7 +19,3 @@ export function reportSelfHealFailureOnce(error: unknown): void {
   }
 }
 
-/** Tests begin a new page load. */
-export function resetSelfHealReport(): void {
-  reported = false;
-}

@@ -4,7 +4,7 @@ import { BugIcon } from '../shell/kit/icons';
 import './crash-banner.css';
 
 /** The floating "Report a bug" button at the window's bottom right. */
-export function BugButton() {
+export function BugReportButton() {
   return (
     <div className="bug-button">
       <Button variant="outline" size="icon" className="bug-button-round" aria-label="Report a bug" onClick={() => openComposer()}>
@@ -13,6 +13,3 @@ export function BugButton() {
     </div>
   );
 }
-
-/** The name the application layout knows the button by. */
-export const BugReportButton = BugButton;

@@ -3,11 +3,12 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createFakeHost, type FakeHost } from '../services/testing/fake-host';
 import { loadServices } from './testing/services';
+import { loadDiagnosticsUi, type DiagnosticsUi } from './testing/ui';
 import { fakeReportReaders } from './testing/report-readers';
 
 
 let host: FakeHost;
-let ui: typeof import('./index');
+let ui: DiagnosticsUi;
 
 const earlierRun = [
   { id: 'old-1', session_id: 'earlier', timestamp: '2026-01-01T09:00:00.000Z', error_type: 'database', feature_context: 'task_grid', message: 'disk I/O error' },
@@ -25,7 +26,7 @@ async function start(options: { log?: unknown[]; outbox?: unknown[]; crashed?: b
     });
   }
   await loadServices(host);
-  ui = await import('./index');
+  ui = await loadDiagnosticsUi();
   await ui.initDiagnostics();
 }
 

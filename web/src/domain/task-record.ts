@@ -53,17 +53,7 @@ export type Task = {
 /** A row read through the visible-set reads, which add whether its project is a routine. */
 export type VisibleTask = Task & { is_routine: number };
 
-export const ROUTINE_TASK_STATES: readonly RoutineTaskState[] = ['pending', 'done', 'skipped', 'forgot', 'missed'];
-export const USER_ROUTINE_TASK_STATES: readonly RoutineTaskState[] = ['pending', 'done', 'skipped', 'forgot'];
-export const ROUTINE_TASK_STATE_LABELS: Readonly<Record<RoutineTaskState, string>> = {
-  pending: 'Pending',
-  done: 'Done',
-  skipped: 'Skipped',
-  forgot: 'Forgot',
-  missed: 'Missed',
-};
 export const RESOLVED_ROUTINE_TASK_STATES: readonly RoutineTaskState[] = ['done', 'skipped', 'forgot', 'missed'];
-export const RESOLVED_TASK_STATES: readonly TaskState[] = ['completed', 'cancelled'];
 
 type LifecycleColumns = Pick<Task, 'state' | 'routine_task_state'>;
 

@@ -19,9 +19,6 @@ export type { Task, VisibleTask } from './task-record';
 export {
   getWorkflowState,
   projectTypeForTask,
-  ROUTINE_TASK_STATE_LABELS,
-  ROUTINE_TASK_STATES,
-  USER_ROUTINE_TASK_STATES,
   TASK_NOT_FOUND,
 } from './task-record';
 

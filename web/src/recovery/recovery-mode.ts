@@ -15,7 +15,7 @@ export function isPreMigrationBackupFailure(message: string): boolean {
   return lower.includes('pre-migration backup failed') || lower.includes('§bak-mig-02') || lower.includes('safety net');
 }
 
-export function toRecoveryMode(finding: BootFinding): RecoveryMode {
+export function recoveryModeFor(finding: BootFinding): RecoveryMode {
   switch (finding.kind) {
     case 'corruption':
       return { kind: 'corruption' };
@@ -27,8 +27,6 @@ export function toRecoveryMode(finding: BootFinding): RecoveryMode {
         : { kind: 'migration-failure', cause: 'migration-crash' };
   }
 }
-
-export const recoveryModeFor = toRecoveryMode;
 
 /** What the recovery screen is given: its mode and details, and the start-up's handlers. */
 export interface RecoveryScreenProps {

@@ -13,7 +13,8 @@ export {
 
 /**
  * Queues one everyday event in the outbox, after consent only, with the registry's properties,
- * the platform enrichment and a fresh insert id. Never rejects.
+ * the platform enrichment and a fresh insert id. A name the registry lacks throws at once; past
+ * that check it never rejects.
  */
 export function captureAnalyticsEvent(name: AnalyticsEventName, properties: Record<string, unknown> = {}): Promise<void> {
   allowedPropertiesOf(name);

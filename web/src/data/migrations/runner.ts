@@ -87,7 +87,6 @@ async function applyMigration(db: Database, migration: MigrationSource, browserO
     await db.execute('migrations.rollback').catch(() => {});
     // Put the connection's switches back; the failure reported is the migration's own.
     for (const statement of after) {
-      // The migration's own failure is the one reported; a failed rollback ends with the connection.
       await runStatement(db, migration.name, statement, browserOnly).catch(() => {});
     }
     throw error;

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../../test/stores';
 import { createFakeHost, type FakeHost } from '../../services/testing/fake-host';
 import { loadServices } from '../testing/services';
+import { loadDiagnosticsUi, type DiagnosticsUi } from '../testing/ui';
 import type { BugReportPayload } from '../report-payload';
 import type { ReportReaders } from '../report-data';
 import { fakeReportReaders } from '../testing/report-readers';
@@ -11,7 +12,7 @@ import { fakeReportReaders } from '../testing/report-readers';
 
 let host: FakeHost;
 let readers: ReportReaders;
-let ui: typeof import('../index');
+let ui: DiagnosticsUi;
 let toasts: typeof import('../../shell/notices/toast-store');
 let navigation: typeof import('../../shell/navigation/navigation-store');
 
@@ -30,7 +31,7 @@ const PROJECT = { id: 'project-1', project_type: 'standard', status: 'active', i
 beforeEach(async () => {
   host = createFakeHost();
   await loadServices(host);
-  ui = await import('../index');
+  ui = await loadDiagnosticsUi();
   toasts = await import('../../shell/notices/toast-store');
   navigation = await import('../../shell/navigation/navigation-store');
   resetShellStores();

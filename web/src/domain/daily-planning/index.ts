@@ -5,7 +5,6 @@ export {
   getPlanningNextActions,
   getPlanningProjects,
   getPlanningTasksByIds,
-  routinePlanningDay,
   updatePlanningProject,
 } from './planning';
 export type { FilterSelection, PlanningProject, PlanningSettings, ProjectSelection } from './planning';

@@ -11,14 +11,13 @@ export type {
   PillNode,
   Polarity,
 } from './document';
-export { DEFAULT_MAX_DEPTH, evaluateFilter, isBrokenPill, toFilterTask } from './evaluate';
+export { evaluateFilter, toFilterTask } from './evaluate';
 export type { EvaluateOptions, ExistingIds, FilterSourceRow, FilterTask } from './evaluate';
 export {
   checkFilterName,
   FILTER_NAME_REQUIRED,
   FILTER_NAME_TOO_LONG,
   filterLabel,
-  filterNameSchema,
   suggestFilterName,
 } from './labels';
 export type { FilterResolvers } from './labels';

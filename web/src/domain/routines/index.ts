@@ -1,10 +1,10 @@
-export { chainOfTree, decideDailyPosition, findUnscheduledItems, getRoutineChain, isCycleComplete, isRoutineStalled, planChainAdvance, pointerOf } from './chain';
+export { decideDailyPosition, findUnscheduledItems, getRoutineChain, isCycleComplete, isRoutineStalled, planChainAdvance, pointerOf } from './chain';
 export type { ChainAdvancePlan, DailyPositionDecision } from './chain';
 export { ensureRoutineChainNextActionInvariant } from './invariant';
 export { filterPlaceableTaskIds, isPlaceableToday } from './placement';
 export type { PlacementEntry } from './placement';
 export { recordMissed } from './missed';
-export { advanceRoutineChain, bulkResolveRoutine, NOT_A_ROUTINE_ITEM, reopenRoutineItem } from './resolve';
+export { advanceRoutineChain, bulkResolveRoutine, reopenRoutineItem } from './resolve';
 export type { AdvanceResult, BulkResolveResult, RoutineOutcome } from './resolve';
 export { applyUnstallTransition } from './unstall';
 export { scheduleRoutineWrap, wrapRoutineCycle } from './wrap';

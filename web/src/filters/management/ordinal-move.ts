@@ -23,7 +23,3 @@ export function byPosition<T extends { position: string }>(rows: readonly T[]): 
   return [...rows].sort((a, b) => (a.position < b.position ? -1 : a.position > b.position ? 1 : 0));
 }
 
-/** The stored position of the row with this id; none for no row. */
-export function positionOf<T extends { id: string; position: string }>(rows: readonly T[], id: string | null): string | null {
-  return id === null ? null : (rows.find((row) => row.id === id)?.position ?? null);
-}

@@ -40,11 +40,6 @@ export function setToastEscape(dismiss: (() => void) | null): void {
   dismissToast = dismiss;
 }
 
-/** True when a popover or the toast already answered this Escape press. */
-export function isEscapeSettled(event: Event): boolean {
-  return settled.has(event);
-}
-
 /** The trigger itself when it takes focus, else its first enabled control. */
 export function focusTrigger(trigger: HTMLElement | null): void {
   if (!trigger || !trigger.isConnected) return;

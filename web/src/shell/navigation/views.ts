@@ -17,10 +17,6 @@ export const VIEW_IDS = [
 
 export type ViewId = (typeof VIEW_IDS)[number];
 
-export function isViewId(value: unknown): value is ViewId {
-  return typeof value === 'string' && (VIEW_IDS as readonly string[]).includes(value);
-}
-
 export const VIEW_ACTION_LABELS: Readonly<Partial<Record<ViewId, string>>> = {
   daily: 'opened_daily_view',
   'whats-active': 'opened_whats_active',

@@ -3,15 +3,19 @@ import type { Task } from '../../domain/tasks';
 
 export const PROJECT_STATES = ['active', 'shelved', 'completed', 'invisible'] as const;
 
+type ProjectState = (typeof PROJECT_STATES)[number];
+
+const isProjectState = (state: string): state is ProjectState => (PROJECT_STATES as readonly string[]).includes(state);
+
 /** What the status pill offers from each state, the current one first. */
-export const PROJECT_STATUS_OPTIONS: Readonly<Record<string, readonly string[]>> = {
+export const PROJECT_STATUS_OPTIONS: Readonly<Record<ProjectState, readonly ProjectState[]>> = {
   active: ['active', 'shelved', 'completed', 'invisible'],
   shelved: ['shelved', 'active', 'invisible'],
   completed: ['completed', 'active'],
   invisible: ['invisible', 'active', 'shelved'],
 };
 
-export const PROJECT_STATE_LABELS: Readonly<Record<string, string>> = {
+export const PROJECT_STATE_LABELS: Readonly<Record<ProjectState, string>> = {
   active: 'Active',
   shelved: 'Shelved',
   completed: 'Completed',
@@ -19,11 +23,11 @@ export const PROJECT_STATE_LABELS: Readonly<Record<string, string>> = {
 };
 
 export function statusOptionsFor(state: string): readonly string[] {
-  return PROJECT_STATUS_OPTIONS[state] ?? ['active'];
+  return isProjectState(state) ? PROJECT_STATUS_OPTIONS[state] : ['active'];
 }
 
 export function stateLabel(state: string): string {
-  return PROJECT_STATE_LABELS[state] ?? state;
+  return isProjectState(state) ? PROJECT_STATE_LABELS[state] : state;
 }
 
 export function describeUnscheduledItems(unscheduled: number, total: number): { count: string; consequence: string } {
