@@ -9,10 +9,14 @@
 
 #include "database/connection_target.h"
 #include "database/fair_shared_mutex.h"
-#include "database/quoted_text.h"
+#include "platform/quoted_text.h"
+#include "platform/text.h"
 
 namespace kestrow::database {
 namespace {
+
+using text::is_valid_utf8;
+using text::quoted_form;
 
 struct TargetCase {
     std::string target;

@@ -1,4 +1,4 @@
-#include "database/quoted_text.h"
+#include "platform/quoted_text.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace kestrow::database {
+namespace kestrow::text {
 namespace {
 
 struct Range {
@@ -15,7 +15,7 @@ struct Range {
 };
 
 constexpr Range kEscapedRanges[] = {
-#include "database/quoted_text_ranges.inc"
+#include "platform/quoted_text_ranges.inc"
 };
 
 bool needs_escape(char32_t cp) {
@@ -55,21 +55,6 @@ std::size_t decode(std::string_view text, std::size_t i, char32_t& cp) {
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const std::size_t len = decode(bytes, i, cp);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
 
 std::string quoted_form(std::string_view text) {
     std::string out;
@@ -117,4 +102,4 @@ std::string quoted_form(std::string_view text) {
     return out;
 }
 
-}  // namespace kestrow::database
+}  // namespace kestrow::text

@@ -1,6 +1,5 @@
 #pragma once
-// Text rules shared by the platform layer, the diagnostic files, the AI-access check and the probe
-// stub. Header-only, and below every module, so the probe stub can use them without linking the
+// Text rules every module shares. Header-only, so the probe stub can use them without linking the
 // host's libraries.
 
 #include <cstdint>
