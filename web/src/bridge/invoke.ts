@@ -1,6 +1,5 @@
 import { desktopIpc, desktopTransport } from './desktop-bridge';
 import type { Transport } from './transport';
-
 import type { CommandArgs, CommandResult, HostCommand, ServiceKey } from './generated/commands';
 
 export type { Transport } from './transport';
