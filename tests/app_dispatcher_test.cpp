@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -90,52 +92,46 @@ TEST(CommandTable, HoldsThe37NamesWithTheSixTaskCommands) {
                                           "show_confirmation_dialog", "authorize_export_destination"}));
 }
 
-TEST(CommandTable, ArgumentsInReadingOrder) {
-    struct Case {
-        const char* command;
-        std::vector<std::pair<std::string_view, ArgKind>> args;
+// Each row as the catalogue gives it, in its order: name, run mode, and the keys and kinds of the
+// arguments in reading order.
+TEST(CommandTable, RowsFollowTheCatalogueInOrder) {
+    std::ifstream file(KESTROW_COMMAND_CATALOGUE);
+    ASSERT_TRUE(file) << KESTROW_COMMAND_CATALOGUE;
+    const auto catalogue = nlohmann::ordered_json::parse(file);
+    const std::map<std::string, kestrow::RunMode> modes = {{"sync", kestrow::RunMode::Sync},
+                                                           {"immediate", kestrow::RunMode::Immediate},
+                                                           {"task", kestrow::RunMode::Task}};
+    const std::map<std::string, ArgKind> kinds = {
+        {"Text", ArgKind::Text},
+        {"Flag", ArgKind::Flag},
+        {"Count", ArgKind::Count},
+        {"TextList", ArgKind::TextList},
+        {"ValueList", ArgKind::ValueList},
+        {"IdentifierMap", ArgKind::IdentifierMap},
+        {"DevFinding", ArgKind::DevFinding},
+        {"SendBugReportArgs", ArgKind::SendBugReportArgs},
+        {"SendAnalyticsEventArgs", ArgKind::SendAnalyticsEventArgs},
+        {"ExportDialogFilterList", ArgKind::ExportDialogFilterList},
     };
-    const Case cases[] = {
-        {"get_compiled_channel", {}},
-        {"load_database", {{"connectionTarget", ArgKind::Text}}},
-        {"db_select",
-         {{"db", ArgKind::Text},
-          {"operation", ArgKind::Text},
-          {"params", ArgKind::ValueList},
-          {"identifiers", ArgKind::IdentifierMap}}},
-        {"cleanup_old_backups",
-         {{"backupType", ArgKind::Text}, {"keepCount", ArgKind::Count}, {"dbName", ArgKind::Text}}},
-        {"restore_backup",
-         {{"sourcePath", ArgKind::Text},
-          {"dbName", ArgKind::Text},
-          {"safetyBackup", ArgKind::Text},
-          {"allowExternal", ArgKind::Flag},
-          {"confirmationToken", ArgKind::Text}}},
-        {"verify_restore_source",
-         {{"sourcePath", ArgKind::Text},
-          {"knownMigrations", ArgKind::TextList},
-          {"dbName", ArgKind::Text},
-          {"allowExternal", ArgKind::Flag}}},
-        {"show_confirmation_dialog",
-         {{"action", ArgKind::Text},
-          {"title", ArgKind::Text},
-          {"body", ArgKind::Text},
-          {"affirmativeLabel", ArgKind::Text}}},
-        {"authorize_export_destination",
-         {{"defaultName", ArgKind::Text}, {"filters", ArgKind::ExportDialogFilterList}}},
-        {"append_dev_finding", {{"finding", ArgKind::DevFinding}}},
-        {"send_bug_report", {{"args", ArgKind::SendBugReportArgs}}},
-        {"send_analytics_event", {{"args", ArgKind::SendAnalyticsEventArgs}}},
-        {"get_mcp_start_command", {{"dbFileName", ArgKind::Text}}},
-        {"clear_crash_marker", {}},
-    };
-    for (const auto& c : cases) {
-        const auto* entry = kestrow::find_command(c.command);
-        ASSERT_NE(entry, nullptr) << c.command;
-        ASSERT_EQ(entry->args.size(), c.args.size()) << c.command;
-        for (std::size_t i = 0; i < c.args.size(); ++i) {
-            EXPECT_EQ(entry->args[i].key, c.args[i].first) << c.command;
-            EXPECT_EQ(entry->args[i].kind, c.args[i].second) << c.command;
+
+    const auto& commands = catalogue.at("commands");
+    auto table = kestrow::command_table();
+    ASSERT_EQ(table.size(), commands.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto& expected = commands[i];
+        const std::string name = expected.at("name");
+        EXPECT_EQ(table[i].name, name) << i;
+        const auto* entry = kestrow::find_command(name);
+        ASSERT_EQ(entry, &table[i]) << name;
+        EXPECT_EQ(entry->mode, modes.at(expected.at("mode"))) << name;
+        const auto& args = expected.at("args");
+        ASSERT_EQ(entry->args.size(), args.size()) << name;
+        std::size_t j = 0;
+        for (const auto& [key, kind] : args.items()) {
+            const std::string cpp_kind = catalogue.at("argumentKinds").at(kind.get<std::string>()).at("cpp");
+            EXPECT_EQ(entry->args[j].key, key) << name;
+            EXPECT_EQ(entry->args[j].kind, kinds.at(cpp_kind)) << name << " " << key;
+            ++j;
         }
     }
 }

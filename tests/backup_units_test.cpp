@@ -49,6 +49,9 @@ TEST(BackupErrorForm, JsonHasSortedMembersAndNestsTheOriginal) {
          R"(Unknown { underlying: "no app data directory" })"},
         {Unknown{"say \"hi\"\\\n\x01"}, R"({"kind":"unknown","underlying":"say \"hi\"\\\n\u0001"})",
          R"(Unknown { underlying: "say \"hi\"\\\n\u{1}" })"},
+        // The host's one quoted form: a combining mark and a line separator are escaped as well.
+        {Unknown{"e\u0301 \u2028"}, "{\"kind\":\"unknown\",\"underlying\":\"e\u0301 \u2028\"}",
+         R"(Unknown { underlying: "e\u{301} \u{2028}" })"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dump(to_json(c.error)), c.json);

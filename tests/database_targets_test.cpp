@@ -9,7 +9,6 @@
 
 #include "database/connection_target.h"
 #include "database/fair_shared_mutex.h"
-#include "database/quoted_text.h"
 
 namespace kestrow::database {
 namespace {
@@ -61,36 +60,6 @@ TEST(ConnectionTarget, AcceptsTheTwoFormsAndRefusesEverythingElseWithItsText) {
         ASSERT_EQ(result.has_value(), c.ok) << c.target;
         EXPECT_EQ(c.ok ? result->string() : result.error(), c.expected) << c.target;
     }
-}
-
-TEST(QuotedForm, EscapesWhatIsNotPrintableAndKeepsTheRest) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"plain", "\"plain\""},
-        {"a\"b\\c", "\"a\\\"b\\\\c\""},
-        {std::string("\t\r\n\0", 4), "\"\\t\\r\\n\\0\""},
-        {"\x01\x1f\x7f", "\"\\u{1}\\u{1f}\\u{7f}\""},
-        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},  // é stays
-        {"e\xcc\x81", "\"e\\u{301}\""},      // combining acute accent
-        {"a\xe2\x80\x8b"
-         "b",
-         "\"a\\u{200b}b\""},                           // zero-width space (format)
-        {"\xc2\xa0", "\"\\u{a0}\""},                   // no-break space
-        {"a b", "\"a b\""},                            // the plain space stays
-        {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},  // emoji stays
-        {"\xe2\x80\xa8", "\"\\u{2028}\""},             // line separator
-        {"\xef\xbf\xbf", "\"\\u{ffff}\""},             // unassigned
-        {"bad\xff", "\"bad\\xFF\""},                   // not UTF-8 (paths only)
-        {"'", "\"'\""},
-    };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(quoted_form(input), expected) << input;
-}
-
-TEST(Utf8, RejectsOverlongSurrogatesAndTruncatedSequences) {
-    EXPECT_TRUE(is_valid_utf8("plain \xc3\xa9 \xf0\x9f\x98\x80"));
-    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));          // overlong "/"
-    EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));      // a surrogate
-    EXPECT_FALSE(is_valid_utf8("\xe2\x82"));          // cut short
-    EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));  // above U+10FFFF
 }
 
 TEST(FairSharedMutex, AWaitingWriterHoldsBackReadersThatAskAfterIt) {

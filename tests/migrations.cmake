@@ -2,7 +2,7 @@
 # interface tests and the benchmark use to prepare and read database files.
 add_library(kestrow_migrations_support STATIC ${CMAKE_CURRENT_LIST_DIR}/migrations_support.cpp)
 target_include_directories(kestrow_migrations_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(kestrow_migrations_support PUBLIC kestrow_warnings SQLite::SQLite3)
+target_link_libraries(kestrow_migrations_support PUBLIC kestrow_warnings kestrow_platform SQLite::SQLite3)
 target_compile_definitions(kestrow_migrations_support PUBLIC
   KESTROW_MIGRATIONS_DIR="${CMAKE_SOURCE_DIR}/operations/migrations"
   KESTROW_MIGRATION_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/migrations"

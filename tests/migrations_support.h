@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sqlite_owners.h"
+
 namespace kestrow::migrations_test {
 
 struct Migration {
@@ -29,10 +31,7 @@ std::vector<std::string> split_statements(std::string_view sql);
 // A piece as registered: "--" comments removed, runs of white space collapsed to one space.
 std::string registered_form(std::string_view piece);
 
-struct SqliteCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using platform::SqliteHandle;
 
 // Opens (creating when missing) with foreign keys on, as the host's pool does.
 SqliteHandle open_database(const std::filesystem::path& path);

@@ -2,7 +2,7 @@
 // Writes the code-point ranges that the host's quoted form escapes as \u{...}: characters that
 // Unicode does not class as printable (Cc, Cf, Cs, Co, Cn, Zl, Zp, and Zs other than the space) and
 // combining marks (M). Run it again when Node's Unicode version moves:
-//   node tools/unicode-escape-ranges.mjs > src/database/quoted_text_ranges.inc
+//   node tools/unicode-escape-ranges.mjs > src/platform/quoted_text_ranges.inc
 const escaped = /[\p{Cc}\p{Cf}\p{Cs}\p{Co}\p{Cn}\p{Zl}\p{Zp}\p{Zs}\p{M}]/u;
 const ranges = [];
 let start = -1;

@@ -3,7 +3,8 @@
 #include <sqlite3.h>
 
 #include <array>
-#include <cstdio>
+
+#include "platform/quoted_text.h"
 
 namespace kestrow::backup {
 
@@ -91,49 +92,14 @@ nlohmann::json field_json(const std::string& v) { return v; }
 nlohmann::json field_json(const std::vector<std::string>& v) { return nlohmann::json(v); }
 nlohmann::json field_json(const NestedError& v) { return to_json(v.get()); }
 
-void append_quoted(std::string& out, const std::string& text) {
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char buf[12];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-}
-
 void append_field_text(std::string& out, std::uint64_t v) { out += std::to_string(v); }
 void append_field_text(std::string& out, bool v) { out += v ? "true" : "false"; }
-void append_field_text(std::string& out, const std::string& v) { append_quoted(out, v); }
+void append_field_text(std::string& out, const std::string& v) { out += text::quoted_form(v); }
 void append_field_text(std::string& out, const std::vector<std::string>& v) {
     out += '[';
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (i > 0) out += ", ";
-        append_quoted(out, v[i]);
+        out += text::quoted_form(v[i]);
     }
     out += ']';
 }

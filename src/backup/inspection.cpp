@@ -6,6 +6,7 @@
 #include "backup/location.h"
 #include "backup/names.h"
 #include "backup/sqlite_file.h"
+#include "platform/text.h"
 
 namespace kestrow::backup {
 
@@ -95,7 +96,8 @@ std::expected<fs::path, BackupError> validate_restore_source(const fs::path& dat
     auto backups = ensure_backups_dir(database_folder, seams);
     if (!backups) return std::unexpected(backups.error());
     auto name = last_element(source);
-    if (!name || !is_valid_utf8(*name)) return std::unexpected(source_unreadable("invalid restore source"));
+    if (!name || !text::is_valid_utf8(*name))
+        return std::unexpected(source_unreadable("invalid restore source"));
     if (auto valid = validate_backup_filename(*name); !valid) return std::unexpected(valid.error());
     if (!parse_managed_backup_name(*name))
         return std::unexpected(source_unreadable("not a managed backup filename"));
@@ -144,7 +146,7 @@ std::expected<std::vector<std::string>, BackupError> inspect_backup_file(const f
             }
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement->get(), 0));
             std::string name(text, static_cast<std::size_t>(sqlite3_column_bytes(statement->get(), 0)));
-            if (!is_valid_utf8(name))
+            if (!text::is_valid_utf8(name))
                 return std::unexpected(unknown_error("a migration name is not valid UTF-8"));
             names.push_back(std::move(name));
         }

@@ -7,6 +7,7 @@
 #include "backup/location.h"
 #include "backup/names.h"
 #include "backup/restore.h"
+#include "platform/text.h"
 
 namespace kestrow::backup {
 
@@ -86,7 +87,8 @@ std::expected<std::optional<std::string>, BackupError> read_marker_file(const fs
     if (!entry_exists(path, seams)) return std::optional<std::string>();
     auto text = seams.files.read(path);
     if (!text) return std::unexpected(backup_error_from_io(text.error()));
-    if (!is_valid_utf8(*text)) return std::unexpected(unknown_error("stream did not contain valid UTF-8"));
+    if (!text::is_valid_utf8(*text))
+        return std::unexpected(unknown_error("stream did not contain valid UTF-8"));
     return std::optional<std::string>(std::move(*text));
 }
 

@@ -129,16 +129,6 @@ fs::path with_suffix(const fs::path& path, std::string_view suffix) {
     return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t bad = 0;
-        std::size_t len = utf8_sequence(bytes, i, bad);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
 std::string valid_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -36,7 +36,6 @@ fs::path with_suffix(const fs::path& path, std::string_view suffix);
 // A path as display text: each invalid UTF-8 sequence becomes U+FFFD.
 std::string display_text(const fs::path& path);
 std::string valid_utf8(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
 
 // The last element of a path text, ignoring empty and "." elements; nothing when the path has none
 // or ends in "..".

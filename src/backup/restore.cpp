@@ -8,6 +8,7 @@
 #include "backup/markers.h"
 #include "backup/names.h"
 #include "backup/sqlite_file.h"
+#include "platform/text.h"
 
 namespace kestrow::backup {
 
@@ -368,7 +369,8 @@ std::expected<PathOutcome, BackupError> resume_interrupted_restore(const std::ve
     if (marker_presence == Presence::unknown) return doubt(marker);
     auto text = seams.files.read(marker);
     if (!text) return std::unexpected(backup_error_from_io(text.error()));
-    if (!is_valid_utf8(*text)) return std::unexpected(unknown_error("stream did not contain valid UTF-8"));
+    if (!text::is_valid_utf8(*text))
+        return std::unexpected(unknown_error("stream did not contain valid UTF-8"));
     auto safety = read_marker_member(*text, "safety_backup");
     if (!safety) return std::unexpected(BackupError(MarkerCorrupted{false}));
     // A safety copy the interrupted run had not finished is of no use, nor is what SQLite left

@@ -8,26 +8,16 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "backup/seams.h"
+#include "platform/sqlite_owners.h"
 
 namespace kestrow::backup {
 
-struct SqliteCloser {
-    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-struct BackupFinisher {
-    void operator()(sqlite3_backup* backup) const noexcept { sqlite3_backup_finish(backup); }
-};
-
-using Database = std::unique_ptr<sqlite3, SqliteCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-using OnlineBackup = std::unique_ptr<sqlite3_backup, BackupFinisher>;
+using Database = platform::SqliteHandle;
+using Statement = platform::StatementHandle;
+using OnlineBackup = platform::OnlineBackupHandle;
 
 struct SqliteFailure {
     int code = SQLITE_ERROR;

@@ -3,9 +3,12 @@
 #include <array>
 #include <vector>
 
-#include "database/quoted_text.h"
+#include "platform/quoted_text.h"
 
 namespace kestrow::database {
+
+using text::quoted_form;
+
 namespace {
 
 constexpr std::string_view kPrefix = "sqlite:";

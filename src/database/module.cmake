@@ -1,1 +1,1 @@
-kestrow_module(kestrow_database database SQLite::SQLite3)
+kestrow_module(kestrow_database database kestrow_platform SQLite::SQLite3)

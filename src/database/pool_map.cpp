@@ -7,7 +7,8 @@
 
 #include "database/connection_target.h"
 #include "database/fair_shared_mutex.h"
-#include "database/quoted_text.h"
+#include "platform/quoted_text.h"
+#include "platform/text.h"
 
 struct DatabasePools {
     explicit DatabasePools(kestrow::database::PoolSettings s) : settings(std::move(s)) {}
@@ -18,6 +19,10 @@ struct DatabasePools {
 };
 
 namespace kestrow::database {
+
+using text::is_valid_utf8;
+using text::quoted_form;
+
 namespace {
 
 bool file_exists(const std::filesystem::path& path) {

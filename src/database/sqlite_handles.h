@@ -4,20 +4,14 @@
 #include <sqlite3.h>
 
 #include <expected>
-#include <memory>
 #include <string>
+
+#include "platform/sqlite_owners.h"
 
 namespace kestrow::database {
 
-struct SqliteCloser {
-    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-
-using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using platform::SqliteHandle;
+using platform::StatementHandle;
 
 // "error returned from database: (code: <extended code>) <message>" for the connection's last error.
 std::string sql_error_text(sqlite3* db);

@@ -4,31 +4,20 @@
 #include <fmt/format.h>
 
 #include <memory>
-#include <mutex>
 
 #include "diagnostics/build_settings.h"
 #include "platform/child_process.h"
+#include "platform/curl_handles.h"
 
 namespace kestrow::diagnostics {
 
 namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-using CurlList = std::unique_ptr<curl_slist, SlistDeleter>;
+using platform::CurlHandle;
+using platform::CurlList;
 
 // The response body is not read; this only keeps it from going to standard output.
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
-
-void global_init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 }  // namespace
 
@@ -50,7 +39,7 @@ std::optional<SendFailure> failure_for_status(long status) {
 
 std::expected<void, SendFailure> post_capture(const std::string& endpoint, const std::string& body,
                                               const SendLimits& limits) {
-    global_init_once();
+    platform::init_curl_once();
     // With CURLOPT_NOSIGNAL curl leaves SIGPIPE to us; a peer that hangs up must not end the program.
     platform::ignore_sigpipe();
 

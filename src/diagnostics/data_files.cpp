@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "platform/process_identity.h"
-#include "text/text.h"
+#include "platform/text.h"
 
 namespace kestrow::diagnostics {
 

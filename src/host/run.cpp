@@ -13,6 +13,7 @@
 #include "database/pool_map.h"
 #include "platform/known_folders.h"
 #include "shell/dialogs.h"
+#include "shell/gobject_ptr.h"
 #include "updater/hand_over.h"
 
 namespace kestrow {
@@ -30,12 +31,10 @@ void remove_variable(const char* name) {
 }
 
 std::expected<void, std::string> open_folder_in_file_browser(const std::filesystem::path& folder) {
-    GFile* file = g_file_new_for_path(folder.c_str());
-    char* uri = g_file_get_uri(file);
-    g_object_unref(file);
+    auto file = shell::adopt(g_file_new_for_path(folder.c_str()));
+    shell::GCharPtr uri(g_file_get_uri(file.get()));
     GError* error = nullptr;
-    bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
-    g_free(uri);
+    bool ok = g_app_info_launch_default_for_uri(uri.get(), nullptr, &error);
     if (!ok) {
         std::string why = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);

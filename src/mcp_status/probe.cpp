@@ -1,7 +1,7 @@
 #include "mcp_status/probe.h"
 
 #include "platform/child_process.h"
-#include "text/text.h"
+#include "platform/text.h"
 
 namespace kestrow::mcp_status {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text.h"
 #include "platform/user_folders.h"
-#include "text/text.h"
 
 namespace kestrow::mcp_status {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/text.h"
 #include "platform/user_folders.h"
-#include "text/text.h"
 
 namespace kestrow::mcp_status {
 

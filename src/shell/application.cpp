@@ -44,18 +44,17 @@ WebKitWebContext* shared_web_context(Application& app) {
     std::string data_dir = data ? (*data / "webview").string() : std::string();
     std::string cache_dir = cache ? (*cache / "webview").string() : std::string();
     // Persistent storage under the data folder: localStorage, IndexedDB and the rest survive restarts.
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+    auto manager = adopt(webkit_website_data_manager_new(
         "base-data-directory", data_dir.empty() ? nullptr : data_dir.c_str(), "base-cache-directory",
-        cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
+        cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr));
     WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
     webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.3);
     webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
     webkit_memory_pressure_settings_set_poll_interval(pressure, 5);
-    context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+    context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
                                               "memory-pressure-settings", pressure, nullptr));
     webkit_memory_pressure_settings_free(pressure);
-    g_object_unref(manager);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_schemes(context, &app.context);
     if (app.options.allow_automation) {
@@ -249,12 +248,13 @@ std::expected<void, std::string> build_window(Application& app, const WindowConf
     auto w = std::make_unique<WebWindow>();
     w->app = &app;
     w->label = config.label;
-    w->content = webkit_user_content_manager_new();
+    // The view takes its own reference to the content manager.
+    auto content = adopt(webkit_user_content_manager_new());
+    w->content = content.get();
     install_bridge(*w, app.options.echo_handler);
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                            "user-content-manager", w->content, "is-controlled-by-automation",
                                            app.options.allow_automation ? TRUE : FALSE, nullptr));
-    g_object_unref(w->content);  // the view holds it
     if (w->view == nullptr) return std::unexpected(std::string("the web view could not be created"));
     WebKitSettings* settings = webkit_web_view_get_settings(w->view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -344,10 +344,9 @@ static void set_default_icon() {
             p[3] = r < 15.0 ? 0xff : 0x00;
         }
     }
-    GdkPixbuf* icon = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
-                                               nullptr, nullptr);
-    gtk_window_set_default_icon(icon);
-    g_object_unref(icon);
+    auto icon = adopt(gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
+                                               nullptr, nullptr));
+    gtk_window_set_default_icon(icon.get());
 }
 
 void run_application(Application& app) {

@@ -134,11 +134,10 @@ void send_envelope(PendingReply pending, const JsonReply& reply) {
     envelope += reply.ok ? "{\"ok\":" : "{\"err\":";
     envelope += reply.json;
     envelope += '}';
-    JSCValue* value = jsc_value_new_string(pending.js, envelope.c_str());
-    webkit_script_message_reply_return_value(pending.reply, value);
-    g_object_unref(value);
+    auto js = adopt(pending.js);
+    auto value = adopt(jsc_value_new_string(js.get(), envelope.c_str()));
+    webkit_script_message_reply_return_value(pending.reply, value.get());
     webkit_script_message_reply_unref(pending.reply);
-    g_object_unref(pending.js);
 }
 
 // Exactly one reply, always on the main thread.

@@ -7,6 +7,7 @@
 
 #include "app/task_runtime.h"
 #include "shell/application.h"
+#include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
 #include "shell/services.h"
 #include "shell/windows.h"
@@ -96,25 +97,23 @@ void show_message_dialog(const MessageDialogRequest& request, std::shared_ptr<Ch
 }
 
 void on_file_response(GtkNativeDialog* chooser, gint response, gpointer data) {
+    // Our reference kept the dialog alive while it was shown; signal emission holds its own.
+    auto ours = adopt(chooser);
     auto* answer = static_cast<Answer<PathChannel>*>(data);
     if (!answer->sent) {
         answer->sent = true;
         PathAnswer result = std::optional<fs::path>();
         if (response == GTK_RESPONSE_ACCEPT) {
-            GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser));
-            char* path = file != nullptr ? g_file_get_path(file) : nullptr;
-            if (path != nullptr) {
-                result = std::optional<fs::path>(fs::path(path));
+            auto file = adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser)));
+            GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
+            if (path) {
+                result = std::optional<fs::path>(fs::path(path.get()));
             } else {
                 result = std::unexpected(DialogFailure{false, "the chosen location is not a local file"});
             }
-            g_free(path);
-            if (file != nullptr) g_object_unref(file);
         }
         answer->channel->set_value(std::move(result));
     }
-    // Our reference kept the dialog alive while it was shown; signal emission holds its own.
-    g_object_unref(chooser);
 }
 
 void show_file_dialog(GtkFileChooserAction action, const std::string& default_name,

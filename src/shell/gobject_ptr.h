@@ -20,6 +20,13 @@ GObjectPtr<T> adopt(T* p) {
     return GObjectPtr<T>(p);
 }
 
+struct GBytesUnref {
+    void operator()(GBytes* bytes) const {
+        if (bytes != nullptr) g_bytes_unref(bytes);
+    }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
 struct GFreeDeleter {
     void operator()(gpointer p) const { g_free(p); }
 };

@@ -21,9 +21,8 @@ const embedded::EmbeddedFile* find_file(std::string_view path) {
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
             const char* mime, const std::vector<std::pair<std::string, std::string>>& headers) {
     gsize size = body.size();
-    GBytes* bytes = g_bytes_new(body.data(), size);
-    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    GBytesPtr bytes(g_bytes_new(body.data(), size));
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
     webkit_uri_scheme_response_set_content_type(response.get(), mime);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "database/quoted_text.h"
+#include "platform/text.h"
 
 namespace kestrow::sql_commands {
 namespace {
@@ -114,7 +114,7 @@ RowWriter::RowWriter(sqlite3_stmt* statement) : statement_(statement) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i + 1 < columns.size() && columns[i + 1].first == columns[i].first) continue;
         std::string key;
-        if (database::is_valid_utf8(columns[i].first)) {
+        if (text::is_valid_utf8(columns[i].first)) {
             append_json_string(key, columns[i].first);
         } else {
             key = nlohmann::json(std::string(columns[i].first))
@@ -145,7 +145,7 @@ void RowWriter::append_row(std::string& out) const {
                 const std::string_view text(
                     bytes != nullptr ? bytes : "",
                     static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
-                if (database::is_valid_utf8(text)) {
+                if (text::is_valid_utf8(text)) {
                     append_json_string(out, text);
                 } else {
                     out += "null";

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "database/quoted_text.h"
+#include "platform/quoted_text.h"
 
 namespace kestrow::sql_commands {
 namespace {
 
-using database::quoted_form;
+using text::quoted_form;
 
 std::vector<std::string_view> split_commas(std::string_view value) {
     std::vector<std::string_view> pieces;

@@ -2,5 +2,3 @@
 kestrow_module(kestrow_sql_commands sql_commands kestrow_database SQLite::SQLite3)
 target_sources(kestrow_sql_commands PRIVATE ${KESTROW_REGISTRY_CPP})
 add_dependencies(kestrow_sql_commands kestrow_registry)
-# The command bodies in app/ run operations; linked here so app/module.cmake stays untouched.
-target_link_libraries(kestrow_app_core PUBLIC kestrow_sql_commands)

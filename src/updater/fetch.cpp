@@ -9,10 +9,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "platform/child_process.h"
+#include "platform/curl_handles.h"
 
 namespace kestrow::updater {
 
@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -48,11 +45,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     }
     sink.received += n;
     return n;
-}
-
-void global_init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 bool is_https(const std::string& url) {
@@ -96,10 +88,10 @@ std::expected<void, std::string> perform(const std::string& url, const FetchLimi
         return std::unexpected(
             fmt::format("error sending request for url ({}): only https addresses are fetched", url));
     }
-    global_init_once();
+    platform::init_curl_once();
     // With CURLOPT_NOSIGNAL curl leaves SIGPIPE to us; a peer that hangs up must not end the program.
     platform::ignore_sigpipe();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    platform::CurlHandle curl(curl_easy_init());
     if (!curl) return std::unexpected(fmt::format("error sending request for url ({}): no HTTP client", url));
 
     char error_buffer[CURL_ERROR_SIZE] = {};

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-#include "text/text.h"
+#include "platform/text.h"
 
 #ifndef KESTROW_PROBE_STUB_NAME
 #error "KESTROW_PROBE_STUB_NAME must name the build"

@@ -25,7 +25,7 @@ export async function fetchAiAccessView(): Promise<AiAccessView> {
   try {
     const row = await loadUserPreferences();
     if ((row?.ai_access_enabled ?? 0) !== 1) return initialAiAccessView;
-    const reply = await invoke<{ checks?: unknown[] }>('check_ai_access_status');
+    const reply = await invoke('check_ai_access_status');
     const checks = Array.isArray(reply?.checks) ? reply.checks : [];
     const lastContact = row?.ai_last_contact_at;
     return {

@@ -13,7 +13,7 @@ export function useMcpStartCommand(): McpStartCommand {
     startCommand: null,
   });
   const retry = useCallback(() => {
-    invoke<string>('get_mcp_start_command', { dbFileName }).then(
+    invoke('get_mcp_start_command', { dbFileName }).then(
       (command) => setState({ status: 'ready', startCommand: typeof command === 'string' ? command : null }),
       () => setState({ status: 'unavailable' }),
     );

@@ -25,7 +25,7 @@ export async function confirmWithNativeDialog(request: ConfirmationRequest): Pro
   }, DIALOG_WAITING_MS);
   let result: ConfirmationResult;
   try {
-    const reply = await invoke<{ kind?: unknown; token?: unknown } | null>('show_confirmation_dialog', {
+    const reply = await invoke('show_confirmation_dialog', {
       action: request.action,
       title: request.title,
       body: request.body,

@@ -72,7 +72,7 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 
 async function listOrEmpty(dbName: string): Promise<BackupInfo[]> {
   try {
-    const listed = await invoke<BackupInfo[]>('list_backups', { dbName });
+    const listed = await invoke('list_backups', { dbName });
     return Array.isArray(listed) ? listed : [];
   } catch {
     return [];
@@ -86,7 +86,8 @@ export function createNativeBackupPlatform(): BackupPlatform {
     async createBackup(kind, options) {
       try {
         const filename = buildBackupFilename(describeBackup(kind, options));
-        const made = await invoke<PathOutcome>('create_backup', { filename, dbName: dbName() });
+        if (filename === null) throw new Error(`no backup file name for kind ${kind}`);
+        const made = await invoke('create_backup', { filename, dbName: dbName() });
         return { success: true, path: made.path };
       } catch (error) {
         return { success: false, error };
@@ -115,9 +116,9 @@ export function createNativeBackupPlatform(): BackupPlatform {
     async checkIntegrity(mode, sourcePath) {
       try {
         if (sourcePath === undefined) {
-          return await invoke<IntegrityReport>('check_database_integrity', { dbName: dbName(), mode });
+          return await invoke('check_database_integrity', { dbName: dbName(), mode });
         }
-        const inspection = await invoke<BackupInspection>('inspect_backup', {
+        const inspection = await invoke('inspect_backup', {
           sourcePath,
           dbName: dbName(),
           allowExternal: false,
@@ -129,13 +130,13 @@ export function createNativeBackupPlatform(): BackupPlatform {
     },
     async cleanupOldBackups(kind, keepCount) {
       try {
-        return await invoke<DeletedBackups>('cleanup_old_backups', { backupType: kind, keepCount, dbName: dbName() });
+        return await invoke('cleanup_old_backups', { backupType: kind, keepCount, dbName: dbName() });
       } catch {
         return { deleted: [] };
       }
     },
-    purgeAllBackups: (token) => invoke<DeletedBackups>('purge_all_backups', { dbName: dbName(), confirmationToken: token }),
-    requestConfirmation: (action) => invoke<string>('request_confirmation', { action }),
+    purgeAllBackups: (token) => invoke('purge_all_backups', { dbName: dbName(), confirmationToken: token }),
+    requestConfirmation: (action) => invoke('request_confirmation', { action }),
     async openBackupFolder() {
       try {
         await invoke('open_backup_folder', { dbName: dbName() });
@@ -145,7 +146,7 @@ export function createNativeBackupPlatform(): BackupPlatform {
     },
     async inspectBackup(sourcePath, allowExternal = false) {
       try {
-        return await invoke<BackupInspection>('inspect_backup', { sourcePath, dbName: dbName(), allowExternal });
+        return await invoke('inspect_backup', { sourcePath, dbName: dbName(), allowExternal });
       } catch {
         return { sqliteValid: false, migrations: [] };
       }
@@ -165,13 +166,13 @@ export function createNativeBackupPlatform(): BackupPlatform {
     },
     async exportDamagedFile(destPath) {
       try {
-        const made = await invoke<PathOutcome>('export_damaged_file', { dbName: dbName(), destPath });
+        const made = await invoke('export_damaged_file', { dbName: dbName(), destPath });
         return { success: true, path: made.path };
       } catch (error) {
         return { success: false, error };
       }
     },
-    startFresh: (token) => invoke<StartFreshResult>('start_fresh', { dbName: dbName(), confirmationToken: token }),
+    startFresh: (token) => invoke('start_fresh', { dbName: dbName(), confirmationToken: token }),
     async getDatabaseInfo() {
       const listed = await listOrEmpty(dbName());
       return { path: dbName(), sizeBytes: listed[0]?.sizeBytes ?? 0 };
@@ -181,7 +182,7 @@ export function createNativeBackupPlatform(): BackupPlatform {
     },
     async getPendingMarker() {
       try {
-        return await invoke<string | null>('get_pending_marker', { dbName: dbName() });
+        return await invoke('get_pending_marker', { dbName: dbName() });
       } catch {
         return null;
       }
@@ -191,12 +192,12 @@ export function createNativeBackupPlatform(): BackupPlatform {
     },
     async getRestoringMarker() {
       try {
-        return await invoke<string | null>('get_restoring_marker', { dbName: dbName() });
+        return await invoke('get_restoring_marker', { dbName: dbName() });
       } catch {
         return null;
       }
     },
-    resumeInterruptedRestore: () => invoke<PathOutcome>('resume_interrupted_restore', { dbName: dbName() }),
+    resumeInterruptedRestore: () => invoke('resume_interrupted_restore', { dbName: dbName() }),
   };
 }
 

@@ -188,7 +188,7 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
     const onExportDamaged = async () => {
       setActionError(null);
       try {
-        const path = await invoke<string | null>('authorize_export_destination', {
+        const path = await invoke('authorize_export_destination', {
           defaultName: DAMAGED_EXPORT_NAME,
           filters: [],
         });

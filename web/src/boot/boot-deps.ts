@@ -32,7 +32,7 @@ export function createBootDeps(neighbours: BootNeighbours): BootDeps {
     isDesktop: isBackupSupported(),
     releaseChannel: RELEASE_CHANNEL,
     appVersion: APP_VERSION,
-    getCompiledChannel: () => invoke<string>('get_compiled_channel'),
+    getCompiledChannel: () => invoke('get_compiled_channel'),
     checkVersionFloor: () => neighbours.checkVersionFloor(),
     repairVersionFloor: () => {
       const cycle = neighbours.updateCycle;

@@ -33,16 +33,17 @@ describe('invoke', () => {
     ['a plain text', 'Command x not allowed by ACL'],
   ])('rejects with %s exactly as the host sent it', async (_name, error) => {
     window.__KESTROW_IPC__ = fakeIpc(() => Promise.reject(error)).ipc;
-    await expect(invoke('create_backup', {})).rejects.toBe(error);
+    await expect(invoke('create_backup', { filename: 'a.db', dbName: 'kestrow-beta.db' })).rejects.toBe(error);
   });
 
   it('without a bridge, refuses every command until the data layer installs its in-page transport', async () => {
     expect(isDesktopShell()).toBe(false);
-    await expect(invoke('db_select', {})).rejects.toBe('db_select is not available in the browser-only mode');
+    const select = { db: 'sqlite:kestrow-beta.db', operation: 'tasks.select_tasks_6', params: [] };
+    await expect(invoke('db_select', select)).rejects.toBe('db_select is not available in the browser-only mode');
     const browser = { invoke: vi.fn(async () => []) };
     installBrowserOnlyTransport(browser);
-    await expect(invoke('db_select', { operation: 'tasks.select_tasks_6' })).resolves.toEqual([]);
-    expect(browser.invoke).toHaveBeenCalledWith('db_select', { operation: 'tasks.select_tasks_6' });
+    await expect(invoke('db_select', select)).resolves.toEqual([]);
+    expect(browser.invoke).toHaveBeenCalledWith('db_select', select);
   });
 
   it('prefers an installed transport and restores the previous choice', async () => {
@@ -59,7 +60,7 @@ describe('invoke', () => {
         throw new Error('bridge gone');
       },
     });
-    await expect(invoke('db_close')).rejects.toThrow('bridge gone');
+    await expect(invoke('db_close', { db: 'sqlite:kestrow-beta.db' })).rejects.toThrow('bridge gone');
     restore();
   });
 

@@ -1,14 +1,17 @@
 import { desktopIpc, desktopTransport } from './desktop-bridge';
 import type { Transport } from './transport';
+import type { CommandArgs, CommandResult, HostCommand, ServiceKey } from './generated/commands';
 
 export type { Transport } from './transport';
-export type { HostCommand } from './generated/commands';
-import type { HostCommand } from './generated/commands';
+export type { CommandArgs, CommandResult, HostCommand, ServiceKey } from './generated/commands';
 
-/** The shell's own services, named "plugin:<service>|<call>"; the test runner adds its own. */
-export type ShellCommand = `plugin:${string}|${string}` | `runner:${string}`;
+/** The shell's own services the capability set grants, "plugin:<service>|<call>"; the test runner adds its own. */
+export type ShellCommand = ServiceKey | `runner:${string}`;
 
 export type Command = HostCommand | ShellCommand;
+
+/** A command without arguments may leave the object out. */
+type ArgsOf<C extends HostCommand> = Record<string, never> extends CommandArgs[C] ? [args?: CommandArgs[C]] : [args: CommandArgs[C]];
 
 let installed: Transport | null = null;
 
@@ -54,14 +57,15 @@ export function currentTransport(): Transport {
  * value unchanged (a text or an object with a `kind`), so callers that read `kind` still can.
  * Use `normalizeHostError` before reading a message from it.
  */
-export function invoke<T = unknown>(command: Command, args: Record<string, unknown> = {}): Promise<T> {
-  let pending: Promise<unknown>;
+export function invoke<C extends HostCommand>(command: C, ...args: ArgsOf<C>): Promise<CommandResult[C]>;
+/** A shell service's arguments and reply are the shell's own; the caller names the reply's type. */
+export function invoke<T = unknown>(command: ShellCommand, args?: Readonly<Record<string, unknown>>): Promise<T>;
+export function invoke(command: Command, args: Readonly<Record<string, unknown>> = {}): Promise<unknown> {
   try {
-    pending = currentTransport().invoke(command, args);
+    return currentTransport().invoke(command, args);
   } catch (error) {
-    pending = Promise.reject(error);
+    return Promise.reject(error);
   }
-  return pending as Promise<T>;
 }
 
 /** Subscribes to a host event; where the transport has no events this never fires. */

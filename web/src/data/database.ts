@@ -61,7 +61,7 @@ export function desktopDatabase(target: string): Database {
   const args = (operation: string, params: readonly SqlParam[], identifiers: Identifiers | undefined) =>
     identifiers === undefined ? { db: target, operation, params } : { db: target, operation, params, identifiers };
   const write = (operation: ExecuteOperationName, params: readonly SqlParam[] = [], identifiers?: Identifiers) =>
-    invoke<number>('db_execute', args(operation, params, identifiers));
+    invoke('db_execute', args(operation, params, identifiers));
   const gate = transactionGate({
     begin: () => write('dal.begin'),
     commit: () => write('dal.commit'),
@@ -69,7 +69,8 @@ export function desktopDatabase(target: string): Database {
   });
   return {
     select: <T extends Row = Row>(operation: string, params: readonly SqlParam[] = [], identifiers?: Identifiers) =>
-      gate.call(() => invoke<T[]>('db_select', args(operation, params, identifiers))),
+      // The rows are what the named operation selects; T is the caller's reading of them.
+      gate.call(() => invoke('db_select', args(operation, params, identifiers)) as Promise<T[]>),
     execute: async (operation, params = [], identifiers) => ({
       rowsAffected: await gate.call(() => write(operation, params, identifiers)),
     }),

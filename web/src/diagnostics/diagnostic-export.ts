@@ -9,7 +9,7 @@ export type ExportResult = { success: true } | { success: false; reason: string 
 export async function exportDiagnosticLog(entries: DiagnosticLogEntry[]): Promise<ExportResult> {
   if (!isDesktopShell()) return { success: false, reason: 'unsupported' };
   try {
-    const path = await invoke<string | null>('authorize_export_destination', {
+    const path = await invoke('authorize_export_destination', {
       defaultName: DIAGNOSTIC_EXPORT_NAME,
       filters: [{ name: 'JSON', extensions: ['json'] }],
     });

@@ -15,7 +15,7 @@ export async function copyToClipboard(text: string): Promise<void> {
 /** Saves the note where the user chooses; the page's own download outside the desktop program. */
 export async function downloadMarkdown(fileName: string, contents: string): Promise<ExportOutcome> {
   if (isDesktopShell()) {
-    const destPath = await invoke<string | null>('authorize_export_destination', {
+    const destPath = await invoke('authorize_export_destination', {
       defaultName: fileName,
       filters: [{ name: 'Markdown', extensions: ['md'] }],
     });

@@ -368,7 +368,7 @@ export function createDiagnosticLogAdapter(): DiagnosticLogAdapter {
   return {
     supported: true,
     async read() {
-      const text = await invoke<string | null>('read_diagnostic_log');
+      const text = await invoke('read_diagnostic_log');
       return text ?? '';
     },
     async write(text) {

@@ -372,8 +372,13 @@ async function analyticsPassTask(): Promise<void> {
     if (!list.includes(entry)) continue;
     const payload = isRecord(entry.payload) ? entry.payload : {};
     try {
+      // A stored entry goes as it stands: the host refuses one of the wrong shape, and the refusal settles it.
       await invoke('send_analytics_event', {
-        args: { event: payload.event, distinctId: payload.distinct_id, properties: payload.properties },
+        args: {
+          event: payload.event as string,
+          distinctId: payload.distinct_id as string,
+          properties: payload.properties as Record<string, unknown>,
+        },
       });
     } catch (failure) {
       await settleFailure(entry, toSendError(failure));

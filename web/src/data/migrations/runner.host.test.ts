@@ -18,13 +18,13 @@ function hostBackupPlatform(): MigrationBackupPlatform {
   return {
     async createBackup(_kind, { seq }) {
       try {
-        const made = await invoke<{ path: string }>('create_backup', { filename: preMigrationBackupName(seq), dbName });
+        const made = await invoke('create_backup', { filename: preMigrationBackupName(seq), dbName });
         return { success: true, path: made.path };
       } catch (error) {
         return { success: false, error };
       }
     },
-    listBackups: () => invoke<{ path: string }[]>('list_backups', { dbName }).catch(() => []),
+    listBackups: () => invoke('list_backups', { dbName }).catch(() => []),
     cleanupOldBackups: (kind, keepCount) =>
       invoke('cleanup_old_backups', { backupType: kind, keepCount, dbName }).catch(() => ({ deleted: [] })),
   };

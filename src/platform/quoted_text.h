@@ -5,11 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace kestrow::database {
+namespace kestrow::text {
 
 std::string quoted_form(std::string_view text);
 
-// Whether the bytes form valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
-}  // namespace kestrow::database
+}  // namespace kestrow::text

@@ -1,4 +1,4 @@
-#include "database/quoted_text.h"
+#include "platform/quoted_text.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 
-namespace kestrow::database {
+#include "platform/text.h"
+
+namespace kestrow::text {
 namespace {
 
 struct Range {
@@ -15,7 +17,7 @@ struct Range {
 };
 
 constexpr Range kEscapedRanges[] = {
-#include "database/quoted_text_ranges.inc"
+#include "platform/quoted_text_ranges.inc"
 };
 
 bool needs_escape(char32_t cp) {
@@ -26,50 +28,7 @@ bool needs_escape(char32_t cp) {
     return cp <= it->last;
 }
 
-// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when the bytes there are invalid.
-std::size_t decode(std::string_view text, std::size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    std::size_t len = 0;
-    char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const std::size_t len = decode(bytes, i, cp);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
 
 std::string quoted_form(std::string_view text) {
     std::string out;
@@ -78,7 +37,7 @@ std::string quoted_form(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         char32_t cp = 0;
-        const std::size_t len = decode(text, i, cp);
+        const std::size_t len = decode_utf8(text, i, cp);
         if (len == 0) {
             // Bytes that are not UTF-8 (possible only in file paths) are shown one by one.
             out += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[i]));
@@ -117,4 +76,4 @@ std::string quoted_form(std::string_view text) {
     return out;
 }
 
-}  // namespace kestrow::database
+}  // namespace kestrow::text

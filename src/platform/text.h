@@ -1,6 +1,5 @@
 #pragma once
-// Text rules shared by the platform layer, the diagnostic files, the AI-access check and the probe
-// stub. Header-only, and below every module, so the probe stub can use them without linking the
+// Text rules every module shares. Header-only, so the probe stub can use them without linking the
 // host's libraries.
 
 #include <cstdint>
@@ -12,34 +11,41 @@
 namespace kestrow::text {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. NUL is valid.
+// The length of the sequence at s[i], with its code point in `cp`; 0 where the bytes there are not
+// valid UTF-8.
+inline std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2, min = 0x80, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3, min = 0x800, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4, min = 0x10000, cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
 inline bool is_valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra = 0;
-        std::uint32_t min = 0;
-        std::uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1, min = 0x80, cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2, min = 0x800, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3, min = 0x10000, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= extra) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        p += extra + 1;
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(s, i, cp);
+        if (length == 0) return false;
+        i += length;
     }
     return true;
 }
@@ -51,31 +57,21 @@ inline bool is_unicode_white_space(std::uint32_t cp) {
            cp == 0x3000;
 }
 
-namespace detail {
-inline std::uint32_t decode_at(std::string_view s, std::size_t i, std::size_t& length) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    std::uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    length = static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-}  // namespace detail
-
-// Trims Unicode white space at both ends. The text must be valid UTF-8.
+// Trims Unicode white space at both ends; stops at the first byte that is not valid UTF-8.
 inline std::string_view trim_unicode_white_space(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
-        std::size_t length = 0;
-        if (!is_unicode_white_space(detail::decode_at(s, begin, length))) break;
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(s, begin, cp);
+        if (length == 0 || !is_unicode_white_space(cp)) break;
         begin += length;
     }
     std::size_t end = s.size();
     while (end > begin) {
         std::size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        std::size_t length = 0;
-        if (!is_unicode_white_space(detail::decode_at(s, start, length))) break;
+        char32_t cp = 0;
+        if (decode_utf8(s, start, cp) != end - start || !is_unicode_white_space(cp)) break;
         end = start;
     }
     return s.substr(begin, end - begin);
