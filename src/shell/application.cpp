@@ -350,6 +350,29 @@ static void set_default_icon() {
     g_object_unref(icon);
 }
 
+void close_window_within(Application& app, const std::string& label, std::chrono::milliseconds grace) {
+    WebWindow* w = web_window_by_label(label);
+    if (w == nullptr) {
+        gtk_main_quit();
+        return;
+    }
+    if (!on_delete_event(GTK_WIDGET(w->window), nullptr, w)) {
+        destroy_web_window(*w);
+        return;
+    }
+    static guint deadline = 0;
+    if (deadline != 0) return;
+    deadline = g_timeout_add(
+        static_cast<guint>(grace.count()),
+        [](gpointer) -> gboolean {
+            deadline = 0;
+            for (WebWindow* open : all_web_windows()) destroy_web_window(*open);
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        &app);
+}
+
 void run_application(Application& app) {
     // Before GTK starts threads of its own: the environment is changed only while nothing reads it.
     prefer_cpu_painting_without_gpu();
