@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "journeys_support.h"
 
@@ -25,6 +27,27 @@ protected:
         start();
         agree_to_start();
         ASSERT_TRUE(close_window());
+    }
+
+    // The program the driver started in this test's folder; 0 when there is none.
+    pid_t program_pid() const {
+        const std::string home = "XDG_DATA_HOME=" + (box_.root / "data").string();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (fs::read_symlink(entry.path() / "exe", ec).filename() != "kestrow-automation") continue;
+            std::string environment = kestrow::testing::read_text(entry.path() / "environ");
+            std::replace(environment.begin(), environment.end(), '\0', '\n');
+            if (("\n" + environment).find("\n" + home + "\n") != std::string::npos) return std::stoi(name);
+        }
+        return 0;
+    }
+
+    static bool is_running(pid_t pid) {
+        std::string status = kestrow::testing::read_text(fs::path("/proc") / std::to_string(pid) / "stat");
+        auto state = status.rfind(") ");
+        return state != std::string::npos && status[state + 2] != 'Z';
     }
 
     // Started as a user starts it; its page has come up once it has set the crash marker.
@@ -51,6 +74,18 @@ TEST_F(StartAndEnd, TheSessionsEndSignalsCloseTheWindowAndOnlyAKillLeavesTheCras
         EXPECT_EQ(child->wait(std::chrono::seconds(30)), std::optional<int>(0)) << program_log();
         EXPECT_FALSE(fs::exists(marker()));
     }
+    // A page that never answers the close request holds the end only for a moment.
+    start();
+    ASSERT_TRUE(present({{"region", "Daily view"}}, 60));
+    const pid_t held = program_pid();
+    ASSERT_GT(held, 0);
+    run("setTimeout(() => { for (;;) {} }, 100); done(true);");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(::kill(held, SIGTERM), 0);
+    EXPECT_TRUE(wait_until([&] { return !is_running(held); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(fs::exists(marker()));
+    stop();
+
     start();
     ASSERT_TRUE(present({{"region", "Daily view"}}, 60));
     EXPECT_FALSE(shows(kCrashBanner, 3));

@@ -350,7 +350,24 @@ static void set_default_icon() {
     g_object_unref(icon);
 }
 
-void close_window_within(Application& app, const std::string& label, std::chrono::milliseconds grace) {
+namespace {
+
+void close_every_window() {
+    for (WebWindow* open : all_web_windows()) destroy_web_window(*open);
+    gtk_main_quit();
+}
+
+}  // namespace
+
+void close_window_within(Application&, const std::string& label, std::chrono::milliseconds grace) {
+    static guint deadline = 0;
+    // Asked again while the page holds the close: it ends now.
+    if (deadline != 0) {
+        g_source_remove(deadline);
+        deadline = 0;
+        close_every_window();
+        return;
+    }
     WebWindow* w = web_window_by_label(label);
     if (w == nullptr) {
         gtk_main_quit();
@@ -360,17 +377,14 @@ void close_window_within(Application& app, const std::string& label, std::chrono
         destroy_web_window(*w);
         return;
     }
-    static guint deadline = 0;
-    if (deadline != 0) return;
     deadline = g_timeout_add(
         static_cast<guint>(grace.count()),
         [](gpointer) -> gboolean {
             deadline = 0;
-            for (WebWindow* open : all_web_windows()) destroy_web_window(*open);
-            gtk_main_quit();
+            close_every_window();
             return G_SOURCE_REMOVE;
         },
-        &app);
+        nullptr);
 }
 
 void run_application(Application& app) {
