@@ -332,14 +332,15 @@ TEST(WriteAtomicTest, AFailedWriteLeavesThePreviousFileWhole) {
     EXPECT_EQ(test::read_file(target), "old");
     fs::remove(dir.path() / "bug-report-outbox.json.tmp");
 
-    // A link planted under the temporary name is not followed.
+    // A link planted under the temporary name is removed, not followed.
     const auto elsewhere = dir.path() / "elsewhere";
     test::write_file(elsewhere, "untouched");
     fs::create_symlink(elsewhere, dir.path() / "bug-report-outbox.json.tmp");
-    EXPECT_FALSE(diagnostics::write_atomic(target, "new").has_value());
+    ASSERT_TRUE(diagnostics::write_atomic(target, "linked").has_value());
     EXPECT_EQ(test::read_file(elsewhere), "untouched");
-    EXPECT_EQ(test::read_file(target), "old");
-    fs::remove(dir.path() / "bug-report-outbox.json.tmp");
+    EXPECT_EQ(test::read_file(target), "linked");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "bug-report-outbox.json.tmp")));
 
     // A stray temporary file from an earlier failure is overwritten, and its mode does not survive.
     test::write_file(dir.path() / "bug-report-outbox.json.tmp", "stale stale stale");

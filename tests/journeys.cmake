@@ -12,7 +12,7 @@ target_compile_definitions(kestrow_journeys_support PRIVATE
   KESTROW_TEST_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
 add_dependencies(kestrow_journeys_support kestrow-automation)
 
-foreach(family first_start kill_points working_day safety)
+foreach(family first_start kill_points working_day safety start_and_end)
   add_executable(journeys_${family}_tests ${CMAKE_CURRENT_LIST_DIR}/journeys_${family}_test.cpp)
   target_link_libraries(journeys_${family}_tests PRIVATE kestrow_journeys_support GTest::gtest_main)
   set_target_properties(journeys_${family}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -133,12 +133,16 @@ void Journey::stop() { driver_.reset(); }
     return ::testing::AssertionSuccess();
 }
 
-std::optional<int> Journey::run_until_it_stops(const std::vector<std::string>& args,
-                                               std::chrono::seconds limit) {
+std::unique_ptr<kestrow::testing::ChildProcess> Journey::launch(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {program()};
     argv.insert(argv.end(), args.begin(), args.end());
-    auto child = kestrow::testing::ChildProcess::start(argv, box_.env(shared_display()),
-                                                       box_.root / "killed.out", box_.root / "killed.err");
+    return kestrow::testing::ChildProcess::start(argv, box_.env(shared_display()), box_.root / "killed.out",
+                                                 box_.root / "killed.err");
+}
+
+std::optional<int> Journey::run_until_it_stops(const std::vector<std::string>& args,
+                                               std::chrono::seconds limit) {
+    auto child = launch(args);
     if (!child) return std::nullopt;
     auto code = child->wait(limit);
     if (!code) child->kill_now();

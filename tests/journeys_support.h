@@ -37,6 +37,8 @@ protected:
     // Runs the program without a driver, as a user would start it, until it ends by itself or
     // `limit` passes; returns how it ended (-9 for SIGKILL), nullopt when it was still running.
     std::optional<int> run_until_it_stops(const std::vector<std::string>& args, std::chrono::seconds limit);
+    // Starts the program without a driver, as a user would, and leaves it running.
+    std::unique_ptr<kestrow::testing::ChildProcess> launch(const std::vector<std::string>& args = {});
 
     // An async script with the page helpers `K` in scope; `done` passes its value back.
     nlohmann::json run(const std::string& body);

@@ -194,6 +194,12 @@ void UpdateFeed::stall_midway(const std::string& path, std::string body, std::si
     answers_[path] = Answer{.status = 200, .body = std::move(body), .stall_after = sent};
 }
 
+void UpdateFeed::drip(const std::string& path, std::string body, std::size_t chunk,
+                      std::chrono::milliseconds pause) {
+    std::lock_guard lock(mutex_);
+    answers_[path] = Answer{.status = 200, .body = std::move(body), .drip_chunk = chunk, .drip_pause = pause};
+}
+
 int UpdateFeed::requests(const std::string& path) {
     std::lock_guard lock(mutex_);
     return requests_[path];
@@ -224,6 +230,21 @@ void UpdateFeed::answer(const httplib::Request& request, httplib::Response& resp
                 std::unique_lock wait(mutex_);
                 released_.wait_for(wait, std::chrono::seconds(120), [this] { return stopping_; });
                 return false;
+            });
+        return;
+    }
+    if (a.drip_chunk > 0) {
+        auto body = std::make_shared<std::string>(std::move(a.body));
+        response.status = a.status;
+        response.set_content_provider(
+            body->size(), "application/octet-stream",
+            [this, body, chunk = a.drip_chunk, pause = a.drip_pause](std::size_t offset, std::size_t,
+                                                                     httplib::DataSink& sink) {
+                {
+                    std::unique_lock wait(mutex_);
+                    if (released_.wait_for(wait, pause, [this] { return stopping_; })) return false;
+                }
+                return sink.write(body->data() + offset, std::min(chunk, body->size() - offset));
             });
         return;
     }

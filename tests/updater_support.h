@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -83,6 +84,8 @@ public:
     // Announces all of `body`, sends its first `sent` bytes, then nothing more until the feed is
     // destroyed: a download cut off midway.
     void stall_midway(const std::string& path, std::string body, std::size_t sent);
+    // Sends `body` `chunk` bytes at a time with `pause` between them: a server that drips.
+    void drip(const std::string& path, std::string body, std::size_t chunk, std::chrono::milliseconds pause);
     // How many requests for `path` have arrived.
     int requests(const std::string& path);
     // Forgets every answer.
@@ -100,6 +103,8 @@ private:
         std::string location;  // a redirect when set
         bool stall = false;
         std::optional<std::size_t> stall_after;
+        std::size_t drip_chunk = 0;
+        std::chrono::milliseconds drip_pause{0};
     };
     void answer(const httplib::Request& request, httplib::Response& response);
 

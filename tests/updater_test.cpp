@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "platform/known_folders.h"
 #include "platform/logging.h"
+#include "updater/fetch.h"
 #include "updater/hand_over.h"
 #include "updater/housekeeping.h"
 #include "updater/install.h"
@@ -373,6 +375,44 @@ TEST(UpdaterInstallTest, APackageMayUnpackToNoMoreThanTheBound) {
     }
 }
 
+// A refusal names its real cause: a disk without room says how much the update needs, a path
+// deeper than the system allows says so.
+TEST(UpdaterInstallTest, ARefusedPackageSaysWhy) {
+    t::TempFolder folder;
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(folder.path().c_str(), &space), 0);
+    const std::uintmax_t free_bytes = static_cast<std::uintmax_t>(space.f_bavail) * space.f_frsize;
+    std::string deep = "lib/";
+    for (int level = 0; level < 2100; ++level) deep += "a/";
+    struct Case {
+        const char* what;
+        std::optional<t::PackageEntry> extra;
+        up::InstallLimits limits;
+        std::string refusal;  // a pattern
+    };
+    const Case cases[] = {
+        {"no free space beyond the margin",
+         std::nullopt,
+         {.free_space_margin = free_bytes},
+         "the disk is full: unpacking the update needs [0-9.]+ MB of free space and [0-9.]+ MB is free"},
+        {"a path 2100 folders deep",
+         t::PackageEntry{deep + "file", Kind::file, "x"},
+         {.free_space_margin = 0},
+         "the entry `lib/a/a/.*…` lies too deep: its path is longer than the 4096 bytes this system allows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto entries = t::tiny_program(kProgram, "0.3.2");
+        if (c.extra) entries.push_back(*c.extra);
+        t::write_package(folder.path() / "p.tar.gz", entries);
+        fs::path versions = folder.path() / "versions";
+        auto refused = up::install_package(folder.path() / "p.tar.gz", versions, "0.3.2", kProgram, c.limits);
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(std::regex_search(refused.error(), std::regex(c.refusal))) << refused.error();
+        EXPECT_TRUE(fs::is_empty(versions));
+    }
+}
+
 // The disk runs out while the program is unpacked: a file-size limit in a child process stands for
 // it (SIGXFSZ ignored, so the write fails with EFBIG as it would with ENOSPC).
 TEST(UpdaterInstallTest, ADiskThatFillsDuringTheUnpackingLeavesTheCurrentVersionAsItWas) {
@@ -456,6 +496,89 @@ TEST(UpdaterStartTrialTest, AVersionThatNeverComesUpGivesWayToTheOneThatRanTheIn
         up::confirm_start(versions, outside);
         EXPECT_TRUE(up::was_given_up(versions, "0.3.2"));
     }
+}
+
+// The record is untrusted: whatever stands under its name, the start goes on without blocking, and
+// whatever is not a well-formed record keeps the way back (the next failed start falls back).
+TEST(UpdaterStartTrialTest, WhateverStandsInPlaceOfTheRecordTheStartGoesOnAndKeepsItsWayBack) {
+    enum class Put { folder, link, fifo, bytes, link_at_temporary };
+    struct Case {
+        const char* what;
+        Put put;
+        std::string bytes;
+        bool set_aside;
+        int starts_before_fall_back;
+    };
+    const Case cases[] = {
+        {"a folder", Put::folder, "", true, 1},
+        {"a link to a file outside", Put::link, "", true, 1},
+        {"a FIFO", Put::fifo, "", true, 1},
+        {"garbage", Put::bytes, "\x01not json at all", false, 1},
+        {"an empty file", Put::bytes, "", false, 1},
+        {"a record cut short", Put::bytes, R"({"version":"0.3.2","previous":"0.3.)", false, 1},
+        {"a record without its count", Put::bytes,
+         R"({"version":"0.3.2","previous":"0.3.1","confirmed":false})", false, 1},
+        {"deep nesting", Put::bytes, std::string(2000, '[') + std::string(2000, ']'), false, 1},
+        {"a link at the temporary name", Put::link_at_temporary, "", false, up::kMaxUnconfirmedStarts},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t::TempFolder folder;
+        const fs::path versions = folder.path() / "versions";
+        for (const char* version : {"0.3.1", "0.3.2"}) make_program(versions / version / kProgram);
+        ASSERT_TRUE(up::switch_current_link(versions, "0.3.1"));
+        ASSERT_TRUE(up::begin_start_trial(versions, "0.3.2", versions / "0.3.1" / kProgram));
+        ASSERT_TRUE(up::switch_current_link(versions, "0.3.2"));
+        const fs::path record = versions / "start-trial.json";
+        const fs::path outside = folder.path() / "outside.txt";
+        std::ofstream(outside) << "not the updater's";
+        if (c.put != Put::link_at_temporary) fs::remove(record);
+        switch (c.put) {
+            case Put::folder:
+                make(record, Made::folder);
+                break;
+            case Put::link:
+                fs::create_symlink(outside, record);
+                break;
+            case Put::fifo:
+                ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+                break;
+            case Put::bytes:
+                std::ofstream(record, std::ios::binary) << c.bytes;
+                break;
+            case Put::link_at_temporary:
+                fs::create_symlink(outside, versions / "start-trial.json.tmp");
+                break;
+        }
+
+        for (int start = 1; start <= c.starts_before_fall_back; ++start) {
+            EXPECT_EQ(up::installed_program_to_start(versions, kProgram), versions / "current" / kProgram)
+                << "start " << start;
+        }
+        EXPECT_EQ(up::installed_program_to_start(versions, kProgram), versions / "0.3.1" / kProgram);
+        EXPECT_EQ(fs::read_symlink(versions / "current"), "0.3.1");
+        EXPECT_TRUE(up::was_given_up(versions, "0.3.2"));
+
+        EXPECT_EQ(read_text(outside), "not the updater's");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record)));
+        EXPECT_FALSE(present(versions / "start-trial.json.tmp"));
+        EXPECT_EQ(present(versions / "start-trial.json.set-aside-1"), c.set_aside);
+    }
+}
+
+// A version that comes up is confirmed over a malformed record, so it is not given up on later.
+TEST(UpdaterStartTrialTest, AStartThatComesUpIsConfirmedOverAMalformedRecord) {
+    t::TempFolder folder;
+    const fs::path versions = folder.path() / "versions";
+    for (const char* version : {"0.3.1", "0.3.2"}) make_program(versions / version / kProgram);
+    ASSERT_TRUE(up::switch_current_link(versions, "0.3.2"));
+    std::ofstream(versions / "start-trial.json") << "{";
+    EXPECT_EQ(up::installed_program_to_start(versions, kProgram), versions / "current" / kProgram);
+    up::confirm_start(versions, versions / "current" / kProgram);
+    for (int start = 0; start <= up::kMaxUnconfirmedStarts; ++start) {
+        EXPECT_EQ(up::installed_program_to_start(versions, kProgram), versions / "current" / kProgram);
+    }
+    EXPECT_FALSE(up::was_given_up(versions, "0.3.2"));
 }
 
 TEST(UpdaterHousekeepingTest, OnlyWhatTheUpdaterNamesIsTidiedAway) {
@@ -953,6 +1076,41 @@ TEST_F(UpdaterFeedTest, EveryFailureGivesTheTextTheInterfaceClassifies) {
         if (fs::exists(data / "updates")) {
             EXPECT_TRUE(fs::is_empty(data / "updates")) << "no package is left behind";
         }
+    }
+}
+
+// A server that drips bytes below the floor is given up on once the floor's time has passed; one
+// that is slow but above the floor is waited for.
+TEST_F(UpdaterFeedTest, ADownloadSlowerThanTheFloorIsAbandoned) {
+    struct Case {
+        const char* what;
+        std::size_t chunk;
+        std::chrono::milliseconds pause;
+        bool abandoned;
+    };
+    const Case cases[] = {
+        {"ten bytes every 200 ms", 10, 200ms, true},
+        {"two kilobytes every 100 ms", 2000, 100ms, false},
+    };
+    const std::string body = random_bytes(40000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        feed.drip("/beta/package.tar.gz", body, c.chunk, c.pause);
+        up::FetchLimits limits{.total = 30s, .floor_bytes_per_second = 1000, .floor_time = 2s};
+        limits.ca_file = authority.ca_certificate;
+        const fs::path destination = folder.path() / "package.tar.gz";
+        auto fetched = up::fetch_to_file(feed.url("/beta/package.tar.gz"), destination, limits);
+        if (!c.abandoned) {
+            ASSERT_TRUE(fetched) << fetched.error();
+            EXPECT_EQ(read_text(destination), body);
+            continue;
+        }
+        ASSERT_FALSE(fetched);
+        EXPECT_NE(
+            fetched.error().find("timed out: the server sent less than 1000 bytes a second for 2 seconds"),
+            std::string::npos)
+            << fetched.error();
+        EXPECT_FALSE(fs::exists(destination));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/file_io.h"
 #include "diagnostics/errors.h"
+#include "platform/file_replace.h"
 #include "platform/known_folders.h"
 
 namespace kestrow {
@@ -56,28 +57,11 @@ std::string with_error(std::string_view what, const fs::path& target, int error_
 
 // Written beside the target and renamed over it, so a failed write leaves the old file as it was.
 std::optional<std::string> write_atomically(const fs::path& target, const std::string& bytes) {
-    fs::path tmp = target.string() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return with_error("failed to open file", target, errno);
-    int error_number = 0;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_number = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (error_number == 0 && ::fsync(fd) != 0) error_number = errno;
-    ::close(fd);
-    if (error_number == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) error_number = errno;
-    if (error_number != 0) {
-        ::unlink(tmp.c_str());
-        return with_error("failed to write file", target, error_number);
-    }
-    return std::nullopt;
+    auto written = platform::replace_file(target, bytes);
+    if (written) return std::nullopt;
+    const bool opening = written.error().step == platform::ReplaceStep::create;
+    return with_error(opening ? "failed to open file" : "failed to write file", target,
+                      written.error().error_number);
 }
 
 std::string byte_array_error(std::string_view key) {

@@ -209,9 +209,15 @@ std::expected<CopyState, BackupError> finished_copy(const fs::path& copy, const 
 std::expected<void, BackupError> write_marker_atomic(const fs::path& path, std::string_view bytes,
                                                      const Seams& seams) {
     fs::path temporary = with_suffix(path, ".tmp");
-    if (auto error = seams.files.write(temporary, bytes, {.durable = true}))
+    // A stale temporary file or a link planted there goes first; the new one is made exclusively.
+    seams.files.remove(temporary);
+    auto abandon = [&](std::error_code error) {
+        seams.files.remove(temporary);
         return std::unexpected(backup_error_from_io(error));
-    if (auto error = seams.files.rename(temporary, path)) return std::unexpected(backup_error_from_io(error));
+    };
+    if (auto error = seams.files.write(temporary, bytes, {.exclusive = true, .durable = true}))
+        return abandon(error);
+    if (auto error = seams.files.rename(temporary, path)) return abandon(error);
     if (auto error = seams.files.sync_folder(path.parent_path()))
         return std::unexpected(backup_error_from_io(error));
     return {};

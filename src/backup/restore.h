@@ -49,7 +49,8 @@ struct RestoreRequest {
     bool live_is_ours = false;
 };
 
-// Writes "<path>.tmp" durably and renames it over the path; the folder is flushed too.
+// Writes "<path>.tmp" anew and durably and renames it over the path; the folder is flushed too. Its
+// steps stay on the seams, so each can be failed; a failure removes the temporary file.
 std::expected<void, BackupError> write_marker_atomic(const fs::path& path, std::string_view bytes,
                                                      const Seams& seams);
 

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/file_replace.h"
 #include "platform/process_identity.h"
 #include "platform/text.h"
 
@@ -120,26 +121,8 @@ std::expected<fs::path, BugReportError> data_file_path(const FolderResult& folde
 }
 
 std::expected<void, BugReportError> write_atomic(const fs::path& path, std::string_view bytes) {
-    fs::path temporary = path;
-    temporary += ".tmp";
-    // O_NOFOLLOW: a link planted under the temporary name must not redirect the write.
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0) return std::unexpected(io_from_errno(errno));
-    // A temporary file left by an earlier failure keeps its old mode through O_TRUNC.
-    if (::fchmod(fd.get(), 0600) != 0) return std::unexpected(io_from_errno(errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(io_from_errno(errno));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    // Flushed before the rename, so a crash cannot leave an empty file under the real name.
-    if (::fsync(fd.get()) != 0) return std::unexpected(io_from_errno(errno));
-    if (::close(fd.release()) != 0) return std::unexpected(io_from_errno(errno));
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return std::unexpected(io_from_errno(errno));
+    auto written = platform::replace_file(path, bytes, {.mode = 0600});
+    if (!written) return std::unexpected(io_from_errno(written.error().error_number));
     return {};
 }
 

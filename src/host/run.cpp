@@ -1,7 +1,9 @@
 #include "host/run.h"
 
 #include <gio/gio.h>
+#include <glib-unix.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,6 +43,19 @@ std::expected<void, std::string> open_folder_in_file_browser(const std::filesyst
         return std::unexpected(why);
     }
     return {};
+}
+
+// Enough for the page to save a note's last keystrokes; a logout does not wait for a dialog.
+constexpr std::chrono::milliseconds kEndRequestGrace{3000};
+
+bool end_requested = false;
+
+// The session ends a program with SIGTERM (logout, shutdown), a terminal with SIGINT or SIGHUP: each
+// is the user closing the window "main", run on the loop like the close button.
+gboolean on_end_request(gpointer data) {
+    end_requested = true;
+    shell::close_window_within(*static_cast<shell::Application*>(data), "main", kEndRequestGrace);
+    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -109,8 +124,13 @@ void run(const HostOptions& host_options) {
     // 5. The context, on its own 8 MiB thread (exit code 101 when it cannot be built).
     app.context = build_context_on_large_stack(build_embedded_app_context);
 
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_end_request, &app);
+
     // 6 and 7. The application and its event loop.
     shell::run_application(app);
+    // A page that held the close put the crash marker back; the program ends all the same.
+    if (end_requested)
+        on_main_window_event(app.command_context("main"), "main", WindowEventKind::CloseRequested);
     // A copy under way gets a moment to finish; a body that waits for the ended loop does not hold
     // the exit.
     stop_task_runtime(kExitGrace);

@@ -57,12 +57,15 @@ std::expected<void, std::string> setup_app(shell::Application& app) {
     }
 
     // 1 and 2. Logging, then the channel.
+    // A log file is a convenience: without one the program still starts, logging to standard error.
     auto log_folder = platform::application_log_folder();
-    if (!log_folder) return std::unexpected("the log folder is unknown: " + log_folder.error());
-    if (auto started = platform::start_logging(platform::LogLevel::Info,
-                                               *log_folder / (app.context.product_name + ".log"));
-        !started) {
-        return std::unexpected(started.error());
+    auto started = log_folder ? platform::start_logging(platform::LogLevel::Info,
+                                                        *log_folder / (app.context.product_name + ".log"))
+                              : std::expected<void, std::string>(
+                                    std::unexpected("the log folder is unknown: " + log_folder.error()));
+    if (!started) {
+        diagnostic("logging to standard error only: " + started.error());
+        platform::log_to_standard_error(platform::LogLevel::Info);
     }
     if (platform::log_enabled(platform::LogLevel::Info)) {
         platform::log(platform::LogLevel::Info, "kestrow_lib",

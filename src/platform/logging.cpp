@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <system_error>
@@ -51,8 +54,9 @@ std::expected<void, std::string> start_logging(LogLevel level, const std::filesy
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     std::FILE* f = std::fopen(file.c_str(), "ab");
-    if (f == nullptr) return std::unexpected("cannot open the log file " + file.string());
-    if (l.out != nullptr) std::fclose(l.out);
+    if (f == nullptr)
+        return std::unexpected("cannot open the log file " + file.string() + ": " + std::strerror(errno));
+    if (l.out != nullptr && l.out != stderr) std::fclose(l.out);
     l.out = f;
     l.file = file;
     l.cap = cap;
@@ -60,6 +64,17 @@ std::expected<void, std::string> start_logging(LogLevel level, const std::filesy
     l.written = ec ? 0 : size;
     l.level = static_cast<int>(level);
     return {};
+}
+
+void log_to_standard_error(LogLevel level) {
+    Logger& l = logger();
+    std::lock_guard lock(l.mutex);
+    if (l.out != nullptr && l.out != stderr) std::fclose(l.out);
+    l.out = stderr;
+    l.file.clear();
+    l.cap = SIZE_MAX;
+    l.written = 0;
+    l.level = static_cast<int>(level);
 }
 
 bool log_enabled(LogLevel level) { return static_cast<int>(level) >= logger().level.load(); }

@@ -19,6 +19,9 @@ inline constexpr std::size_t kLogFileCap = 40000;
 std::expected<void, std::string> start_logging(LogLevel level, const std::filesystem::path& file,
                                                std::size_t cap = kLogFileCap);
 
+// Where no log file can be kept: the file's lines go to standard error instead, never rotated.
+void log_to_standard_error(LogLevel level);
+
 bool log_enabled(LogLevel level);
 void log(LogLevel level, std::string_view target, std::string_view message);
 

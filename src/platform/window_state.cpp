@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/file_replace.h"
+
 namespace kestrow::platform {
 
 WindowStates load_window_states(const std::filesystem::path& file) {
@@ -49,22 +51,7 @@ bool save_window_states(const std::filesystem::path& file, const WindowStates& s
     }
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    std::filesystem::path tmp = file.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << doc.dump();
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return replace_file(file, doc.dump()).has_value();
 }
 
 }  // namespace kestrow::platform

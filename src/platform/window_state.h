@@ -29,7 +29,7 @@ WindowStates load_window_states(const std::filesystem::path& file);
 // The states in the text of such a file, by the same rules.
 WindowStates parse_window_states(std::string_view text);
 
-// Writes "<file>.tmp" and renames it over the file; the old file survives a failed write.
+// Replaces the file whole (platform/file_replace.h); the old file survives a failed write.
 bool save_window_states(const std::filesystem::path& file, const WindowStates& states);
 
 }  // namespace kestrow::platform

@@ -349,6 +349,43 @@ static void set_default_icon() {
     gtk_window_set_default_icon(icon.get());
 }
 
+namespace {
+
+void close_every_window() {
+    for (WebWindow* open : all_web_windows()) destroy_web_window(*open);
+    gtk_main_quit();
+}
+
+}  // namespace
+
+void close_window_within(Application&, const std::string& label, std::chrono::milliseconds grace) {
+    static guint deadline = 0;
+    // Asked again while the page holds the close: it ends now.
+    if (deadline != 0) {
+        g_source_remove(deadline);
+        deadline = 0;
+        close_every_window();
+        return;
+    }
+    WebWindow* w = web_window_by_label(label);
+    if (w == nullptr) {
+        gtk_main_quit();
+        return;
+    }
+    if (!on_delete_event(GTK_WIDGET(w->window), nullptr, w)) {
+        destroy_web_window(*w);
+        return;
+    }
+    deadline = g_timeout_add(
+        static_cast<guint>(grace.count()),
+        [](gpointer) -> gboolean {
+            deadline = 0;
+            close_every_window();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
 void run_application(Application& app) {
     // Before GTK starts threads of its own: the environment is changed only while nothing reads it.
     prefer_cpu_painting_without_gpu();

@@ -2,6 +2,7 @@
 // The running application: the context, the shell's services in registration order, the shared
 // state objects and the three hooks. Built by run, driven by the GTK main loop.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -76,6 +77,11 @@ std::expected<void, std::string> build_window(Application& app, const WindowConf
 // Initialises GTK (fatal without a display), then runs the setup hook once the loop is ready and
 // the loop itself until the last window is gone.
 void run_application(Application& app);
+
+// Asks the window to close as the window manager's close button does; when the page holds the close
+// for longer than `grace`, every window is closed anyway and the loop ends. Without that window the
+// loop ends at once.
+void close_window_within(Application& app, const std::string& label, std::chrono::milliseconds grace);
 
 // The window-state service: remembered state of a window (nothing when none is saved) and the
 // application of it to the window with that label.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "platform/child_process.h"
@@ -108,6 +109,8 @@ std::expected<void, std::string> perform(const std::string& url, const FetchLimi
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.floor_bytes_per_second);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.floor_time.count()));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (limits.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, limits.ca_file->c_str());
@@ -124,6 +127,15 @@ std::expected<void, std::string> perform(const std::string& url, const FetchLimi
     }
     if (code == CURLE_WRITE_ERROR && sink.write_failed) {
         return std::unexpected(fmt::format("error writing the download for url ({})", url));
+    }
+    // curl reports the floor as a timeout; its own text is the only thing that tells the two apart.
+    if (code == CURLE_OPERATION_TIMEDOUT &&
+        std::string_view(error_buffer).starts_with("Operation too slow")) {
+        return std::unexpected(
+            fmt::format("error sending request for url ({}): timed out: the server sent less than {} bytes a "
+                        "second for {} "
+                        "seconds",
+                        url, limits.floor_bytes_per_second, limits.floor_time.count()));
     }
     if (code != CURLE_OK) {
         long os_errno = 0;

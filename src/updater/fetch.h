@@ -17,6 +17,10 @@ struct FetchLimits {
     std::chrono::milliseconds connect = std::chrono::seconds(15);
     // Bounds the whole exchange, so a stalled server cannot keep an update waiting for ever.
     std::chrono::milliseconds total = std::chrono::seconds(60);
+    // A server that drips bytes would hold the download and the update lock until `total`: a
+    // transfer slower than `floor_bytes_per_second` for `floor_time` is abandoned.
+    long floor_bytes_per_second = 1024;
+    std::chrono::seconds floor_time = std::chrono::seconds(60);
     std::size_t max_bytes = 1 << 20;
     // A CA bundle to trust instead of the system's; set only by tests, verification stays on.
     std::optional<std::filesystem::path> ca_file;

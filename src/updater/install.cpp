@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -132,8 +133,47 @@ void reach(const StepWatch& watch, UpdateStep step) {
     if (watch) watch(step);
 }
 
+// The most an unpack may write, and whether the free space or the configured limit set it.
+struct UnpackBound {
+    std::uintmax_t bytes = 0;
+    bool by_free_space = false;
+    std::uintmax_t free_bytes = 0;
+    std::uintmax_t margin = 0;
+};
+
+std::string amount(std::uintmax_t bytes) {
+    if (bytes < 1'000'000) return fmt::format("{} bytes", bytes);
+    return fmt::format("{:.1f} MB", static_cast<double>(bytes) / 1e6);
+}
+
+// The rest of the package's entries, read for their sizes only.
+std::uintmax_t remaining_file_bytes(archive* reader) {
+    std::uintmax_t total = 0;
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+        if (archive_entry_filetype(entry) == AE_IFREG)
+            total += std::max<la_int64_t>(archive_entry_size(entry), 0);
+    }
+    return total;
+}
+
+std::string too_large(const UnpackBound& bound, std::uintmax_t needed) {
+    if (!bound.by_free_space)
+        return refusal(fmt::format("the package unpacks to more than {} bytes", bound.bytes));
+    return refusal(fmt::format("the disk is full: unpacking the update needs {} of free space and {} is free",
+                               amount(needed + bound.margin), amount(bound.free_bytes)));
+}
+
+// Long names are cut in texts, so that a refusal of a very deep path stays readable.
+std::string shown_name(std::string_view name) {
+    constexpr std::size_t kShown = 80;
+    if (name.size() <= kShown) return std::string(name);
+    return fmt::format("{}…", name.substr(0, kShown));
+}
+
 std::expected<void, std::string> unpack(const fs::path& package, const fs::path& into,
-                                        std::uintmax_t max_unpacked_bytes, const StepWatch& watch) {
+                                        const UnpackBound& bound, const StepWatch& watch) {
+    const std::uintmax_t max_unpacked_bytes = bound.bytes;
     std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
     std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
     if (!reader || !writer) return std::unexpected(refusal("out of memory"));
@@ -180,12 +220,17 @@ std::expected<void, std::string> unpack(const fs::path& package, const fs::path&
             return std::unexpected(refusal(fmt::format("the entry `{}` has no plain size", raw_name)));
         }
         if (size > max_unpacked_bytes - unpacked) {
-            return std::unexpected(
-                refusal(fmt::format("the package unpacks to more than {} bytes", max_unpacked_bytes)));
+            return std::unexpected(too_large(bound, unpacked + size + remaining_file_bytes(reader.get())));
         }
         unpacked += size;
         archive_entry_set_perm(entry, installed_mode(type, archive_entry_perm(entry)));
         const fs::path written_to = into / name;
+        // The kernel refuses such a path by name; libarchive would still write it, out of reach.
+        if (written_to.native().size() >= PATH_MAX) {
+            return std::unexpected(refusal(fmt::format(
+                "the entry `{}` lies too deep: its path is longer than the {} bytes this system allows",
+                shown_name(name), PATH_MAX)));
+        }
         archive_entry_set_pathname(entry, written_to.c_str());
         // Any warning is a failure: a full disk shows as one, and a file cut short must not count.
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
@@ -209,7 +254,11 @@ std::expected<void, std::string> unpack(const fs::path& package, const fs::path&
         if (type == AE_IFREG) {
             std::error_code ec;
             auto on_disk = fs::file_size(written_to, ec);
-            if (written != size || ec || on_disk != size) {
+            if (ec) {
+                return std::unexpected(refusal(fmt::format(
+                    "the entry `{}` could not be checked once written: {}", shown_name(name), ec.message())));
+            }
+            if (written != size || on_disk != size) {
                 return std::unexpected(refusal(fmt::format("the entry `{}` was not written whole", name)));
             }
         }
@@ -331,9 +380,13 @@ std::expected<void, std::string> install_package(const fs::path& package, const 
         return std::unexpected(
             fmt::format("the update could not be installed: {}: {}", staging.string(), why));
     }
-    const std::uintmax_t bound = unpacked_size_bound(
-        limits.max_unpacked_bytes, static_cast<std::uintmax_t>(space.f_bavail) * space.f_frsize,
-        limits.free_space_margin);
+    const std::uintmax_t free_bytes = static_cast<std::uintmax_t>(space.f_bavail) * space.f_frsize;
+    const std::uintmax_t bytes =
+        unpacked_size_bound(limits.max_unpacked_bytes, free_bytes, limits.free_space_margin);
+    const UnpackBound bound{.bytes = bytes,
+                            .by_free_space = bytes < limits.max_unpacked_bytes,
+                            .free_bytes = free_bytes,
+                            .margin = limits.free_space_margin};
     if (auto done = unpack(package, unpack_into, bound, watch); !done) {
         cleanup();
         return done;

@@ -21,8 +21,20 @@ struct StartTrial {
     bool confirmed = false;
 };
 
-// Kept in the versions folder, written to a temporary name and renamed over.
-std::optional<StartTrial> read_start_trial(const std::filesystem::path& versions_folder);
+// What the versions folder holds under the record's name. The record is read as untrusted input: a
+// folder, a link or a FIFO there is set aside (with a line on standard error), and whatever is not a
+// well-formed record is `unreadable`.
+struct TrialRecord {
+    enum class State { none, record, unreadable } state = State::none;
+    StartTrial trial;  // for `record`
+};
+TrialRecord read_start_trial(const std::filesystem::path& versions_folder);
+
+// The trial a start goes by: the record's, or for an unreadable one the current version's, on trial
+// with one start left before it gives way to the newest version folder older than it.
+std::optional<StartTrial> trial_in_force(const std::filesystem::path& versions_folder);
+
+// Replaces the record whole (platform/file_replace.h).
 std::expected<void, std::string> write_start_trial(const std::filesystem::path& versions_folder,
                                                    const StartTrial& trial);
 

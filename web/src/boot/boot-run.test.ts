@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { BOOT_ERROR_TEXT, runBoot, type BootDeps } from './boot-run';
+import { BOOT_ERROR_TEXT, DISK_FULL_TEXT, runBoot, type BootDeps } from './boot-run';
 import { fakeDeps, fakePlatform, fakeUi, GAP } from './testing';
 
 /** A step that fails the first `times` calls with `error`, then succeeds. */
@@ -103,6 +103,19 @@ describe('the start-up run', () => {
     await runBoot(deps, ui);
     expect(steps.filter((s) => s === 'open')).toHaveLength(3);
     expect(seen).toEqual(['phase clear', `error ${BOOT_ERROR_TEXT}`]);
+  });
+
+  it.each([
+    ['SQLite finding the disk full', new Error('database or disk is full'), DISK_FULL_TEXT],
+    ['the system finding no space', 'No space left on device (os error 28)', DISK_FULL_TEXT],
+    ['a backup refused for low space', { kind: 'disk_space_low', available_bytes: 10, required_bytes: 20 }, DISK_FULL_TEXT],
+    ['any other failure', new Error('no such table: tasks'), BOOT_ERROR_TEXT],
+  ])('says what stopped the start: %s', async (_name, error, shown) => {
+    const { deps, steps } = fakeDeps();
+    deps.hydratePreferences = failing(1, error, 'preferences', steps);
+    const { ui, seen } = fakeUi();
+    await runBoot(deps, ui);
+    expect(seen).toEqual(['phase clear', `error ${shown}`]);
   });
 
   it('treats a quick check that could not run like a lock, not as corruption', async () => {

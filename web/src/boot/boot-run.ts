@@ -7,16 +7,18 @@ import type { BackupPlatform } from '../backup/platform';
 import type { CorruptionProbe } from '../backup/runners';
 import type { PreMigrationBackup } from '../data/migrations';
 import type { TimeGapResult } from '../shell/navigation/time-gap-store';
-import { hostErrorMessage } from '../bridge/host-error';
+import { hostErrorMessage, normalizeHostError } from '../bridge/host-error';
 import { compareChannels } from './channel';
 import type { MarkerVerdict, ParsedMarker } from './neighbours';
 import { recoveryModeFor, type RecoveryMode } from '../recovery/recovery-mode';
+import { recoveryErrorClass } from '../recovery/recovery-policy';
 
 export const RELEASE_CHANNEL_FALLBACK = 'beta';
 export const BOOT_ATTEMPTS = 3;
 export const RETRY_DELAY_MS = 500;
 export const AFTER_MIGRATIONS_PAUSE_MS = 200;
 export const BOOT_ERROR_TEXT = 'Restarting usually fixes this.';
+export const DISK_FULL_TEXT = 'The disk is full. Free some space on it, then try again.';
 
 export type BootPhase = 'checking' | 'repairing' | 'blocked' | 'clear';
 
@@ -278,6 +280,12 @@ async function attempt(deps: BootDeps, ui: BootUi, run: RunState): Promise<Attem
   return 'ready';
 }
 
+/** Restarting does not help a full disk; freeing space does. */
+function isDiskFull(error: unknown): boolean {
+  const hostError = normalizeHostError(error);
+  return hostError.kind === 'disk_space_low' || recoveryErrorClass(hostError.message) === 'insufficient_space';
+}
+
 export async function runBoot(deps: BootDeps, ui: BootUi): Promise<void> {
   if (deps.isDesktop && !(await checkChannel(deps, ui))) return;
 
@@ -299,7 +307,7 @@ export async function runBoot(deps: BootDeps, ui: BootUi): Promise<void> {
         continue;
       }
       console.error('Failed to initialize:', error);
-      ui.bootError(BOOT_ERROR_TEXT);
+      ui.bootError(isDiskFull(error) ? DISK_FULL_TEXT : BOOT_ERROR_TEXT);
       return;
     }
   }
