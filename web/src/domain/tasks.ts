@@ -286,7 +286,7 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
       // the same round; they are written after the entry, outside it.
       const [[row], , tags] = await Promise.all([
         db.select<Task>('tasks.select_tasks_6', [id]),
-        indexCreatedTask({ id, title: task.title, waiting_for: null, description: task.description ?? null }).catch(
+        indexCreatedTask(db, { id, title: task.title, waiting_for: null, description: task.description ?? null }).catch(
           () => {},
         ),
         inheritTagsFrom === null
