@@ -6,7 +6,6 @@ export {
   confirmUpdateSuccess,
   prepareForUpdate,
   readUpdateFloor,
-  recordPendingUpdate,
   runUpdateCheck,
   UPDATE_CYCLE_INTERVAL_MS,
 } from './update-cycle';
