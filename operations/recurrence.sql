@@ -5,6 +5,9 @@
 -- back: they stay, the live ones soft-deleted, and the successor stays soft-deleted above them; only a
 -- successor without rows below is deleted outright. Redo inserts the successor or undeletes it.
 -- The inserts carry their creation time, so that a redo after the undo makes the same rows.
+-- The earlier undo deleted the successor's subtree outright (the rows below it, their tags, then the
+-- successor itself); the interface no longer does, but undo entries written by the AI tool server
+-- outside the program may name those deletes.
 -- op: recurrence.select_tasks select
 SELECT id FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL AND archived = 0 ORDER BY tree_position
 -- op: recurrence.select_projects select
@@ -46,6 +49,10 @@ UPDATE tasks SET state = 'completed', completion_logged_at = ?, task_type = 'one
 INSERT OR IGNORE INTO tasks (id, user_id, project_id, parent_task_id, title, description, state, task_type, recurrence_rule, energy_level, time_estimate, is_next_action, needs_breakdown, tree_position, {date_column}, chain_id, created_at) VALUES (?, ?, ?, ?, ?, ?, 'active', 'recurring', ?, ?, ?, ?, 0, ?, ?, ?, ?)
 -- op: recurrence.insert_into_task_tags execute
 INSERT OR IGNORE INTO task_tags (task_id, tag_id, created_at) VALUES (?, ?, ?)
+-- op: recurrence.delete_from_task_tags execute
+DELETE FROM task_tags WHERE task_id IN (WITH RECURSIVE below(id) AS (SELECT id FROM tasks WHERE parent_task_id = ? UNION SELECT t.id FROM tasks t JOIN below b ON t.parent_task_id = b.id) SELECT id FROM below)
+-- op: recurrence.delete_from_tasks execute
+DELETE FROM tasks WHERE id IN (WITH RECURSIVE below(id) AS (SELECT id FROM tasks WHERE parent_task_id = ? UNION SELECT t.id FROM tasks t JOIN below b ON t.parent_task_id = b.id) SELECT id FROM below)
 -- op: recurrence.update_tasks_withdraw_subtree execute
 UPDATE tasks SET deleted_at = datetime('now') WHERE deleted_at IS NULL AND id IN (WITH RECURSIVE below(id) AS (SELECT id FROM tasks WHERE parent_task_id = ? UNION SELECT t.id FROM tasks t JOIN below b ON t.parent_task_id = b.id) SELECT id FROM below)
 -- op: recurrence.update_tasks_withdraw_parent execute
@@ -56,6 +63,8 @@ DELETE FROM tasks WHERE id = ? AND NOT EXISTS (SELECT 1 FROM tasks WHERE parent_
 UPDATE tasks SET deleted_at = NULL WHERE id = ?
 -- op: recurrence.delete_from_task_tags_2 execute
 DELETE FROM task_tags WHERE task_id = ?
+-- op: recurrence.delete_from_tasks_2 execute
+DELETE FROM tasks WHERE id = ?
 -- op: recurrence.delete_from_search_tasks execute
 DELETE FROM search_tasks WHERE task_id = ?
 -- op: recurrence.insert_into_search_tasks execute

@@ -1,6 +1,8 @@
 -- Tasks: the record, its edits, its lifecycle, blockers and next actions.
 -- Daily's reads write `+t.user_id` so that the planner takes the daily-position index (the few tasks on
--- Daily) rather than the user index (every task of the user).
+-- Daily) rather than the user index (every task of the user). The project's highest flat key and its
+-- first recurring task were read one at a time before a creation read its place in one round; those
+-- reads stay for callers outside the program.
 -- op: tasks.select_task_blockers select
 SELECT * FROM task_blockers WHERE blocker_task_id = ? ORDER BY created_at, id
 -- op: tasks.select_blocker_removal_captures select
@@ -26,8 +28,12 @@ SELECT MAX(tree_position) AS max_position FROM tasks WHERE project_id = ? AND tr
 SELECT project_id FROM tasks WHERE id = ? AND deleted_at IS NULL
 -- op: tasks.select_tasks_3 select
 SELECT MAX(tree_position) AS max_position FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL
+-- op: tasks.select_tasks_4 select
+SELECT MAX(flat_position) AS max_position FROM tasks WHERE project_id = ? AND flat_position IS NOT NULL AND deleted_at IS NULL
 -- op: tasks.select_projects select
 SELECT project_type FROM projects WHERE id = ?
+-- op: tasks.select_tasks_5 select
+SELECT id, chain_id FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL ORDER BY chain_id IS NULL, created_at, id LIMIT 1
 -- op: tasks.select_new_task_place select
 SELECT (SELECT MAX(tree_position) FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL) AS tree_max, (SELECT MAX(flat_position) FROM tasks WHERE project_id = ? AND flat_position IS NOT NULL AND deleted_at IS NULL) AS flat_max, COALESCE((SELECT project_type FROM projects WHERE id = ?), 'standard') AS project_type, CASE WHEN (SELECT project_type FROM projects WHERE id = ?) = 'routine' THEN (SELECT COALESCE(chain_id, id) FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL ORDER BY chain_id IS NULL, created_at, id LIMIT 1) END AS routine_chain_id, EXISTS (SELECT 1 FROM tasks WHERE id = ? AND deleted_at IS NULL) AS parent_found, (SELECT project_id FROM tasks WHERE id = ? AND deleted_at IS NULL) AS parent_project_id, COALESCE((SELECT default_tag_inheritance FROM user_preferences WHERE id = 1), 1) AS inherit_tags
 -- op: tasks.select_tasks_6 select

@@ -120,6 +120,15 @@ protected:
     fs::path versions() const { return data() / "versions"; }
     fs::path marker() const { return data() / ".pending-restore-on-failure"; }
     json marker_json() const { return json::parse(read_text(marker()), nullptr, false); }
+    // The marker a stopped install leaves: it names the offered version and a pre-update backup that
+    // is there, so the next start can offer the way back.
+    void expect_marker_to_the_way_back(const std::string& version) const {
+        const json written = marker_json();
+        ASSERT_TRUE(written.is_object()) << read_text(marker());
+        EXPECT_EQ(written["update_version"], version);
+        EXPECT_TRUE(fs::exists(data() / "backups" / written.value("backup_filename", "")))
+            << "the marker names a pre-update backup that is not there";
+    }
     fs::path partial_download(const std::string& version) const {
         return data() / "updates" / (program_name() + "-" + version + ".tar.gz");
     }
@@ -311,7 +320,7 @@ TEST_F(Updates, AnUpdateBelowTheFloorThatNeverComesUpLeavesTheOldVersionAskingFo
     keep_screenshot("journey-update-below-the-floor-way-back");
 }
 
-TEST_F(Updates, AKillDuringTheDownloadLeavesNoVersionNoMarkerAndTheDataWhole) {
+TEST_F(Updates, AKillDuringTheDownloadLeavesNoVersionTheWayBackAndTheDataWhole) {
     start_with_a_task();
     ASSERT_TRUE(close_window());
 
@@ -330,7 +339,7 @@ TEST_F(Updates, AKillDuringTheDownloadLeavesNoVersionNoMarkerAndTheDataWhole) {
     EXPECT_LT(fs::file_size(partial_download(kBuilt)), size);
     EXPECT_EQ(current_version(), "");
     EXPECT_FALSE(fs::exists(versions() / kBuilt));
-    EXPECT_FALSE(fs::exists(marker())) << read_text(marker());
+    expect_marker_to_the_way_back(kBuilt);
     EXPECT_EQ(rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     EXPECT_EQ(rows(kOwnTasks), tasks_);
 
@@ -404,7 +413,7 @@ TEST_F(Updates, AKillAtAnyStepOfTheInstallLeavesOneWholeVersionCurrentAndTheNext
         } else {
             EXPECT_EQ(current_version(), "");
         }
-        EXPECT_FALSE(fs::exists(marker())) << read_text(marker());
+        expect_marker_to_the_way_back(kBuilt);
         EXPECT_EQ(rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
         EXPECT_EQ(rows(kOwnTasks), tasks_);
         offer_nothing_new();

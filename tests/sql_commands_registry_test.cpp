@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 
 #include "database/pool_map.h"
 #include "database_test_support.h"
@@ -104,6 +108,56 @@ TEST(Registry, EveryOperationPreparesAgainstTheMigratedSchema) {
         ADD_FAILURE() << name << ": " << message << "\n  " << *sql;
     }
     EXPECT_GT(prepared, 0u);
+}
+
+// As the operation files write the slot kinds, in the order of the enum.
+constexpr std::array<std::string_view, 3> kSlotKindNames{"single", "columnSetClause", "columnNameList"};
+
+nlohmann::json slots_of(const RegisteredOperation& op) {
+    nlohmann::json slots = nlohmann::json::array();
+    for (const auto& slot : op.slots) {
+        nlohmann::json allowed = nlohmann::json::array();
+        for (auto value : slot.allowed) allowed.push_back(std::string(value));
+        slots.push_back({{"name", std::string(slot.name)},
+                         {"kind", std::string(kSlotKindNames.at(static_cast<std::size_t>(slot.kind)))},
+                         {"allowed", allowed}});
+    }
+    return slots;
+}
+
+// Undo entries that the AI tool server writes outside the program name operations of this table, so
+// the operations it was built against stay registered as they were fixed; new ones stand beside them.
+TEST(Registry, KeepsEveryFixedOperationWithItsKindSlotsAndPlaceholder) {
+    std::ifstream in(KESTROW_FIXED_OPERATIONS);
+    const auto fixed = nlohmann::json::parse(in);
+    ASSERT_EQ(fixed.size(), 667u);
+    std::set<std::string> names;
+    std::size_t selects = 0;
+    for (const auto& entry : fixed) {
+        const std::string name = entry.at("name");
+        names.insert(name);
+        const bool select = entry.at("kind") == "select";
+        if (select) ++selects;
+        const RegisteredOperation* op = find_operation(name);
+        if (op == nullptr) {
+            ADD_FAILURE() << name << " is no longer registered";
+            continue;
+        }
+        EXPECT_EQ(op->kind, select ? OperationKind::Select : OperationKind::Execute) << name;
+        EXPECT_EQ(slots_of(*op), entry.value("slots", nlohmann::json::array())) << name;
+        const nlohmann::json repeat = op->repeat
+                                          ? nlohmann::json{{"slot", std::string(op->repeat->slot)},
+                                                           {"fixedParamCount", op->repeat->fixed_param_count},
+                                                           {"occurrences", op->repeat->occurrences}}
+                                          : nlohmann::json();
+        EXPECT_EQ(repeat, entry.value("repeat", nlohmann::json())) << name;
+    }
+    EXPECT_EQ(selects, 191u);
+    EXPECT_EQ(names.size(), fixed.size());
+    std::size_t kept = 0;
+    for (const auto& op : operation_table()) kept += names.contains(std::string(op.name)) ? 1 : 0;
+    EXPECT_EQ(kept, 667u);
+    EXPECT_GT(operation_table().size(), kept);
 }
 
 TEST(Registry, KnownMigrationNamesFollowTheListAndAreUnique) {

@@ -6,7 +6,7 @@ import { currentTransport, installBrowserOnlyTransport, invoke } from '../bridge
 import { browserOnlyTransport } from './browser-db/transport';
 import { RELEASE_CHANNEL } from './constants';
 import { ROW_UNDELETES } from './generated/row-undeletes';
-import { transactionGate } from './transaction-gate';
+import { gatedDatabase } from './transaction-gate';
 import type { CascadeProbe, Database, ExecuteOperationName, Identifiers, Operation, Row, SelectOperationName, SqlParam, ToastClass, UndoEntry } from './types';
 import { uuidv7 } from './uuidv7';
 
@@ -62,23 +62,14 @@ export function desktopDatabase(target: string): Database {
     identifiers === undefined ? { db: target, operation, params } : { db: target, operation, params, identifiers };
   const write = (operation: ExecuteOperationName, params: readonly SqlParam[] = [], identifiers?: Identifiers) =>
     invoke('db_execute', args(operation, params, identifiers));
-  const gate = transactionGate({
-    begin: () => write('dal.begin'),
-    commit: () => write('dal.commit'),
-    rollback: () => write('dal.rollback'),
-  });
-  return {
-    select: <T extends Row = Row>(operation: string, params: readonly SqlParam[] = [], identifiers?: Identifiers) =>
-      // The rows are what the named operation selects; T is the caller's reading of them.
-      gate.call(() => invoke('db_select', args(operation, params, identifiers)) as Promise<T[]>),
-    execute: async (operation, params = [], identifiers) => ({
-      rowsAffected: await gate.call(() => write(operation, params, identifiers)),
-    }),
+  return gatedDatabase({
+    // The rows are what the named operation selects; the caller reads them as its own row type.
+    select: (operation, params, identifiers) => invoke('db_select', args(operation, params, identifiers)) as Promise<Row[]>,
+    execute: write,
     close: async () => {
       await invoke('db_close', { db: target });
     },
-    transaction: (work) => gate.transaction(work),
-  };
+  });
 }
 
 async function open(): Promise<Database> {
@@ -234,20 +225,20 @@ function entryOf(
  * A write that fails part-way must leave nothing behind, since it returns no entry to undo what it
  * did. A handle without transactions (one already inside one) runs the work as it is.
  */
-function allOrNothing<T>(db: Database, work: () => Promise<T>): Promise<T> {
-  return db.transaction ? db.transaction(work) : work();
+function allOrNothing<T>(db: Database, work: (db: Database) => Promise<T>): Promise<T> {
+  return db.transaction ? db.transaction(work) : work(db);
 }
 
 /** One undoable domain write, in one transaction. The entry is returned, not pushed. */
 export async function mutate<I, R>(request: MutateRequest<I, R>): Promise<MutateResult<R>> {
   const input = request.schema.parse(request.data);
   const db = getDatabase();
-  const performed = await allOrNothing(db, () => request.perform(input, db));
+  const performed = await allOrNothing(db, (inTransaction) => request.perform(input, inTransaction));
   return { data: performed.result, undoEntry: entryOf('single', request, performed) };
 }
 
 export async function batch<R>(request: BatchRequest<R>): Promise<MutateResult<R>> {
   const db = getDatabase();
-  const performed = await allOrNothing(db, () => request.perform(db));
+  const performed = await allOrNothing(db, (inTransaction) => request.perform(inTransaction));
   return { data: performed.result, undoEntry: entryOf('batch', request, performed) };
 }

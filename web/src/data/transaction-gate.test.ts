@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { transactionGate } from './transaction-gate';
+import { TRANSACTION_ENDED, transactionGate, type Sender } from './transaction-gate';
 
 /**
  * A connection whose every call takes a turn of the event loop, logging when calls start and end.
@@ -21,36 +21,73 @@ function fakeConnection(failing: readonly string[] = []) {
     return name;
   };
   const gate = transactionGate({ begin: () => send('begin'), commit: () => send('commit'), rollback: () => send('rollback') });
-  return { gate, log, call: (name: string) => gate.call(() => send(name)), mostAtOnce: () => mostAtOnce };
+  return {
+    gate,
+    log,
+    read: (name: string) => gate.read(() => send(name)),
+    write: (name: string) => gate.write(() => send(name)),
+    through: (tx: Sender, name: string) => tx(() => send(name)),
+    mostAtOnce: () => mostAtOnce,
+  };
 }
 
 const started = (log: readonly string[]) => log.filter((line) => line.startsWith('>')).map((line) => line.slice(2));
 
 describe('transactionGate', () => {
-  it('begins after the calls already sent and then sends every call alone, in the order made', async () => {
+  it('begins after the calls already sent, sends its calls alone and holds the page writes until it ends', async () => {
     const db = fakeConnection();
-    const before = [db.call('read 1'), db.call('read 2')];
-    const written = db.gate.transaction(async () => {
-      const write = db.call('write 1');
-      // Another part of the page reads meanwhile.
-      const outside = db.call('read 3');
-      await write;
-      await db.call('write 2');
-      await outside;
+    const before = [db.read('read 1'), db.write('write 1')];
+    const outside: Promise<unknown>[] = [];
+    const written = db.gate.transaction(async (tx) => {
+      const own = db.through(tx, 'own 1');
+      outside.push(db.read('read 2'), db.write('autosave'), db.read('read 3'));
+      await own;
+      await db.through(tx, 'own 2');
       return 'done';
     });
     await expect(written).resolves.toBe('done');
-    await Promise.all(before);
-    const during = db.log.slice(db.log.indexOf('> begin'));
-    expect(db.log.indexOf('> begin')).toBeGreaterThan(Math.max(db.log.indexOf('< read 1'), db.log.indexOf('< read 2')));
-    expect(during).toEqual(['> begin', '< begin', '> write 1', '< write 1', '> read 3', '< read 3', '> write 2', '< write 2', '> commit', '< commit']);
+    await Promise.all([...before, ...outside]);
+    expect(db.log.indexOf('> begin')).toBeGreaterThan(Math.max(db.log.indexOf('< read 1'), db.log.indexOf('< write 1')));
+    // The read made before the held write goes in turn; the one after it keeps its place behind it.
+    expect(started(db.log).slice(2)).toEqual(['begin', 'own 1', 'read 2', 'own 2', 'commit', 'autosave', 'read 3']);
+    expect(db.log.indexOf('> autosave')).toBeGreaterThan(db.log.indexOf('< commit'));
   });
 
-  it('runs transactions asked for together one after the other', async () => {
+  it('sends a write held by a failing transaction after the rollback, so it stays', async () => {
+    const db = fakeConnection(['own']);
+    let autosave: Promise<unknown> = Promise.resolve();
+    const failed = db.gate.transaction(async (tx) => {
+      autosave = db.write('autosave');
+      await db.through(tx, 'own');
+    });
+    await expect(failed).rejects.toThrow('own failed');
+    await expect(autosave).resolves.toBe('autosave');
+    expect(started(db.log)).toEqual(['begin', 'own', 'rollback', 'autosave']);
+  });
+
+  it('runs transactions asked for together one after the other, with the writes held by the first between them', async () => {
     const db = fakeConnection();
-    await Promise.all(['a', 'b'].map((name) => db.gate.transaction(() => db.call(name))));
-    expect(started(db.log)).toEqual(['begin', 'a', 'commit', 'begin', 'b', 'commit']);
+    let between: Promise<unknown> = Promise.resolve();
+    await Promise.all([
+      db.gate.transaction(async (tx) => {
+        between = db.write('between');
+        await db.through(tx, 'a');
+      }),
+      db.gate.transaction((tx) => db.through(tx, 'b')),
+    ]);
+    await between;
+    expect(started(db.log)).toEqual(['begin', 'a', 'commit', 'between', 'begin', 'b', 'commit']);
     expect(db.mostAtOnce()).toBe(1);
+  });
+
+  it('refuses a call through the transaction once its work has returned', async () => {
+    const db = fakeConnection();
+    let late: Sender | null = null;
+    await db.gate.transaction(async (tx) => {
+      late = tx;
+    });
+    await expect(db.through(late as unknown as Sender, 'late')).rejects.toThrow(TRANSACTION_ENDED);
+    expect(started(db.log)).toEqual(['begin', 'commit']);
   });
 
   it.each([
@@ -59,8 +96,8 @@ describe('transactionGate', () => {
     { failing: 'begin', sent: ['begin', 'rollback'] },
   ])('a failing $failing rolls back, reports its own failure, and the next transaction runs', async ({ failing, sent }) => {
     const db = fakeConnection([failing, 'rollback']);
-    const first = db.gate.transaction(() => db.call('write'));
-    const second = db.gate.transaction(() => db.call('after'));
+    const first = db.gate.transaction((tx) => db.through(tx, 'write'));
+    const second = db.gate.transaction((tx) => db.through(tx, 'after'));
     await expect(first).rejects.toThrow(`${failing} failed`);
     await expect(second).resolves.toBe('after');
     expect(started(db.log)).toEqual([...sent, 'begin', 'after', 'commit']);

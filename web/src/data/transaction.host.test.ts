@@ -9,6 +9,8 @@ import { tableRows } from './migrations/testing';
 import { commandRunnerPath } from './testing/command-runner';
 import type { Operation } from './types';
 import { startMigratedHost, type MigratedHost } from '../backup/testing/migrated-host';
+import { createProject } from '../domain/projects';
+import { createTask, getTask, updateTaskDescription } from '../domain/tasks';
 
 const nameSchema = { parse: (data: unknown) => data as { name: string } };
 
@@ -33,6 +35,9 @@ function writeTags(name: string, operations: readonly Operation[]) {
     },
   });
 }
+
+const sidebarWidth = async () =>
+  (await query<{ sidebar_width: number | null }>('preferences.select_user_preferences'))[0]?.sidebar_width;
 
 const tagIds = async () => (await query<{ id: string }>('tags.select_tags', [LOCAL_USER_ID])).map((tag) => tag.id).sort();
 
@@ -61,6 +66,41 @@ describe.runIf(commandRunnerPath())('undoable writes on the host', () => {
     expect(await tagIds()).toEqual(['t-4']);
   });
 
+  it('keeps the writes the page sends while a transaction runs, when that transaction then fails', async () => {
+    await systemMutate('preferences.op_misc');
+    const project = (await createProject({ name: 'Notes' })).data;
+    const task = (await createTask({ title: 'Write up', project_id: project.id })).data;
+    let entered = () => {};
+    const inside = new Promise<void>((resolve) => (entered = resolve));
+    let proceed = () => {};
+    const held = new Promise<void>((resolve) => (proceed = resolve));
+    const failing = mutate({
+      schema: nameSchema,
+      data: { name: 'failing' },
+      label: 'failing',
+      entityType: 'tag',
+      entityId: 'failing',
+      toastClass: 'add',
+      async perform(_input, db) {
+        await db.execute('tags.insert_into_tags', insertTag('t-failing').params);
+        entered();
+        await held;
+        await db.execute('tags.insert_into_task_tags', tagMissingTask('t-failing').params);
+        return { result: 'never', reverseOps: [] };
+      },
+    });
+    await inside;
+    const preference = systemMutate('preferences.update_user_preferences', [321], { key: 'sidebar_width' });
+    const note = updateTaskDescription(task.id, 'kept notes', null);
+    proceed();
+    await expect(failing).rejects.toMatch(/FOREIGN KEY constraint failed/);
+    await preference;
+    expect((await note).rowsAffected).toBe(1);
+    expect(await sidebarWidth()).toBe(321);
+    expect((await getTask(task.id))?.description).toBe('kept notes');
+    expect(await tagIds()).not.toContain('t-failing');
+  });
+
   it('overlapping writes and reads keep every write that succeeded and nothing of one that failed', async () => {
     await systemMutate('preferences.op_misc');
     const calls: Promise<unknown>[] = [];
@@ -76,7 +116,6 @@ describe.runIf(commandRunnerPath())('undoable writes on the host', () => {
     const expected = Array.from({ length: 12 }, (_, i) => (i % 4 === 3 ? [] : [`w${i}-a`, `w${i}-b`])).flat();
     expect(settled.filter((name) => name.endsWith('failed'))).toEqual(['w3 failed', 'w7 failed', 'w11 failed']);
     expect((await tagIds()).filter((id) => id !== 't-4')).toEqual(expected.sort());
-    const width = (await query<{ sidebar_width: number | null }>('preferences.select_user_preferences'))[0]?.sidebar_width;
-    expect(width).toBe(11);
+    expect(await sidebarWidth()).toBe(11);
   });
 });

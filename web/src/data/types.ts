@@ -17,8 +17,11 @@ export interface Database {
   select<T extends Row = Row>(operation: SelectOperationName, params?: readonly SqlParam[], identifiers?: Identifiers): Promise<T[]>;
   execute(operation: ExecuteOperationName, params?: readonly SqlParam[], identifiers?: Identifiers): Promise<{ rowsAffected: number }>;
   close(): Promise<void>;
-  /** Runs `work` so that its writes land together or not at all; absent where that cannot be had. */
-  transaction?<T>(work: () => Promise<T>): Promise<T>;
+  /**
+   * Runs `work` so that the calls it makes through the handle it is given land together or not at
+   * all; calls through this handle wait until it has ended. Absent where that cannot be had.
+   */
+  transaction?<T>(work: (db: Database) => Promise<T>): Promise<T>;
 }
 
 /** One replayable call of a registered execute operation. */

@@ -58,7 +58,7 @@ export async function unarchiveTask(taskId: string): Promise<{ data: undefined; 
     async perform(_checked, db) {
       const blockers = await restoreCascadeBlockerOps(taskId);
       await blockers.performRestore(db);
-      await systemMutate('archive.update_tasks_2', [taskId]);
+      await db.execute('archive.update_tasks_2', [taskId]);
       return {
         result: undefined,
         reverseOps: [...blockers.reverseOps, snapshotRestore(snapshot)],

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { evenKeys, keyAfter, keyBetween, keysBetween, needsRebalance, placeBetween } from './order-keys';
+import { evenKeys, isOrderKey, keyAfter, keyBetween, keysBetween, lastOrderKey, needsRebalance, placeBetween } from './order-keys';
 
 describe('keyBetween', () => {
   it.each([
@@ -112,10 +112,32 @@ describe('placeBetween', () => {
     ['two equal neighbours', list('a0', 'a3', 'a3', 'a4'), 'i0', 'i1', 'i2', ['i1', 'i0', 'i2', 'i3']],
     ['a neighbour without a key', list('a0', null, 'a2'), 'i2', 'i0', 'i1', ['i0', 'i2', 'i1']],
     ['equal keys at the front', list('a3', 'a3', 'a4'), 'i2', 'i0', 'i1', ['i0', 'i2', 'i1']],
+    ['a neighbour whose key does not parse', list('a0', 'a1', 'zw0-000001'), 'i0', 'i1', 'i2', ['i1', 'i0', 'i2']],
   ])('keys the whole list afresh with %s, every key distinct and the move made', (_case, items, moved, before, after, expected) => {
     const writes = placeBetween(items, moved, before, after);
     expect(order(items, writes)).toEqual(expected);
     const keys = items.map((item) => writes.find((w) => w.id === item.id)?.position ?? item.position);
     expect(new Set(keys).size).toBe(items.length);
+  });
+});
+
+describe('keys written elsewhere', () => {
+  it.each([
+    ['a0', true],
+    ['a1V', true],
+    ['Zz', true],
+    ['zw0-000001', false],
+    ['a~', false],
+    ['b0', false],
+    ['a10', false],
+    [`A${'0'.repeat(26)}`, false],
+    ['', false],
+  ])('%j parses: %s', (key, parses) => {
+    expect(isOrderKey(key)).toBe(parses);
+  });
+
+  it('takes the greatest key that parses, or none', () => {
+    expect(lastOrderKey(['a1', 'zw0-000001', null, 'a3', '', 'b0'])).toBe('a3');
+    expect(lastOrderKey(['zw0-000001', undefined])).toBeNull();
   });
 });

@@ -34,6 +34,29 @@ function validateKey(key: string): void {
   if (key.slice(integer.length).endsWith(FIRST_DIGIT)) throw new Error(`invalid order key: ${key}`);
 }
 
+/**
+ * Whether a stored key is one this module can build on. Keys written by another program or by
+ * hand may not be; callers treat those as missing instead of failing the whole write.
+ */
+export function isOrderKey(key: string): boolean {
+  for (const character of key) if (digitValue(character) === -1) return false;
+  try {
+    validateKey(key);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The greatest of the keys that parse, or null when none does. */
+export function lastOrderKey(keys: readonly (string | null | undefined)[]): string | null {
+  let last: string | null = null;
+  for (const key of keys) {
+    if (key && isOrderKey(key) && (last === null || key > last)) last = key;
+  }
+  return last;
+}
+
 function validateInteger(integer: string): void {
   if (integer.length !== integerLength(integer.charAt(0))) {
     throw new Error(`invalid integer part of order key: ${integer}`);
@@ -183,8 +206,8 @@ export interface KeyedItem {
 
 /**
  * The key writes that put `movedId` between `beforeId` and `afterId` (null = that end) of a list in
- * its order: one key between the neighbours' keys; when they share one key, or one has none, the
- * whole list gets fresh keys in its new order. Neighbours given out of order still fail.
+ * its order: one key between the neighbours' keys; when they share one key, or one has none (or
+ * one that does not parse), the whole list gets fresh keys in its new order. Neighbours given out of order still fail.
  */
 export function placeBetween(
   list: readonly KeyedItem[],
@@ -192,7 +215,12 @@ export function placeBetween(
   beforeId: string | null,
   afterId: string | null,
 ): KeyedItem[] {
-  const positionOf = (id: string | null) => (id === null ? null : (list.find((item) => item.id === id)?.position ?? ''));
+  // A key that does not parse counts as none.
+  const positionOf = (id: string | null) => {
+    if (id === null) return null;
+    const position = list.find((item) => item.id === id)?.position ?? '';
+    return isOrderKey(position) ? position : '';
+  };
   const lower = positionOf(beforeId);
   const upper = positionOf(afterId);
   if (lower !== '' && upper !== '' && lower !== upper) return [{ id: movedId, position: keyBetween(lower, upper) }];

@@ -110,9 +110,10 @@ export async function indexTask(taskId: string): Promise<void> {
  * `indexTask` for a task that was only now made: it has no blockers yet, so the columns its
  * creator wrote are its whole document and nothing needs reading.
  */
-export async function indexCreatedTask(task: TaskDocumentColumns & { id: string }): Promise<void> {
+/** Through the handle of the write that made the task, so that the entry lands with it. */
+export async function indexCreatedTask(db: Pick<Database, 'execute'>, task: TaskDocumentColumns & { id: string }): Promise<void> {
   const document = taskDocument(task, []);
-  await systemMutate('search.insert_into_search_tasks', [task.id, document.head, document.body]);
+  await db.execute('search.insert_into_search_tasks', [task.id, document.head, document.body]);
 }
 
 export async function updateTaskIndex(taskId: string): Promise<void> {

@@ -298,12 +298,32 @@ interface HardDeletePlan {
 }
 
 /**
- * Removes tasks outright with everything below them and every row that refers to them, in
- * foreign-key order, with the re-creation of all of it for the undo.
+ * The move that takes a kept task out from below removed rows (one moved under its own successor,
+ * say) into the place of the topmost of them, so that no row that stays names a removed parent.
  */
-async function planHardDelete(roots: readonly string[], keep: string): Promise<HardDeletePlan> {
-  const ids = await hardDeleteClosure(roots, keep);
+function moveOutOfRemoved(kept: Task, removed: ReadonlyMap<string, Task>): OperationPair {
+  let topmost: Task | undefined;
+  // Bounded by the rows, in case stored parents run in a circle.
+  for (let above = removed.get(kept.parent_task_id ?? ''), left = removed.size; above && left > 0; left -= 1) {
+    topmost = above;
+    above = removed.get(above.parent_task_id ?? '');
+  }
+  if (!topmost) return { forwardOps: [], reverseOps: [] };
+  return {
+    forwardOps: [{ operationId: 'tasks.update_tasks_20', params: [topmost.parent_task_id, topmost.tree_position, kept.id] }],
+    reverseOps: [{ operationId: 'tasks.update_tasks_20', params: [kept.parent_task_id, kept.tree_position, kept.id] }],
+  };
+}
+
+/**
+ * Removes tasks outright with everything below them and every row that refers to them, in
+ * foreign-key order, with the re-creation of all of it for the undo. The kept task stays, moved out
+ * first when it sits below them.
+ */
+async function planHardDelete(roots: readonly string[], kept: Task): Promise<HardDeletePlan> {
+  const ids = await hardDeleteClosure(roots, kept.id);
   const rows = await captureTaskRows(ids);
+  const moveOut = moveOutOfRemoved(kept, rows);
   const tags = await captureTaskTagRows(ids);
   const blockers = await captureBlockerRows(ids);
   const captures = await captureBlockerCaptureRows(ids);
@@ -311,6 +331,7 @@ async function planHardDelete(roots: readonly string[], keep: string): Promise<H
   for (const list of blockers.values()) for (const blocker of list) distinctBlockers.set(blocker.id, blocker);
   const rootSet = new Set(roots);
   const forwardOps: Operation[] = [
+    ...moveOut.forwardOps,
     { operationId: 'task_row_restore.delete_blocker_removal_captures_by_ids', params: [...ids, ...ids, ...ids] },
     buildBlockerClearOpBulk(ids),
     { operationId: 'tasks.delete_from_task_tags_by_ids', params: ids },
@@ -322,6 +343,8 @@ async function planHardDelete(roots: readonly string[], keep: string): Promise<H
     ...ordered.flatMap((row) => (tags.get(row.id) ?? []).map(buildTaskTagRowRecreateOp)),
     ...[...distinctBlockers.values()].map(buildBlockerRowRecreateOp),
     ...captures.map(buildBlockerCaptureRecreateOp),
+    // The kept row's restore leaves where it stands alone, so it is moved back here.
+    ...moveOut.reverseOps,
   ];
   return {
     forwardOps,
@@ -347,7 +370,7 @@ export async function reopenOrdinaryTask(row: Task): Promise<{ data: ReopenResul
   const id = row.id;
   const hasRule = row.recurrence_rule !== null && row.recurrence_rule !== '';
   const successors = hasRule ? await laterGenerations(row) : [];
-  const removal = successors.length > 0 ? await planHardDelete(successors, id) : null;
+  const removal = successors.length > 0 ? await planHardDelete(successors, row) : null;
   const giveBack = await restoreCascadeBlockerOps(id);
   const relationTypes: CascadeRelationType[] = [];
   if (removal?.hasSubtask) relationTypes.push('subtask');

@@ -6,7 +6,7 @@ import { z } from 'zod';
 import { LOCAL_USER_ID, mutate, query, systemMutate, uuidv7, type MutateResult, type Operation, type SelectOperationName, type SqlParam, type UndoEntry } from '../data';
 import { recordAction } from '../services/action-trail';
 import { captureAnalyticsEvent } from '../services/analytics';
-import { keyAfter, keysBetween } from './order-keys';
+import { isOrderKey, keyAfter, keysBetween, lastOrderKey } from './order-keys';
 import { getNextCompletionDate, safeParseRule, validateAndStampRecurrenceRule } from './recurrence';
 import { getRoutineChain } from './routines/chain';
 import { ensureRoutineChainNextActionInvariant } from './routines/invariant';
@@ -188,6 +188,21 @@ type NewTaskPlace = {
   inherit_tags: number;
 };
 
+/**
+ * The key after the greatest of a run. A key that does not parse (another program's or a hand
+ * edit's) counts as missing, so the new row goes after the last one that does.
+ */
+async function keyAfterLastValid(
+  greatest: string | null,
+  column: 'tree_position' | 'flat_position',
+  params: SqlParam[],
+): Promise<string> {
+  if (greatest === null || isOrderKey(greatest)) return keyAfter(greatest);
+  const run = column === 'tree_position' ? 'tasks.select_tasks_rebalance_tree' : 'tasks.select_tasks_rebalance_flat';
+  const rows = await query<Record<typeof column, string | null>>(run, params);
+  return keyAfter(lastOrderKey(rows.map((row) => row[column])));
+}
+
 // Every read a creation needs before it writes is one round to the host, not one each.
 async function readNewTaskPlace(projectId: string | null, parentId: string | null): Promise<NewTaskPlace> {
   const [place] = await query<NewTaskPlace>('tasks.select_new_task_place', [
@@ -217,14 +232,17 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
   if (input.planned_date && input.due_date) throw new Error(BOTH_DATES);
   const id = uuidv7();
   const parentId = input.parent_task_id ?? null;
-  const place = await readNewTaskPlace(typeof input.project_id === 'string' ? input.project_id : null, parentId);
+  const projectId = typeof input.project_id === 'string' ? input.project_id : null;
+  const place = await readNewTaskPlace(projectId, parentId);
   if (parentId !== null) {
     if (!place.parent_found) throw new Error(`Parent task ${parentId} not found (cannot create task with non-existent parent)`);
     if (place.parent_project_id !== input.project_id) throw new Error(CROSS_PROJECT_PARENT);
   }
   const checked = createTaskSchema.parse(input);
-  const treePosition = keyAfter(place.tree_max);
-  const flatPosition = keyAfter(place.flat_max);
+  const [treePosition, flatPosition] = await Promise.all([
+    keyAfterLastValid(place.tree_max, 'tree_position', [projectId, parentId]),
+    keyAfterLastValid(place.flat_max, 'flat_position', [projectId]),
+  ]);
   const routine = place.project_type === 'routine';
   const lifecycle = routine
     ? {
@@ -283,7 +301,7 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
       // the same round; they are written after the entry, outside it.
       const [[row], , tags] = await Promise.all([
         db.select<Task>('tasks.select_tasks_6', [id]),
-        indexCreatedTask({ id, title: task.title, waiting_for: null, description: task.description ?? null }).catch(
+        indexCreatedTask(db, { id, title: task.title, waiting_for: null, description: task.description ?? null }).catch(
           () => {},
         ),
         inheritTagsFrom === null

@@ -35,8 +35,9 @@ function checkForUpdate(): Promise<UpdateRecord | null> {
 }
 
 /**
- * The pre-update backup; the marker naming it is written only once the package is in place. The
- * sweep runs at once, so downloads that keep failing do not pile up copies.
+ * The pre-update backup, then the marker naming it, before anything is installed: a stop at any
+ * later point leaves the next start a way back. A marker that cannot be written is raised to the
+ * caller. The sweep runs at once, so downloads that keep failing do not pile up copies.
  */
 export async function prepareForUpdate(
   version: string,
@@ -44,19 +45,11 @@ export async function prepareForUpdate(
 ): Promise<{ success: true; backupPath: string } | { success: false; error: BackupError }> {
   const backup = await runManagedBackup(platform, 'pre-update', { version });
   if (!backup.success) return { success: false, error: toBackupError(backup.error) };
+  await platform.writePendingMarker(buildMarker({ backupFilename: basenameOf(backup.path), updateVersion: version, createdAt: new Date() }));
   await runRetentionSweep(platform, 'pre-update', PRE_UPDATE_KEEP).catch((error: unknown) => {
     console.warn('pre-update retention sweep failed:', error);
   });
   return { success: true, backupPath: backup.path };
-}
-
-/** Leaves the marker the next start reads; a failed write is raised to the caller. */
-export async function recordPendingUpdate(
-  backupPath: string,
-  version: string,
-  { platform }: { platform: BackupPlatform },
-): Promise<void> {
-  await platform.writePendingMarker(buildMarker({ backupFilename: basenameOf(backupPath), updateVersion: version, createdAt: new Date() }));
 }
 
 export async function confirmUpdateSuccess({ platform }: { platform: BackupPlatform }): Promise<{ success: true }> {
@@ -92,25 +85,21 @@ async function checkOnce(options: UpdateCheckOptions): Promise<UpdateCheckResult
     return finish({ kind: 'downgrade-attempt', attemptedVersion: version, currentVersion });
   }
   const { urgent } = readManifest(offered.rawJson);
-  let backupPath: string | null = null;
   if (!options.skipMarker) {
-    const prepared = await prepareForUpdate(version, { platform: getBackupPlatform() });
-    if (!prepared.success) return finish({ kind: 'install-aborted', reason: 'backup-failed' });
-    backupPath = prepared.backupPath;
-  }
-  try {
-    await invoke('plugin:updater|download_and_install', { onEvent: null, rid: offered.rid });
-  } catch (error) {
-    return finish(classifyInstallError(error, { attemptedVersion: version, currentVersion }));
-  }
-  if (backupPath !== null) {
+    let prepared: Awaited<ReturnType<typeof prepareForUpdate>>;
     try {
-      await recordPendingUpdate(backupPath, version, { platform: getBackupPlatform() });
+      prepared = await prepareForUpdate(version, { platform: getBackupPlatform() });
     } catch (error) {
       // The check must not look as if it were still running.
       useUpdateStore.setState({ status: 'idle', pendingVersion: null, urgent: false, hasResolvedOnce: true });
       throw error;
     }
+    if (!prepared.success) return finish({ kind: 'install-aborted', reason: 'backup-failed' });
+  }
+  try {
+    await invoke('plugin:updater|download_and_install', { onEvent: null, rid: offered.rid });
+  } catch (error) {
+    return finish(classifyInstallError(error, { attemptedVersion: version, currentVersion }));
   }
   return finish({ kind: 'pending-apply', version, urgent });
 }

@@ -129,14 +129,14 @@ describe('the update check', () => {
 
   const commands = () => calls.map((c) => c.command).filter((c) => c.startsWith('plugin:updater'));
 
-  it('installs an offered newer version and only then leaves the marker naming its backup', async () => {
+  it('leaves the marker naming its backup before it installs an offered newer version', async () => {
     const order: string[] = [];
     answers['plugin:updater|download_and_install'] = () => {
       order.push(`install with ${written.length} markers`);
       return Promise.resolve(null);
     };
     await expect(runUpdateCheck()).resolves.toEqual({ kind: 'pending-apply', version: '0.4.0', urgent: true });
-    expect(order).toEqual(['install with 0 markers']);
+    expect(order).toEqual(['install with 1 markers']);
     expect(parseMarker(written[0] ?? '')).toMatchObject({ backup_filename: BACKUP, update_version: '0.4.0' });
     expect(useUpdateStore.getState()).toEqual({ status: 'pending-apply', pendingVersion: '0.4.0', urgent: true, hasResolvedOnce: true });
   });
@@ -161,7 +161,7 @@ describe('the update check', () => {
     expect(written).toEqual([]);
   });
 
-  it('leaves no marker when the download fails, but still sweeps the pre-update copies', async () => {
+  it('sweeps the pre-update copies of downloads that keep failing', async () => {
     const swept: unknown[] = [];
     platform.cleanupOldBackups = (kind: string, keep: number) => {
       swept.push([kind, keep]);
@@ -170,7 +170,8 @@ describe('the update check', () => {
     answers['plugin:updater|download_and_install'] = () => Promise.reject(new Error('signature verification failed'));
     await expect(runUpdateCheck()).resolves.toMatchObject({ kind: 'signature-invalid' });
     await expect(runUpdateCheck()).resolves.toMatchObject({ kind: 'signature-invalid' });
-    expect(written).toEqual([]);
+    // The failure handling takes the marker away for a package it refused.
+    expect(written).toHaveLength(2);
     // Each failed attempt made a copy; without the sweep they would pile up check after check.
     expect(swept).toEqual([['pre-update', 3], ['pre-update', 3]]);
     expect(useUpdateStore.getState()).toMatchObject({ status: 'idle', hasResolvedOnce: true });
@@ -181,6 +182,32 @@ describe('the update check', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     await expect(runUpdateCheck()).rejects.toThrow('read-only folder');
     expect(useUpdateStore.getState().status).toBe('idle');
+  });
+
+  // A step that fails stands for the program ending there: what the steps before it did is what the
+  // next start finds, and once the install begins the copy and the marker naming it are in place.
+  it.each([
+    { failing: 'copy', ran: [] as string[], outcome: { kind: 'install-aborted', reason: 'backup-failed' } },
+    { failing: 'marker', ran: ['copy'], outcome: 'raises' },
+    { failing: 'sweep', ran: ['copy', 'marker', 'install'], outcome: { kind: 'pending-apply', version: '0.4.0', urgent: true } },
+    { failing: 'install', ran: ['copy', 'marker', 'sweep'], outcome: { kind: 'feed-unreachable', errorClass: 'connection-refused' } },
+  ])('prepares the copy, the marker and the sweep before the install; a failing $failing leaves $ran', async ({ failing, ran, outcome }) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const steps: string[] = [];
+    const step = <T>(name: string, value: T) => {
+      if (name === failing) return Promise.reject(new Error('connection refused'));
+      steps.push(name);
+      return Promise.resolve(value);
+    };
+    platform.createBackup = () => step('copy', { success: true, path: `/data/backups/${BACKUP}` });
+    platform.writePendingMarker = (text: string) => step('marker', undefined).then(() => void written.push(text));
+    platform.cleanupOldBackups = () => step('sweep', { deleted: [] });
+    answers['plugin:updater|download_and_install'] = () => step('install', null);
+    const checked = runUpdateCheck();
+    if (outcome === 'raises') await expect(checked).rejects.toThrow('connection refused');
+    else await expect(checked).resolves.toEqual(outcome);
+    expect(steps).toEqual(ran);
+    expect(written).toHaveLength(ran.includes('marker') ? 1 : 0);
   });
 
   it('answers "no-update" when the feed offers nothing', async () => {

@@ -84,16 +84,19 @@ describe('the browser-only database', () => {
     ).rejects.toBe('database not loaded: "sqlite:kestrow-beta.db"');
   });
 
-  it('runs a transaction whole or not at all', async () => {
+  it('runs a transaction whole or not at all, and keeps a write sent beside it', async () => {
     const web = await fresh();
     const names = async () => (await web.select<{ name: string }>('migrations._migrations_table.1')).map((r) => r.name);
-    const failed = web.transaction?.(async () => {
-      await web.execute('migrations.record_applied', ['kept back']);
+    let beside: Promise<unknown> = Promise.resolve();
+    const failed = web.transaction?.(async (tx) => {
+      await tx.execute('migrations.record_applied', ['kept back']);
+      beside = web.execute('migrations.record_applied', ['beside']);
       throw new Error('stopped');
     });
     await expect(failed).rejects.toThrow('stopped');
-    expect(await names()).toEqual([]);
-    await web.transaction?.(() => web.execute('migrations.record_applied', ['landed']));
-    expect(await names()).toEqual(['landed']);
+    await expect(beside).resolves.toEqual({ rowsAffected: 1 });
+    expect(await names()).toEqual(['beside']);
+    await web.transaction?.((tx) => tx.execute('migrations.record_applied', ['landed']));
+    expect((await names()).sort()).toEqual(['beside', 'landed']);
   });
 });

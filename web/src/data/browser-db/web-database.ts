@@ -7,7 +7,7 @@ import wasmUrl from 'sql.js/dist/sql-wasm.wasm?url';
 import { REGISTRY } from '../generated/registry';
 import { hostErrorMessage } from '../../bridge/host-error';
 import type { Database, Identifiers, Row, SqlParam } from '../types';
-import { transactionGate, type TransactionGate } from '../transaction-gate';
+import { gatedDatabase } from '../transaction-gate';
 import { convertParams, gateOperation, renderOperationSql } from './gate';
 
 export type EngineLoader = () => Promise<SqlJsStatic>;
@@ -31,10 +31,12 @@ export function openWebDatabase(): Database | null {
   return engineDb ? handleFor(engineDb) : null;
 }
 
-// One gate per engine database, shared by every handle over it.
-const gates = new WeakMap<EngineDatabase, TransactionGate>();
+// One handle per engine database, so that every caller goes through its one gate.
+const handles = new WeakMap<EngineDatabase, Database>();
 
 function handleFor(db: EngineDatabase): Database {
+  const known = handles.get(db);
+  if (known) return known;
   const prepare = (kind: 'select' | 'execute', operation: string, params: readonly unknown[], identifiers: Identifiers) => {
     if (engineDb !== db) throw 'browser-only database is closed';
     const entry = gateOperation(REGISTRY, operation, kind, identifiers, params.length);
@@ -69,25 +71,16 @@ function handleFor(db: EngineDatabase): Database {
       statement.free();
     }
   };
-  const gate =
-    gates.get(db) ??
-    transactionGate({
-      begin: async () => execute('dal.begin', [], {}),
-      commit: async () => execute('dal.commit', [], {}),
-      rollback: async () => execute('dal.rollback', [], {}),
-    });
-  gates.set(db, gate);
-  return {
-    select: <T extends Row = Row>(operation: string, params: readonly SqlParam[] = [], identifiers: Identifiers = {}) =>
-      gate.call(async () => selectRows<T>(operation, params, identifiers)),
-    execute: (operation: string, params: readonly SqlParam[] = [], identifiers: Identifiers = {}) =>
-      gate.call(async () => ({ rowsAffected: execute(operation, params, identifiers) })),
+  const handle = gatedDatabase({
+    select: async (operation, params, identifiers) => selectRows(operation, params, identifiers ?? {}),
+    execute: async (operation, params, identifiers) => execute(operation, params, identifiers ?? {}),
     async close() {
       if (engineDb === db) engineDb = null;
       db.close();
     },
-    transaction: (work) => gate.transaction(work),
-  };
+  });
+  handles.set(db, handle);
+  return handle;
 }
 
 export async function createWebDatabase(): Promise<Database> {

@@ -2,7 +2,7 @@
 import { z } from 'zod';
 import { recordAction } from '../../services/action-trail';
 import { getNow } from '../../services/clock';
-import { batch, captureNow, getDatabase, LOCAL_USER_ID, mutate, query, uuidv7, type Operation, type UndoEntry } from '../../data';
+import { batch, captureNow, LOCAL_USER_ID, mutate, query, uuidv7, type Operation, type UndoEntry } from '../../data';
 import { localDateText } from '../calendar';
 import { recomputeBelowFold } from '../daily-planning/below-fold';
 import { keyAfter } from '../order-keys';
@@ -180,8 +180,7 @@ export async function applyRecurrenceRuleToTasks(
           reverseOps.push(...unstall.reverseOps);
         }
       } catch (error) {
-        const handle = getDatabase();
-        for (const op of reverseOps) await handle.execute(op.operationId, op.params, op.identifiers);
+        for (const op of reverseOps) await db.execute(op.operationId, op.params, op.identifiers);
         throw error;
       }
       return { result: targetedIds, forwardOps, reverseOps };

@@ -9,7 +9,8 @@ import { useFixtureDatabase } from '../testing/pinned-scenario';
 import { checkUndoRedo, type Snapshot } from '../testing/scenario';
 import { applyTagToTask } from '../tags';
 import { completeTask, uncompleteTask } from '../task-completion';
-import { createTask } from '../tasks';
+import { createTask, getTask } from '../tasks';
+import { moveTaskToParent } from '../task-tree';
 
 const engine = hostEngine();
 
@@ -49,5 +50,22 @@ describe.skipIf(!hostEngineReady)('reopening a recurring generation on the host'
     expect(chain(after)).toContain(`${ids[reopened]} active`);
     const naming = (table: string) => (after[table] ?? []).filter((row) => Object.values(row).some((value) => gone.has(value as string)));
     expect([...naming('task_tags'), ...naming('task_blockers'), ...naming('blocker_removal_captures')]).toEqual([]);
+  });
+
+  it('reopens a generation moved under its own successor, out in the successor\'s place', async () => {
+    const completed = await completeTask('t-rec', 'direct');
+    const successor = completed.undoEntry?.cascadeProbe?.successorId as string;
+    const successorRow = await getTask(successor);
+    await moveTaskToParent('t-rec', successor);
+    const { result, before, after } = await checkUndoRedo(read, () => uncompleteTask('t-rec'));
+    expect(result.data).toMatchObject({ generationsResolved: 1 });
+    const reopened = (after['tasks'] ?? []).find((row) => row['id'] === 't-rec');
+    expect(reopened).toMatchObject({
+      state: 'active',
+      parent_task_id: successorRow?.parent_task_id ?? null,
+      tree_position: successorRow?.tree_position,
+    });
+    expect((after['tasks'] ?? []).map((row) => row['id'])).not.toContain(successor);
+    expect((before['tasks'] ?? []).find((row) => row['id'] === 't-rec')).toMatchObject({ parent_task_id: successor });
   });
 });

@@ -1,7 +1,7 @@
 /** The end of a routine's cycle: outcomes logged, items back to pending, the leader dated anew. */
 import { captureAnalyticsEvent } from '../../services/analytics';
 import { getNow } from '../../services/clock';
-import { batch, captureNow, getDatabase, LOCAL_USER_ID, uuidv7, type Operation, type UndoEntry } from '../../data';
+import { batch, captureNow, LOCAL_USER_ID, uuidv7, type Database, type Operation, type UndoEntry } from '../../data';
 import { computeRoutineSpawnDate, safeParseRule } from '../recurrence';
 import { buildTaskRowRestoreOp } from '../task-lifecycle';
 import { isTaskResolved } from '../task-record';
@@ -11,8 +11,7 @@ import { captureRoutineItems } from './resolve';
 const REDUCED_MOTION = '(prefers-reduced-motion: reduce)';
 const WRAP_DELAY_MS = 500;
 
-async function replay(ops: readonly Operation[]): Promise<void> {
-  const db = getDatabase();
+async function replay(db: Database, ops: readonly Operation[]): Promise<void> {
   for (const op of ops) await db.execute(op.operationId, op.params, op.identifiers);
 }
 
@@ -59,7 +58,7 @@ export async function wrapRoutineCycle(projectId: string): Promise<{ data: undef
           await run({ operationId: 'recurrence.update_tasks_wrap_date', params: [spawnDate, leader.id], identifiers: { date_column: dateColumn } });
         }
       } catch (error) {
-        await replay(reverseOps);
+        await replay(db, reverseOps);
         throw error;
       }
       return { result: undefined, forwardOps, reverseOps };

@@ -2,6 +2,8 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
+import { LOCAL_USER_ID, systemMutate } from '../../data';
+import { isOrderKey } from '../../domain/order-keys';
 import { getDirectTagsForTask } from '../../domain/tags';
 import { getTasksForDailyView, getTasksForProject } from '../../domain/tasks';
 import { hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
@@ -21,6 +23,12 @@ function setUp(props: Partial<Parameters<typeof QuickAdd>[0]> = {}) {
   );
   return { user: userEvent.setup(), input: screen.getByRole('textbox'), onTaskCreated };
 }
+
+/** A top-level task of p-work with the given tree and flat keys, as another program might write it. */
+const storedTask = (id: string, treeKey: string, flatKey: string) =>
+  systemMutate('tasks.insert_into_tasks', [
+    id, LOCAL_USER_ID, 'p-work', null, id, null, 'active', null, 'one_off', null, null, null, 0, 0, null, null, null, treeKey, flatKey, null, null,
+  ]);
 
 const titles = async (projectId: string) => (await getTasksForProject(projectId)).map((task) => task.title);
 
@@ -91,6 +99,28 @@ describe.skipIf(!hostEngineReady)('quick add on the host', { timeout: SCENARIO_T
     await waitFor(() => expect(onTaskCreated).toHaveBeenCalledTimes(1));
     expect(await titles('p-inbox')).toEqual(['Keep me', 'and me']);
     expect(screen.getByRole('button', { name: 'Next on the page' })).toHaveFocus();
+  });
+
+  it.each([
+    { tree: 'zw0-000001', flat: 'a6' },
+    { tree: 'a6', flat: 'zw0-000001' },
+    { tree: 'a~', flat: 'b0' },
+  ])('adds after the last key that parses when a sibling holds tree key $tree and flat key $flat', async ({ tree, flat }) => {
+    await storedTask('valid', 'a5', 'a5');
+    await storedTask('odd', tree, flat);
+    const { user, input, onTaskCreated } = setUp();
+    await user.type(input, 'After them #work{Enter}{Enter}');
+    await waitFor(() => expect(onTaskCreated).toHaveBeenCalledTimes(1));
+    expect(screen.queryByRole('alert')?.textContent ?? '').not.toMatch(/Unable to save/);
+    const added = (await getTasksForProject('p-work')).find((task) => task.title === 'After them');
+    const greatestValid = (key: string) => (isOrderKey(key) && key > 'a5' ? key : 'a5');
+    for (const [key, neighbour] of [
+      [added?.tree_position ?? '', tree],
+      [added?.flat_position ?? '', flat],
+    ] as const) {
+      expect(isOrderKey(key), key).toBe(true);
+      expect(key > greatestValid(neighbour)).toBe(true);
+    }
   });
 
   it('puts new tasks at the end of today in the order typed', async () => {
