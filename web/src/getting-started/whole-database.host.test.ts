@@ -5,7 +5,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ensureAiConsentRows } from '../ai-access/consent-rows';
 import { SKIP_NEXT_AUTO_BACKUP_KEY } from '../backup/daily-backup';
 import { createNativeBackupPlatform, initBackupPlatform } from '../backup/platform';
+import { installTransport } from '../bridge/invoke';
 import { LOCAL_USER_ID, query } from '../data';
+import { tableRows } from '../data/migrations/testing';
 import { commandRunnerPath } from '../data/testing/command-runner';
 import { startMigratedHost, type MigratedHost } from '../backup/testing/migrated-host';
 import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../diagnostics/preferences';
@@ -166,6 +168,36 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     // Without a purge the backups and the skip mark stay as they were.
     expect(readdirSync(host.backupsDir)).toEqual(backupsBefore);
     expect(sessionStorage.getItem(SKIP_NEXT_AUTO_BACKUP_KEY)).toBeNull();
+  });
+
+  /** Answers the one write named with `fault` instead of sending it; every other call goes through. */
+  function faultAt(operation: string, fault: () => Promise<unknown>): () => void {
+    return installTransport({
+      invoke: (command, args) => (command === 'db_execute' && args['operation'] === operation ? fault() : host.runner.invoke(command, args)),
+    });
+  }
+
+  it.each([
+    { how: 'fails', step: 'qa_seed.delete_tasks' },
+    { how: 'fails', step: 'images.delete_from_entity_images' },
+    { how: 'fails', step: 'projects.insert_into_projects_2' },
+    { how: 'is killed', step: 'qa_seed.delete_projects' },
+  ])('leaves the file as it was when the reset $how at $step', async ({ how, step }) => {
+    await seedGettingStartedTraining();
+    await createDomain({ name: 'Work', color: '#3b82f6' });
+    await updateUserPreferences({ theme: 'dark' });
+    const before = tableRows(host.dbFile);
+    expect(before['task_tags']).toHaveLength(33);
+    const restore = faultAt(step, async () => {
+      if (how === 'is killed') await host.runner.kill();
+      throw 'disk I/O error';
+    });
+    try {
+      await expect(deleteAllUserData()).rejects.toBeDefined();
+    } finally {
+      restore();
+    }
+    expect(tableRows(host.dbFile)).toEqual(before);
   });
 
   it('asks for no token without a purge, and a refused purge raises before anything is deleted', async () => {

@@ -11,7 +11,7 @@ import { hostErrorMessage } from '../bridge/host-error';
 import { todayLocalDate } from '../diagnostics/clock';
 import { ensureUserPreferencesRow } from '../diagnostics/preferences';
 import { getPlanningNextActions, updatePlanningProject } from '../domain/daily-planning';
-import { deleteAllImages } from '../domain/images';
+import { sweepOrphanImageFiles } from '../domain/images';
 import { keyAfter } from '../domain/order-keys';
 import { createProject, initializeInboxProject } from '../domain/projects';
 import { applyTagToProject, applyTagToTask, createTag } from '../domain/tags';
@@ -129,29 +129,37 @@ async function seed(created: Created[]): Promise<void> {
 }
 
 /**
- * Runs `work` in one transaction. Meanwhile the page's handle sends each call only after the one
- * before it has answered, so every call reaches the connection that holds the transaction.
+ * A handle for work inside a transaction begun on `db`. A call goes only once every call before it
+ * has answered, so each reaches the connection that holds the transaction.
  */
-async function inOneTransaction(work: () => Promise<void>): Promise<void> {
-  const db = getDatabase();
+function inTurnHandle(db: Database): Database {
   let last: Promise<unknown> = Promise.resolve();
   const inTurn = <T>(call: () => Promise<T>): Promise<T> => {
     const next = last.then(call, call);
     last = next.catch(() => {});
     return next;
   };
-  const serial: Database = {
+  return {
     select: (operation, params, identifiers) => inTurn(() => db.select(operation, params, identifiers)),
     execute: (operation, params, identifiers) => inTurn(() => db.execute(operation, params, identifiers)),
     close: () => db.close(),
   };
+}
+
+/**
+ * Runs `work` in one transaction, with the page's handle replaced meanwhile by one that sends every
+ * call into it; a failure rolls all of it back.
+ */
+async function inOneTransaction(work: () => Promise<void>): Promise<void> {
+  const db = getDatabase();
+  const inside = inTurnHandle(db);
   await db.execute('qa_seed.begin');
-  await initDatabase(serial);
+  await initDatabase(inside);
   try {
     await work();
-    await inTurn(() => db.execute('qa_seed.commit'));
+    await inside.execute('qa_seed.commit');
   } catch (error) {
-    await inTurn(() => db.execute('qa_seed.rollback')).catch(() => {});
+    await inside.execute('qa_seed.rollback').catch(() => {});
     throw error;
   } finally {
     await initDatabase(db);
@@ -188,11 +196,12 @@ const WIPE_OPERATIONS = [
   'qa_seed.delete_tags',
   'qa_seed.delete_ai_consent',
   'qa_seed.delete_user_preferences',
+  'images.delete_from_entity_image_links',
+  'images.delete_from_entity_images',
 ] as const;
 
 async function wipeAllUserRows(): Promise<void> {
   for (const operation of WIPE_OPERATIONS) await systemMutate(operation);
-  await deleteAllImages();
 }
 
 export interface DeleteAllOptions {
@@ -214,10 +223,12 @@ export async function deleteAllUserData({ purgeBackups = false, confirmationToke
     markSkipNextAutoBackup();
   }
   try {
-    await wipeAllUserRows();
-    await ensureUserPreferencesRow();
-    await initializeInboxProject();
-    await ensureAiConsentRows();
+    await inOneTransaction(async () => {
+      await wipeAllUserRows();
+      await ensureUserPreferencesRow();
+      await initializeInboxProject();
+      await ensureAiConsentRows();
+    });
   } catch (failure) {
     if (!purged) throw failure;
     clearSkipNextAutoBackup();
@@ -225,4 +236,6 @@ export async function deleteAllUserData({ purgeBackups = false, confirmationToke
     error.backupsAlreadyPurged = true;
     throw error;
   }
+  // Files can go only once no committed row names them.
+  await sweepOrphanImageFiles();
 }
