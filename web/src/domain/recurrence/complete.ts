@@ -9,7 +9,6 @@ import { keyAfter } from '../order-keys';
 import { applyUnstallTransition } from '../routines/unstall';
 import { advanceRoutineChain, type AdvanceResult, type RoutineOutcome } from '../routines/resolve';
 import { getRoutineChain } from '../routines/chain';
-import { indexTask } from '../search';
 import { buildTaskRowRestoreOp, captureCascadeBlockerOps, captureTaskRows, unblockedNextActions } from '../task-lifecycle';
 import { isTaskResolved, TASK_NOT_FOUND, type Task } from '../task-record';
 import { getNextCompletionDate, getNextRecurrenceDate } from './next-dates';
@@ -119,8 +118,11 @@ export async function completeRecurringTask(
       const reverseOps: Operation[] = [...cascade.reverseOps, ...nextActions.reverseOps, buildTaskRowRestoreOp(task)];
       if (successorId && nextDate) {
         const successor = await successorWrites(task, successorId, nextDate, chainId, time);
-        // The search entry is written by the indexer after the write; redo writes it from its operation.
+        const searchEntry = successor.forwardOps.at(-1) as Operation;
         for (const op of successor.forwardOps.slice(0, -1)) await db.execute(op.operationId, op.params, op.identifiers);
+        // Inside the completion's transaction, so a successor is never committed without its entry.
+        // A file without search tables (the in-page one) still completes; a start rebuilds the index.
+        await db.execute(searchEntry.operationId, searchEntry.params).catch(() => {});
         forwardOps.push(...successor.forwardOps);
         reverseOps.push(...successor.reverseOps);
       }
@@ -132,8 +134,6 @@ export async function completeRecurringTask(
       return { result: undefined, forwardOps, reverseOps, ...(successorId ? { cascadeProbe: { successorId } } : {}) };
     },
   });
-  // Background upkeep: the search index is rebuilt whole at the next start.
-  if (successorId) await indexTask(successorId).catch(() => {});
   return result;
 }
 
