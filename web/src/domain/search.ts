@@ -111,8 +111,8 @@ export async function indexTask(taskId: string): Promise<void> {
  * creator wrote are its whole document and nothing needs reading.
  */
 export async function indexCreatedTask(task: TaskDocumentColumns & { id: string }): Promise<void> {
-  const entry = createdTaskEntry(task);
-  await systemMutate(entry.operationId, entry.params);
+  const document = taskDocument(task, []);
+  await systemMutate('search.insert_into_search_tasks', [task.id, document.head, document.body]);
 }
 
 /** The entry `indexCreatedTask` writes, for a caller that sends it with other writes. */
