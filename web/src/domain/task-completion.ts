@@ -20,7 +20,7 @@ export async function completeTask(id: string, source: CompletionSource): Promis
   const row = rows.get(id);
   if (!row) throw new Error(TASK_NOT_FOUND);
   if (row.task_type === 'recurring' || row.routine_task_state !== null) {
-    const result = await completeRecurringTask(id);
+    const result = await completeRecurringTask(id, 'completed', { task: row, reads });
     void captureAnalyticsEvent('task_completed', { source: 'routine' });
     return result;
   }

@@ -95,7 +95,7 @@ export async function captureCascadeBlockerOps(taskId: string): Promise<CascadeB
 }
 
 /** The removal of the blockers `taskId` holds, with their captures for the reopen. */
-function cascadeBlockerOps(taskId: string, rows: readonly BlockerRow[]): CascadeBlockerOps {
+export function cascadeBlockerOps(taskId: string, rows: readonly BlockerRow[]): CascadeBlockerOps {
   const removedAt = nowIso();
   const blockerEntries = rows.map((row) => ({ row, captureId: uuidv7() }));
   const forwardOps: Operation[] = [];

@@ -103,6 +103,24 @@ describe.skipIf(!hostEngineReady)('row status changes on the host', () => {
     expect((await getTask(row.id))?.state).toBe('completed');
   });
 
+  it('completes a recurring Daily row on the reads its first round made: the row, the time and the thresholds are not read again', async () => {
+    const project = (await createProject({ name: 'Garden' })).data;
+    const rule = JSON.stringify({ type: 'completion', interval: 1, interval_unit: 'days', start_date: '2024-03-01' });
+    const row = (await createTask({ title: 'Water the beds', project_id: project.id, daily_position: 'a0', task_type: 'recurring', recurrence_rule: rule })).data;
+    const recorder = recordRounds();
+    try {
+      await runLifecycleWithUndoToast({ operation: 'complete', task: row, onUpdated: () => {} });
+    } finally {
+      recorder.restore();
+    }
+    const [first, ...later] = recorder.rounds();
+    expect(first).toEqual(['dal.select_misc', 'planning.select_user_preferences', 'task_row_restore.select_tasks_by_ids', 'tasks.select_task_blockers', 'tasks.select_tasks_descendant_count']);
+    for (const again of ['dal.select_misc', 'planning.select_user_preferences', 'task_row_restore.select_tasks_by_ids', 'tasks.select_task_blockers']) {
+      expect(later.flat()).not.toContain(again);
+    }
+    expect(later.flat()).toContain('recurrence.insert_into_tasks_spawn');
+  });
+
   it('deletes with its subtasks named in the toast, and Undo brings them back', async () => {
     const { parent, kids } = await family();
     const onUpdated = vi.fn();
