@@ -7,7 +7,7 @@ import { captureAnalyticsEvent } from '../services/analytics';
 import { completeRecurringTask } from './recurrence/complete';
 import { reopenRoutineItem } from './routines/resolve';
 import { captureTaskRows } from './task-capture';
-import { completeOrdinaryTask, reopenOrdinaryTask, type CompletionSource, type ReopenResult } from './task-lifecycle';
+import { completeOrdinaryTask, readCompletionInputs, reopenOrdinaryTask, type CompletionSource, type ReopenResult } from './task-lifecycle';
 import { TASK_NOT_FOUND } from './task-record';
 
 export type { CompletionSource, ReopenResult } from './task-lifecycle';
@@ -15,14 +15,16 @@ export type { CompletionSource, ReopenResult } from './task-lifecycle';
 const NOTHING_REOPENED: ReopenResult = { resolved: false, relationTypes: [], generationsResolved: 0 };
 
 export async function completeTask(id: string, source: CompletionSource): Promise<{ data: unknown; undoEntry: UndoEntry | null }> {
-  const row = (await captureTaskRows([id])).get(id);
+  // What a plain completion needs is read beside the row that tells which completion this is.
+  const [rows, reads] = await Promise.all([captureTaskRows([id]), readCompletionInputs(id)]);
+  const row = rows.get(id);
   if (!row) throw new Error(TASK_NOT_FOUND);
   if (row.task_type === 'recurring' || row.routine_task_state !== null) {
-    const result = await completeRecurringTask(id);
+    const result = await completeRecurringTask(id, 'completed', { task: row, reads });
     void captureAnalyticsEvent('task_completed', { source: 'routine' });
     return result;
   }
-  return completeOrdinaryTask(row, source);
+  return completeOrdinaryTask(row, source, reads);
 }
 
 export async function uncompleteTask(id: string): Promise<{ data: ReopenResult; undoEntry: UndoEntry | null }> {

@@ -22,7 +22,8 @@ import { recordAction } from '../services/action-trail';
 import { captureAnalyticsEvent } from '../services/analytics';
 import { getNow, nowIso, todayLocalDate } from '../services/clock';
 import { blockerCount, isWaiting, planNextActionUpdate, storedWaitingFor } from './next-action';
-import { recomputeBelowFold } from './daily-planning/below-fold';
+import { readStretchThresholds, recomputeBelowFold } from './daily-planning/below-fold';
+import type { StretchThresholds } from './daily-planning/stretch';
 import { getRoutineChain, planChainAdvance, type DailyPositionDecision } from './routines/chain';
 import { ensureRoutineChainNextActionInvariant } from './routines/invariant';
 import { recordMissed } from './routines/missed';
@@ -78,13 +79,23 @@ export interface CascadeBlockerEntry {
   captureId: string;
 }
 
-export async function captureCascadeBlockerOps(taskId: string): Promise<{
+export interface CascadeBlockerOps {
   blockerEntries: CascadeBlockerEntry[];
   performCascade: (db: Database) => Promise<void>;
   reverseOps: Operation[];
   forwardOps: Operation[];
-}> {
-  const rows = await query<BlockerRow>('tasks.select_task_blockers', [taskId]);
+}
+
+function readTaskBlockers(taskId: string): Promise<BlockerRow[]> {
+  return query<BlockerRow>('tasks.select_task_blockers', [taskId]);
+}
+
+export async function captureCascadeBlockerOps(taskId: string): Promise<CascadeBlockerOps> {
+  return cascadeBlockerOps(taskId, await readTaskBlockers(taskId));
+}
+
+/** The removal of the blockers `taskId` holds, with their captures for the reopen. */
+export function cascadeBlockerOps(taskId: string, rows: readonly BlockerRow[]): CascadeBlockerOps {
   const removedAt = nowIso();
   const blockerEntries = rows.map((row) => ({ row, captureId: uuidv7() }));
   const forwardOps: Operation[] = [];
@@ -186,9 +197,9 @@ export { checkSuccessorReference } from './successor-reference';
 
 // ---- complete, reopen, cancel
 
-async function belowFold(row: Task, db: Database): Promise<OperationPair> {
+async function belowFold(row: Task, db: Database, thresholds?: StretchThresholds): Promise<OperationPair> {
   if (row.daily_position === null) return { forwardOps: [], reverseOps: [] };
-  return recomputeBelowFold(db);
+  return recomputeBelowFold(db, thresholds);
 }
 
 /** The next-action updates of the tasks a completion unblocks, each counting the blockers that remain. */
@@ -216,11 +227,28 @@ function completionWrite(row: Task, now: string): Operation {
 /** Where a plain completion was made, as its analytics event tells it. */
 export type CompletionSource = 'from_daily_list' | 'direct';
 
+/** What a plain completion reads before it writes, none of it depending on the others. */
+export interface CompletionReads {
+  blockers: BlockerRow[];
+  now: string;
+  thresholds: StretchThresholds;
+}
+
+export async function readCompletionInputs(taskId: string): Promise<CompletionReads> {
+  const db = getDatabase();
+  const [blockers, now, thresholds] = await Promise.all([readTaskBlockers(taskId), captureNow(db), readStretchThresholds(db)]);
+  return { blockers, now, thresholds };
+}
+
 /** Completes a task that is neither recurring nor a routine item (see task-completion for those). */
-export async function completeOrdinaryTask(row: Task, source: CompletionSource): Promise<{ data: unknown; undoEntry: UndoEntry | null }> {
+export async function completeOrdinaryTask(
+  row: Task,
+  source: CompletionSource,
+  reads: CompletionReads,
+): Promise<{ data: unknown; undoEntry: UndoEntry | null }> {
   const id = row.id;
   recordAction('completed_task');
-  const cascade = await captureCascadeBlockerOps(id);
+  const cascade = cascadeBlockerOps(id, reads.blockers);
   const nextActions = await unblockedNextActions(cascade.blockerEntries);
   const result = await mutate({
     schema: idSchema,
@@ -230,11 +258,11 @@ export async function completeOrdinaryTask(row: Task, source: CompletionSource):
     entityId: id,
     toastClass: 'remove',
     async perform(_input, db) {
-      const write = completionWrite(row, await captureNow(db));
+      const write = completionWrite(row, reads.now);
       await execute(db, [write]);
       await cascade.performCascade(db);
       await execute(db, nextActions.forwardOps);
-      const fold = await belowFold(row, db);
+      const fold = await belowFold(row, db, reads.thresholds);
       return {
         result: undefined,
         reverseOps: [...cascade.reverseOps, ...nextActions.reverseOps, buildTaskRowRestoreOp(row), ...fold.reverseOps],

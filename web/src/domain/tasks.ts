@@ -227,6 +227,64 @@ async function inheritParentTags(taskId: string, tags: { tag_id: string }[]): Pr
   }
 }
 
+/** How a new task starts out: a standard task or a routine item. */
+export interface NewTaskLifecycle {
+  state: string | null;
+  routine_task_state: string | null;
+  is_next_action: number;
+  task_type: string;
+  chain_id: string | null;
+}
+
+/** A standard project's new task, as creation makes it without a rule or chain of its own. */
+export const NEW_STANDARD_TASK: NewTaskLifecycle = {
+  state: 'active',
+  routine_task_state: null,
+  is_next_action: 1,
+  task_type: 'one_off',
+  chain_id: null,
+};
+
+export interface NewTaskRow {
+  id: string;
+  task: Omit<z.output<typeof createTaskSchema>, 'parent_task_id' | 'task_type' | 'recurrence_rule' | 'chain_id'>;
+  parentId: string | null;
+  lifecycle: NewTaskLifecycle;
+  rule: string | null;
+  treePosition: string;
+  flatPosition: string;
+}
+
+/** The insert of a new task's row, once its place in the project is known. */
+export function newTaskInsert({ id, task, parentId, lifecycle, rule, treePosition, flatPosition }: NewTaskRow): Operation {
+  return {
+    operationId: 'tasks.insert_into_tasks',
+    params: [
+      id,
+      LOCAL_USER_ID,
+      task.project_id,
+      parentId,
+      task.title,
+      task.description ?? null,
+      lifecycle.state,
+      null,
+      lifecycle.task_type,
+      rule,
+      task.energy_level ?? null,
+      task.time_estimate ?? null,
+      lifecycle.is_next_action,
+      task.needs_breakdown ?? 0,
+      task.planned_date ?? null,
+      task.due_date ?? null,
+      task.daily_position ?? null,
+      treePosition,
+      flatPosition,
+      lifecycle.chain_id,
+      lifecycle.routine_task_state,
+    ],
+  };
+}
+
 export async function createTask(input: CreateTaskInput): Promise<MutateResult<Task>> {
   // The rules of the record come before the field checks, so a caller learns the rule it broke.
   if (input.planned_date && input.due_date) throw new Error(BOTH_DATES);
@@ -252,13 +310,7 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
         task_type: 'recurring',
         chain_id: place.routine_chain_id ?? checked.chain_id ?? id,
       }
-    : {
-        state: 'active',
-        routine_task_state: null,
-        is_next_action: 1,
-        task_type: checked.task_type ?? 'one_off',
-        chain_id: checked.chain_id ?? null,
-      };
+    : { ...NEW_STANDARD_TASK, task_type: checked.task_type ?? 'one_off', chain_id: checked.chain_id ?? null };
   const rule = checked.recurrence_rule
     ? validateAndStampRecurrenceRule(checked.recurrence_rule, routine)
     : (checked.recurrence_rule ?? null);
@@ -273,29 +325,8 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
     entityId: id,
     toastClass: 'add',
     async perform(task, db) {
-      await db.execute('tasks.insert_into_tasks', [
-        id,
-        LOCAL_USER_ID,
-        task.project_id,
-        parentId,
-        task.title,
-        task.description ?? null,
-        lifecycle.state,
-        null,
-        lifecycle.task_type,
-        rule,
-        task.energy_level ?? null,
-        task.time_estimate ?? null,
-        lifecycle.is_next_action,
-        task.needs_breakdown ?? 0,
-        task.planned_date ?? null,
-        task.due_date ?? null,
-        task.daily_position ?? null,
-        treePosition,
-        flatPosition,
-        lifecycle.chain_id,
-        lifecycle.routine_task_state,
-      ]);
+      const insert = newTaskInsert({ id, task, parentId, lifecycle, rule, treePosition, flatPosition });
+      await db.execute(insert.operationId, insert.params);
       // The entry goes out beside the read back, not after it: a new row has no blockers and no
       // waiting-for text, so what was inserted is its whole document. The parent's tags are read in
       // the same round; they are written after the entry, outside it.

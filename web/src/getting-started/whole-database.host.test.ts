@@ -5,7 +5,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ensureAiConsentRows } from '../ai-access/consent-rows';
 import { SKIP_NEXT_AUTO_BACKUP_KEY } from '../backup/daily-backup';
 import { createNativeBackupPlatform, initBackupPlatform } from '../backup/platform';
+import { installTransport } from '../bridge/invoke';
 import { LOCAL_USER_ID, query } from '../data';
+import { tableRows } from '../data/migrations/testing';
 import { commandRunnerPath } from '../data/testing/command-runner';
 import { startMigratedHost, type MigratedHost } from '../backup/testing/migrated-host';
 import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } from '../services/preferences';
@@ -16,18 +18,14 @@ import * as tasks from '../domain/tasks';
 import { countItems, TUTORIAL_ITEMS } from './tutorial-items';
 import { deleteAllUserData, seedGettingStartedTraining } from './whole-database';
 
-// The creating operations are watched, so a test knows every row the seed made.
-vi.mock('../domain/tasks', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../domain/tasks')>();
-  return { ...actual, createTask: vi.fn(actual.createTask) };
-});
+// The project and the tag the seed makes are watched, so a test knows their ids.
 vi.mock('../domain/projects', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../domain/projects')>();
   return { ...actual, createProject: vi.fn(actual.createProject) };
 });
 vi.mock('../domain/tags', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../domain/tags')>();
-  return { ...actual, createTag: vi.fn(actual.createTag), applyTagToTask: vi.fn(actual.applyTagToTask) };
+  return { ...actual, createTag: vi.fn(actual.createTag) };
 });
 
 async function idsMadeBy(fn: { mock: { results: { type: string; value: unknown }[] } }): Promise<string[]> {
@@ -44,10 +42,8 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     await projects.initializeInboxProject();
     await ensureAiConsentRows();
     sessionStorage.clear();
-    vi.mocked(tasks.createTask).mockClear();
     vi.mocked(projects.createProject).mockClear();
     vi.mocked(tags.createTag).mockClear();
-    vi.mocked(tags.applyTagToTask).mockClear();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
   });
   afterEach(async () => {
@@ -88,36 +84,60 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     });
   });
 
+  /**
+   * Watches the writes on their way to the host: the ids of the tasks inserted, and the `nth` write
+   * of `operation`, whose answer `answer` gives instead (it may send the write or not).
+   */
+  function watchWrites(fault?: { operation: string; nth: number; answer: (send: () => Promise<unknown>) => Promise<unknown> }) {
+    const taskIds: string[] = [];
+    let seen = 0;
+    const restore = installTransport({
+      invoke(command, args) {
+        const operation = command === 'db_execute' ? args['operation'] : undefined;
+        if (operation === 'tasks.insert_into_tasks') taskIds.push(String((args['params'] as unknown[])[0]));
+        const send = () => host.runner.invoke(command, args);
+        return fault && operation === fault.operation && ++seen === fault.nth ? fault.answer(send) : send();
+      },
+    });
+    return { taskIds, restore };
+  }
+
   it('commits the tutorial once, at its end', async () => {
-    // The pool's own connection sees its counter move with every commit of another connection.
-    const commits = async () => (await query<{ data_version: number }>('sync.select_data_version'))[0]?.data_version;
-    const actual = await vi.importActual<typeof import('../domain/tasks')>('../domain/tasks');
+    // The pool's own connection sees its counter move with every commit of another connection; the
+    // page's own handle asks, since the seed's handle holds every call until the paused one answers.
+    const commits = async () => (await host.db.select<{ data_version: number }>('sync.select_data_version'))[0]?.data_version;
     let reached: () => void = () => {};
     const halfWay = new Promise<void>((resolve) => (reached = resolve));
     let resume: () => void = () => {};
     const resumed = new Promise<void>((resolve) => (resume = resolve));
-    let calls = 0;
-    vi.mocked(tasks.createTask).mockImplementation(async (input) => {
-      if (++calls === 20) {
+    const before = await commits();
+    const watch = watchWrites({
+      operation: 'tasks.insert_into_tasks',
+      nth: 20,
+      answer: async (send) => {
+        const answer = await send();
         reached();
         await resumed;
-      }
-      return actual.createTask(input);
+        return answer;
+      },
     });
-    const before = await commits();
-    const seeding = seedGettingStartedTraining();
-    await halfWay;
-    expect(await commits()).toBe(before);
-    resume();
-    await seeding;
+    try {
+      const seeding = seedGettingStartedTraining();
+      await halfWay;
+      expect(await commits()).toBe(before);
+      resume();
+      await seeding;
+    } finally {
+      watch.restore();
+    }
     expect(await commits()).not.toBe(before);
     const [project] = await query<{ id: string }>('test_bridge.select_project_id_by_name', ['Getting Started']);
     expect(await tasks.getTasksForProject(project!.id)).toHaveLength(33);
   });
 
-  async function expectNothingLeftOf(taskCount: number) {
-    const taskIds = await idsMadeBy(vi.mocked(tasks.createTask));
-    expect(taskIds).toHaveLength(taskCount);
+  async function expectNothingLeftOf(taskIds: readonly string[]) {
+    // Every tutorial task was sent before the failure answered.
+    expect(taskIds).toHaveLength(33);
     for (const id of taskIds) {
       expect(await query('status_undo_fixtures.select_tasks', [id])).toEqual([]);
       expect(await query('status_undo_fixtures.select_task_tags', [id])).toEqual([]);
@@ -130,23 +150,17 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     expect((await query('test_bridge.select_projects_all')).map((p) => p['name'])).toEqual(['Inbox']);
   }
 
-  it('removes everything it made when a task cannot be created', async () => {
-    const actual = await vi.importActual<typeof import('../domain/tasks')>('../domain/tasks');
-    let calls = 0;
-    vi.mocked(tasks.createTask).mockImplementation((input) => (++calls === 20 ? Promise.reject(new Error('disk full')) : actual.createTask(input)));
-    await expect(seedGettingStartedTraining()).rejects.toThrow('disk full');
-    await expectNothingLeftOf(19);
-  });
-
-  it('removes the tag a subtask inherited when tagging it fails', async () => {
-    const actual = await vi.importActual<typeof import('../domain/tags')>('../domain/tags');
-    let calls = 0;
-    // The fifth task is the first subtask: it already carries its parent's tag.
-    vi.mocked(tags.applyTagToTask).mockImplementation((taskId, tagId) =>
-      ++calls === 5 ? Promise.reject(new Error('database is locked')) : actual.applyTagToTask(taskId, tagId),
-    );
-    await expect(seedGettingStartedTraining()).rejects.toThrow('database is locked');
-    await expectNothingLeftOf(5);
+  it.each([
+    { failing: 'a task', operation: 'tasks.insert_into_tasks', nth: 20, error: 'disk full' },
+    { failing: 'a tag link', operation: 'tags.insert_into_task_tags', nth: 5, error: 'database is locked' },
+  ])('removes everything it made when $failing cannot be written', async ({ operation, nth, error }) => {
+    const watch = watchWrites({ operation, nth, answer: () => Promise.reject(new Error(error)) });
+    try {
+      await expect(seedGettingStartedTraining()).rejects.toThrow(error);
+    } finally {
+      watch.restore();
+    }
+    await expectNothingLeftOf(watch.taskIds);
   });
 
   it('erases all user data and re-creates the Inbox, the settings row and the consent rows', async () => {
@@ -166,6 +180,36 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     // Without a purge the backups and the skip mark stay as they were.
     expect(readdirSync(host.backupsDir)).toEqual(backupsBefore);
     expect(sessionStorage.getItem(SKIP_NEXT_AUTO_BACKUP_KEY)).toBeNull();
+  });
+
+  /** Answers the one write named with `fault` instead of sending it; every other call goes through. */
+  function faultAt(operation: string, fault: () => Promise<unknown>): () => void {
+    return installTransport({
+      invoke: (command, args) => (command === 'db_execute' && args['operation'] === operation ? fault() : host.runner.invoke(command, args)),
+    });
+  }
+
+  it.each([
+    { how: 'fails', step: 'qa_seed.delete_tasks' },
+    { how: 'fails', step: 'images.delete_from_entity_images' },
+    { how: 'fails', step: 'projects.insert_into_projects_2' },
+    { how: 'is killed', step: 'qa_seed.delete_projects' },
+  ])('leaves the file as it was when the reset $how at $step', async ({ how, step }) => {
+    await seedGettingStartedTraining();
+    await createDomain({ name: 'Work', color: '#3b82f6' });
+    await updateUserPreferences({ theme: 'dark' });
+    const before = tableRows(host.dbFile);
+    expect(before['task_tags']).toHaveLength(33);
+    const restore = faultAt(step, async () => {
+      if (how === 'is killed') await host.runner.kill();
+      throw 'disk I/O error';
+    });
+    try {
+      await expect(deleteAllUserData()).rejects.toBeDefined();
+    } finally {
+      restore();
+    }
+    expect(tableRows(host.dbFile)).toEqual(before);
   });
 
   it('asks for no token without a purge, and a refused purge raises before anything is deleted', async () => {

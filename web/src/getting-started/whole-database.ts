@@ -6,16 +6,17 @@
 import { markSkipNextAutoBackup, clearSkipNextAutoBackup } from '../backup/daily-backup';
 import { getBackupPlatform, isBackupSupported } from '../backup/platform';
 import { ensureAiConsentRows } from '../ai-access/consent-rows';
-import { getDatabase, initDatabase, LOCAL_USER_ID, systemMutate, type Database, type ExecuteOperationName } from '../data';
+import { getDatabase, initDatabase, LOCAL_USER_ID, systemMutate, uuidv7, type Database, type ExecuteOperationName } from '../data';
 import { hostErrorMessage } from '../bridge/host-error';
 import { todayLocalDate } from '../services/clock';
 import { ensureUserPreferencesRow } from '../services/preferences';
 import { getPlanningNextActions, updatePlanningProject } from '../domain/daily-planning';
-import { deleteAllImages } from '../domain/images';
+import { sweepOrphanImageFiles } from '../domain/images';
 import { keyAfter } from '../domain/order-keys';
 import { createProject, initializeInboxProject } from '../domain/projects';
-import { applyTagToProject, applyTagToTask, createTag } from '../domain/tags';
-import { createTask, updateTask } from '../domain/tasks';
+import { applyTagToProject, createTag } from '../domain/tags';
+import { createdTaskEntry } from '../domain/search';
+import { createTask, NEW_STANDARD_TASK, newTaskInsert, updateTask } from '../domain/tasks';
 import { setViewPreference } from '../domain/view-preferences';
 import {
   EXAMPLE_ROUTINE,
@@ -70,30 +71,36 @@ async function rollBack(created: readonly Created[]): Promise<void> {
 }
 
 /**
- * Creates the task and tags it. The task may carry its parent's tag already (inherited at
- * creation); the link is recorded either way, so a roll-back leaves none behind.
+ * The tutorial's tasks with their tag links and search entries, all sent together: in a new project
+ * every place is known before anything is written, depth first as creation would give them. Each is
+ * recorded before it goes, so a roll-back knows it whatever answers first.
  */
-async function addTutorialTask(
-  item: TutorialItem,
-  projectId: string,
-  parentId: string | null,
-  tagId: string,
-  created: Created[],
-): Promise<void> {
-  const { data: task } = await createTask({
-    title: item.title,
-    project_id: projectId,
-    parent_task_id: parentId,
-    description: item.note ?? null,
-    ...(item.energy ? { energy_level: item.energy } : {}),
-    time_estimate: null,
-  });
-  created.push({ kind: 'task', id: task.id });
-  // The one tag of the tutorial is all a task can carry, inherited or given here, so this link is
-  // the whole of what a roll-back removes from it (removing a link never made is a no-op).
-  created.push({ kind: 'taskTag', taskId: task.id, tagId });
-  await applyTagToTask(task.id, tagId);
-  for (const child of item.children ?? []) await addTutorialTask(child, projectId, task.id, tagId, created);
+async function addTutorialTasks(projectId: string, tagId: string, created: Created[]): Promise<void> {
+  const db = getDatabase();
+  const writes: Promise<unknown>[] = [];
+  let flatPosition: string | null = null;
+  const addLevel = (items: readonly TutorialItem[], parentId: string | null) => {
+    let treePosition: string | null = null;
+    for (const item of items) {
+      const id = uuidv7();
+      treePosition = keyAfter(treePosition);
+      flatPosition = keyAfter(flatPosition);
+      const description = item.note ?? null;
+      const task = { title: item.title, project_id: projectId, description, energy_level: item.energy ?? null, time_estimate: null };
+      created.push({ kind: 'task', id }, { kind: 'taskTag', taskId: id, tagId });
+      const insert = newTaskInsert({ id, task, parentId, lifecycle: NEW_STANDARD_TASK, rule: null, treePosition, flatPosition });
+      const entry = createdTaskEntry({ id, title: item.title, waiting_for: null, description });
+      writes.push(
+        db.execute(insert.operationId, insert.params),
+        // As at creation: a file without search tables keeps the task, and a start rebuilds the index.
+        db.execute(entry.operationId, entry.params).catch(() => {}),
+        db.execute('tags.insert_into_task_tags', [id, tagId]),
+      );
+      addLevel(item.children ?? [], id);
+    }
+  };
+  addLevel(TUTORIAL_ITEMS, null);
+  await Promise.all(writes);
 }
 
 async function seed(created: Created[]): Promise<void> {
@@ -106,7 +113,7 @@ async function seed(created: Created[]): Promise<void> {
   await setViewPreference('project', project.id, 'view_mode', 'tree');
   created.push({ kind: 'viewPreference', entityType: 'project', entityId: project.id, preferenceKey: 'view_mode' });
 
-  for (const item of TUTORIAL_ITEMS) await addTutorialTask(item, project.id, null, tag.id, created);
+  await addTutorialTasks(project.id, tag.id, created);
 
   const firstReady = await getPlanningNextActions(project.id, PLANNED_ON_TODAY);
   let position: string | null = null;
@@ -128,30 +135,58 @@ async function seed(created: Created[]): Promise<void> {
   }
 }
 
+interface TransactionHandle {
+  /** What the work calls, as the page's handle. */
+  handle: Database;
+  /** Sends `call` once every call before it has answered. */
+  afterAll<T>(call: () => Promise<T>): Promise<T>;
+}
+
 /**
- * Runs `work` in one transaction. Meanwhile the page's handle sends each call only after the one
- * before it has answered, so every call reaches the connection that holds the transaction.
+ * A handle for work inside a transaction begun on `db`. A read goes once every call before it has
+ * answered and holds back the calls after it, so it finds the transaction's connection free. With
+ * `writesTogether`, writes in a row go out without waiting on each other's answers: the host runs
+ * one file's writes in arrival order, on that same connection.
  */
-async function inOneTransaction(work: () => Promise<void>): Promise<void> {
-  const db = getDatabase();
-  let last: Promise<unknown> = Promise.resolve();
-  const inTurn = <T>(call: () => Promise<T>): Promise<T> => {
-    const next = last.then(call, call);
-    last = next.catch(() => {});
+function transactionHandle(db: Database, writesTogether: boolean): TransactionHandle {
+  let gate: Promise<unknown> = Promise.resolve();
+  let writes: Promise<unknown>[] = [];
+  const afterAll = <T>(call: () => Promise<T>): Promise<T> => {
+    const next = Promise.allSettled([gate, ...writes]).then(call);
+    gate = next.catch(() => {});
+    writes = [];
     return next;
   };
-  const serial: Database = {
-    select: (operation, params, identifiers) => inTurn(() => db.select(operation, params, identifiers)),
-    execute: (operation, params, identifiers) => inTurn(() => db.execute(operation, params, identifiers)),
-    close: () => db.close(),
+  const write = <T>(call: () => Promise<T>): Promise<T> => {
+    if (!writesTogether) return afterAll(call);
+    const next = gate.then(call);
+    writes.push(next.catch(() => {}));
+    return next;
   };
+  return {
+    handle: {
+      select: (operation, params, identifiers) => afterAll(() => db.select(operation, params, identifiers)),
+      execute: (operation, params, identifiers) => write(() => db.execute(operation, params, identifiers)),
+      close: () => db.close(),
+    },
+    afterAll,
+  };
+}
+
+/**
+ * Runs `work` in one transaction, with the page's handle replaced meanwhile by one that sends every
+ * call into it; a failure rolls all of it back.
+ */
+async function inOneTransaction(work: () => Promise<void>, { writesTogether }: { writesTogether: boolean }): Promise<void> {
+  const db = getDatabase();
+  const inside = transactionHandle(db, writesTogether);
   await db.execute('qa_seed.begin');
-  await initDatabase(serial);
+  await initDatabase(inside.handle);
   try {
     await work();
-    await inTurn(() => db.execute('qa_seed.commit'));
+    await inside.afterAll(() => db.execute('qa_seed.commit'));
   } catch (error) {
-    await inTurn(() => db.execute('qa_seed.rollback')).catch(() => {});
+    await inside.afterAll(() => db.execute('qa_seed.rollback')).catch(() => {});
     throw error;
   } finally {
     await initDatabase(db);
@@ -165,7 +200,7 @@ async function inOneTransaction(work: () => Promise<void>): Promise<void> {
 export async function seedGettingStartedTraining(): Promise<void> {
   const created: Created[] = [];
   try {
-    await inOneTransaction(() => seed(created));
+    await inOneTransaction(() => seed(created), { writesTogether: true });
   } catch (error) {
     await rollBack(created);
     throw error;
@@ -188,11 +223,12 @@ const WIPE_OPERATIONS = [
   'qa_seed.delete_tags',
   'qa_seed.delete_ai_consent',
   'qa_seed.delete_user_preferences',
+  'images.delete_from_entity_image_links',
+  'images.delete_from_entity_images',
 ] as const;
 
 async function wipeAllUserRows(): Promise<void> {
   for (const operation of WIPE_OPERATIONS) await systemMutate(operation);
-  await deleteAllImages();
 }
 
 export interface DeleteAllOptions {
@@ -214,10 +250,16 @@ export async function deleteAllUserData({ purgeBackups = false, confirmationToke
     markSkipNextAutoBackup();
   }
   try {
-    await wipeAllUserRows();
-    await ensureUserPreferencesRow();
-    await initializeInboxProject();
-    await ensureAiConsentRows();
+    await inOneTransaction(
+      async () => {
+        await wipeAllUserRows();
+        await ensureUserPreferencesRow();
+        await initializeInboxProject();
+        await ensureAiConsentRows();
+      },
+      // In turn: after a failure that ends the transaction early, no later delete may land on its own.
+      { writesTogether: false },
+    );
   } catch (failure) {
     if (!purged) throw failure;
     clearSkipNextAutoBackup();
@@ -225,4 +267,6 @@ export async function deleteAllUserData({ purgeBackups = false, confirmationToke
     error.backupsAlreadyPurged = true;
     throw error;
   }
+  // Files can go only once no committed row names them.
+  await sweepOrphanImageFiles();
 }

@@ -23,9 +23,12 @@ export function belowFoldOp(taskId: string, flag: number): Operation {
   return { operationId: 'planning.update_tasks', params: [flag, taskId] };
 }
 
-/** Writes the flags that change; the reverse operations write the old ones back. */
-export async function recomputeBelowFold(db: Database): Promise<OperationPair> {
-  const thresholds = await readStretchThresholds(db);
+/**
+ * Writes the flags that change; the reverse operations write the old ones back. Thresholds read
+ * beforehand spare the write a round.
+ */
+export async function recomputeBelowFold(db: Database, known?: StretchThresholds): Promise<OperationPair> {
+  const thresholds = known ?? (await readStretchThresholds(db));
   const list = await readOpenDailyList(db);
   const cutoff = computeStretchCutoff(list, thresholds);
   const forwardOps: Operation[] = [];

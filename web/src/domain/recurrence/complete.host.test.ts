@@ -1,10 +1,12 @@
 // Completing recurring tasks on the real host through the command runner, with undo and redo
 // compared row by row. The clock is pinned to Wednesday 2024-03-06 09:00.
 import { describe, expect, it } from 'vitest';
+import { currentTransport, installTransport } from '../../bridge/invoke';
 import { query, systemMutate, type UndoEntry } from '../../data';
 import { hostEngine, hostEngineReady } from '../testing/engines';
 import { columnsOf, taskRowOf, useFixtureDatabase } from '../testing/pinned-scenario';
 import { checkUndoRedo, idSet, snapshotDifferences, taskRows } from '../testing/scenario';
+import { searchFTS } from '../search';
 import { applyTagToTask, createTag } from '../tags';
 import { completeTask } from '../task-completion';
 import { createTask, updateTask } from '../tasks';
@@ -63,6 +65,31 @@ describe.skipIf(!hostEngineReady)('recurring completion on the host', () => {
     // and leaving today's list moves the fold.
     expect(after['task_blockers']).toEqual([]);
     expect(columnsOf(taskRowOf(after, 't-blocked'), 'is_next_action', 'is_below_fold')).toEqual({ is_next_action: 1, is_below_fold: 1 });
+  });
+
+  it('the successor can be found by search once the completion has committed, though nothing after the commit reaches the file', async () => {
+    const host = currentTransport();
+    let committed = false;
+    const restore = installTransport({
+      invoke: (command, args) => {
+        if (committed) return Promise.reject('command runner exited');
+        const sent = host.invoke(command, args);
+        if (command !== 'db_execute' || args['operation'] !== 'dal.commit') return sent;
+        return sent.then((answer) => {
+          committed = true;
+          return answer;
+        });
+      },
+    });
+    let successorId: string | undefined;
+    try {
+      successorId = (await completeTask('t-rec', 'direct')).undoEntry?.cascadeProbe?.successorId;
+    } finally {
+      restore();
+    }
+    expect(committed).toBe(true);
+    expect(successorId).toBeDefined();
+    expect((await searchFTS('Water plants')).tasks.map((hit) => hit.id)).toContain(successorId);
   });
 
   it('undoing the completion leaves the rows later entries own below the successor, so redoing all brings them back', async () => {

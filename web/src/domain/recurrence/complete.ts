@@ -9,8 +9,14 @@ import { keyAfter } from '../order-keys';
 import { applyUnstallTransition } from '../routines/unstall';
 import { advanceRoutineChain, type AdvanceResult, type RoutineOutcome } from '../routines/resolve';
 import { getRoutineChain } from '../routines/chain';
-import { indexTask } from '../search';
-import { buildTaskRowRestoreOp, captureCascadeBlockerOps, captureTaskRows, unblockedNextActions } from '../task-lifecycle';
+import {
+  buildTaskRowRestoreOp,
+  captureCascadeBlockerOps,
+  captureTaskRows,
+  cascadeBlockerOps,
+  unblockedNextActions,
+  type CompletionReads,
+} from '../task-lifecycle';
 import { isTaskResolved, TASK_NOT_FOUND, type Task } from '../task-record';
 import { getNextCompletionDate, getNextRecurrenceDate } from './next-dates';
 import { safeParseRule, validateAndStampRecurrenceRule, type RecurrenceRule } from './rules';
@@ -85,8 +91,9 @@ async function successorWrites(
 export async function completeRecurringTask(
   id: string,
   outcome: RoutineOutcome = 'completed',
+  known?: { task: Task; reads: CompletionReads },
 ): Promise<{ data: undefined; undoEntry: UndoEntry } | AdvanceResult> {
-  const task = (await captureTaskRows([id])).get(id);
+  const task = known?.task ?? (await captureTaskRows([id])).get(id);
   if (!task) throw new Error(TASK_NOT_FOUND);
   const project = await query<{ project_type: string }>('recurrence.select_projects', [task.project_id]);
   if (project[0]?.project_type === 'routine') return advanceRoutineChain(id, outcome);
@@ -95,7 +102,7 @@ export async function completeRecurringTask(
 
   const now = getNow();
   const nextDate = nextDateOf(safeParseRule(task.recurrence_rule), now);
-  const cascade = await captureCascadeBlockerOps(id);
+  const cascade = known ? cascadeBlockerOps(id, known.reads.blockers) : await captureCascadeBlockerOps(id);
   const nextActions = await unblockedNextActions(cascade.blockerEntries);
   const successorId = nextDate ? uuidv7() : null;
   const chainId = task.chain_id ?? task.id;
@@ -108,7 +115,7 @@ export async function completeRecurringTask(
     entityId: id,
     toastClass: 'remove',
     async perform(_input, db) {
-      const time = await captureNow(db);
+      const time = known?.reads.now ?? (await captureNow(db));
       const completion: Operation = isTaskResolved(task)
         ? { operationId: 'recurrence.update_tasks_complete_resolved', params: [time, chainId, id] }
         : { operationId: 'recurrence.update_tasks_complete_unresolved', params: [time, localDateText(now), chainId, id] };
@@ -119,21 +126,22 @@ export async function completeRecurringTask(
       const reverseOps: Operation[] = [...cascade.reverseOps, ...nextActions.reverseOps, buildTaskRowRestoreOp(task)];
       if (successorId && nextDate) {
         const successor = await successorWrites(task, successorId, nextDate, chainId, time);
-        // The search entry is written by the indexer after the write; redo writes it from its operation.
+        const searchEntry = successor.forwardOps.at(-1) as Operation;
         for (const op of successor.forwardOps.slice(0, -1)) await db.execute(op.operationId, op.params, op.identifiers);
+        // Inside the completion's transaction, so a successor is never committed without its entry.
+        // A file without search tables (the in-page one) still completes; a start rebuilds the index.
+        await db.execute(searchEntry.operationId, searchEntry.params).catch(() => {});
         forwardOps.push(...successor.forwardOps);
         reverseOps.push(...successor.reverseOps);
       }
       if (task.daily_position !== null) {
-        const fold = await recomputeBelowFold(db);
+        const fold = await recomputeBelowFold(db, known?.reads.thresholds);
         forwardOps.push(...fold.forwardOps);
         reverseOps.push(...fold.reverseOps);
       }
       return { result: undefined, forwardOps, reverseOps, ...(successorId ? { cascadeProbe: { successorId } } : {}) };
     },
   });
-  // Background upkeep: the search index is rebuilt whole at the next start.
-  if (successorId) await indexTask(successorId).catch(() => {});
   return result;
 }
 

@@ -4,6 +4,7 @@ import { getInboxProject, getProjectInfoBatch, type ProjectInfo } from '../../do
 import { getDailyMembershipCount, getTasksForDailyView, type VisibleTask } from '../../domain/tasks';
 import { subscribeUndoApplied } from '../../domain/undo-store';
 import { useRefreshStore } from '../../shell/notices/refresh-store';
+import { subscribeTaskClosed, type ClosedTask } from '../rows/closed-tasks';
 import type { ColumnConfig } from '../columns/column-registry';
 import { loadGlobalColumnConfig } from '../columns/column-config';
 
@@ -22,6 +23,16 @@ export interface DailyDataState {
   reload(): void;
 }
 
+/** The list without a task that is no longer open, as its next reload will read it. */
+export function withoutTask(data: DailyData | null, { taskId, deleted }: ClosedTask): DailyData | null {
+  if (!data?.items.some((item) => item.id === taskId)) return data;
+  return {
+    ...data,
+    items: data.items.filter((item) => item.id !== taskId),
+    membershipCount: deleted ? data.membershipCount - 1 : data.membershipCount,
+  };
+}
+
 export function useDailyData(): DailyDataState {
   const refreshKey = useRefreshStore((s) => s.key);
   const [data, setData] = useState<DailyData | null>(null);
@@ -31,6 +42,7 @@ export function useDailyData(): DailyDataState {
 
   const reload = useCallback(() => setUndoCount((count) => count + 1), []);
   useEffect(() => subscribeUndoApplied(reload), [reload]);
+  useEffect(() => subscribeTaskClosed((closed) => setData((shown) => withoutTask(shown, closed))), []);
 
   useEffect(() => {
     let live = true;

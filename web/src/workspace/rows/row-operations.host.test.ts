@@ -1,11 +1,13 @@
 // Row status changes on the real host: the toast they offer, the cascade to subtasks and its undo.
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { currentTransport, installTransport } from '../../bridge/invoke';
 import { createProject } from '../../domain/projects';
 import { hostEngine, hostEngineReady } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';
 import { createTask, getTask, updateTask } from '../../domain/tasks';
 import { undoStore } from '../../domain/undo-store';
 import { useToastStore } from '../../shell/notices/toast-store';
+import { subscribeTaskClosed } from './closed-tasks';
 import { ROW_SAVE_FAILED_MESSAGE } from './row-operation';
 import { applyRowOperation, runLifecycleWithUndoToast } from './row-operations';
 import { dateChanges } from './use-task-row-handlers';
@@ -18,6 +20,32 @@ async function family() {
   const kids = [];
   for (const title of ['Dig the soil', 'Sow the seeds']) kids.push((await createTask({ title, project_id: project.id, parent_task_id: parent.id })).data);
   return { parent, kids };
+}
+
+/**
+ * The page's database calls in rounds: a round is what goes out while an earlier call of it is still
+ * unanswered, so calls of one round waited on nothing of each other. Other events join the log.
+ */
+function recordRounds() {
+  const host = currentTransport();
+  const rounds: string[][] = [];
+  const events: string[] = [];
+  let inFlight = 0;
+  const restore = installTransport({
+    invoke(command, args) {
+      if (inFlight === 0) rounds.push([]);
+      inFlight += 1;
+      rounds.at(-1)?.push(String(args['operation'] ?? command));
+      events.push(`round ${rounds.length}`);
+      const sent = host.invoke(command, args);
+      const answered = () => {
+        inFlight -= 1;
+      };
+      sent.then(answered, answered);
+      return sent;
+    },
+  });
+  return { rounds: () => rounds.map((round) => [...round].sort()), events, restore };
 }
 
 const states = async (ids: string[]) => Promise.all(ids.map(async (id) => (await getTask(id))?.state));
@@ -50,6 +78,47 @@ describe.skipIf(!hostEngineReady)('row status changes on the host', () => {
     await undoStore.undo(offered!.id);
     expect(await states([parent.id, ...kids.map((k) => k.id)])).toEqual(['active', 'active', 'active']);
     expect((await getTask(kids[0]!.id))?.title).toBe('Dig the soil deep');
+  });
+
+  it("completes a Daily row in few rounds, its reads together, and closes the row as soon as the write has committed", async () => {
+    const project = (await createProject({ name: 'Garden' })).data;
+    const row = (await createTask({ title: 'Water the beds', project_id: project.id, daily_position: 'a0' })).data;
+    await createTask({ title: 'Weed the beds', project_id: project.id, daily_position: 'a1' });
+    const recorder = recordRounds();
+    const unsubscribe = subscribeTaskClosed((closed) => recorder.events.push(`closed ${closed.taskId} ${closed.deleted}`));
+    try {
+      await runLifecycleWithUndoToast({ operation: 'complete', task: row, onUpdated: () => recorder.events.push('updated') });
+    } finally {
+      unsubscribe();
+      recorder.restore();
+    }
+    expect(recorder.rounds()).toEqual([
+      ['dal.select_misc', 'planning.select_user_preferences', 'task_row_restore.select_tasks_by_ids', 'tasks.select_task_blockers', 'tasks.select_tasks_descendant_count'],
+      ['dal.begin'],
+      ['tasks.update_tasks_2'],
+      ['routine_helpers.select_tasks'],
+      ['dal.commit'],
+    ]);
+    expect(recorder.events.slice(-3)).toEqual(['round 5', `closed ${row.id} false`, 'updated']);
+    expect((await getTask(row.id))?.state).toBe('completed');
+  });
+
+  it('completes a recurring Daily row on the reads its first round made: the row, the time and the thresholds are not read again', async () => {
+    const project = (await createProject({ name: 'Garden' })).data;
+    const rule = JSON.stringify({ type: 'completion', interval: 1, interval_unit: 'days', start_date: '2024-03-01' });
+    const row = (await createTask({ title: 'Water the beds', project_id: project.id, daily_position: 'a0', task_type: 'recurring', recurrence_rule: rule })).data;
+    const recorder = recordRounds();
+    try {
+      await runLifecycleWithUndoToast({ operation: 'complete', task: row, onUpdated: () => {} });
+    } finally {
+      recorder.restore();
+    }
+    const [first, ...later] = recorder.rounds();
+    expect(first).toEqual(['dal.select_misc', 'planning.select_user_preferences', 'task_row_restore.select_tasks_by_ids', 'tasks.select_task_blockers', 'tasks.select_tasks_descendant_count']);
+    for (const again of ['dal.select_misc', 'planning.select_user_preferences', 'task_row_restore.select_tasks_by_ids', 'tasks.select_task_blockers']) {
+      expect(later.flat()).not.toContain(again);
+    }
+    expect(later.flat()).toContain('recurrence.insert_into_tasks_spawn');
   });
 
   it('deletes with its subtasks named in the toast, and Undo brings them back', async () => {

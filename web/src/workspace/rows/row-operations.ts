@@ -16,6 +16,7 @@ import { useNavigationStore } from '../../shell/navigation/navigation-store';
 import { announce } from '../../shell/notices/announce';
 import { fireRoutineRefreshNotice } from '../../shell/notices/route-notice-store';
 import { showErrorToast, showUndoToast, useToastStore } from '../../shell/notices/toast-store';
+import { notifyTaskClosed } from './closed-tasks';
 import { describeLifecycleChange, ROW_SAVE_FAILED_MESSAGE, type LifecycleOperation, type RowOperation } from './row-operation';
 
 export interface RowTaskRef {
@@ -70,17 +71,20 @@ export async function runLifecycleWithUndoToast({
   task: RowTaskRef;
   onUpdated: () => void;
 }): Promise<void> {
-  const descendantCount = await countTaskDescendants(task.id);
+  // The count goes out beside the change's own first reads, and still sees the rows before it.
+  const counted = countTaskDescendants(task.id);
   if (operation === 'delete') {
-    const { undoEntry } = await deleteTask(task.id, true);
+    const [descendantCount, { undoEntry }] = await Promise.all([counted, deleteTask(task.id, true)]);
     pushQuietly(undoEntry);
+    notifyTaskClosed({ taskId: task.id, deleted: true });
     onUpdated();
     const { message } = describeLifecycleChange({ operation, title: task.title, descendantCount });
     showUndoToast(message, () => void undoThen(undoEntry, onUpdated));
     return;
   }
-  const { undoEntry, cascadeNotice } = await runChange(operation, task.id);
+  const [descendantCount, { undoEntry, cascadeNotice }] = await Promise.all([counted, runChange(operation, task.id)]);
   pushQuietly(undoEntry);
+  if (operation === 'complete' || operation === 'cancel') notifyTaskClosed({ taskId: task.id, deleted: false });
   onUpdated();
   const { message, cascadeButtonLabel } = describeLifecycleChange({
     operation,
@@ -163,6 +167,7 @@ async function runOperation(operation: RowOperation, task: RowTaskRef, onRefresh
     case 'resolve': {
       const result = await advanceRoutineChain(task.id, operation.variant === 'done' ? 'completed' : operation.variant);
       if (result.undoEntry) undoStore.push(result.undoEntry);
+      notifyTaskClosed({ taskId: task.id, deleted: false });
       onRefresh();
       afterRoutineAdvance(result, onRefresh);
       return;
@@ -176,6 +181,7 @@ async function runOperation(operation: RowOperation, task: RowTaskRef, onRefresh
     case 'delete-routine': {
       const result = await deleteTask(task.id);
       undoStore.push(result.undoEntry);
+      notifyTaskClosed({ taskId: task.id, deleted: true });
       onRefresh();
       afterRoutineAdvance(result, onRefresh);
       return;
