@@ -5,12 +5,13 @@
 -- back: they stay, the live ones soft-deleted, and the successor stays soft-deleted above them; only a
 -- successor without rows below is deleted outright. Redo inserts the successor or undeletes it.
 -- The inserts carry their creation time, so that a redo after the undo makes the same rows.
+-- The highest sibling key is read by parent, or from the project index at the top level (see tasks.sql).
 -- op: recurrence.select_tasks select
 SELECT id FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL AND archived = 0 ORDER BY tree_position
 -- op: recurrence.select_projects select
 SELECT project_type FROM projects WHERE id = ?
 -- op: recurrence.select_tasks_2 select
-SELECT MAX(tree_position) AS max_position FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL
+SELECT MAX(m) AS max_position FROM (SELECT MAX(tree_position) AS m FROM tasks WHERE ?2 IS NULL AND project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL UNION ALL SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL)
 -- op: recurrence.select_task_tags select
 SELECT tt.tag_id FROM task_tags tt JOIN tags tg ON tg.id = tt.tag_id WHERE tt.task_id = ? AND tg.deleted_at IS NULL ORDER BY tt.tag_id
 -- op: recurrence.select_tasks_3 select

@@ -1,6 +1,9 @@
 -- Tasks: the record, its edits, its lifecycle, blockers and next actions.
 -- Daily's reads write `+t.user_id` so that the planner takes the daily-position index (the few tasks on
 -- Daily) rather than the user index (every task of the user).
+-- A read of one parent's children takes the siblings index; a read of a project's top level takes the
+-- project index (`+parent_task_id` keeps the planner off the siblings index, whose NULL parent holds the
+-- top level of every project), so each costs what the project holds, not what the file holds.
 -- op: tasks.select_task_blockers select
 SELECT * FROM task_blockers WHERE blocker_task_id = ? ORDER BY created_at, id
 -- op: tasks.select_blocker_removal_captures select
@@ -25,11 +28,11 @@ SELECT MAX(tree_position) AS max_position FROM tasks WHERE project_id = ? AND tr
 -- op: tasks.select_tasks_2 select
 SELECT project_id FROM tasks WHERE id = ? AND deleted_at IS NULL
 -- op: tasks.select_tasks_3 select
-SELECT MAX(tree_position) AS max_position FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL
+SELECT MAX(m) AS max_position FROM (SELECT MAX(tree_position) AS m FROM tasks WHERE ?2 IS NULL AND project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL UNION ALL SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL)
 -- op: tasks.select_projects select
 SELECT project_type FROM projects WHERE id = ?
 -- op: tasks.select_new_task_place select
-SELECT (SELECT MAX(tree_position) FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL) AS tree_max, (SELECT MAX(flat_position) FROM tasks WHERE project_id = ? AND flat_position IS NOT NULL AND deleted_at IS NULL) AS flat_max, COALESCE((SELECT project_type FROM projects WHERE id = ?), 'standard') AS project_type, CASE WHEN (SELECT project_type FROM projects WHERE id = ?) = 'routine' THEN (SELECT COALESCE(chain_id, id) FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL ORDER BY chain_id IS NULL, created_at, id LIMIT 1) END AS routine_chain_id, EXISTS (SELECT 1 FROM tasks WHERE id = ? AND deleted_at IS NULL) AS parent_found, (SELECT project_id FROM tasks WHERE id = ? AND deleted_at IS NULL) AS parent_project_id, COALESCE((SELECT default_tag_inheritance FROM user_preferences WHERE id = 1), 1) AS inherit_tags
+SELECT (SELECT MAX(m) FROM (SELECT MAX(tree_position) AS m FROM tasks WHERE ?2 IS NULL AND project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL UNION ALL SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL)) AS tree_max, (SELECT MAX(flat_position) FROM tasks WHERE project_id = ?3 AND flat_position IS NOT NULL AND deleted_at IS NULL) AS flat_max, COALESCE((SELECT project_type FROM projects WHERE id = ?4), 'standard') AS project_type, CASE WHEN (SELECT project_type FROM projects WHERE id = ?5) = 'routine' THEN (SELECT COALESCE(chain_id, id) FROM tasks WHERE project_id = ?6 AND task_type = 'recurring' AND deleted_at IS NULL ORDER BY chain_id IS NULL, created_at, id LIMIT 1) END AS routine_chain_id, EXISTS (SELECT 1 FROM tasks WHERE id = ?7 AND deleted_at IS NULL) AS parent_found, (SELECT project_id FROM tasks WHERE id = ?8 AND deleted_at IS NULL) AS parent_project_id, COALESCE((SELECT default_tag_inheritance FROM user_preferences WHERE id = 1), 1) AS inherit_tags
 -- op: tasks.select_tasks_6 select
 SELECT * FROM tasks WHERE id = ?
 -- op: tasks.select_task_tags select
@@ -91,7 +94,7 @@ SELECT id, daily_position FROM tasks WHERE user_id = ? AND daily_position IS NOT
 -- op: tasks.select_tasks_rebalance_flat select
 SELECT id, flat_position FROM tasks WHERE project_id = ? AND flat_position IS NOT NULL AND deleted_at IS NULL ORDER BY flat_position, id
 -- op: tasks.select_tasks_rebalance_tree select
-SELECT id, tree_position FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL ORDER BY tree_position, id
+SELECT id, tree_position FROM tasks WHERE ?2 IS NULL AND project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL UNION ALL SELECT id, tree_position FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL ORDER BY 2, 1
 -- op: tasks.select_tasks_15 select
 SELECT description, description_updated_at FROM tasks WHERE id = ? AND user_id = ?
 -- op: tasks.select_tasks_16 select
