@@ -88,7 +88,7 @@ const done = arguments[arguments.length - 1];
   const button = (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name);
   await painted(() => window.__KESTROW_IPC__ && button('Bench') && button('Daily'), 60000);
   const ipc = window.__KESTROW_IPC__;
-  const readRows = () => ipc.invoke('db_select', { db: 'sqlite:kestrow-beta.db', operation: 'tasks.select_tasks_visible', params: ['p-bench', 'local-user'] });
+  const readRows = () => ipc.invoke('db_select', { db: 'sqlite:kestrow-beta.db', operation: 'tasks.select_project_list_rows', params: ['p-bench', 'local-user'] });
   const firstRow = () => document.querySelector('[role="grid"] [role="row"][data-task-id]');
   const energyCell = () => document.querySelector('[role="row"][data-task-id="t00003"] [data-cell="energy"]');
   let edit = null;

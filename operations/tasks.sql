@@ -4,6 +4,8 @@
 -- A read of one parent's children takes the siblings index; a read of a project's top level takes the
 -- project index (`+parent_task_id` keeps the planner off the siblings index, whose NULL parent holds the
 -- top level of every project), so each costs what the project holds, not what the file holds.
+-- A project's list reads the columns its rows show and work with; the notes and the bookkeeping stay
+-- behind, since every reload of a large project carries them for each row.
 -- op: tasks.select_task_blockers select
 SELECT * FROM task_blockers WHERE blocker_task_id = ? ORDER BY created_at, id
 -- op: tasks.select_blocker_removal_captures select
@@ -52,6 +54,10 @@ WITH RECURSIVE d(id) AS ( SELECT id FROM tasks WHERE parent_task_id = ? AND dele
 SELECT id, parent_task_id, recurrence_rule, tree_position FROM tasks WHERE parent_task_id = ? AND deleted_at IS NULL ORDER BY tree_position, id
 -- op: tasks.select_tasks_visible select
 SELECT t.*, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE t.project_id = ? AND t.user_id = ? ORDER BY t.flat_position, t.id
+-- op: tasks.select_project_list_rows select
+SELECT t.id, t.project_id, t.parent_task_id, t.title, t.state, t.task_type, t.recurrence_rule, t.energy_level, t.time_estimate, t.is_next_action, t.needs_breakdown, t.tree_position, t.flat_position, t.daily_position, t.is_progress, t.due_date, t.planned_date, t.updated_at, t.deleted_at, t.waiting_for, t.chain_id, t.routine_task_state, t.is_below_fold, t.archived, t.resolved_date, t.start_time, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE t.project_id = ? AND t.user_id = ? ORDER BY t.flat_position, t.id
+-- op: tasks.select_project_list_row select
+SELECT t.id, t.project_id, t.parent_task_id, t.title, t.state, t.task_type, t.recurrence_rule, t.energy_level, t.time_estimate, t.is_next_action, t.needs_breakdown, t.tree_position, t.flat_position, t.daily_position, t.is_progress, t.due_date, t.planned_date, t.updated_at, t.deleted_at, t.waiting_for, t.chain_id, t.routine_task_state, t.is_below_fold, t.archived, t.resolved_date, t.start_time, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE t.id = ?
 -- op: tasks.select_tasks_visible_2 select
 SELECT t.*, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE t.project_id = ? AND t.user_id = ? AND t.state = 'active' AND t.is_next_action = 1 ORDER BY t.flat_position, t.id LIMIT ?
 -- op: tasks.select_tasks_visible_count select
