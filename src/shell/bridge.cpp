@@ -128,12 +128,16 @@ struct PendingReply {
     JSCContext* js;
 };
 
-void send_envelope(PendingReply pending, const JsonReply& reply) {
-    std::string envelope;
-    envelope.reserve(reply.json.size() + 8);
-    envelope += reply.ok ? "{\"ok\":" : "{\"err\":";
-    envelope += reply.json;
+// The reply's text wrapped in place: the one copy a large answer costs is made by the thread that
+// answered, not by the main loop.
+std::string envelope_of(JsonReply reply) {
+    std::string envelope = std::move(reply.json);
+    envelope.insert(0, reply.ok ? "{\"ok\":" : "{\"err\":");
     envelope += '}';
+    return envelope;
+}
+
+void send_envelope(PendingReply pending, const std::string& envelope) {
     JSCValue* value = jsc_value_new_string(pending.js, envelope.c_str());
     webkit_script_message_reply_return_value(pending.reply, value);
     g_object_unref(value);
@@ -148,10 +152,11 @@ std::function<void(JsonReply)> reply_once(WebKitScriptMessageReply* reply, JSCCo
     GThread* main = g_thread_self();
     return [pending, sent, main](JsonReply r) {
         if (sent->exchange(true)) return;
+        std::string envelope = envelope_of(std::move(r));
         if (g_thread_self() == main) {
-            send_envelope(pending, r);
+            send_envelope(pending, envelope);
         } else {
-            post_to_main([pending, r = std::move(r)] { send_envelope(pending, r); });
+            post_to_main([pending, envelope = std::move(envelope)] { send_envelope(pending, envelope); });
         }
     };
 }
