@@ -67,6 +67,8 @@ export function useProjectDetail(
   shown.current = { projectId, archiveMode };
   const latest = useRef(data);
   latest.current = data;
+  // Numbers the whole reads as they are published, so a late answer never lands on a later read's rows.
+  const reads = useRef(0);
   const leave = useRef(leaveArchiveMode);
   leave.current = leaveArchiveMode;
   // The rows' read leaves while the page first renders, ahead of the reads its shell sends from
@@ -98,18 +100,31 @@ export function useProjectDetail(
       const tagsByTask = await getTagsForTasks(rows.map((row) => row.id));
       if (stale()) return;
       const domain = domainOf(domains, project);
-      const rowsRead = latest.current.rowsRead + 1;
-      setData({ project, domain, domains, rows, rowsProjectId: projectId, rowsRead, archived, tags, tagsByTask, blockerCounts: undefined, hasArchivedItems: true });
+      const rowsRead = ++reads.current;
+      setData({
+        project,
+        domain,
+        domains,
+        rows,
+        rowsProjectId: projectId,
+        rowsRead,
+        archived,
+        tags,
+        tagsByTask,
+        blockerCounts: undefined,
+        hasArchivedItems: true,
+      });
       return;
     }
-    const rowsRead = early && !early.taken ? early.rows : getProjectListRows(projectId);
+    const asked = early && !early.taken ? early.rows : getProjectListRows(projectId);
     if (early) early.taken = true;
-    const [rows, project, domains, tags] = await Promise.all([rowsRead, getProject(projectId), getDomains(), getTagsForProject(projectId)]);
+    const [rows, project, domains, tags] = await Promise.all([asked, getProject(projectId), getDomains(), getTagsForProject(projectId)]);
     if (!project || stale()) return;
     const domain = domainOf(domains, project);
-    const read = latest.current.rowsRead + 1;
+    const read = ++reads.current;
     // The page's rows hold the archived ones too, so they answer whether the archive has any.
-    const fresh = { project, domain, domains, rows, rowsProjectId: projectId, rowsRead: read, archived: null, tags, hasArchivedItems: hasArchivedRow(rows) };
+    const hasArchivedItems = hasArchivedRow(rows);
+    const fresh = { project, domain, domains, rows, rowsProjectId: projectId, rowsRead: read, archived: null, tags, hasArchivedItems };
     // The rows are published before their tags: the page draws them at once only while no column
     // shows tags, and whether one does may not be known yet. A reload keeps the tags and counts it had.
     setData((current) => {
