@@ -1,9 +1,11 @@
 -- Tasks: the record, its edits, its lifecycle, blockers and next actions.
 -- Daily's reads write `+t.user_id` so that the planner takes the daily-position index (the few tasks on
 -- Daily) rather than the user index (every task of the user).
--- A read of one parent's children takes the siblings index; a read of a project's top level takes the
--- project index (`+parent_task_id` keeps the planner off the siblings index, whose NULL parent holds the
--- top level of every project), so each costs what the project holds, not what the file holds.
+-- A read of one parent's children takes the siblings index. The siblings index holds the top level of
+-- every project under the NULL parent, so the highest top-level key of a project is looked for among
+-- the file's 100 highest (where a large project's is) and else read through the project index
+-- (`+parent_task_id` keeps the planner off the siblings index): either costs what the project holds,
+-- not what the file holds. The top level's whole list is read through the project index alone.
 -- A project's list reads the columns its rows show and work with; the notes and the bookkeeping stay
 -- behind, since every reload of a large project carries them for each row.
 -- op: tasks.select_task_blockers select
@@ -30,11 +32,11 @@ SELECT MAX(tree_position) AS max_position FROM tasks WHERE project_id = ? AND tr
 -- op: tasks.select_tasks_2 select
 SELECT project_id FROM tasks WHERE id = ? AND deleted_at IS NULL
 -- op: tasks.select_tasks_3 select
-SELECT MAX(m) AS max_position FROM (SELECT MAX(tree_position) AS m FROM tasks WHERE ?2 IS NULL AND project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL UNION ALL SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL)
+SELECT CASE WHEN ?2 IS NULL THEN COALESCE((SELECT MAX(tree_position) FROM (SELECT tree_position, project_id FROM tasks WHERE parent_task_id IS NULL AND deleted_at IS NULL ORDER BY tree_position DESC LIMIT 100) WHERE project_id = ?1), (SELECT MAX(tree_position) FROM tasks WHERE project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL)) ELSE (SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL) END AS max_position
 -- op: tasks.select_projects select
 SELECT project_type FROM projects WHERE id = ?
 -- op: tasks.select_new_task_place select
-SELECT (SELECT MAX(m) FROM (SELECT MAX(tree_position) AS m FROM tasks WHERE ?2 IS NULL AND project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL UNION ALL SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL)) AS tree_max, (SELECT MAX(flat_position) FROM tasks WHERE project_id = ?3 AND flat_position IS NOT NULL AND deleted_at IS NULL) AS flat_max, COALESCE((SELECT project_type FROM projects WHERE id = ?4), 'standard') AS project_type, CASE WHEN (SELECT project_type FROM projects WHERE id = ?5) = 'routine' THEN (SELECT COALESCE(chain_id, id) FROM tasks WHERE project_id = ?6 AND task_type = 'recurring' AND deleted_at IS NULL ORDER BY chain_id IS NULL, created_at, id LIMIT 1) END AS routine_chain_id, EXISTS (SELECT 1 FROM tasks WHERE id = ?7 AND deleted_at IS NULL) AS parent_found, (SELECT project_id FROM tasks WHERE id = ?8 AND deleted_at IS NULL) AS parent_project_id, COALESCE((SELECT default_tag_inheritance FROM user_preferences WHERE id = 1), 1) AS inherit_tags
+SELECT (SELECT CASE WHEN ?2 IS NULL THEN COALESCE((SELECT MAX(tree_position) FROM (SELECT tree_position, project_id FROM tasks WHERE parent_task_id IS NULL AND deleted_at IS NULL ORDER BY tree_position DESC LIMIT 100) WHERE project_id = ?1), (SELECT MAX(tree_position) FROM tasks WHERE project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL)) ELSE (SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL) END) AS tree_max, (SELECT MAX(flat_position) FROM tasks WHERE project_id = ?3 AND flat_position IS NOT NULL AND deleted_at IS NULL) AS flat_max, COALESCE((SELECT project_type FROM projects WHERE id = ?4), 'standard') AS project_type, CASE WHEN (SELECT project_type FROM projects WHERE id = ?5) = 'routine' THEN (SELECT COALESCE(chain_id, id) FROM tasks WHERE project_id = ?6 AND task_type = 'recurring' AND deleted_at IS NULL ORDER BY chain_id IS NULL, created_at, id LIMIT 1) END AS routine_chain_id, EXISTS (SELECT 1 FROM tasks WHERE id = ?7 AND deleted_at IS NULL) AS parent_found, (SELECT project_id FROM tasks WHERE id = ?8 AND deleted_at IS NULL) AS parent_project_id, COALESCE((SELECT default_tag_inheritance FROM user_preferences WHERE id = 1), 1) AS inherit_tags
 -- op: tasks.select_tasks_6 select
 SELECT * FROM tasks WHERE id = ?
 -- op: tasks.select_task_tags select

@@ -145,15 +145,16 @@ int steps_of(database::Connection& c, std::string_view name, const std::vector<c
 }
 
 // The top level of every project shares the NULL parent in the siblings index: a read of a small
-// project's top level through it walks the top level of the whole file.
+// project's top level through it walks the top level of the whole file, and a read of a large one's
+// through the project index walks all of that project.
 TEST_F(RegistryOnMigratedFile, ReadsOfAProjectsTopLevelCostWhatTheProjectHolds) {
-    // A small project whose keys sort below those of a large one, and a parent with one child.
+    // A small project whose keys sort below those of a large one of 4,997 tasks, and a parent with one child.
     ASSERT_TRUE(connection()
                     .run(R"(INSERT INTO projects (id, user_id, name, position) VALUES
   ('small', 'local-user', 'Small', 'a0'), ('large', 'local-user', 'Large', 'a1'))")
                     .has_value());
     ASSERT_TRUE(connection()
-                    .run(R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999)
+                    .run(R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)
 INSERT INTO tasks (id, user_id, project_id, title, state, tree_position)
 SELECT printf('t%04d', i), 'local-user', CASE WHEN i < 3 THEN 'small' ELSE 'large' END, 'Task', 'active',
        printf('a%04d', i) FROM n)")
@@ -163,7 +164,7 @@ SELECT printf('t%04d', i), 'local-user', CASE WHEN i < 3 THEN 'small' ELSE 'larg
             .run(R"(INSERT INTO tasks (id, user_id, project_id, parent_task_id, title, state, tree_position)
 VALUES ('child', 'local-user', 'small', 't0000', 'Child', 'active', 'a0'))")
             .has_value());
-    constexpr int kFewSteps = 500;  // well below a walk past the large project's 1,997 top-level tasks
+    constexpr int kFewSteps = 4000;  // a walk past the large project's tasks takes over 20,000
     struct Case {
         std::string_view operation;
         std::vector<const char*> params;
@@ -175,13 +176,18 @@ VALUES ('child', 'local-user', 'small', 't0000', 'Child', 'active', 'a0'))")
          {"small", "t0000", "small", "small", "small", "small", "t0000", "t0000"}},
         {"tasks.select_tasks_3", {"small", nullptr}},
         {"tasks.select_tasks_3", {"small", "t0000"}},
+        {"tasks.select_new_task_place",
+         {"large", nullptr, "large", "large", "large", "large", nullptr, nullptr}},
+        {"tasks.select_tasks_3", {"large", nullptr}},
         {"recurrence.select_tasks_2", {"small", nullptr}},
+        {"recurrence.select_tasks_2", {"large", nullptr}},
         {"tasks.select_tasks_rebalance_tree", {"small", nullptr}},
         {"tasks.select_tasks_rebalance_tree", {"small", "t0000"}},
     };
     for (const auto& c : cases) {
         EXPECT_LT(steps_of(connection(), c.operation, c.params), kFewSteps)
-            << c.operation << (c.params[1] == nullptr ? " at the top level" : " under a parent");
+            << c.operation << " in " << c.params[0]
+            << (c.params[1] == nullptr ? " at the top level" : " under a parent");
     }
 }
 
