@@ -98,10 +98,12 @@ for (const engine of scenarioEngines()) {
       },
     );
 
-    it.skipIf(engine.name !== 'host')('reads back only the row a cell edit wrote, not the whole project', async () => {
+    it.skipIf(engine.name !== 'host').each(['flat', 'tree'])('reads back only the row a cell edit wrote in the %s body, not the whole project', async (body) => {
+      await setViewPreference('project', 'p-work', 'view_mode', body);
       const transport = holdOperations();
       restoreTransport = transport.restore;
       render(<ProjectDetailPage projectId="p-work" />);
+      await screen.findByRole(body === 'tree' ? 'treegrid' : 'grid');
       await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
       await waitFor(() => expect(transport.sent).toContain(BLOCKER_COUNTS_READ));
       const before = transport.sent.length;
