@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
 
 #include "app/capabilities.h"
 #include "app/json_reader.h"
@@ -137,8 +139,18 @@ std::string envelope_of(JsonReply reply) {
     return envelope;
 }
 
-void send_envelope(PendingReply pending, const std::string& envelope) {
-    JSCValue* value = jsc_value_new_string(pending.js, envelope.c_str());
+struct GBytesUnref {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+// The script string is made from the bytes with their length: several times quicker for a large
+// answer than from a C string, which the main loop would otherwise spend tens of milliseconds on.
+void send_envelope(PendingReply pending, std::string envelope) {
+    // The bytes own the text, however long the script engine keeps them.
+    auto* owned = new std::string(std::move(envelope));
+    std::unique_ptr<GBytes, GBytesUnref> bytes(g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
+    JSCValue* value = jsc_value_new_string_from_bytes(pending.js, bytes.get());
     webkit_script_message_reply_return_value(pending.reply, value);
     g_object_unref(value);
     webkit_script_message_reply_unref(pending.reply);
@@ -154,9 +166,11 @@ std::function<void(JsonReply)> reply_once(WebKitScriptMessageReply* reply, JSCCo
         if (sent->exchange(true)) return;
         std::string envelope = envelope_of(std::move(r));
         if (g_thread_self() == main) {
-            send_envelope(pending, envelope);
+            send_envelope(pending, std::move(envelope));
         } else {
-            post_to_main([pending, envelope = std::move(envelope)] { send_envelope(pending, envelope); });
+            post_to_main([pending, envelope = std::move(envelope)]() mutable {
+                send_envelope(pending, std::move(envelope));
+            });
         }
     };
 }
