@@ -16,12 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "migrations_support.h"
 #include "results.h"
 #include "shell_harness.h"
+#include "window_bench.h"
 
 namespace fs = std::filesystem;
-namespace mt = kestrow::migrations_test;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -32,19 +31,12 @@ constexpr const char* kMarker = "[boot] first screen drawn";
 // A whole-schema file with `tasks` tasks in 20 projects and their search entries, whose user has
 // agreed to the beta.
 bool write_large_file(const fs::path& db, int tasks) {
-    fs::create_directories(db.parent_path());
-    auto handle = mt::open_database(db);
-    auto migrations = mt::read_migrations(KESTROW_MIGRATIONS_DIR);
-    auto outcome = mt::apply_migrations(handle.get(), migrations, 0, migrations.size());
-    if (outcome.failure) {
-        std::fprintf(stderr, "cold_start_bench: %s\n", outcome.failure->c_str());
-        return false;
-    }
-    auto failed = mt::execute_script(handle.get(), R"(
+    return kestrow::bench::write_migrated_file(db,
+                                               R"(
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19)
 INSERT INTO projects (id, user_id, name, position) SELECT printf('p%02d', i), 'local-user', 'Project ' || i, printf('a%02d', i) FROM n;
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < )" +
-                                                       std::to_string(tasks - 1) + R"()
+                                                   std::to_string(tasks - 1) + R"()
 INSERT INTO tasks (id, user_id, project_id, title, description, state, tree_position, flat_position)
 SELECT printf('t%06d', i), 'local-user', printf('p%02d', i % 20), 'Task ' || i, 'Notes for task ' || i,
        CASE WHEN i % 3 = 0 THEN 'completed' ELSE 'active' END, printf('a%06d', i), printf('a%06d', i) FROM n;
@@ -54,9 +46,8 @@ DELETE FROM search_tasks;
 DELETE FROM search_projects;
 INSERT INTO search_tasks (task_id, head_text, body_text) SELECT id, title || '  ', description FROM tasks;
 INSERT INTO search_projects (project_id, head_text, desc_text, body_text) SELECT id, name, '', '' FROM projects;
-)");
-    if (failed) std::fprintf(stderr, "cold_start_bench: %s\n", failed->c_str());
-    return !failed;
+)",
+                                               "cold_start_bench");
 }
 
 // Milliseconds from exec to the marker on standard output; negative when it never came.

@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "migrations_support.h"
 #include "results.h"
 #include "shell_harness.h"
+#include "window_bench.h"
 
 namespace fs = std::filesystem;
-namespace mt = kestrow::migrations_test;
 
 namespace {
 
@@ -34,26 +33,16 @@ constexpr double kEditMs = 50;
 
 // A whole-schema file whose user has agreed to the beta, with one project "Bench" of `count` tasks.
 bool write_file(const fs::path& db, int count) {
-    fs::create_directories(db.parent_path());
-    auto handle = mt::open_database(db);
-    auto migrations = mt::read_migrations(KESTROW_MIGRATIONS_DIR);
-    auto outcome = mt::apply_migrations(handle.get(), migrations, 0, migrations.size());
-    if (outcome.failure) {
-        std::fprintf(stderr, "grid_window_bench: %s\n", outcome.failure->c_str());
-        return false;
-    }
-    auto failed = mt::execute_script(handle.get(), R"(
+    return kestrow::bench::write_migrated_file(db,
+                                               R"(
 INSERT INTO projects (id, user_id, name, position) VALUES ('p-bench', 'local-user', 'Bench', 'a0');
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < )" +
-                                                       std::to_string(count - 1) + R"()
+                                                   std::to_string(count - 1) + R"()
 INSERT INTO tasks (id, user_id, project_id, title, state, time_estimate, tree_position, flat_position)
 SELECT printf('t%05d', i), 'local-user', 'p-bench', printf('Task %05d', i + 1), 'active',
        CASE WHEN i % 4 = 0 THEN 30 END, printf('a%05d', i), printf('a%05d', i) FROM n;
-INSERT INTO user_preferences (id, analytics_agreed_at, analytics_install_id, analytics_enabled, tutorial_seeded, first_launch_complete)
-VALUES (1, '2026-01-01T00:00:00.000Z', '00000000-0000-4000-8000-000000000000', 0, 1, 1);
-)");
-    if (failed) std::fprintf(stderr, "grid_window_bench: %s\n", failed->c_str());
-    return !failed;
+)" + std::string(kestrow::bench::kAgreedUser),
+                                               "grid_window_bench");
 }
 
 // The page's side of a run, one step per call so that the driver can press keys between them:
@@ -88,7 +77,7 @@ const done = arguments[arguments.length - 1];
   const button = (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name);
   await painted(() => window.__KESTROW_IPC__ && button('Bench') && button('Daily'), 60000);
   const ipc = window.__KESTROW_IPC__;
-  const readRows = () => ipc.invoke('db_select', { db: 'sqlite:kestrow-beta.db', operation: 'tasks.select_tasks_visible', params: ['p-bench', 'local-user'] });
+  const readRows = () => ipc.invoke('db_select', { db: 'sqlite:kestrow-beta.db', operation: 'tasks.select_project_list_rows', params: ['p-bench', 'local-user'] });
   const firstRow = () => document.querySelector('[role="grid"] [role="row"][data-task-id]');
   const energyCell = () => document.querySelector('[role="row"][data-task-id="t00003"] [data-cell="energy"]');
   let edit = null;
@@ -160,17 +149,7 @@ const done = arguments[arguments.length - 1];
 // Calls one step of the page's side; nullopt (with the reason in `error`) when it failed.
 std::optional<nlohmann::json> step(kestrow::testing::WebDriver& driver, const std::string& name,
                                    std::string& error) {
-    auto result = driver.execute_async(
-        "const done = arguments[arguments.length - 1];\n"
-        "Promise.resolve().then(() => window.__gridBench." +
-            name + "()).then(done, (e) => done({ error: String(e) }));",
-        error);
-    if (result && result->is_object() && result->contains("error")) {
-        error = name + ": " + (*result)["error"].dump();
-        return std::nullopt;
-    }
-    if (!result) error = name + ": " + error;
-    return result;
+    return kestrow::bench::page_step(driver, "__gridBench." + name + "()", error);
 }
 
 // The measured times of one project size, one entry a run.

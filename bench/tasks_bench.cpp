@@ -3,6 +3,8 @@
 // Node on the host's SQLite behind the headless command runner, against the same registered statements
 // prepared once on a raw SQLite connection in the same run (for the search, plus one round of bare calls
 // on the runner's pipe). Goals: creation at most 2x; search at most 1.5x and under 20 ms at 100,000 tasks.
+// Then 1,000 tasks created into the Inbox, a project of 30 tasks made before all others (so its keys
+// sort below theirs), at 100,000 tasks against the same at 1,000 tasks: at most 1.5x.
 // Each size runs kRuns times, the raw and the domain side taking turns, each run on a fresh copy of the
 // same file; every run is written, and the summary judges them.
 // For creation it also prints the raw side's time without disk syncs: on a busy disk the syncs, which
@@ -42,6 +44,8 @@ constexpr int kSearchRounds = 50;
 constexpr int kRebuildRounds = 3;
 constexpr const char* kQuery = "zebra";
 constexpr const char* kProject = "p07";
+constexpr const char* kInbox = "inbox";
+constexpr double kInboxGoal = 1.5;
 
 void check(bool ok, const std::string& what) {
     if (!ok) {
@@ -104,18 +108,20 @@ struct Statement {
     }
 };
 
-// The rows the benchmark starts from: 20 projects, n tasks with a word vocabulary, one in 400 of them
-// holding the searched word, every fifth a subtask, some descriptions and text blockers.
+// The rows the benchmark starts from: 20 projects and the Inbox, n tasks with a word vocabulary (the
+// first 30 in the Inbox), one in 400 of them holding the searched word, every fifth a subtask, some
+// descriptions and text blockers.
 std::string seed_script(int tasks) {
     return R"sql(
 BEGIN;
 INSERT INTO user_preferences (id) VALUES (1);
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19)
 INSERT INTO projects (id, user_id, name, description, position) SELECT printf('p%02d', i), 'local-user', 'Project ' || i, 'About project ' || i, printf('a%02d', i) FROM n;
+INSERT INTO projects (id, user_id, name, position, is_inbox) VALUES ('inbox', 'local-user', 'Inbox', 'a', 1);
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < )sql" +
            std::to_string(tasks) + R"sql()
 INSERT INTO tasks (id, user_id, project_id, parent_task_id, title, description, state, tree_position, flat_position)
-SELECT printf('t%06d', i), 'local-user', printf('p%02d', i % 20), CASE WHEN i % 5 = 0 THEN printf('t%06d', i - 1) END,
+SELECT printf('t%06d', i), 'local-user', CASE WHEN i <= 30 THEN 'inbox' ELSE printf('p%02d', i % 20) END, CASE WHEN i % 5 = 0 THEN printf('t%06d', i - 1) END,
        'Task ' || i || ' ' || CASE WHEN i % 400 = 0 THEN 'zebra crossing' ELSE
          substr('apple  birch  cedar  dune   ember  fjord  grove  heath  inlet  juniper', 1 + 7 * (i % 10), 7) END,
        CASE WHEN i % 3 = 0 THEN 'Notes for task ' || i || ', written at some length to look like real notes.' END,
@@ -251,13 +257,17 @@ Timings raw_side(const fs::path& template_file, const fs::path& file, const fs::
     return t;
 }
 
-// Runs the Node script of the domain side and reads its one line of JSON.
-Timings domain_side(const fs::path& template_file) {
+// Runs the Node script of the domain side and reads its one line of JSON; with `creations_only`, only
+// the creations run.
+Timings domain_side(const fs::path& template_file, const std::string& project = kProject,
+                    bool creations_only = false) {
+    const int searches = creations_only ? 0 : kSearchRounds;
+    const int rebuilds = creations_only ? 0 : kRebuildRounds;
     const std::string options =
         std::string("{\"runner\":\"") + KESTROW_COMMAND_RUNNER_PATH + "\",\"template\":\"" +
-        template_file.string() + "\",\"creates\":" + std::to_string(kCreates) + ",\"project\":\"" + kProject +
-        "\",\"query\":\"" + kQuery + "\",\"searchRounds\":" + std::to_string(kSearchRounds) +
-        ",\"rebuildRounds\":" + std::to_string(kRebuildRounds) + "}";
+        template_file.string() + "\",\"creates\":" + std::to_string(kCreates) + ",\"project\":\"" + project +
+        "\",\"query\":\"" + kQuery + "\",\"searchRounds\":" + std::to_string(searches) +
+        ",\"rebuildRounds\":" + std::to_string(rebuilds) + "}";
     int out[2];
     check(pipe(out) == 0, "pipe");
     posix_spawn_file_actions_t actions;
@@ -301,8 +311,10 @@ int main() {
     const fs::path work = pattern;
     using kestrow::bench::Run;
     std::vector<kestrow::bench::Goal> goals;
+    std::map<int, fs::path> templates;
     for (int tasks : {10'000, 100'000}) {
         const fs::path template_file = build_template(work, tasks);
+        templates[tasks] = template_file;
         std::vector<Run> create, search;
         std::vector<double> search_ms;
         std::printf("%d tasks, %d runs, the raw and the domain side in turn\n", tasks, kRuns);
@@ -340,6 +352,21 @@ int main() {
         if (tasks == 100'000)
             goals.push_back(kestrow::bench::absolute_goal("prefix search, " + size, search_ms, "ms", 20));
     }
+    // The Inbox at both sizes in turn, each run on a fresh copy of its file.
+    const fs::path small = build_template(work, 1'000);
+    const fs::path large = templates.at(100'000);
+    std::vector<Run> inbox;
+    std::printf("1,000 tasks created into the Inbox, at 100,000 and at 1,000 tasks in turn\n");
+    for (int run = 0; run < kRuns; ++run) {
+        const double at_large = domain_side(large, kInbox, true).create;
+        const double at_small = domain_side(small, kInbox, true).create;
+        std::printf("run %d\n", run + 1);
+        std::printf("  %-34s 100,000 tasks %9.2f ms   1,000 tasks %9.2f ms   ratio %5.2fx (goal <= %.1fx)\n",
+                    "create 1,000 tasks into the Inbox", at_large, at_small, at_large / at_small, kInboxGoal);
+        inbox.push_back({at_large, at_small});
+    }
+    goals.push_back(kestrow::bench::ratio_goal("create 1,000 tasks into the Inbox, 100,000 tasks", inbox,
+                                               "ms", kInboxGoal, "the same into the Inbox at 1,000 tasks"));
     fs::remove_all(work);
     return kestrow::bench::write_goals("tasks", goals) ? 0 : 1;
 }

@@ -8,12 +8,13 @@
 -- The earlier undo deleted the successor's subtree outright (the rows below it, their tags, then the
 -- successor itself); the interface no longer does, but undo entries written by the AI tool server
 -- outside the program may name those deletes.
+-- The highest sibling key is read by parent, or from the project index at the top level (see tasks.sql).
 -- op: recurrence.select_tasks select
 SELECT id FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL AND archived = 0 ORDER BY tree_position
 -- op: recurrence.select_projects select
 SELECT project_type FROM projects WHERE id = ?
 -- op: recurrence.select_tasks_2 select
-SELECT MAX(tree_position) AS max_position FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL
+SELECT CASE WHEN ?2 IS NULL THEN COALESCE((SELECT MAX(tree_position) FROM (SELECT tree_position, project_id FROM tasks WHERE parent_task_id IS NULL AND deleted_at IS NULL ORDER BY tree_position DESC LIMIT 100) WHERE project_id = ?1), (SELECT MAX(tree_position) FROM tasks WHERE project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL)) ELSE (SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL) END AS max_position
 -- op: recurrence.select_task_tags select
 SELECT tt.tag_id FROM task_tags tt JOIN tags tg ON tg.id = tt.tag_id WHERE tt.task_id = ? AND tg.deleted_at IS NULL ORDER BY tt.tag_id
 -- op: recurrence.select_tasks_3 select

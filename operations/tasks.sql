@@ -3,6 +3,13 @@
 -- Daily) rather than the user index (every task of the user). The project's highest flat key and its
 -- first recurring task were read one at a time before a creation read its place in one round; those
 -- reads stay for callers outside the program.
+-- A read of one parent's children takes the siblings index. The siblings index holds the top level of
+-- every project under the NULL parent, so the highest top-level key of a project is looked for among
+-- the file's 100 highest (where a large project's is) and else read through the project index
+-- (`+parent_task_id` keeps the planner off the siblings index): either costs what the project holds,
+-- not what the file holds. The top level's whole list is read through the project index alone.
+-- A project's list reads the columns its rows show and work with; the notes and the bookkeeping stay
+-- behind, since every reload of a large project carries them for each row.
 -- op: tasks.select_task_blockers select
 SELECT * FROM task_blockers WHERE blocker_task_id = ? ORDER BY created_at, id
 -- op: tasks.select_blocker_removal_captures select
@@ -27,7 +34,7 @@ SELECT MAX(tree_position) AS max_position FROM tasks WHERE project_id = ? AND tr
 -- op: tasks.select_tasks_2 select
 SELECT project_id FROM tasks WHERE id = ? AND deleted_at IS NULL
 -- op: tasks.select_tasks_3 select
-SELECT MAX(tree_position) AS max_position FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL
+SELECT CASE WHEN ?2 IS NULL THEN COALESCE((SELECT MAX(tree_position) FROM (SELECT tree_position, project_id FROM tasks WHERE parent_task_id IS NULL AND deleted_at IS NULL ORDER BY tree_position DESC LIMIT 100) WHERE project_id = ?1), (SELECT MAX(tree_position) FROM tasks WHERE project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL)) ELSE (SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL) END AS max_position
 -- op: tasks.select_tasks_4 select
 SELECT MAX(flat_position) AS max_position FROM tasks WHERE project_id = ? AND flat_position IS NOT NULL AND deleted_at IS NULL
 -- op: tasks.select_projects select
@@ -35,7 +42,7 @@ SELECT project_type FROM projects WHERE id = ?
 -- op: tasks.select_tasks_5 select
 SELECT id, chain_id FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL ORDER BY chain_id IS NULL, created_at, id LIMIT 1
 -- op: tasks.select_new_task_place select
-SELECT (SELECT MAX(tree_position) FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL) AS tree_max, (SELECT MAX(flat_position) FROM tasks WHERE project_id = ? AND flat_position IS NOT NULL AND deleted_at IS NULL) AS flat_max, COALESCE((SELECT project_type FROM projects WHERE id = ?), 'standard') AS project_type, CASE WHEN (SELECT project_type FROM projects WHERE id = ?) = 'routine' THEN (SELECT COALESCE(chain_id, id) FROM tasks WHERE project_id = ? AND task_type = 'recurring' AND deleted_at IS NULL ORDER BY chain_id IS NULL, created_at, id LIMIT 1) END AS routine_chain_id, EXISTS (SELECT 1 FROM tasks WHERE id = ? AND deleted_at IS NULL) AS parent_found, (SELECT project_id FROM tasks WHERE id = ? AND deleted_at IS NULL) AS parent_project_id, COALESCE((SELECT default_tag_inheritance FROM user_preferences WHERE id = 1), 1) AS inherit_tags
+SELECT (SELECT CASE WHEN ?2 IS NULL THEN COALESCE((SELECT MAX(tree_position) FROM (SELECT tree_position, project_id FROM tasks WHERE parent_task_id IS NULL AND deleted_at IS NULL ORDER BY tree_position DESC LIMIT 100) WHERE project_id = ?1), (SELECT MAX(tree_position) FROM tasks WHERE project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL)) ELSE (SELECT MAX(tree_position) FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL) END) AS tree_max, (SELECT MAX(flat_position) FROM tasks WHERE project_id = ?3 AND flat_position IS NOT NULL AND deleted_at IS NULL) AS flat_max, COALESCE((SELECT project_type FROM projects WHERE id = ?4), 'standard') AS project_type, CASE WHEN (SELECT project_type FROM projects WHERE id = ?5) = 'routine' THEN (SELECT COALESCE(chain_id, id) FROM tasks WHERE project_id = ?6 AND task_type = 'recurring' AND deleted_at IS NULL ORDER BY chain_id IS NULL, created_at, id LIMIT 1) END AS routine_chain_id, EXISTS (SELECT 1 FROM tasks WHERE id = ?7 AND deleted_at IS NULL) AS parent_found, (SELECT project_id FROM tasks WHERE id = ?8 AND deleted_at IS NULL) AS parent_project_id, COALESCE((SELECT default_tag_inheritance FROM user_preferences WHERE id = 1), 1) AS inherit_tags
 -- op: tasks.select_tasks_6 select
 SELECT * FROM tasks WHERE id = ?
 -- op: tasks.select_task_tags select
@@ -55,6 +62,10 @@ WITH RECURSIVE d(id) AS ( SELECT id FROM tasks WHERE parent_task_id = ? AND dele
 SELECT id, parent_task_id, recurrence_rule, tree_position FROM tasks WHERE parent_task_id = ? AND deleted_at IS NULL ORDER BY tree_position, id
 -- op: tasks.select_tasks_visible select
 SELECT t.*, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE t.project_id = ? AND t.user_id = ? ORDER BY t.flat_position, t.id
+-- op: tasks.select_project_list_rows select
+SELECT t.id, t.project_id, t.parent_task_id, t.title, t.state, t.task_type, t.recurrence_rule, t.energy_level, t.time_estimate, t.is_next_action, t.needs_breakdown, t.tree_position, t.flat_position, t.daily_position, t.is_progress, t.due_date, t.planned_date, t.updated_at, t.deleted_at, t.waiting_for, t.chain_id, t.routine_task_state, t.is_below_fold, t.archived, t.resolved_date, t.start_time, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE t.project_id = ? AND t.user_id = ? ORDER BY t.flat_position, t.id
+-- op: tasks.select_project_list_row select
+SELECT t.id, t.project_id, t.parent_task_id, t.title, t.state, t.task_type, t.recurrence_rule, t.energy_level, t.time_estimate, t.is_next_action, t.needs_breakdown, t.tree_position, t.flat_position, t.daily_position, t.is_progress, t.due_date, t.planned_date, t.updated_at, t.deleted_at, t.waiting_for, t.chain_id, t.routine_task_state, t.is_below_fold, t.archived, t.resolved_date, t.start_time, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE t.id = ?
 -- op: tasks.select_tasks_visible_2 select
 SELECT t.*, CASE WHEN p.project_type = 'routine' THEN 1 ELSE 0 END AS is_routine FROM tasks_visible t JOIN projects p ON p.id = t.project_id WHERE t.project_id = ? AND t.user_id = ? AND t.state = 'active' AND t.is_next_action = 1 ORDER BY t.flat_position, t.id LIMIT ?
 -- op: tasks.select_tasks_visible_count select
@@ -97,7 +108,7 @@ SELECT id, daily_position FROM tasks WHERE user_id = ? AND daily_position IS NOT
 -- op: tasks.select_tasks_rebalance_flat select
 SELECT id, flat_position FROM tasks WHERE project_id = ? AND flat_position IS NOT NULL AND deleted_at IS NULL ORDER BY flat_position, id
 -- op: tasks.select_tasks_rebalance_tree select
-SELECT id, tree_position FROM tasks WHERE project_id = ? AND parent_task_id IS ? AND deleted_at IS NULL ORDER BY tree_position, id
+SELECT id, tree_position FROM tasks WHERE ?2 IS NULL AND project_id = ?1 AND +parent_task_id IS NULL AND deleted_at IS NULL UNION ALL SELECT id, tree_position FROM tasks WHERE parent_task_id = ?2 AND project_id = ?1 AND deleted_at IS NULL ORDER BY 2, 1
 -- op: tasks.select_tasks_15 select
 SELECT description, description_updated_at FROM tasks WHERE id = ? AND user_id = ?
 -- op: tasks.select_tasks_16 select

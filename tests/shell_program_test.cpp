@@ -396,6 +396,22 @@ TEST_F(Bridge, EachReplyReachesItsOwnCallWhileManyAreInFlight) {
         << outcome.dump();
 }
 
+// The script string of a reply is made from its bytes and their length: text of several bytes a
+// character, in a reply of megabytes, arrives as it was sent.
+TEST_F(Bridge, ALargeReplyArrivesWholeWithTextBeyondAscii) {
+    json outcome = run(R"(const done = arguments[arguments.length - 1];
+        const ipc = window.__KESTROW_IPC__;
+        const db = "sqlite:large-reply.db";
+        const value = "Grüße, 東京 🎉 — ".repeat(100000);
+        (async () => {
+          await ipc.invoke("load_database", { connectionTarget: db });
+          const rows = await ipc.invoke("db_select",
+            { db, operation: "__contracts_and_tests_seed_bound_value__", params: [value] });
+          return { same: rows.length === 1 && rows[0].echoed === value, sent: value.length, got: rows[0]?.echoed?.length };
+        })().then(done, (e) => done({ error: String(e) }));)");
+    EXPECT_EQ(outcome["same"], true) << outcome.dump().substr(0, 300);
+}
+
 // A command body that waits on a file (here the outbox is a pipe nobody writes yet) runs beside
 // the window's thread, which answers the page meanwhile.
 TEST_F(Bridge, ASlowCommandBodyDoesNotHoldTheWindow) {

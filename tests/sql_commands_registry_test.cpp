@@ -64,16 +64,30 @@ IdentifierMap sample_identifiers(const RegisteredOperation& op) {
     return ids;
 }
 
-TEST(Registry, EveryOperationPreparesAgainstTheMigratedSchema) {
-    kestrow::testing::TempFolder folder;
-    auto pools = database::create_database_pools();
-    ASSERT_TRUE(database::load_database(*pools, folder.path(), "sqlite:kestrow-beta.db").has_value());
-    auto pool = database::lookup_pool(*pools, "sqlite:kestrow-beta.db");
-    auto connection = (*pool)->acquire();
-    ASSERT_TRUE(connection.has_value());
-    migrate(**connection);
-    if (HasFatalFailure()) return;
+// A file with every migration applied, and one connection of its pool.
+class RegistryOnMigratedFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pools_ = database::create_database_pools();
+        ASSERT_TRUE(database::load_database(*pools_, folder_.path(), "sqlite:kestrow-beta.db").has_value());
+        auto pool = database::lookup_pool(*pools_, "sqlite:kestrow-beta.db");
+        ASSERT_TRUE(pool.has_value());
+        pool_ = *pool;
+        auto acquired = pool_->acquire();
+        ASSERT_TRUE(acquired.has_value());
+        connection_.emplace(std::move(*acquired));
+        migrate(**connection_);
+    }
+    database::Connection& connection() { return **connection_; }
 
+private:
+    kestrow::testing::TempFolder folder_;
+    std::shared_ptr<DatabasePools> pools_;
+    std::shared_ptr<database::ConnectionPool> pool_;
+    std::optional<database::PooledConnection> connection_;
+};
+
+TEST_F(RegistryOnMigratedFile, EveryOperationPreparesAgainstTheMigratedSchema) {
     // Until every migration exists, statements may name tables that are still missing; a syntax
     // error or a typo of any other kind fails at once.
     const bool complete = KNOWN_MIGRATION_NAMES.size() == kAllMigrations;
@@ -97,13 +111,13 @@ TEST(Registry, EveryOperationPreparesAgainstTheMigratedSchema) {
         auto sql = render_operation_sql(**entry, ids, params);
         ASSERT_TRUE(sql.has_value()) << sql.error();
         sqlite3_stmt* raw = nullptr;
-        const int rc = sqlite3_prepare_v2((*connection)->handle(), sql->c_str(), -1, &raw, nullptr);
+        const int rc = sqlite3_prepare_v2(connection().handle(), sql->c_str(), -1, &raw, nullptr);
         database::StatementHandle statement(raw);
         if (rc == SQLITE_OK) {
             ++prepared;
             continue;
         }
-        const std::string message = sqlite3_errmsg((*connection)->handle());
+        const std::string message = sqlite3_errmsg(connection().handle());
         if (!complete && std::regex_search(message, missing_object)) continue;
         ADD_FAILURE() << name << ": " << message << "\n  " << *sql;
     }
@@ -158,6 +172,75 @@ TEST(Registry, KeepsEveryFixedOperationWithItsKindSlotsAndPlaceholder) {
     for (const auto& op : operation_table()) kept += names.contains(std::string(op.name)) ? 1 : 0;
     EXPECT_EQ(kept, 667u);
     EXPECT_GT(operation_table().size(), kept);
+// The virtual machine steps of one run of a registered read, its parameters bound as texts or NULL.
+int steps_of(database::Connection& c, std::string_view name, const std::vector<const char*>& params) {
+    const RegisteredOperation* op = find_operation(std::string(name));
+    if (op == nullptr) {
+        ADD_FAILURE() << "no operation " << name;
+        return 0;
+    }
+    sqlite3_stmt* raw = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(c.handle(), std::string(op->sql).c_str(), -1, &raw, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(c.handle());
+    database::StatementHandle statement(raw);
+    if (raw == nullptr) return 0;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        if (params[i] == nullptr)
+            sqlite3_bind_null(raw, index);
+        else
+            sqlite3_bind_text(raw, index, params[i], -1, SQLITE_STATIC);
+    }
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+    }
+    return sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_VM_STEP, 0);
+}
+
+// The top level of every project shares the NULL parent in the siblings index: a read of a small
+// project's top level through it walks the top level of the whole file, and a read of a large one's
+// through the project index walks all of that project.
+TEST_F(RegistryOnMigratedFile, ReadsOfAProjectsTopLevelCostWhatTheProjectHolds) {
+    // A small project whose keys sort below those of a large one of 4,997 tasks, and a parent with one child.
+    ASSERT_TRUE(connection()
+                    .run(R"(INSERT INTO projects (id, user_id, name, position) VALUES
+  ('small', 'local-user', 'Small', 'a0'), ('large', 'local-user', 'Large', 'a1'))")
+                    .has_value());
+    ASSERT_TRUE(connection()
+                    .run(R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)
+INSERT INTO tasks (id, user_id, project_id, title, state, tree_position)
+SELECT printf('t%04d', i), 'local-user', CASE WHEN i < 3 THEN 'small' ELSE 'large' END, 'Task', 'active',
+       printf('a%04d', i) FROM n)")
+                    .has_value());
+    ASSERT_TRUE(
+        connection()
+            .run(R"(INSERT INTO tasks (id, user_id, project_id, parent_task_id, title, state, tree_position)
+VALUES ('child', 'local-user', 'small', 't0000', 'Child', 'active', 'a0'))")
+            .has_value());
+    constexpr int kFewSteps = 4000;  // a walk past the large project's tasks takes over 20,000
+    struct Case {
+        std::string_view operation;
+        std::vector<const char*> params;
+    };
+    const std::vector<Case> cases = {
+        {"tasks.select_new_task_place",
+         {"small", nullptr, "small", "small", "small", "small", nullptr, nullptr}},
+        {"tasks.select_new_task_place",
+         {"small", "t0000", "small", "small", "small", "small", "t0000", "t0000"}},
+        {"tasks.select_tasks_3", {"small", nullptr}},
+        {"tasks.select_tasks_3", {"small", "t0000"}},
+        {"tasks.select_new_task_place",
+         {"large", nullptr, "large", "large", "large", "large", nullptr, nullptr}},
+        {"tasks.select_tasks_3", {"large", nullptr}},
+        {"recurrence.select_tasks_2", {"small", nullptr}},
+        {"recurrence.select_tasks_2", {"large", nullptr}},
+        {"tasks.select_tasks_rebalance_tree", {"small", nullptr}},
+        {"tasks.select_tasks_rebalance_tree", {"small", "t0000"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LT(steps_of(connection(), c.operation, c.params), kFewSteps)
+            << c.operation << " in " << c.params[0]
+            << (c.params[1] == nullptr ? " at the top level" : " under a parent");
+    }
 }
 
 TEST(Registry, KnownMigrationNamesFollowTheListAndAreUnique) {

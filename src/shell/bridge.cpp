@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
 
 #include "app/capabilities.h"
 #include "app/json_reader.h"
@@ -128,14 +130,24 @@ struct PendingReply {
     JSCContext* js;
 };
 
-void send_envelope(PendingReply pending, const JsonReply& reply) {
-    std::string envelope;
-    envelope.reserve(reply.json.size() + 8);
-    envelope += reply.ok ? "{\"ok\":" : "{\"err\":";
-    envelope += reply.json;
+// The reply's text wrapped in place: the one copy a large answer costs is made by the thread that
+// answered, not by the main loop.
+std::string envelope_of(JsonReply reply) {
+    std::string envelope = std::move(reply.json);
+    envelope.insert(0, reply.ok ? "{\"ok\":" : "{\"err\":");
     envelope += '}';
+    return envelope;
+}
+
+// The script string is made from the bytes with their length: several times quicker for a large
+// answer than from a C string, which the main loop would otherwise spend tens of milliseconds on.
+void send_envelope(PendingReply pending, std::string envelope) {
     auto js = adopt(pending.js);
-    auto value = adopt(jsc_value_new_string(js.get(), envelope.c_str()));
+    // The bytes own the text, however long the script engine keeps them.
+    auto* owned = new std::string(std::move(envelope));
+    GBytesPtr bytes(g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
+    auto value = adopt(jsc_value_new_string_from_bytes(js.get(), bytes.get()));
     webkit_script_message_reply_return_value(pending.reply, value.get());
     webkit_script_message_reply_unref(pending.reply);
 }
@@ -147,10 +159,13 @@ std::function<void(JsonReply)> reply_once(WebKitScriptMessageReply* reply, JSCCo
     GThread* main = g_thread_self();
     return [pending, sent, main](JsonReply r) {
         if (sent->exchange(true)) return;
+        std::string envelope = envelope_of(std::move(r));
         if (g_thread_self() == main) {
-            send_envelope(pending, r);
+            send_envelope(pending, std::move(envelope));
         } else {
-            post_to_main([pending, r = std::move(r)] { send_envelope(pending, r); });
+            post_to_main([pending, envelope = std::move(envelope)]() mutable {
+                send_envelope(pending, std::move(envelope));
+            });
         }
     };
 }

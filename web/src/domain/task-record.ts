@@ -53,6 +53,23 @@ export type Task = {
 /** A row read through the visible-set reads, which add whether its project is a routine. */
 export type VisibleTask = Task & { is_routine: number };
 
+/**
+ * A row as a task list reads it: the columns its rows show and work with. The notes and the
+ * bookkeeping columns stay out of list reads; a screen that needs them reads the task itself.
+ */
+export type ListTask = Omit<
+  VisibleTask,
+  | 'user_id'
+  | 'description'
+  | 'description_format'
+  | 'description_updated_at'
+  | 'next_action_set_by'
+  | 'completion_logged_at'
+  | 'created_at'
+  | 'last_generated_date'
+  | 'removed_from_daily_on'
+>;
+
 export const RESOLVED_ROUTINE_TASK_STATES: readonly RoutineTaskState[] = ['done', 'skipped', 'forgot', 'missed'];
 
 type LifecycleColumns = Pick<Task, 'state' | 'routine_task_state'>;

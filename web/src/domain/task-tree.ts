@@ -8,7 +8,7 @@ import { recordAction } from '../services/action-trail';
 import { keyAfter, keyBetween, placeBetween } from './order-keys';
 import { readPositionList, rebalancePositions, type PositionColumn } from './task-positions';
 import { checkNewParent, CROSS_PROJECT_MOVE, CROSS_ROUTINE_REPARENT, MOVE_CIRCULAR, OWN_PARENT, REPARENT_CIRCULAR } from './task-parents';
-import { TASK_NOT_FOUND, type Task, type VisibleTask } from './task-record';
+import { TASK_NOT_FOUND, type ListTask, type Task, type VisibleTask } from './task-record';
 
 export { mintDailyInsertionPosition, rebalancePositions } from './task-positions';
 export type { DailyListEntry, PositionColumn } from './task-positions';
@@ -18,6 +18,9 @@ export interface TaskTreeNode extends VisibleTask {
   depth: number;
 }
 
+/** A node of a tree nested from a list's rows, which carry the columns the list reads. */
+export type ListTreeNode<T extends ListTask = ListTask> = T & { children: ListTreeNode<T>[]; depth: number };
+
 export { TASK_NOT_FOUND } from './task-record';
 export { CROSS_PROJECT_MOVE, CROSS_ROUTINE_REPARENT, MOVE_CIRCULAR, OWN_PARENT, REPARENT_CIRCULAR } from './task-parents';
 
@@ -25,10 +28,10 @@ export { CROSS_PROJECT_MOVE, CROSS_ROUTINE_REPARENT, MOVE_CIRCULAR, OWN_PARENT, 
  * Nests rows under their parents when the parent is among them. Every row appears exactly once,
  * also when stored parents form a loop: rows no root reaches become roots of their own.
  */
-function nest(rows: readonly VisibleTask[], isRoot: (row: VisibleTask, ids: ReadonlySet<string>) => boolean): TaskTreeNode[] {
+function nest<T extends ListTask>(rows: readonly T[], isRoot: (row: T, ids: ReadonlySet<string>) => boolean): ListTreeNode<T>[] {
   const ids = new Set(rows.map((row) => row.id));
-  const childrenOf = new Map<string, VisibleTask[]>();
-  const roots: VisibleTask[] = [];
+  const childrenOf = new Map<string, T[]>();
+  const roots: T[] = [];
   for (const row of rows) {
     if (isRoot(row, ids)) {
       roots.push(row);
@@ -40,7 +43,7 @@ function nest(rows: readonly VisibleTask[], isRoot: (row: VisibleTask, ids: Read
     childrenOf.set(parent, siblings);
   }
   const placed = new Set<string>();
-  const build = (row: VisibleTask, depth: number): TaskTreeNode => {
+  const build = (row: T, depth: number): ListTreeNode<T> => {
     placed.add(row.id);
     const children = (childrenOf.get(row.id) ?? []).filter((child) => !placed.has(child.id));
     for (const child of children) placed.add(child.id);
@@ -51,7 +54,8 @@ function nest(rows: readonly VisibleTask[], isRoot: (row: VisibleTask, ids: Read
   return tree;
 }
 
-const nestUnderParents = (rows: readonly VisibleTask[]) => nest(rows, (row, ids) => row.parent_task_id === null || !ids.has(row.parent_task_id));
+const nestUnderParents = <T extends ListTask>(rows: readonly T[]) =>
+  nest(rows, (row, ids) => row.parent_task_id === null || !ids.has(row.parent_task_id));
 
 export async function getTaskTree(projectId: string): Promise<TaskTreeNode[]> {
   return nestUnderParents(await query<VisibleTask>('task_tree.select_tasks', [projectId]));
@@ -69,7 +73,7 @@ function byKey(a: string | null, b: string | null): number {
  * The tree `getTaskTree` reads, made from a project's visible rows (`getTasksForProject`) that a
  * screen has read already: the unarchived ones in tree order.
  */
-export function taskTreeOf(rows: readonly VisibleTask[]): TaskTreeNode[] {
+export function taskTreeOf<T extends ListTask>(rows: readonly T[]): ListTreeNode<T>[] {
   const live = rows.filter((row) => row.archived === 0);
   live.sort((a, b) => byKey(a.tree_position, b.tree_position) || byKey(a.id, b.id));
   return nestUnderParents(live);

@@ -12,10 +12,10 @@ import { getRoutineChain } from './routines/chain';
 import { ensureRoutineChainNextActionInvariant } from './routines/invariant';
 import { indexCreatedTask, updateTaskIndex } from './search';
 import { rebalancePositions } from './task-positions';
-import { TASK_NOT_FOUND, type Task, type VisibleTask } from './task-record';
+import { TASK_NOT_FOUND, type ListTask, type Task, type VisibleTask } from './task-record';
 import { checkParentForTask } from './task-parents';
 
-export type { Task, VisibleTask } from './task-record';
+export type { ListTask, Task, VisibleTask } from './task-record';
 export {
   getWorkflowState,
   projectTypeForTask,
@@ -115,6 +115,17 @@ export async function getTask(id: string): Promise<VisibleTask | null> {
 
 export function getTasksForProject(projectId: string): Promise<VisibleTask[]> {
   return query<VisibleTask>('tasks.select_tasks_visible', [projectId, LOCAL_USER_ID]);
+}
+
+/** A project's rows as its list shows them, in backlog order. */
+export function getProjectListRows(projectId: string): Promise<ListTask[]> {
+  return query<ListTask>('tasks.select_project_list_rows', [projectId, LOCAL_USER_ID]);
+}
+
+/** One row as a project's list shows it, to refresh that row alone after a write to it. */
+export async function getProjectListRow(id: string): Promise<ListTask | null> {
+  const rows = await query<ListTask>('tasks.select_project_list_row', [id]);
+  return rows[0] ?? null;
 }
 
 export function getNextActionsForProject(projectId: string, limit = 5): Promise<VisibleTask[]> {

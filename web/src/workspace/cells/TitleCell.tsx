@@ -97,8 +97,8 @@ function useTitleReveal(cellRef: RefObject<HTMLElement | null>) {
 
 export interface TitleCellProps {
   task: CellTask;
+  /** Saves the title; the save refreshes the list itself. */
   onTitleSave(title: string): void | Promise<void>;
-  onRefresh(): void;
   layout?: 'subgrid' | 'flex';
   prefix?: ReactNode;
   suffix?: ReactNode;
@@ -124,13 +124,12 @@ interface TitleEditorProps extends Omit<TitleCellProps, 'layout' | 'prefix' | 's
 }
 
 /** The title with its editor; drawn from the first edit on, which it starts as it mounts. */
-function TitleEditor({ task, onTitleSave, onRefresh, label, reveal, cellRef, firstKey }: TitleEditorProps) {
+function TitleEditor({ task, onTitleSave, label, reveal, cellRef, firstKey }: TitleEditorProps) {
   const edit = useInlineEdit({
     value: task.title,
     ariaLabel: label,
     onSave: async (text) => {
       await onTitleSave(text);
-      onRefresh();
     },
     onEditStart: () => reveal.hide(),
   });
@@ -162,7 +161,7 @@ function TitleEditor({ task, onTitleSave, onRefresh, label, reveal, cellRef, fir
   );
 }
 
-export function TitleCell({ task, onTitleSave, onRefresh, layout = 'subgrid', prefix, suffix }: TitleCellProps) {
+export function TitleCell({ task, onTitleSave, layout = 'subgrid', prefix, suffix }: TitleCellProps) {
   const label = titleEditorName(task, layout)(task.title);
   const cellRef = useRef<HTMLButtonElement | null>(null);
   const reveal = useTitleReveal(cellRef);
@@ -183,7 +182,6 @@ export function TitleCell({ task, onTitleSave, onRefresh, layout = 'subgrid', pr
         <TitleEditor
           task={task}
           onTitleSave={onTitleSave}
-          onRefresh={onRefresh}
           label={label}
           reveal={reveal}
           cellRef={cellRef}

@@ -9,13 +9,13 @@ import { TitleCell } from './TitleCell';
 
 function task(fields: Partial<CellTask> = {}): CellTask {
   return {
-    id: 't1', user_id: 'local-user', project_id: 'p1', parent_task_id: null, title: 'Water the plants', description: null,
+    id: 't1', project_id: 'p1', parent_task_id: null, title: 'Water the plants',
     state: 'active', task_type: 'one_off', recurrence_rule: null, energy_level: null, time_estimate: null,
-    is_next_action: 0, next_action_set_by: 'user', needs_breakdown: 0, tree_position: 'a0', flat_position: null,
-    daily_position: null, is_progress: 0, due_date: null, planned_date: null, completion_logged_at: null,
-    created_at: '', updated_at: '', deleted_at: null, waiting_for: null, last_generated_date: null, chain_id: null,
-    routine_task_state: null, is_below_fold: 0, archived: 0, description_format: 'markdown',
-    description_updated_at: null, resolved_date: null, start_time: null, removed_from_daily_on: null,
+    is_next_action: 0, needs_breakdown: 0, tree_position: 'a0', flat_position: null,
+    daily_position: null, is_progress: 0, due_date: null, planned_date: null,
+    updated_at: '', deleted_at: null, waiting_for: null, chain_id: null,
+    routine_task_state: null, is_below_fold: 0, archived: 0,
+    resolved_date: null, start_time: null,
     ...fields,
   };
 }
@@ -208,7 +208,7 @@ describe('title cell', () => {
 
   it('starts an edit from a typed key, saves on Enter with focus back on the title, and edits again', async () => {
     const onTitleSave = vi.fn();
-    render(<TitleCell task={task()} onTitleSave={onTitleSave} onRefresh={() => {}} />);
+    render(<TitleCell task={task()} onTitleSave={onTitleSave} />);
     const display = () => screen.getByRole('button', { name: 'Task title. Press Enter to edit.' });
     fireEvent.keyDown(display(), { key: 'R' });
     const input = screen.getByRole<HTMLInputElement>('textbox', { name: 'Task title' });
@@ -235,7 +235,7 @@ describe('title cell', () => {
     vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(100);
     render(
       <>
-        <TitleCell task={task()} onTitleSave={() => {}} onRefresh={() => {}} />
+        <TitleCell task={task()} onTitleSave={() => {}} />
         <p>elsewhere</p>
       </>,
     );

@@ -24,7 +24,6 @@ export function renderTaskCell(columnId: string, context: TaskCellContext): Reac
         <TitleCell
           task={task}
           onTitleSave={handlers.onTitleSave}
-          onRefresh={context.onRefresh}
           layout={context.layout}
           prefix={context.titlePrefix}
           suffix={context.titleSuffix}

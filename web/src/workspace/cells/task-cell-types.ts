@@ -1,14 +1,14 @@
 /** What a row hands to its cells: the task, its handlers and the row's surroundings. */
 import type { ReactNode } from 'react';
 import type { Tag } from '../../domain/tags';
-import type { EnergyLevel, Task } from '../../domain/task-record';
+import type { EnergyLevel, ListTask } from '../../domain/task-record';
 import type { StatusRequest } from '../rows/row-operation';
 import type { UndoEntry } from '../../data';
 
 export type DateType = 'due' | 'planned';
 export type StatusPartial = Extract<StatusRequest, { kind: 'status' }>['partial'];
 
-export type CellTask = Task & { is_routine?: number; isGhost?: boolean };
+export type CellTask = Omit<ListTask, 'is_routine'> & { is_routine?: number; isGhost?: boolean };
 
 /** The row's writes; each settles once the write and the reload are through. */
 export interface TaskCellHandlers {
@@ -31,6 +31,8 @@ export interface TaskCellContext {
   handlers: TaskCellHandlers;
   /** The row's reload. */
   onRefresh(): void;
+  /** The reload after a write to this row's own columns alone, where the list can read one row. */
+  onRowRefresh?(taskId: string): void;
   tags: readonly Tag[];
   /** The project's domain colour, already adapted to the appearance. */
   domainColor?: string;

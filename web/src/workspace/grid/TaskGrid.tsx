@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import type { PositionColumn } from '../../domain/task-positions';
-import type { TaskTreeNode } from '../../domain/task-tree';
 import type { ProjectInfo } from '../../domain/projects';
 import { getTagsForTasks, type Tag } from '../../domain/tags';
 import { truncateUndoLabel } from '../../domain/undo-store';
@@ -30,7 +29,7 @@ import { useGridViewState, type ViewMode } from './use-grid-view-state';
 import './grid.css';
 import { countText } from '../../shell/count-text';
 
-export type GridTreeNode = TaskTreeNode & { isGhost?: boolean; children: GridTreeNode[] };
+export type GridTreeNode = GridTask & { depth: number; children: GridTreeNode[] };
 
 export interface TaskGridProps {
   tasks: readonly GridTask[];
@@ -43,6 +42,10 @@ export interface TaskGridProps {
   onColumnConfigChanged: (config: ColumnConfig) => void;
   onReorder?: (taskId: string, beforeId: string | null, afterId: string | null) => void;
   onUpdated: () => void;
+  /** A write to one row's own columns: the page reads that row back instead of every row. */
+  onRowUpdated?: (taskId: string) => void;
+  /** The rows' blocker counts when the page reads them with the rows; else the grid reads them. */
+  blockerCounts?: ReadonlyMap<string, number>;
   positionField?: PositionColumn;
   showViewToggle?: boolean;
   showReady?: boolean;
@@ -99,6 +102,7 @@ export function TaskGrid(props: TaskGridProps) {
     onColumnConfigChanged,
     onReorder,
     onUpdated,
+    onRowUpdated,
     positionField = 'tree_position',
     showViewToggle = true,
     showReady = true,
@@ -144,7 +148,12 @@ export function TaskGrid(props: TaskGridProps) {
   // for them nor draw again when they come.
   const showsTags = columns.includes('tags');
   const rowTags = useRowTags(showsTags ? rowIds : NO_IDS, props.taskTagsMap);
-  const blockerCounts = useBlockerCounts(rowIds, useMemo(() => [props.tasks, props.treeNodes], [props.tasks, props.treeNodes]));
+  const ownCounts = useBlockerCounts(
+    rowIds,
+    useMemo(() => [props.tasks, props.treeNodes], [props.tasks, props.treeNodes]),
+    props.blockerCounts === undefined,
+  );
+  const blockerCounts = props.blockerCounts ?? ownCounts;
   const hasTasks = tasks.length > 0 || treeNodes.length > 0;
   const visibleCount = viewMode === 'flat' ? rows.length : tree.length;
 
@@ -182,6 +191,13 @@ export function TaskGrid(props: TaskGridProps) {
   const latestUpdated = useRef(onUpdated);
   latestUpdated.current = onUpdated;
   const reloadAfterPaint = useCallback(() => afterPaint(() => latestUpdated.current()), []);
+  const latestRowUpdated = useRef(onRowUpdated);
+  latestRowUpdated.current = onRowUpdated;
+  const readsOneRow = onRowUpdated !== undefined;
+  const rowReloadAfterPaint = useMemo(
+    () => (readsOneRow ? (taskId: string) => afterPaint(() => latestRowUpdated.current?.(taskId)) : undefined),
+    [readsOneRow],
+  );
 
   const toggleSelect = useCallback((id: string) => setSelectedIds((current) => toggleId(current, id)), []);
   const dropFromSelection = useCallback((ids: readonly string[]) => setSelectedIds((current) => withoutIds(current, ids)), []);
@@ -297,6 +313,7 @@ export function TaskGrid(props: TaskGridProps) {
                 onToggleSelect={toggleSelect}
                 cellContext={{
                   onRefresh: reloadAfterPaint,
+                  ...(rowReloadAfterPaint ? { onRowRefresh: rowReloadAfterPaint } : {}),
                   tags: (showsTags && rowTags.get(task.id)) || NO_TAGS,
                   ...projectCellProps(task.project_id, props.projectInfo, props.domainColor),
                   durationStep: positionField === 'daily_position' ? 15 : 10,
@@ -314,6 +331,7 @@ export function TaskGrid(props: TaskGridProps) {
           <TaskTreeGrid
             nodes={tree}
             onUpdated={onUpdated}
+            {...(rowReloadAfterPaint ? { onRowUpdated: rowReloadAfterPaint } : {})}
             {...(showsTags ? { tagsByTask: rowTags } : {})}
             columnConfig={columnConfig}
             entityType={entityType}

@@ -56,7 +56,7 @@ function TaskRowView({
   titleSuffix,
   rowProps,
 }: TaskRowProps) {
-  const handlers = useTaskRowHandlers(task, cellContext.onRefresh);
+  const handlers = useTaskRowHandlers(task, cellContext.onRefresh, cellContext.onRowRefresh);
   const isGhost = task.isGhost === true;
   const context: TaskCellContext = { ...cellContext, task, handlers, layout, isGhost, titlePrefix, titleSuffix };
   const cell = (id: string) => (

@@ -1,8 +1,8 @@
 import type { ProjectInfo } from '../../domain/projects';
-import type { VisibleTask } from '../../domain/tasks';
+import type { ListTask } from '../../domain/tasks';
 
 /** A row of the grid: a task as the task module reads it, or an active parent shown only to hold archived subtasks. */
-export type GridTask = VisibleTask & { isGhost?: boolean };
+export type GridTask = ListTask & { isGhost?: boolean };
 
 /** The project name and colour a row's cells show: from the project map, else the grid's domain colour. */
 export function projectCellProps(

@@ -23,13 +23,13 @@ vi.mock('../cells', async (importOriginal) => {
 function task(i: number, fields: Partial<GridTask> = {}): GridTask {
   const key = `a${String(i).padStart(3, '0')}`;
   return {
-    id: `t${i}`, user_id: 'local-user', project_id: 'p1', parent_task_id: null, title: `Task ${i}`, description: null,
+    id: `t${i}`, project_id: 'p1', parent_task_id: null, title: `Task ${i}`,
     state: 'active', task_type: 'one_off', recurrence_rule: null, energy_level: null, time_estimate: null,
-    is_next_action: 0, next_action_set_by: 'user', needs_breakdown: 0, tree_position: key, flat_position: key,
-    daily_position: null, is_progress: 0, due_date: null, planned_date: null, completion_logged_at: null,
-    created_at: '', updated_at: '', deleted_at: null, waiting_for: null, last_generated_date: null, chain_id: null,
-    routine_task_state: null, is_below_fold: 0, archived: 0, description_format: 'markdown',
-    description_updated_at: null, resolved_date: null, start_time: null, removed_from_daily_on: null, is_routine: 0,
+    is_next_action: 0, needs_breakdown: 0, tree_position: key, flat_position: key,
+    daily_position: null, is_progress: 0, due_date: null, planned_date: null,
+    updated_at: '', deleted_at: null, waiting_for: null, chain_id: null,
+    routine_task_state: null, is_below_fold: 0, archived: 0,
+    resolved_date: null, start_time: null, is_routine: 0,
     ...fields,
   };
 }

@@ -11,9 +11,10 @@ function sameCounts(a: ReadonlyMap<string, number>, b: ReadonlyMap<string, numbe
 }
 
 /** `rows` is the screen's own row list: a new list means a reload, and the counts are read again. */
-export function useBlockerCounts(ids: readonly string[], rows: unknown): ReadonlyMap<string, number> {
+export function useBlockerCounts(ids: readonly string[], rows: unknown, enabled = true): ReadonlyMap<string, number> {
   const [counts, setCounts] = useState<ReadonlyMap<string, number>>(NONE);
   useEffect(() => {
+    if (!enabled) return;
     let live = true;
     void getBlockerCountsByTaskIds(ids)
       // Unchanged counts keep the map the rows hold, so a reload that moved no blocker draws no row again.
@@ -25,6 +26,6 @@ export function useBlockerCounts(ids: readonly string[], rows: unknown): Readonl
     };
     // The ids are derived from the rows; a new row list is what asks for a new read.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [rows]);
+  }, [rows, enabled]);
   return counts;
 }

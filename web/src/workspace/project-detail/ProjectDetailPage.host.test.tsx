@@ -1,6 +1,6 @@
 // The project page on the real domain: which reads it sends (seen at the host's transport, which
 // the in-page engine does not use), and when it builds the tree body.
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../../test/stores';
 import { currentTransport, installTransport } from '../../bridge/invoke';
@@ -45,6 +45,8 @@ const drawnRow = (id: string) => document.querySelector(`[data-task-id="${id}"]`
 const rowIds = (body: Element) => [...body.querySelectorAll('[data-task-id]')].map((row) => row.getAttribute('data-task-id'));
 // Pre-order; the child of a removed task stands at the top level, first by its key.
 const TREE_ORDER = ['e1', 'r1', 'c1', 'g1', 'c2', 'r2'];
+const ROW_TAGS_READ = 'tags.select_tags_11';
+const BLOCKER_COUNTS_READ = 'tasks.select_task_blockers_by_ids_2';
 
 for (const engine of scenarioEngines()) {
   describe(`the project page on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
@@ -59,7 +61,7 @@ for (const engine of scenarioEngines()) {
     afterEach(() => restoreTransport());
 
     it.skipIf(engine.name !== 'host').each([
-      { body: 'live rows', archiveMode: false, rowsRead: 'tasks.select_tasks_visible', firstRow: 'r1' },
+      { body: 'live rows', archiveMode: false, rowsRead: 'tasks.select_project_list_rows', firstRow: 'r1' },
       { body: 'archive', archiveMode: true, rowsRead: 'archive.with_misc_3', firstRow: 'x1' },
     ])('sends the $body read while the domains are still unanswered, and reads it once', async ({ archiveMode, rowsRead, firstRow }) => {
       useNavigationStore.setState({ archiveMode });
@@ -76,6 +78,48 @@ for (const engine of scenarioEngines()) {
       expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Work');
       const times = (read: string) => transport.sent.filter((operation) => operation === read).length;
       expect([times(rowsRead), times('column_config.select_view_column_configs')]).toEqual([1, 1]);
+    });
+
+    it.skipIf(engine.name !== 'host')(
+      'sends the rows read first, the reads that need their ids together, and tells the archive from the rows',
+      async () => {
+        const transport = holdOperations(ROW_TAGS_READ);
+        restoreTransport = transport.restore;
+        render(<ProjectDetailPage projectId="p-work" />);
+
+        await waitFor(() => expect(transport.sent).toContain(ROW_TAGS_READ));
+        expect(transport.sent[0]).toBe('tasks.select_project_list_rows');
+        // The blocker counts went out while the tags are still unanswered.
+        expect(transport.sent).toContain(BLOCKER_COUNTS_READ);
+        transport.release();
+        expect(await screen.findByRole('button', { name: 'View Archive for Work' })).toBeInTheDocument();
+        expect(transport.sent).not.toContain('archive.select_tasks_5');
+        expect(transport.sent.filter((operation) => operation === BLOCKER_COUNTS_READ)).toHaveLength(1);
+      },
+    );
+
+    it.skipIf(engine.name !== 'host').each(['flat', 'tree'])('reads back only the row a cell edit wrote in the %s body, not the whole project', async (body) => {
+      await setViewPreference('project', 'p-work', 'view_mode', body);
+      const transport = holdOperations();
+      restoreTransport = transport.restore;
+      render(<ProjectDetailPage projectId="p-work" />);
+      await screen.findByRole(body === 'tree' ? 'treegrid' : 'grid');
+      await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
+      await waitFor(() => expect(transport.sent).toContain(BLOCKER_COUNTS_READ));
+      const before = transport.sent.length;
+
+      const row = drawnRow('g1') as HTMLElement;
+      fireEvent.keyDown(within(row).getByRole('button', { name: 'Task title. Press Enter to edit.' }), { key: 'F2' });
+      const input = within(row).getByRole('textbox', { name: 'Task title' });
+      fireEvent.change(input, { target: { value: 'Grandchild renamed' } });
+      fireEvent.keyDown(input, { key: 'Enter' });
+
+      await waitFor(() => expect(transport.sent.slice(before)).toContain('tasks.select_project_list_row'));
+      await waitFor(() => expect(drawnRow('g1')).toHaveTextContent('Grandchild renamed'));
+      const after = transport.sent.slice(before);
+      for (const whole of ['tasks.select_project_list_rows', ROW_TAGS_READ, BLOCKER_COUNTS_READ, 'projects.select_projects']) {
+        expect(after).not.toContain(whole);
+      }
     });
 
     it('builds the tree only once the user switches to it, and then shows it whole', async () => {

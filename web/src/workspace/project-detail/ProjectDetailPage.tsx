@@ -64,7 +64,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const loadedConfig = useGlobalColumnConfig(projectId);
   const [changedConfig, setChangedConfig] = useState<ColumnConfig | null>(null);
   const config = changedConfig ?? loadedConfig;
-  const { data, loadData } = useProjectDetail(projectId, archiveMode, leaveArchiveMode);
+  const { data, loadData, loadRow } = useProjectDetail(projectId, archiveMode, leaveArchiveMode);
   const { project, domain, domains, rows, rowsProjectId, tags } = data;
   const [removeOpen, setRemoveOpen] = useState(false);
   const [quickAddParent, setQuickAddParent] = useState<QuickAddParent | null>(null);
@@ -89,6 +89,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
 
   // A failed read keeps what the page shows; the next change or refresh reads again.
   const reload = useCallback(() => void loadData().catch(() => {}), [loadData]);
+  const reloadRow = useCallback((taskId: string) => void loadRow(taskId).catch(() => {}), [loadRow]);
 
   const rename = async (name: string) => {
     const { undoEntry } = await updateProject(projectId, { name });
@@ -243,6 +244,8 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
                     void reorderTaskBetween(taskId, 'flat_position', beforeId, afterId).then(reload, reload)
                   }
                   onUpdated={reload}
+                  onRowUpdated={reloadRow}
+                  {...(data.blockerCounts ? { blockerCounts: data.blockerCounts } : {})}
                   isRoutine={isRoutine}
                   {...(isRoutine ? { lockedViewMode: 'tree' as const, showViewToggle: false } : {})}
                   showSelect={isRoutine}

@@ -42,26 +42,32 @@ export function dateChanges(task: Pick<Task, 'due_date' | 'planned_date'>, value
 
 const pushUndo = (entry: UndoEntry, options?: { suppressToast?: boolean }) => undoStore.push(entry, options);
 
-async function write(taskId: string, changes: TaskChanges, onRefresh: () => void, suppressToast: boolean): Promise<void> {
+async function write(taskId: string, changes: TaskChanges, refresh: () => void, suppressToast: boolean): Promise<void> {
   const { undoEntry } = await updateTask(taskId, changes);
   if (undoEntry) pushUndo(undoEntry, { suppressToast });
-  onRefresh();
+  refresh();
 }
 
-export function taskRowHandlers(task: RowTask, onRefresh: () => void): TaskRowHandlers {
+/**
+ * `onRowRefresh`, where the list offers it, follows the writes that change this row's own columns
+ * and nothing else; a resolved date may move a routine's next item and a daily key may rebalance
+ * the others, so those reload the list.
+ */
+export function taskRowHandlers(task: RowTask, onRefresh: () => void, onRowRefresh?: (taskId: string) => void): TaskRowHandlers {
   const ref = { id: task.id, title: task.title };
+  const refreshRow = onRowRefresh ? () => onRowRefresh(task.id) : onRefresh;
   // A failed status change has shown its toast and reloaded; the cell has nothing more to do.
   const status = (request: StatusRequest) =>
     applyRowOperation({ operation: resolveRowOperation(task, request), task: ref, onRefresh }).catch(() => {});
-  const quiet = (changes: TaskChanges) => write(task.id, changes, onRefresh, true);
+  const quiet = (changes: TaskChanges, refresh = refreshRow) => write(task.id, changes, refresh, true);
   return {
     onToggleComplete: (partial) => status({ kind: 'status', partial }),
     onStatusUpdate: (partial) => status({ kind: 'status', partial }),
     onStatusDelete: () => status({ kind: 'delete' }),
-    onTitleSave: (title) => write(task.id, { title }, onRefresh, false),
+    onTitleSave: (title) => write(task.id, { title }, refreshRow, false),
     onEnergyChange: (energy) => quiet({ energy_level: energy }),
     onDurationChange: (minutes) => quiet({ time_estimate: minutes }),
-    onResolvedDateChange: (value) => quiet({ resolved_date: value }),
+    onResolvedDateChange: (value) => quiet({ resolved_date: value }, onRefresh),
     onStartTimeChange: (value) => quiet({ start_time: value }),
     onDateChange: (value, type) => quiet(dateChanges(task, value, type)),
     async onProjectChange(projectId) {
@@ -70,17 +76,17 @@ export function taskRowHandlers(task: RowTask, onRefresh: () => void): TaskRowHa
       onRefresh();
     },
     async onRemoveFromToday() {
-      await quiet({ daily_position: null, removed_from_daily_on: todayLocalDate() });
+      await quiet({ daily_position: null, removed_from_daily_on: todayLocalDate() }, onRefresh);
       announce(`${task.title} removed from today`, 'polite');
     },
     pushUndo,
   };
 }
 
-export function useTaskRowHandlers(task: RowTask, onRefresh: () => void): TaskRowHandlers {
+export function useTaskRowHandlers(task: RowTask, onRefresh: () => void, onRowRefresh?: (taskId: string) => void): TaskRowHandlers {
   const { id, title, state, routine_task_state, archived, due_date, planned_date, is_routine } = task;
   return useMemo(
-    () => taskRowHandlers({ id, title, state, routine_task_state, archived, due_date, planned_date, is_routine }, onRefresh),
-    [id, title, state, routine_task_state, archived, due_date, planned_date, is_routine, onRefresh],
+    () => taskRowHandlers({ id, title, state, routine_task_state, archived, due_date, planned_date, is_routine }, onRefresh, onRowRefresh),
+    [id, title, state, routine_task_state, archived, due_date, planned_date, is_routine, onRefresh, onRowRefresh],
   );
 }

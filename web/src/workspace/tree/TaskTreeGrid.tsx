@@ -37,6 +37,7 @@ export type TreeGridNode = GridTask & { children: TreeGridNode[]; depth?: number
 export interface TaskTreeGridProps {
   nodes: readonly TreeGridNode[];
   onUpdated: () => void;
+  onRowUpdated?: (taskId: string) => void;
   tagsByTask?: ReadonlyMap<string, readonly Tag[]>;
   domainColor?: string;
   onFocusedTaskChange?: (id: string, title: string) => void;
@@ -91,6 +92,7 @@ async function runMove(move: IndentMove, title: string): Promise<boolean> {
 export function TaskTreeGrid({
   nodes,
   onUpdated,
+  onRowUpdated,
   tagsByTask,
   domainColor,
   onFocusedTaskChange,
@@ -399,6 +401,7 @@ export function TaskTreeGrid({
                     }}
                     cellContext={{
                       onRefresh: onUpdated,
+                      ...(onRowUpdated ? { onRowRefresh: onRowUpdated } : {}),
                       tags: tagsByTask?.get(node.id) ?? NO_TAGS,
                       ...projectCellProps(node.project_id, projectInfo, domainColor),
                       durationStep: 15,
