@@ -172,6 +172,8 @@ TEST(Registry, KeepsEveryFixedOperationWithItsKindSlotsAndPlaceholder) {
     for (const auto& op : operation_table()) kept += names.contains(std::string(op.name)) ? 1 : 0;
     EXPECT_EQ(kept, 667u);
     EXPECT_GT(operation_table().size(), kept);
+}
+
 // The virtual machine steps of one run of a registered read, its parameters bound as texts or NULL.
 int steps_of(database::Connection& c, std::string_view name, const std::vector<const char*>& params) {
     const RegisteredOperation* op = find_operation(std::string(name));
