@@ -15,6 +15,7 @@
 #include "platform/file_replace.h"
 #include "platform/process_identity.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 
 namespace kestrow::diagnostics {
 
@@ -28,29 +29,13 @@ constexpr std::array<std::string_view, 22> kDeviceNames = {
 
 BugReportError io_from_errno(int error_number) { return BugReportError::io(os_error_text(error_number)); }
 
-// Owns a file descriptor for the length of one read or write.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 bool attributes_readable(const fs::path& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
 std::expected<std::string, BugReportError> read_utf8_file(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(io_from_errno(errno));
     std::string content;
     char buffer[65536];

@@ -7,30 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/unique_fd.h"
+
 namespace kestrow::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int close() {
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
 
 std::string_view step_text(ReplaceStep step) {
     switch (step) {
@@ -73,7 +56,7 @@ std::expected<void, ReplaceFailure> replace_file(const fs::path& target, std::st
     // A stale temporary file or a planted link goes; unlink never follows a link. O_EXCL then
     // refuses anything that appears in between.
     ::unlink(temporary.c_str());
-    Descriptor file(
+    UniqueFd file(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode));
     if (file.get() < 0) return failed(ReplaceStep::create, errno, temporary);
     auto abandon = [&](ReplaceStep step, int error) {
@@ -90,7 +73,7 @@ std::expected<void, ReplaceFailure> replace_file(const fs::path& target, std::st
         return failed(ReplaceStep::rename, error, target);
     }
     fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() < 0) return failed(ReplaceStep::sync_folder, errno, folder);
     if (sync(directory.get()) != 0) return failed(ReplaceStep::sync_folder, errno, folder);
     return {};
