@@ -119,6 +119,7 @@ test("the header's row actions change the status, and a delete asks first, goes 
 
   await actions.focus();
   await page.keyboard.press('Enter');
+  await expect(menu.getByRole('menuitem', { name: 'Done' })).toBeFocused();
   await page.keyboard.press('ArrowUp');
   await expect(menu.getByRole('menuitem', { name: 'Delete' })).toBeFocused();
   await page.keyboard.press('Enter');
