@@ -10,7 +10,7 @@ import { desktopDatabase } from '../src/data/database';
 import { initDatabase } from '../src/data';
 import { startCommandRunner } from '../src/data/testing/command-runner';
 import { rebuildSearchIndex, searchFTS } from '../src/domain/search';
-import { createTask } from '../src/domain/tasks';
+import { createTask } from '../src/domain/task-creation';
 import { installTransport, invoke } from '../src/bridge/invoke';
 
 export interface DomainBenchOptions {

@@ -23,7 +23,7 @@ import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast
 import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
 import './desktop-harness';
 import './detail-harness';
-import { getTasksForDailyView } from '../../src/domain/tasks';
+import { getTasksForDailyView } from '../../src/domain/task-reads';
 import { getDatabase, query } from '../../src/data';
 import type { Database, Row } from '../../src/data/types';
 import { notesTestHooks, type NotesTestHooks } from './notes-harness';

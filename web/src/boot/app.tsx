@@ -21,7 +21,7 @@ import { getBlockersForTask } from '../domain/blockers';
 import { getInboxProject, getProject } from '../domain/projects';
 import { searchTasksAndProjects } from '../domain/search';
 import { getDirectTagsForTask, getTagsForProject } from '../domain/tags';
-import { getDirectChildTasks, getTask, getTasksForProject } from '../domain/tasks';
+import { getDirectChildTasks, getTask, getTasksForProject } from '../domain/task-reads';
 import { setViewPreference } from '../domain/view-preferences';
 import { FilterManagementView } from '../filters/management/FilterManagementView';
 import { TagManagementView } from '../filters/management/TagManagementView';

@@ -10,7 +10,9 @@ import { commandRunnerPath } from './testing/command-runner';
 import type { Operation } from './types';
 import { startMigratedHost, type MigratedHost } from '../backup/testing/migrated-host';
 import { createProject } from '../domain/projects';
-import { createTask, getTask, updateTaskDescription } from '../domain/tasks';
+import { createTask } from '../domain/task-creation';
+import { updateTaskDescription } from '../domain/task-editing';
+import { getTask } from '../domain/task-reads';
 
 const nameSchema = { parse: (data: unknown) => data as { name: string } };
 

@@ -4,7 +4,7 @@
  */
 import { z } from 'zod';
 import { getDatabase, mutate, query, systemMutate, type Operation, type Row, type SqlParam, type UndoEntry } from '../data';
-import { restoreCascadeBlockerOps } from './task-lifecycle';
+import { restoreCascadeBlockerOps } from './blocker-cascade';
 import type { Task } from './task-record';
 
 /** The six columns an archive restore changes, as they were before it. */

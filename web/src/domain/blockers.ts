@@ -8,7 +8,7 @@ import { blockerCount, isWaiting, planNextActionUpdate, storedWaitingFor } from 
 import { ensureRoutineChainNextActionInvariant } from './routines/invariant';
 import { reindexTaskFromBlockerWrite } from './search';
 import type { BlockerRow } from './task-capture';
-import { updateTask } from './tasks';
+import { updateTask } from './task-editing';
 
 export type { BlockerRow } from './task-capture';
 

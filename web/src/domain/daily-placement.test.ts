@@ -3,7 +3,7 @@ import { getDatabase, query, systemMutate } from '../data';
 import { runDailyPlacementPass } from './daily-placement';
 import { loadDailyPlanningData, saveDailyPlanning } from './planning-snapshot';
 import { supplyRoutineDailyEntries } from './routine-daily-supply';
-import { getTasksForDailyView } from './tasks';
+import { getTasksForDailyView } from './task-reads';
 import { scenarioEngines } from './testing/engines';
 import { localMoment } from './testing/time-zone';
 

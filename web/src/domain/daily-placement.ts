@@ -4,7 +4,7 @@ import { nowLocalTime, todayLocalDate } from '../services/clock';
 import { supplyRoutineDailyEntries } from './routine-daily-supply';
 import { filterPlaceableTaskIds } from './routines/placement';
 import { mintDailyInsertionPosition } from './task-positions';
-import { getTasksForDailyView } from './tasks';
+import { getTasksForDailyView } from './task-reads';
 
 /** The open database, noting whether anything was written through it. */
 function noticingWrites(db: Database): { handle: Pick<Database, 'select' | 'execute'>; wrote(): boolean } {

@@ -25,7 +25,7 @@ import {
   type Project,
 } from './projects';
 import { searchFTS } from './search';
-import { readTaskRow } from './tasks';
+import { readTaskRow } from './task-reads';
 import { scenarioEngines } from './testing/engines';
 import { failureOf, organisationRows } from './testing/organisation-rows';
 import { undoStore } from './undo-store';

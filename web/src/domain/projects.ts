@@ -21,7 +21,8 @@ import { getNow } from '../services/clock';
 import { normalizeHostError } from '../bridge/host-error';
 import { positionAfterAll } from './positions';
 import { updateProjectIndex } from './search';
-import { countTaskDescendants, updateTask } from './tasks';
+import { updateTask } from './task-editing';
+import { countTaskDescendants } from './task-reads';
 import { undoStore } from './undo-store';
 
 export type ProjectStatus = 'active' | 'shelved' | 'invisible' | 'completed';

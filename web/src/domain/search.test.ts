@@ -14,7 +14,7 @@ import {
   updateProjectIndex,
   updateTaskIndex,
 } from './search';
-import { createTask } from './tasks';
+import { createTask } from './task-creation';
 import { checkFileRows } from './testing/file-rows';
 import { browserEngine, hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from './testing/engines';
 

@@ -18,7 +18,7 @@ import {
   setTagShowInSidebar,
   type Tag,
 } from './tags';
-import { createTask } from './tasks';
+import { createTask } from './task-creation';
 import { scenarioEngines } from './testing/engines';
 import { failureOf, organisationRows } from './testing/organisation-rows';
 import { checkUndoRedo } from './testing/scenario';

@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { LOCAL_USER_ID, systemMutate } from '../data';
 import { tableRows } from '../data/migrations/testing';
-import { createTask } from './tasks';
+import { createTask } from './task-creation';
 import { hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from './testing/engines';
 
 type FileRows = Record<string, Record<string, unknown>[]>;

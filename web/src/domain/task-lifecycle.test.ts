@@ -1,24 +1,20 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDatabase, LOCAL_USER_ID, query, type UndoEntry } from '../data';
 import { todayLocalDate } from '../services/clock';
+import { buildBlockerClearOp, buildBlockerClearOpBulk } from './blocker-cascade';
 import { getRoutineChain, planChainAdvance } from './routines/chain';
 import { recordMissed } from './routines/missed';
-import { completeTask, uncompleteTask } from './task-completion';
-import type { Task, VisibleTask } from './task-record';
 import {
   applyCascadeCancelToDescendants,
   applyCascadeCompleteToDescendants,
   applyCascadeUncompleteToDescendants,
-  buildBlockerClearOp,
-  buildBlockerClearOpBulk,
-  buildTaskRowRestoreOp,
-  cancelTask,
-  CANCEL_ROUTINE_ITEM,
-  captureTaskRows,
-  checkSuccessorReference,
-  deleteTask,
-  isTaskResolved,
-} from './task-lifecycle';
+} from './subtask-cascade';
+import { checkSuccessorReference } from './successor-reference';
+import { buildTaskRowRestoreOp, captureTaskRows } from './task-capture';
+import { completeTask, uncompleteTask } from './task-completion';
+import { deleteTask } from './task-deletion';
+import { CANCEL_ROUTINE_ITEM, cancelTask } from './task-lifecycle';
+import { isTaskResolved, type Task, type VisibleTask } from './task-record';
 import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, taskRows } from './testing/scenario';
 

@@ -20,7 +20,7 @@ import {
   taskTreeOf,
   type TaskTreeNode,
 } from './task-tree';
-import { getTasksForProject } from './tasks';
+import { getTasksForProject } from './task-reads';
 import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, taskRows } from './testing/scenario';
 

@@ -5,15 +5,12 @@ import { CURRENT_RULE_VERSION, getNextCompletionDate, INVALID_RULE_JSON, safePar
 import { getRoutineChain } from './routines/chain';
 import { rebuildSearchIndex, searchFTS } from './search';
 import { CROSS_PROJECT_MOVE, MOVE_CIRCULAR, OWN_PARENT } from './task-parents';
-import type { Task } from './task-record';
+import { createTask, CROSS_PROJECT_PARENT } from './task-creation';
+import { CROSS_KIND_MOVE, updateTask, updateTaskDescription } from './task-editing';
+import { BOTH_DATES, createTaskSchema, updateTaskSchema } from './task-input';
 import {
-  BOTH_DATES,
   countNextActionsForProject,
   countTaskDescendants,
-  createTask,
-  createTaskSchema,
-  CROSS_KIND_MOVE,
-  CROSS_PROJECT_PARENT,
   getDailyMembershipCount,
   getDirectChildTasks,
   getDistinctTimeEstimates,
@@ -22,13 +19,9 @@ import {
   getTask,
   getTasksForDailyView,
   getTasksForProject,
-  getWorkflowState,
   prepareCascadeOp,
-  projectTypeForTask,
-  updateTask,
-  updateTaskDescription,
-  updateTaskSchema,
-} from './tasks';
+} from './task-reads';
+import { getWorkflowState, projectTypeForTask, type Task } from './task-record';
 import { scenarioEngines, SCENARIO_TIMEOUT } from './testing/engines';
 import { checkUndoRedo, idSet, taskRows } from './testing/scenario';
 

@@ -7,7 +7,7 @@
 import { replayOperations, type Operation, type UndoEntry } from '../data';
 import { hostErrorMessage } from '../bridge/host-error';
 import { checkSuccessorReference } from './successor-reference';
-import { getTask } from './tasks';
+import { getTask } from './task-reads';
 
 export const UNDO_LIMIT = 50;
 

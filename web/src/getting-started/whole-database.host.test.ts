@@ -14,7 +14,7 @@ import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } 
 import { createDomain } from '../domain/domains';
 import * as projects from '../domain/projects';
 import * as tags from '../domain/tags';
-import * as tasks from '../domain/tasks';
+import { getTasksForDailyView, getTasksForProject } from '../domain/task-reads';
 import { countItems, TUTORIAL_ITEMS } from './tutorial-items';
 import { deleteAllUserData, seedGettingStartedTraining } from './whole-database';
 
@@ -54,13 +54,13 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     expect(countItems(TUTORIAL_ITEMS)).toBe(33);
     await seedGettingStartedTraining();
     const [project] = await query<{ id: string }>('test_bridge.select_project_id_by_name', ['Getting Started']);
-    const tutorial = await tasks.getTasksForProject(project!.id);
+    const tutorial = await getTasksForProject(project!.id);
     expect(tutorial).toHaveLength(33);
     expect((await tags.getTags()).map((t) => [t.name, t.inheritable, t.show_in_sidebar])).toEqual([['training', 1, 1]]);
     for (const task of tutorial) expect((await tags.getDirectTagsForTask(task.id)).map((t) => t.name), task.title).toEqual(['training']);
     expect((await tags.getTagsForProject(project!.id)).map((t) => t.name)).toEqual(['training']);
 
-    expect((await tasks.getTasksForDailyView()).map((t) => t.title)).toEqual([
+    expect((await getTasksForDailyView()).map((t) => t.title)).toEqual([
       "Click the eye icon at the end of this task's row",
       'How to use this getting started project',
       'Intro and getting around - complete the subtasks',
@@ -71,7 +71,7 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     ]);
 
     const [routine] = await query<{ id: string }>('test_bridge.select_project_id_by_name', ['Morning routine (example)']);
-    const items = await tasks.getTasksForProject(routine!.id);
+    const items = await getTasksForProject(routine!.id);
     expect(items.map((t) => t.title).sort()).toEqual(['Make the bed', "Plan the day's top 3", 'Stretch']);
     for (const item of items) expect(await tags.getDirectTagsForTask(item.id)).toEqual([]);
     const today = new Date();
@@ -132,7 +132,7 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     }
     expect(await commits()).not.toBe(before);
     const [project] = await query<{ id: string }>('test_bridge.select_project_id_by_name', ['Getting Started']);
-    expect(await tasks.getTasksForProject(project!.id)).toHaveLength(33);
+    expect(await getTasksForProject(project!.id)).toHaveLength(33);
   });
 
   async function expectNothingLeftOf(taskIds: readonly string[]) {

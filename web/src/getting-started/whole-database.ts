@@ -16,7 +16,8 @@ import { keyAfter } from '../domain/order-keys';
 import { createProject, initializeInboxProject } from '../domain/projects';
 import { applyTagToProject, createTag } from '../domain/tags';
 import { createdTaskEntry } from '../domain/search';
-import { createTask, NEW_STANDARD_TASK, newTaskInsert, updateTask } from '../domain/tasks';
+import { createTask, NEW_STANDARD_TASK, newTaskInsert } from '../domain/task-creation';
+import { updateTask } from '../domain/task-editing';
 import { setViewPreference } from '../domain/view-preferences';
 import {
   EXAMPLE_ROUTINE,

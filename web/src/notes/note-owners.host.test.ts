@@ -3,7 +3,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { commandRunnerPath } from '../data/testing/command-runner';
 import { createProject, getInboxProject, initializeInboxProject } from '../domain/projects';
-import { createTask, getTask } from '../domain/tasks';
+import { createTask } from '../domain/task-creation';
+import { getTask } from '../domain/task-reads';
 import { startHostDatabase, type HostDatabase } from '../domain/testing/host-database';
 import type { NoteOwner } from './note-owner';
 import { projectNarrativeOwner, taskDescriptionOwner } from './note-owners';

@@ -1,5 +1,6 @@
 import { loadProjectStatus, updateProjectStatus } from '../domain/projects';
-import { getTask, updateTaskDescription } from '../domain/tasks';
+import { updateTaskDescription } from '../domain/task-editing';
+import { getTask } from '../domain/task-reads';
 import type { NoteOwner } from './note-owner';
 
 /*

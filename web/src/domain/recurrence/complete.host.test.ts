@@ -9,7 +9,8 @@ import { checkUndoRedo, idSet, snapshotDifferences, taskRows } from '../testing/
 import { searchFTS } from '../search';
 import { applyTagToTask, createTag } from '../tags';
 import { completeTask } from '../task-completion';
-import { createTask, updateTask } from '../tasks';
+import { createTask } from '../task-creation';
+import { updateTask } from '../task-editing';
 import { undoStore } from '../undo-store';
 import { completeRecurringTask, NO_RECURRENCE_RULE } from './complete';
 

@@ -9,14 +9,9 @@ import { keyAfter } from '../order-keys';
 import { applyUnstallTransition } from '../routines/unstall';
 import { advanceRoutineChain, type AdvanceResult, type RoutineOutcome } from '../routines/resolve';
 import { getRoutineChain } from '../routines/chain';
-import {
-  buildTaskRowRestoreOp,
-  captureCascadeBlockerOps,
-  captureTaskRows,
-  cascadeBlockerOps,
-  unblockedNextActions,
-  type CompletionReads,
-} from '../task-lifecycle';
+import { captureCascadeBlockerOps, cascadeBlockerOps } from '../blocker-cascade';
+import { buildTaskRowRestoreOp, captureTaskRows } from '../task-capture';
+import { unblockedNextActions, type CompletionReads } from '../task-lifecycle';
 import { isTaskResolved, TASK_NOT_FOUND, type Task } from '../task-record';
 import { getNextCompletionDate, getNextRecurrenceDate } from './next-dates';
 import { safeParseRule, validateAndStampRecurrenceRule, type RecurrenceRule } from './rules';

@@ -9,7 +9,8 @@ import { useFixtureDatabase } from '../testing/pinned-scenario';
 import { checkUndoRedo, type Snapshot } from '../testing/scenario';
 import { applyTagToTask } from '../tags';
 import { completeTask, uncompleteTask } from '../task-completion';
-import { createTask, getTask } from '../tasks';
+import { createTask } from '../task-creation';
+import { getTask } from '../task-reads';
 import { moveTaskToParent } from '../task-tree';
 
 const engine = hostEngine();

@@ -4,10 +4,11 @@ import { recordAction } from '../../services/action-trail';
 import { getNow } from '../../services/clock';
 import { batch, captureNow, LOCAL_USER_ID, mutate, query, type MutateResult, type Operation, type UndoEntry } from '../../data';
 import { localDateText } from '../calendar';
-import { buildTaskRowRestoreOp, captureTaskRows, restoreCascadeBlockerOps } from '../task-lifecycle';
+import { restoreCascadeBlockerOps } from '../blocker-cascade';
+import { buildTaskRowRestoreOp, captureTaskRows } from '../task-capture';
 import { isTaskResolved, TASK_NOT_FOUND, type RoutineTaskState, type Task } from '../task-record';
 import { mintDailyInsertionPosition } from '../task-tree';
-import { getTasksForDailyView } from '../tasks';
+import { getTasksForDailyView } from '../task-reads';
 import { getRoutineChain, isCycleComplete, planChainAdvance, type ChainAdvancePlan } from './chain';
 import { recordMissed } from './missed';
 

@@ -5,7 +5,7 @@ import { query } from '../../data';
 import { hostEngine, hostEngineReady } from '../testing/engines';
 import { columnsOf, taskRowOf, useFixtureDatabase } from '../testing/pinned-scenario';
 import { checkUndoRedo, idSet, taskRows } from '../testing/scenario';
-import { updateTask } from '../tasks';
+import { updateTask } from '../task-editing';
 import { undoStore } from '../undo-store';
 import { applyRecurrenceRuleToTasks } from '../recurrence/complete';
 import {

@@ -3,7 +3,7 @@ import { captureAnalyticsEvent } from '../../services/analytics';
 import { getNow } from '../../services/clock';
 import { batch, captureNow, LOCAL_USER_ID, uuidv7, type Database, type Operation, type UndoEntry } from '../../data';
 import { computeRoutineSpawnDate, safeParseRule } from '../recurrence';
-import { buildTaskRowRestoreOp } from '../task-lifecycle';
+import { buildTaskRowRestoreOp } from '../task-capture';
 import { isTaskResolved } from '../task-record';
 import { ensureRoutineChainNextActionInvariant } from './invariant';
 import { captureRoutineItems } from './resolve';

@@ -1,7 +1,7 @@
 /** The small editor each kind of pill opens; every editor keeps the pill's polarity. */
 import { useEffect, useRef, useState } from 'react';
 import type { Pill } from '../../domain/filters';
-import { getDistinctTimeEstimates } from '../../domain/tasks';
+import { getDistinctTimeEstimates } from '../../domain/task-reads';
 import { Button } from '../../shell/kit/Button';
 import { SelectMenu } from '../../shell/kit/SelectMenu';
 import { DateEditor } from './DateEditor';

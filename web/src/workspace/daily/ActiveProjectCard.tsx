@@ -1,6 +1,6 @@
 import { useDrag } from '@use-gesture/react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { getNextActionsForProject } from '../../domain/tasks';
+import { getNextActionsForProject } from '../../domain/task-reads';
 import type { VisibleTask } from '../../domain/task-record';
 import { adaptColorForDark } from '../../shell/appearance/adapt-color';
 import { useIsDarkAppearance } from '../../shell/appearance/appearance';

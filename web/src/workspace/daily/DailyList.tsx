@@ -1,7 +1,7 @@
 import { hostErrorMessage } from '../../bridge/host-error';
 import { reorderTaskBetween } from '../../domain/task-tree';
 import type { ProjectInfo } from '../../domain/projects';
-import type { VisibleTask } from '../../domain/tasks';
+import type { VisibleTask } from '../../domain/task-record';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import type { ColumnConfig } from '../columns/column-registry';
 import { TaskGrid } from '../grid/TaskGrid';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VisibleTask } from '../../domain/tasks';
+import type { VisibleTask } from '../../domain/task-record';
 import { withoutTask, type DailyData } from './use-daily-data';
 
 const today = (...ids: string[]): DailyData => ({

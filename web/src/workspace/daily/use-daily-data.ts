@@ -1,7 +1,8 @@
 /** Today's items with what the Daily view draws them with, reloaded on every refresh and undo. */
 import { useCallback, useEffect, useState } from 'react';
 import { getInboxProject, getProjectInfoBatch, type ProjectInfo } from '../../domain/projects';
-import { getDailyMembershipCount, getTasksForDailyView, type VisibleTask } from '../../domain/tasks';
+import { getDailyMembershipCount, getTasksForDailyView } from '../../domain/task-reads';
+import type { VisibleTask } from '../../domain/task-record';
 import { subscribeUndoApplied } from '../../domain/undo-store';
 import { useRefreshStore } from '../../shell/notices/refresh-store';
 import { subscribeTaskClosed, type ClosedTask } from '../rows/closed-tasks';

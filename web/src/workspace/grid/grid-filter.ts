@@ -1,6 +1,5 @@
 /** Which rows the grid's filters let through, flat and in the tree. */
-import { isTaskResolved } from '../../domain/task-lifecycle';
-import type { Task } from '../../domain/tasks';
+import { isTaskResolved, type Task } from '../../domain/task-record';
 
 export type ActiveFilter = 'active' | 'all';
 export type ReadyFilter = 'ready' | 'all';

@@ -1,6 +1,6 @@
 /** The selection shortcuts of the grid's toolbar. */
 import { safeParseRule } from '../../domain/recurrence/rules';
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 
 export function selectAllIds(tasks: readonly Pick<Task, 'id'>[]): Set<string> {
   return new Set(tasks.map((task) => task.id));

@@ -1,5 +1,5 @@
 import type { ProjectInfo } from '../../domain/projects';
-import type { ListTask } from '../../domain/tasks';
+import type { ListTask } from '../../domain/task-record';
 
 /** A row of the grid: a task as the task module reads it, or an active parent shown only to hold archived subtasks. */
 export type GridTask = ListTask & { isGhost?: boolean };

@@ -1,5 +1,5 @@
 /** Column sorts of the flat grid: one key per column, a stable two-level comparison, header clicks. */
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 
 export type SortDirection = 'ascending' | 'descending';
 export interface ColumnSort {

@@ -1,6 +1,6 @@
 /** What holds a row up, as the conditions cell shows and names it. */
 import type { BlockerWithTitle } from '../../domain/blockers';
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 
 export type ConditionTask = Pick<Task, 'id' | 'title' | 'updated_at' | 'waiting_for' | 'needs_breakdown'> & { breakdown?: number };
 

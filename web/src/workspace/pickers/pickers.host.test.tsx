@@ -9,7 +9,8 @@ import { addTextBlocker, getBlockersForTask, type BlockerWithTitle } from '../..
 import { getProject } from '../../domain/projects';
 import { rebuildSearchIndex } from '../../domain/search';
 import { getDirectTagsForTask, type Tag } from '../../domain/tags';
-import { getTask, type Task } from '../../domain/tasks';
+import { getTask } from '../../domain/task-reads';
+import type { Task } from '../../domain/task-record';
 import { scenarioEngines, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { undoStore } from '../../domain/undo-store';
 import { ConditionsPanel, type ConditionRow } from './ConditionsPanel';

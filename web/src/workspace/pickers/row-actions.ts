@@ -1,5 +1,5 @@
 /** The status entries a row's actions menu offers, and how the row names its state. */
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 import { isRoutineItem, type StatusRequest } from '../rows/row-operation';
 
 export type RowActionTask = Pick<Task, 'title' | 'state' | 'routine_task_state' | 'archived'> & { is_routine?: number };

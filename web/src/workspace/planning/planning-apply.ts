@@ -1,7 +1,7 @@
 /** The two Apply buttons of the planning sheet. */
 import { getDatabase } from '../../data';
 import { applyDailyPlan, computeStretchCutoff, recomputeBelowFold } from '../../domain/daily-planning';
-import { getTasksForDailyView } from '../../domain/tasks';
+import { getTasksForDailyView } from '../../domain/task-reads';
 import { undoStore } from '../../domain/undo-store';
 import { preferencesStore } from '../../services/preferences-store';
 import { announce } from '../../shell/notices/announce';

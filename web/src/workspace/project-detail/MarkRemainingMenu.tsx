@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { bulkResolveRoutine, scheduleRoutineWrap, type RoutineOutcome } from '../../domain/routines';
-import { getTasksForProject } from '../../domain/tasks';
+import { getTasksForProject } from '../../domain/task-reads';
 import { undoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
 import { ChevronDownIcon } from '../../shell/kit/icons';

@@ -1,6 +1,6 @@
 import { useEffect, useReducer, useRef } from 'react';
 import { findUnscheduledItems } from '../../domain/routines';
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 import { CloseIcon } from '../../shell/kit/icons';
 import { InlineAlert } from '../../shell/kit/InlineAlert';
 import { announce } from '../../shell/notices/announce';

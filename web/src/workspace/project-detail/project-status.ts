@@ -1,5 +1,5 @@
 /** The project page's pure rules: status choices, the unscheduled notice's texts, a routine's total duration. */
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 
 export const PROJECT_STATES = ['active', 'shelved', 'completed', 'invisible'] as const;
 

@@ -5,7 +5,8 @@ import { getDomains, type Domain } from '../../domain/domains';
 import { getProject, type Project } from '../../domain/projects';
 import { getTagsForProject, getTagsForTasks, type Tag, type TagWithTask } from '../../domain/tags';
 import { taskTreeOf, type ListTreeNode } from '../../domain/task-tree';
-import { getProjectListRow, getProjectListRows, type ListTask } from '../../domain/tasks';
+import { getProjectListRow, getProjectListRows } from '../../domain/task-reads';
+import type { ListTask } from '../../domain/task-record';
 import { usePageReload } from '../detail/use-page-reload';
 import { byFlatPosition, treeFromRows } from './archive-tree';
 

@@ -5,7 +5,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { LOCAL_USER_ID, systemMutate } from '../../data';
 import { isOrderKey } from '../../domain/order-keys';
 import { getDirectTagsForTask } from '../../domain/tags';
-import { getTasksForDailyView, getTasksForProject } from '../../domain/tasks';
+import { getTasksForDailyView, getTasksForProject } from '../../domain/task-reads';
 import { hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';
 import { undoStore } from '../../domain/undo-store';

@@ -2,7 +2,8 @@
 import { keyAfter } from '../../domain/order-keys';
 import { getVisibleProjects, type Project } from '../../domain/projects';
 import { applyTagToTask, createTag, getTags } from '../../domain/tags';
-import { createTask, getLastDailyPosition } from '../../domain/tasks';
+import { createTask } from '../../domain/task-creation';
+import { getLastDailyPosition } from '../../domain/task-reads';
 import { undoStore } from '../../domain/undo-store';
 import { parseQuickAddText, withoutProjectToken } from './parse';
 

@@ -2,7 +2,8 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
-import { createTask, getTask } from '../../domain/tasks';
+import { createTask } from '../../domain/task-creation';
+import { getTask } from '../../domain/task-reads';
 import { hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';
 import { RecurrenceCell } from './RecurrenceCell';

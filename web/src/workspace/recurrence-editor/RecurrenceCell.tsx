@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 import { undoStore } from '../../domain/undo-store';
 import { Button, CellButton, StaticCell } from '../../shell/kit';
 import { showErrorToast } from '../../shell/notices/toast-store';

@@ -2,7 +2,8 @@
 import type { UndoEntry } from '../../data';
 import type { RecurrenceRule } from '../../domain/recurrence';
 import { applyRecurrenceRuleToTasks } from '../../domain/recurrence/complete';
-import { updateTask, type Task } from '../../domain/tasks';
+import { updateTask } from '../../domain/task-editing';
+import type { Task } from '../../domain/task-record';
 import { undoStore } from '../../domain/undo-store';
 import { announce } from '../../shell/notices/announce';
 import { showErrorToast } from '../../shell/notices/toast-store';

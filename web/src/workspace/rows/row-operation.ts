@@ -1,5 +1,5 @@
 /** What a status request from a row means, and the toast texts of a lifecycle change. */
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 import { truncateUndoLabel } from '../../domain/undo-store';
 
 export const ROW_SAVE_FAILED_MESSAGE = "Couldn't save that change. The task is still as it was — try again.";

@@ -6,11 +6,11 @@ import {
   applyCascadeCancelToDescendants,
   applyCascadeCompleteToDescendants,
   applyCascadeUncompleteToDescendants,
-  cancelTask,
-  deleteTask,
-} from '../../domain/task-lifecycle';
+} from '../../domain/subtask-cascade';
+import { deleteTask } from '../../domain/task-deletion';
+import { cancelTask } from '../../domain/task-lifecycle';
 import { completeTask, uncompleteTask, type CompletionSource } from '../../domain/task-completion';
-import { countTaskDescendants } from '../../domain/tasks';
+import { countTaskDescendants } from '../../domain/task-reads';
 import { composeCascadeNotice, undoStore } from '../../domain/undo-store';
 import { useNavigationStore } from '../../shell/navigation/navigation-store';
 import { announce } from '../../shell/notices/announce';

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
 import { getAncestors } from '../../domain/task-tree';
 import type { TaskSearchHit } from '../../domain/search';
-import type { VisibleTask } from '../../domain/tasks';
+import type { VisibleTask } from '../../domain/task-record';
 import { DropdownItem } from '../../shell/kit/PopoverCard';
 import { useEditFocusReturn } from '../../shell/kit/inline-edit';
 import { TextInput } from '../../shell/kit/TextInput';

@@ -1,6 +1,5 @@
 import type { Project } from '../../domain/projects';
-import { projectTypeForTask } from '../../domain/task-record';
-import type { VisibleTask } from '../../domain/tasks';
+import { projectTypeForTask, type VisibleTask } from '../../domain/task-record';
 import { hostErrorMessage } from '../../bridge/host-error';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { useLayoutMode } from '../../shell/layout/layout-mode';

@@ -2,7 +2,7 @@ import { useCallback, useState } from 'react';
 import { getProjectInfoBatch, type ProjectInfo } from '../../domain/projects';
 import { getTagsForTasks, type TagWithTask } from '../../domain/tags';
 import { getSubtree, getSubtreeRows, reorderTaskBetween, type TaskTreeNode } from '../../domain/task-tree';
-import type { VisibleTask } from '../../domain/tasks';
+import type { VisibleTask } from '../../domain/task-record';
 import { EmptyState } from '../../shell/kit/EmptyState';
 import type { ColumnConfig } from '../columns/column-registry';
 import { usePageReload } from '../detail/use-page-reload';

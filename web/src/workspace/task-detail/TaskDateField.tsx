@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 import { announce } from '../../shell/notices/announce';
 import { DATE_TEXT_PLACEHOLDER, isCompleteDate } from '../cells/cell-format';
 import { DateTypePopover } from '../cells/DateCells';

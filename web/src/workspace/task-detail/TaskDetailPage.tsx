@@ -1,7 +1,8 @@
 import { lazy, Suspense, useCallback, useRef, useState } from 'react';
 import { reparentProject } from '../../domain/projects';
 import { reparentTask } from '../../domain/task-tree';
-import { updateTask, type VisibleTask } from '../../domain/tasks';
+import { updateTask } from '../../domain/task-editing';
+import type { VisibleTask } from '../../domain/task-record';
 import { undoStore } from '../../domain/undo-store';
 import type { UndoEntry } from '../../data';
 import { getNow } from '../../services/clock';

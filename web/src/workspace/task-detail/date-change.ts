@@ -1,6 +1,6 @@
 /** The date rules of the task page: what a date edit writes, and how the date relates to the task's rule. */
 import { getNextRecurrenceDate, safeParseRule, type RecurrenceRule } from '../../domain/recurrence';
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 
 export type DateType = 'planned' | 'due';
 

@@ -1,8 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createProject } from '../../domain/projects';
 import { rebuildSearchIndex } from '../../domain/search';
-import { deleteTask } from '../../domain/task-lifecycle';
-import { createTask } from '../../domain/tasks';
+import { createTask } from '../../domain/task-creation';
+import { deleteTask } from '../../domain/task-deletion';
 import { hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { loadExcludedParentIds, searchParentCandidates } from './parent-search';
 

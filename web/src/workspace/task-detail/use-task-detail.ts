@@ -3,7 +3,8 @@ import type { Project } from '../../domain/projects';
 import { getProject } from '../../domain/projects';
 import type { Tag } from '../../domain/tags';
 import { getDirectTagsForTask } from '../../domain/tags';
-import { getTask, type VisibleTask } from '../../domain/tasks';
+import { getTask } from '../../domain/task-reads';
+import type { VisibleTask } from '../../domain/task-record';
 import { usePageReload } from '../detail/use-page-reload';
 
 export interface TaskDetailData {

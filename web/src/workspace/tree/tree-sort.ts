@@ -1,7 +1,7 @@
 /** Sorts every sibling list of a tree on its own and stores the order as one undoable change. */
 import { batch } from '../../data';
 import { getBlockerCountsByTaskIds } from '../../domain/blockers';
-import type { Task } from '../../domain/tasks';
+import type { Task } from '../../domain/task-record';
 import { undoStore } from '../../domain/undo-store';
 import { announce } from '../../shell/notices/announce';
 import { TASK_COLUMNS } from '../columns/column-registry';
