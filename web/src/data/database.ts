@@ -129,6 +129,11 @@ export async function query<T extends Row = Row>(
   return getDatabase().select<T>(operation, params, identifiers);
 }
 
+/** Sends `operations` one after another through `db`, in order. */
+export async function executeEach(db: Database, operations: readonly Operation[]): Promise<void> {
+  for (const op of operations) await db.execute(op.operationId, op.params, op.identifiers);
+}
+
 /** A write that is never undone (preferences, index upkeep, consent rows, ...). */
 export async function systemMutate(
   operation: ExecuteOperationName,

@@ -3,6 +3,7 @@ export {
   batch,
   captureNow,
   closeDatabaseIfOpen,
+  executeEach,
   getDatabase,
   getDbConnectionTarget,
   getDbFileName,

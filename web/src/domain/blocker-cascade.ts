@@ -2,13 +2,9 @@
  * The blockers a completed task takes away from the tasks it blocked, kept as captures, and gives
  * back when it is reopened.
  */
-import { query, uuidv7, type Database, type Operation } from '../data';
+import { type Database, executeEach, type Operation, query, uuidv7 } from '../data';
 import { nowIso } from '../services/clock';
 import type { BlockerCaptureRow, BlockerRow } from './task-capture';
-
-async function execute(db: Database, operations: readonly Operation[]): Promise<void> {
-  for (const op of operations) await db.execute(op.operationId, op.params, op.identifiers);
-}
 
 export interface CascadeBlockerEntry {
   row: BlockerRow;
@@ -66,7 +62,7 @@ export function cascadeBlockerOps(taskId: string, rows: readonly BlockerRow[]): 
       { operationId: 'tasks.delete_from_blocker_removal_captures', params: [captureId] },
     );
   }
-  return { blockerEntries, performCascade: (db) => execute(db, forwardOps), reverseOps, forwardOps };
+  return { blockerEntries, performCascade: (db) => executeEach(db, forwardOps), reverseOps, forwardOps };
 }
 
 const sameValue = (a: unknown, b: unknown) => (a ?? null) === (b ?? null);
@@ -118,7 +114,7 @@ export async function restoreCascadeBlockerOps(taskId: string): Promise<{
     forwardOps.push({ operationId: 'tasks.update_blocker_removal_captures', params: [restoredAt, capture.id] });
     reverseOps.push({ operationId: 'tasks.update_blocker_removal_captures_2', params: [capture.id] });
   }
-  return { performRestore: (db) => execute(db, forwardOps), reverseOps, forwardOps };
+  return { performRestore: (db) => executeEach(db, forwardOps), reverseOps, forwardOps };
 }
 
 export function buildBlockerClearOp(taskId: string): Operation {

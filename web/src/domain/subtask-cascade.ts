@@ -1,14 +1,10 @@
 /** A parent's completion, reopening or cancelling carried to its live subtasks, offered after its own change. */
-import { captureNow, getDatabase, query, type Database, type Operation, type OperationPair } from '../data';
+import { captureNow, executeEach, getDatabase, type Operation, type OperationPair, query } from '../data';
 import { todayLocalDate } from '../services/clock';
 import { captureCascadeBlockerOps, restoreCascadeBlockerOps } from './blocker-cascade';
 import { buildTaskRowRestoreOp, captureTaskRows } from './task-capture';
 import { completionWrite } from './task-lifecycle';
 import { isTaskResolved, type Task } from './task-record';
-
-async function execute(db: Database, operations: readonly Operation[]): Promise<void> {
-  for (const op of operations) await db.execute(op.operationId, op.params, op.identifiers);
-}
 
 async function capturedDescendants(parentId: string): Promise<Task[]> {
   const ids = (await query<{ id: string }>('tasks.select_tasks_descendant_ids', [parentId])).map((row) => row.id);
@@ -25,7 +21,7 @@ export async function applyCascadeCompleteToDescendants(parentId: string): Promi
   for (const row of descendants) {
     const cascade = await captureCascadeBlockerOps(row.id);
     const write = completionWrite(row, now);
-    await execute(db, [write]);
+    await executeEach(db, [write]);
     await cascade.performCascade(db);
     pair.forwardOps.push(write, ...cascade.forwardOps);
     pair.reverseOps.push(...cascade.reverseOps, buildTaskRowRestoreOp(row));
@@ -41,7 +37,7 @@ export async function applyCascadeUncompleteToDescendants(parentId: string): Pro
     const giveBack = await restoreCascadeBlockerOps(row.id);
     const write: Operation = { operationId: 'tasks.update_tasks_4', params: [row.id] };
     await giveBack.performRestore(db);
-    await execute(db, [write]);
+    await executeEach(db, [write]);
     pair.forwardOps.push(...giveBack.forwardOps, write);
     pair.reverseOps.push(...giveBack.reverseOps, buildTaskRowRestoreOp(row));
   }
@@ -56,7 +52,7 @@ export async function applyCascadeCancelToDescendants(parentId: string): Promise
     const write: Operation = isTaskResolved(row)
       ? { operationId: 'tasks.update_tasks_6', params: [row.id] }
       : { operationId: 'tasks.update_tasks_5', params: [todayLocalDate(), row.id] };
-    await execute(db, [write]);
+    await executeEach(db, [write]);
     pair.forwardOps.push(write);
     pair.reverseOps.push(buildTaskRowRestoreOp(row));
   }

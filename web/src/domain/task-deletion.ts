@@ -2,16 +2,7 @@
  * Deleting a task with its live subtree, or alone. A routine leader's first child takes its place,
  * and a deleted pointer is handed on to the successor.
  */
-import {
-  batch,
-  captureNow,
-  LOCAL_USER_ID,
-  query,
-  type Database,
-  type Operation,
-  type OperationPair,
-  type UndoEntry,
-} from '../data';
+import { batch, captureNow, executeEach, LOCAL_USER_ID, type Operation, type OperationPair, query, type UndoEntry } from '../data';
 import { recordAction } from '../services/action-trail';
 import { getNow } from '../services/clock';
 import { getRoutineChain, planChainAdvance, type DailyPositionDecision } from './routines/chain';
@@ -22,10 +13,6 @@ import { removeTaskIndex } from './search';
 import { mintDailyInsertionPosition } from './task-positions';
 import { getTasksForDailyView } from './task-reads';
 import { isTaskResolved, TASK_NOT_FOUND, type Task } from './task-record';
-
-async function execute(db: Database, operations: readonly Operation[]): Promise<void> {
-  for (const op of operations) await db.execute(op.operationId, op.params, op.identifiers);
-}
 
 export interface DeleteResult {
   undoEntry: UndoEntry;
@@ -125,7 +112,7 @@ export async function deleteTask(id: string, withDescendants: boolean = true): P
           { operationId: 'tasks.update_tasks_15', params: [row.recurrence_rule, promoted.id] },
           ...others.map((child): Operation => ({ operationId: 'tasks.update_tasks_16', params: [promoted.id, child.id] })),
         ];
-        await execute(db, promotion);
+        await executeEach(db, promotion);
         steps.push({
           forwardOps: promotion,
           reverseOps: children.map((child) => ({
@@ -140,7 +127,7 @@ export async function deleteTask(id: string, withDescendants: boolean = true): P
         steps.push(await recordMissed(db, plan.missed));
         if (successor) {
           const write = successorWrite(successor.row, successor.day, successor.decision, allocated);
-          await execute(db, [write.forward]);
+          await executeEach(db, [write.forward]);
           steps.push({ forwardOps: [write.forward], reverseOps: [write.reverse] });
         }
       }

@@ -4,18 +4,7 @@
  * captured before the write.
  */
 import { z } from 'zod';
-import {
-  captureNow,
-  getDatabase,
-  LOCAL_USER_ID,
-  mutate,
-  query,
-  type Database,
-  type MutateResult,
-  type Operation,
-  type OperationPair,
-  type UndoEntry,
-} from '../data';
+import { captureNow, type Database, executeEach, getDatabase, LOCAL_USER_ID, mutate, type MutateResult, type Operation, type OperationPair, query, type UndoEntry } from '../data';
 import { recordAction } from '../services/action-trail';
 import { captureAnalyticsEvent } from '../services/analytics';
 import { todayLocalDate } from '../services/clock';
@@ -47,10 +36,6 @@ import type { CascadeRelationType } from './undo-store';
 export const CANCEL_ROUTINE_ITEM = "Invalid state 'cancelled' for routine project (cancelled is standard-only)";
 
 const idSchema = z.object({ id: z.string() });
-
-async function execute(db: Database, operations: readonly Operation[]): Promise<void> {
-  for (const op of operations) await db.execute(op.operationId, op.params, op.identifiers);
-}
 
 async function requireCaptured(id: string): Promise<Task> {
   const row = (await captureTaskRows([id])).get(id);
@@ -120,9 +105,9 @@ export async function completeOrdinaryTask(
     toastClass: 'remove',
     async perform(_input, db) {
       const write = completionWrite(row, reads.now);
-      await execute(db, [write]);
+      await executeEach(db, [write]);
       await cascade.performCascade(db);
-      await execute(db, nextActions.forwardOps);
+      await executeEach(db, nextActions.forwardOps);
       const fold = await belowFold(row, db, reads.thresholds);
       return {
         result: undefined,
@@ -277,7 +262,7 @@ export async function reopenOrdinaryTask(row: Task): Promise<{ data: ReopenResul
     toastClass: 'add',
     async perform(_input, db) {
       await giveBack.performRestore(db);
-      await execute(db, [reopen, ...(removal?.forwardOps ?? [])]);
+      await executeEach(db, [reopen, ...(removal?.forwardOps ?? [])]);
       return {
         result: { resolved: relationTypes.length > 0, relationTypes, generationsResolved: successors.length },
         reverseOps: [...(removal?.reverseOps ?? []), ...giveBack.reverseOps, buildTaskRowRestoreOp(row)],
@@ -302,7 +287,7 @@ export async function cancelTask(id: string): Promise<MutateResult<undefined>> {
       const write: Operation = isTaskResolved(row)
         ? { operationId: 'tasks.update_tasks_6', params: [id] }
         : { operationId: 'tasks.update_tasks_5', params: [todayLocalDate(), id] };
-      await execute(db, [write]);
+      await executeEach(db, [write]);
       const fold = await belowFold(row, db);
       return {
         result: undefined,

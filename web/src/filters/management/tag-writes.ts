@@ -1,5 +1,5 @@
 /** The tag screen's writes that touch every tag: sorting by a column and the two defaults. */
-import { batch, type Database, type MutateResult, type Operation } from '../../data';
+import { batch, executeEach, type MutateResult, type Operation } from '../../data';
 import { evenKeys, placeBetween } from '../../domain/order-keys';
 import { setTagPosition, type Tag } from '../../domain/tags';
 
@@ -30,10 +30,6 @@ export function sortTags(tags: readonly Tag[], primary: TagSort, secondary: TagS
   return [...tags].sort((a, b) => compareBy(a, b, primary) || (secondary ? compareBy(a, b, secondary) : 0));
 }
 
-export async function runEach(db: Database, ops: readonly Operation[]): Promise<void> {
-  for (const op of ops) await db.execute(op.operationId, op.params, op.identifiers);
-}
-
 function tagBatch(label: string, forwardOps: Operation[], reverseOps: Operation[]): Promise<MutateResult<void>> {
   return batch({
     label,
@@ -41,7 +37,7 @@ function tagBatch(label: string, forwardOps: Operation[], reverseOps: Operation[
     entityId: 'all',
     toastClass: 'edit',
     async perform(db) {
-      await runEach(db, forwardOps);
+      await executeEach(db, forwardOps);
       return { result: undefined, reverseOps, forwardOps };
     },
   });

@@ -1,8 +1,7 @@
 /** The filter screen's writes over many views: order, and the sidebar and daily-planning defaults. */
-import { batch, type MutateResult, type Operation } from '../../data';
+import { batch, executeEach, type MutateResult, type Operation } from '../../data';
 import { placeBetween } from '../../domain/order-keys';
 import type { SavedView } from '../../domain/saved-views';
-import { runEach } from './tag-writes';
 
 function viewBatch(label: string, entityId: string, forwardOps: Operation[], reverseOps: Operation[]): Promise<MutateResult<void>> {
   return batch({
@@ -11,7 +10,7 @@ function viewBatch(label: string, entityId: string, forwardOps: Operation[], rev
     entityId,
     toastClass: 'edit',
     async perform(db) {
-      await runEach(db, forwardOps);
+      await executeEach(db, forwardOps);
       return { result: undefined, reverseOps, forwardOps };
     },
   });
