@@ -241,5 +241,54 @@ TEST_F(WorkingDay, FromQuickAddToANoteThatSurvivesTheClose) {
     press({kEscape});
 }
 
+// Focus never falls to the page after the gate, a palette hit, a pointer's completion or the
+// toast's Undo: it lands in the new view, or on the same control of the row that took the place.
+TEST_F(WorkingDay, FocusKeepsAHomeAfterTheGateAPaletteHitACompletionAndItsUndo) {
+    start();
+    ASSERT_TRUE(shows("Before you start the beta", 90));
+    focus({{"button", "Agree and continue"}});
+    press({kEnter});
+    ASSERT_TRUE(present({{"region", "Daily view"}}));
+    EXPECT_TRUE(focus_on("Primary view"));
+
+    // A completion toggle of Today's grid, in a row other than the first.
+    const auto checkbox_in_today = [&]() {
+        return run(
+            "K.until(() => { const a = document.activeElement; return a && K.role(a) === 'checkbox' && "
+            "a.closest('[role=\"grid\"]') && K.name(a.closest('[role=\"grid\"]')) === \"Today's tasks grid\" "
+            "&& K.name(a.closest('[role=\"row\"]')); }, 10000).then((row) => done(row || 'not a completion toggle "
+            "of Today: ' + K.focusedName()));");
+    };
+    const Target first_row = {"row", re("^How to use this getting started project")};
+    ASSERT_TRUE(present(in_today(first_row)));
+    click(in_today(first_row) + Target{"checkbox", nullptr});
+    ASSERT_TRUE(shows("Marked How to use this getting started project done."));
+    const json after_completion = checkbox_in_today();
+    EXPECT_TRUE(after_completion.is_string() && !after_completion.get<std::string>().starts_with("not a"))
+        << after_completion.dump();
+    keep_screenshot("journey-focus-after-completion");
+
+    click({{"button", "Undo"}});
+    ASSERT_TRUE(present(in_today(first_row)));
+    const json after_undo = checkbox_in_today();
+    EXPECT_TRUE(after_undo.is_string() && !after_undo.get<std::string>().starts_with("not a")) << after_undo.dump();
+
+    // The palette's project hit, chosen from the keyboard.
+    press({kControl, "k"});
+    ASSERT_TRUE(focus_on("Type a command or search..."));
+    type("Getting Started");
+    ASSERT_TRUE(present({{"option", re("^Project ?Getting Started")}}));
+    for (int i = 0; i < 12; ++i) {
+        const json selected = run(
+            "done(document.querySelector('[cmdk-item][aria-selected=\"true\"]')?.textContent ?? '')");
+        if (selected.get<std::string>().starts_with("Project")) break;
+        press({kArrowDown});
+    }
+    press({kEnter});
+    ASSERT_TRUE(present({{"region", "Project detail"}, {"heading", "Getting Started"}}));
+    EXPECT_TRUE(focus_on("Primary view"));
+    keep_screenshot("journey-focus-after-palette-hit");
+}
+
 }  // namespace
 }  // namespace kestrow::journeys

@@ -25,6 +25,7 @@ import { ChannelDriftScreen } from './ChannelDriftScreen';
 import type { App } from './app';
 import type { UpdateCycle } from './neighbours';
 import type { RecoveryMode } from '../recovery/recovery-mode';
+import { watchFocus } from '../shell/focus-home';
 import {
   RESTORE_ERROR_KEY,
   RESTORE_SUCCESS_KEY,
@@ -93,6 +94,7 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
 
   // From the first screen on, so that no move goes unrecorded.
   useEffect(() => followNavigation(app.frame), [app.frame]);
+  useEffect(() => watchFocus(), []);
 
   const bootDeps = useRef<BootDeps | null>(null);
   bootDeps.current ??= deps ?? createBootDeps(app.neighbours);
