@@ -275,7 +275,7 @@ TEST_F(WorkingDay, FocusKeepsAHomeAfterTheGateAPaletteHitACompletionAndItsUndo) 
 
     // The palette's project hit, chosen from the keyboard.
     press({kControl, "k"});
-    ASSERT_TRUE(focus_on("Type a command or search..."));
+    ASSERT_TRUE(focus_on("Command palette"));
     type("Getting Started");
     ASSERT_TRUE(present({{"option", re("^Project ?Getting Started")}}));
     for (int i = 0; i < 12; ++i) {
