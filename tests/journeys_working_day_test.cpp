@@ -290,5 +290,25 @@ TEST_F(WorkingDay, FocusKeepsAHomeAfterTheGateAPaletteHitACompletionAndItsUndo) 
     keep_screenshot("journey-focus-after-palette-hit");
 }
 
+// The filter builder's From and To take a date typed whole, as the grid's date cell does.
+TEST_F(WorkingDay, AFilterDateRangeIsTypedWhole) {
+    start();
+    agree_to_start();
+    click({{"navigation", "Sidebar navigation"}, {"button", "Manage Filters"}});
+    click({{"main", "Primary view"}, {"button", "+ Add a filter"}});
+    click({{"button", "+ Add"}});
+    click({{"menuitem", "Date"}});
+    click({{"dialog", "Edit date filter"}, {"combobox", "Predicate"}});
+    click({{"option", "in date range"}});
+    for (const auto& [label, date] : {std::pair{"From", "2026-03-01"}, std::pair{"To", "2026-03-31"}}) {
+        focus({{"dialog", "Edit date filter"}, {"textbox", label}});
+        type(date);
+        EXPECT_EQ(run("done(document.activeElement.value)"), json(date)) << label;
+    }
+    keep_screenshot("journey-filter-date-range-typed");
+    press({kEnter});
+    EXPECT_TRUE(present({{"group", "Filter pill group: Date: due between 2026-03-01 and 2026-03-31"}}));
+}
+
 }  // namespace
 }  // namespace kestrow::journeys

@@ -4,6 +4,7 @@ import { getNow, todayLocalDate } from '../../diagnostics/clock';
 import type { DayPreference, Ordinal } from '../../domain/recurrence';
 import { Button, TextInput } from '../../shell/kit';
 import './recurrence-editor.css';
+import { DATE_TEXT_PLACEHOLDER, isCompleteDate } from '../cells/cell-format';
 import { announce } from '../../shell/notices/announce';
 import { ChoiceButtons, EditorSection, LabelledSelect, type Choice } from './controls';
 import { MonthlyDaysInput, YearlyDatesInput } from './DayListInputs';
@@ -395,13 +396,7 @@ export function RecurrenceEditor({
             <input type="radio" name={endsName} checked={fields.endDate !== null} onChange={() => commit({ endDate: todayLocalDate() })} />
             On
           </label>
-          <TextInput
-            type="date"
-            aria-label="End date"
-            disabled={fields.endDate === null}
-            value={fields.endDate ?? ''}
-            onChange={(event) => commit({ endDate: event.target.value || null })}
-          />
+          <EndDateInput value={fields.endDate} onCommit={(endDate) => commit({ endDate })} />
         </EditorSection>
       )}
 
@@ -443,5 +438,33 @@ export function RecurrenceEditor({
       )}
       {open && panel}
     </div>
+  );
+}
+
+/**
+ * The end date typed as text: the platform's date field puts typed digits into the year alone. A
+ * complete date is kept as it is typed; anything else goes back to the kept date on leaving.
+ */
+function EndDateInput({ value, onCommit }: { value: string | null; onCommit: (date: string) => void }) {
+  const [text, setText] = useState(value ?? '');
+  const [shown, setShown] = useState(value);
+  if (shown !== value) {
+    setShown(value);
+    setText(value ?? '');
+  }
+  return (
+    <TextInput
+      type="text"
+      inputMode="numeric"
+      placeholder={DATE_TEXT_PLACEHOLDER}
+      aria-label="End date"
+      disabled={value === null}
+      value={text}
+      onChange={(event) => {
+        setText(event.target.value);
+        if (isCompleteDate(event.target.value)) onCommit(event.target.value);
+      }}
+      onBlur={() => setText(value ?? '')}
+    />
   );
 }
