@@ -256,7 +256,8 @@ TEST_F(WorkingDay, FocusKeepsAHomeAfterTheGateAPaletteHitACompletionAndItsUndo) 
         return run(
             "K.until(() => { const a = document.activeElement; return a && K.role(a) === 'checkbox' && "
             "a.closest('[role=\"grid\"]') && K.name(a.closest('[role=\"grid\"]')) === \"Today's tasks grid\" "
-            "&& K.name(a.closest('[role=\"row\"]')); }, 10000).then((row) => done(row || 'not a completion toggle "
+            "&& K.name(a.closest('[role=\"row\"]')); }, 10000).then((row) => done(row || 'not a completion "
+            "toggle "
             "of Today: ' + K.focusedName()));");
     };
     const Target first_row = {"row", re("^How to use this getting started project")};
@@ -271,7 +272,8 @@ TEST_F(WorkingDay, FocusKeepsAHomeAfterTheGateAPaletteHitACompletionAndItsUndo) 
     click({{"button", "Undo"}});
     ASSERT_TRUE(present(in_today(first_row)));
     const json after_undo = checkbox_in_today();
-    EXPECT_TRUE(after_undo.is_string() && !after_undo.get<std::string>().starts_with("not a")) << after_undo.dump();
+    EXPECT_TRUE(after_undo.is_string() && !after_undo.get<std::string>().starts_with("not a"))
+        << after_undo.dump();
 
     // The palette's project hit, chosen from the keyboard.
     press({kControl, "k"});
@@ -279,8 +281,8 @@ TEST_F(WorkingDay, FocusKeepsAHomeAfterTheGateAPaletteHitACompletionAndItsUndo) 
     type("Getting Started");
     ASSERT_TRUE(present({{"option", re("^Project ?Getting Started")}}));
     for (int i = 0; i < 12; ++i) {
-        const json selected = run(
-            "done(document.querySelector('[cmdk-item][aria-selected=\"true\"]')?.textContent ?? '')");
+        const json selected =
+            run("done(document.querySelector('[cmdk-item][aria-selected=\"true\"]')?.textContent ?? '')");
         if (selected.get<std::string>().starts_with("Project")) break;
         press({kArrowDown});
     }
