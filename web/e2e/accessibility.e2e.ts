@@ -75,6 +75,86 @@ const SCREENS = [
       await expect(page.getByRole('dialog', { name: 'Command palette' }).getByRole('option').first()).toBeVisible();
     },
   },
+  {
+    name: 'task-page',
+    open: async (page: Page) => {
+      const id = await page.evaluate(() => window.__kestrowDetail!.taskIdByTitle('How to use this getting started project'));
+      await page.evaluate((taskId) => window.__kestrowTest!.navigate('task', taskId), id);
+      await expect(page.getByRole('region', { name: 'Properties' })).toBeVisible();
+    },
+  },
+  {
+    name: 'planning-sheet',
+    open: async (page: Page) => {
+      await page.getByRole('button', { name: 'Plan my day' }).click();
+      const sheet = page.getByRole('dialog', { name: 'Plan your day' });
+      await sheet.getByRole('button', { name: 'Routines, 0 selected' }).click();
+      await expect(sheet.getByRole('switch', { name: 'Morning routine (example): excluded' })).toBeVisible();
+    },
+  },
+  {
+    name: 'saved-view-with-routine-items',
+    open: async (page: Page) => {
+      await page.evaluate(() => window.__kestrowTest!.navigate('filter-new'));
+      await page.getByRole('button', { name: '+ Add' }).click();
+      await page.getByRole('menuitem', { name: 'Project', exact: true }).click();
+      await page.keyboard.type('Morning');
+      await page.getByRole('option', { name: /Morning routine/ }).click();
+      await page.getByRole('button', { name: 'Save filter' }).click();
+      await page.getByRole('dialog', { name: 'Save filter as view' }).getByRole('textbox', { name: 'View name' }).fill('Mornings');
+      await page.keyboard.press('Enter');
+      const grid = page.getByRole('grid', { name: 'Mornings tasks grid' });
+      await expect(grid.locator('[data-task-kind="routine"]').first()).toBeVisible();
+    },
+  },
+  {
+    name: 'filter-management',
+    open: async (page: Page) => {
+      await page.evaluate(() => window.__kestrowTest!.navigate('filter-management'));
+      await expect(main(page).getByRole('heading', { level: 1, name: 'Manage Filters' })).toBeVisible();
+    },
+  },
+  {
+    name: 'tag-management',
+    open: async (page: Page) => {
+      await page.evaluate(() => window.__kestrowTest!.navigate('tag-management'));
+      await expect(main(page).getByRole('row', { name: 'training' })).toBeVisible();
+    },
+  },
+  {
+    name: 'whats-active',
+    open: async (page: Page) => {
+      await page.getByRole('button', { name: "What's active?" }).click();
+      await expect(page.getByRole('list', { name: 'Active projects' }).getByRole('listitem').first()).toBeVisible();
+    },
+  },
+  {
+    name: 'help-dialog',
+    open: async (page: Page) => {
+      await main(page).focus();
+      await page.keyboard.press('?');
+      await expect(page.getByRole('dialog', { name: 'Help' })).toBeVisible();
+    },
+  },
+  {
+    name: 'save-filter-dialog',
+    open: async (page: Page) => {
+      await page.evaluate(() => window.__kestrowTest!.navigate('filter-new'));
+      await page.getByRole('button', { name: '+ Add' }).click();
+      await page.getByRole('menuitem', { name: 'Next action' }).click();
+      await page.getByRole('button', { name: 'Save filter' }).click();
+      await expect(page.getByRole('dialog', { name: 'Save filter as view' })).toBeVisible();
+    },
+  },
+  {
+    name: 'remove-project-dialog',
+    open: async (page: Page) => {
+      await openProject(page);
+      await page.getByRole('button', { name: /^Status: .*\. Click to change\.$/ }).click();
+      await page.getByRole('menu', { name: 'Status' }).getByRole('menuitem', { name: 'Delete' }).click();
+      await expect(page.getByRole('alertdialog', { name: 'Remove this project?' })).toBeVisible();
+    },
+  },
 ] as const;
 
 for (const width of [1280, 390]) {
