@@ -37,6 +37,11 @@ async function openProject(page: Page): Promise<void> {
   await expect(page.getByRole('group', { name: 'Getting Started tasks grid' })).toBeVisible();
 }
 
+async function openView(page: Page, view: 'settings' | 'filter-management', heading: string): Promise<void> {
+  await page.evaluate((id) => window.__kestrowTest!.navigate(id), view);
+  await expect(main(page).getByRole('heading', { level: 1, name: heading })).toBeVisible();
+}
+
 const SCREENS = [
   {
     name: 'daily',
@@ -63,10 +68,7 @@ const SCREENS = [
   },
   {
     name: 'settings',
-    open: async (page: Page) => {
-      await page.evaluate(() => window.__kestrowTest!.navigate('settings'));
-      await expect(main(page).getByRole('heading', { level: 1, name: 'Settings' })).toBeVisible();
-    },
+    open: (page: Page) => openView(page, 'settings', 'Settings'),
   },
   {
     name: 'palette',
@@ -109,10 +111,7 @@ const SCREENS = [
   },
   {
     name: 'filter-management',
-    open: async (page: Page) => {
-      await page.evaluate(() => window.__kestrowTest!.navigate('filter-management'));
-      await expect(main(page).getByRole('heading', { level: 1, name: 'Manage Filters' })).toBeVisible();
-    },
+    open: (page: Page) => openView(page, 'filter-management', 'Manage Filters'),
   },
   {
     name: 'tag-management',
