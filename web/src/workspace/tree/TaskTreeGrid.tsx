@@ -3,7 +3,7 @@ import { Fragment, useCallback, useEffect, useLayoutEffect, useMemo, useRef, use
 import { flushSync } from 'react-dom';
 import type { ProjectInfo } from '../../domain/projects';
 import type { Tag } from '../../domain/tags';
-import { reparentTask } from '../../domain/task-tree';
+import { moveTaskToParent } from '../../domain/task-tree';
 import { truncateUndoLabel, undoStore } from '../../domain/undo-store';
 import { ChevronDownIcon } from '../../shell/kit/icons';
 import { useIsCoarsePointer, useLayoutMode } from '../../shell/layout/layout-mode';
@@ -76,7 +76,7 @@ function isTextField(element: Element): boolean {
 
 async function runMove(move: IndentMove, title: string): Promise<boolean> {
   try {
-    const { undoEntry } = await reparentTask(move.taskId, move.kind === 'under' ? move.parentId : null);
+    const { undoEntry } = await moveTaskToParent(move.taskId, move.kind === 'under' ? move.parentId : null);
     if (undoEntry) undoStore.push(undoEntry);
   } catch {
     showErrorToast(CIRCULAR_MOVE_MESSAGE);
