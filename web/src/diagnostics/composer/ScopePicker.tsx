@@ -1,4 +1,5 @@
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { arrowStep } from '../../shell/kit/list-keys';
 import { SelectMenu } from '../../shell/kit/SelectMenu';
 import type { ReportReaders, SearchResults } from '../report-data';
 import { scopeModeLabel, type PickedEntity, type ScopeMode } from './composer-format';
@@ -64,11 +65,10 @@ export function ScopePicker({ search, modes, mode, picked, onChoose }: ScopePick
   const optionId = (index: number) => `${listId}-option-${index}`;
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (options.length === 0) return;
-    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    const next = arrowStep(event.key, active, options.length);
+    if (next !== null) {
       event.preventDefault();
-      const step = event.key === 'ArrowDown' ? 1 : -1;
-      setActive((current) => (current + step + options.length) % options.length);
+      setActive(next);
     } else if (event.key === 'Enter') {
       const option = options[active];
       if (!option) return;
