@@ -157,7 +157,7 @@ function TitleEditor({ task, onTitleSave, onRefresh, label, reveal, cellRef, fir
         onClick();
       }}
     >
-      {task.title}
+      <span className="title-cell-words">{task.title}</span>
     </CellButton>
   );
 }
@@ -212,7 +212,7 @@ export function TitleCell({ task, onTitleSave, onRefresh, layout = 'subgrid', pr
             }
           }}
         >
-          {task.title}
+          <span className="title-cell-words">{task.title}</span>
         </CellButton>
       )}
       {suffix}
