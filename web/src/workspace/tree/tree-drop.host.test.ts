@@ -35,7 +35,7 @@ describe.skipIf(!hostEngineReady)('tree drops on the host', () => {
   });
 
   it('a drop into a parent moves the task under it with its own key, and one undo restores the parent', async () => {
-    const { project, beds, sow, fence } = await garden();
+    const { project, beds, fence } = await garden();
     const before = await getTask(fence.id);
     const nodes = await getTaskTree(project.id);
     const expand = vi.fn();
