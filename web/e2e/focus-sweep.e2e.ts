@@ -1,5 +1,6 @@
 import type { Locator, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { artifactPath } from './artifacts';
 import { expectFocusOn, openSidebarSearch } from './focus-checks';
 
 // The machine that runs these is shared and slow; each flow needs more than the default.
@@ -193,6 +194,8 @@ for (const width of [1280, 400]) {
         const { page } = app;
         const target = await sweep.act(page);
         await expectFocusOn(page, target);
+        const letter = /^\((\w)\)/.exec(sweep.name)?.[1] ?? 'x';
+        await page.screenshot({ path: artifactPath(`focus-${letter}-${width}.png`) });
       });
     }
   });
