@@ -241,5 +241,76 @@ TEST_F(WorkingDay, FromQuickAddToANoteThatSurvivesTheClose) {
     press({kEscape});
 }
 
+// Focus never falls to the page after the gate, a palette hit, a pointer's completion or the
+// toast's Undo: it lands in the new view, or on the same control of the row that took the place.
+TEST_F(WorkingDay, FocusKeepsAHomeAfterTheGateAPaletteHitACompletionAndItsUndo) {
+    start();
+    ASSERT_TRUE(shows("Before you start the beta", 90));
+    focus({{"button", "Agree and continue"}});
+    press({kEnter});
+    ASSERT_TRUE(present({{"region", "Daily view"}}));
+    EXPECT_TRUE(focus_on("Primary view"));
+
+    // A completion toggle of Today's grid, in a row other than the first.
+    const auto checkbox_in_today = [&]() {
+        return run(
+            "K.until(() => { const a = document.activeElement; return a && K.role(a) === 'checkbox' && "
+            "a.closest('[role=\"grid\"]') && K.name(a.closest('[role=\"grid\"]')) === \"Today's tasks grid\" "
+            "&& K.name(a.closest('[role=\"row\"]')); }, 10000).then((row) => done(row || 'not a completion "
+            "toggle "
+            "of Today: ' + K.focusedName()));");
+    };
+    const Target first_row = {"row", re("^How to use this getting started project")};
+    ASSERT_TRUE(present(in_today(first_row)));
+    click(in_today(first_row) + Target{"checkbox", nullptr});
+    ASSERT_TRUE(shows("Marked How to use this getting started project done."));
+    const json after_completion = checkbox_in_today();
+    EXPECT_TRUE(after_completion.is_string() && !after_completion.get<std::string>().starts_with("not a"))
+        << after_completion.dump();
+    keep_screenshot("journey-focus-after-completion");
+
+    click({{"button", "Undo"}});
+    ASSERT_TRUE(present(in_today(first_row)));
+    const json after_undo = checkbox_in_today();
+    EXPECT_TRUE(after_undo.is_string() && !after_undo.get<std::string>().starts_with("not a"))
+        << after_undo.dump();
+
+    // The palette's project hit, chosen from the keyboard.
+    press({kControl, "k"});
+    ASSERT_TRUE(focus_on("Command palette"));
+    type("Getting Started");
+    ASSERT_TRUE(present({{"option", re("^Project ?Getting Started")}}));
+    for (int i = 0; i < 12; ++i) {
+        const json selected =
+            run("done(document.querySelector('[cmdk-item][aria-selected=\"true\"]')?.textContent ?? '')");
+        if (selected.get<std::string>().starts_with("Project")) break;
+        press({kArrowDown});
+    }
+    press({kEnter});
+    ASSERT_TRUE(present({{"region", "Project detail"}, {"heading", "Getting Started"}}));
+    EXPECT_TRUE(focus_on("Primary view"));
+    keep_screenshot("journey-focus-after-palette-hit");
+}
+
+// The filter builder's From and To take a date typed whole, as the grid's date cell does.
+TEST_F(WorkingDay, AFilterDateRangeIsTypedWhole) {
+    start();
+    agree_to_start();
+    click({{"navigation", "Sidebar navigation"}, {"button", "Manage Filters"}});
+    click({{"main", "Primary view"}, {"button", "+ Add a filter"}});
+    click({{"button", "+ Add"}});
+    click({{"menuitem", "Date"}});
+    click({{"dialog", "Edit date filter"}, {"combobox", "Predicate"}});
+    click({{"option", "in date range"}});
+    for (const auto& [label, date] : {std::pair{"From", "2026-03-01"}, std::pair{"To", "2026-03-31"}}) {
+        focus({{"dialog", "Edit date filter"}, {"textbox", label}});
+        type(date);
+        EXPECT_EQ(run("done(document.activeElement.value)"), json(date)) << label;
+    }
+    keep_screenshot("journey-filter-date-range-typed");
+    press({kEnter});
+    EXPECT_TRUE(present({{"group", "Filter pill group: Date: due between 2026-03-01 and 2026-03-31"}}));
+}
+
 }  // namespace
 }  // namespace kestrow::journeys

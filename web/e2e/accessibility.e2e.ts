@@ -37,6 +37,11 @@ async function openProject(page: Page): Promise<void> {
   await expect(page.getByRole('group', { name: 'Getting Started tasks grid' })).toBeVisible();
 }
 
+async function openView(page: Page, view: 'settings' | 'filter-management', heading: string): Promise<void> {
+  await page.evaluate((id) => window.__kestrowTest!.navigate(id), view);
+  await expect(main(page).getByRole('heading', { level: 1, name: heading })).toBeVisible();
+}
+
 const SCREENS = [
   {
     name: 'daily',
@@ -63,16 +68,90 @@ const SCREENS = [
   },
   {
     name: 'settings',
-    open: async (page: Page) => {
-      await page.evaluate(() => window.__kestrowTest!.navigate('settings'));
-      await expect(main(page).getByRole('heading', { level: 1, name: 'Settings' })).toBeVisible();
-    },
+    open: (page: Page) => openView(page, 'settings', 'Settings'),
   },
   {
     name: 'palette',
     open: async (page: Page) => {
       await page.keyboard.press('Control+k');
       await expect(page.getByRole('dialog', { name: 'Command palette' }).getByRole('option').first()).toBeVisible();
+    },
+  },
+  {
+    name: 'task-page',
+    open: async (page: Page) => {
+      const id = await page.evaluate(() => window.__kestrowDetail!.taskIdByTitle('How to use this getting started project'));
+      await page.evaluate((taskId) => window.__kestrowTest!.navigate('task', taskId), id);
+      await expect(page.getByRole('region', { name: 'Properties' })).toBeVisible();
+    },
+  },
+  {
+    name: 'planning-sheet',
+    open: async (page: Page) => {
+      await page.getByRole('button', { name: 'Plan my day' }).click();
+      const sheet = page.getByRole('dialog', { name: 'Plan your day' });
+      await sheet.getByRole('button', { name: 'Routines, 0 selected' }).click();
+      await expect(sheet.getByRole('switch', { name: 'Morning routine (example): excluded' })).toBeVisible();
+    },
+  },
+  {
+    name: 'saved-view-with-routine-items',
+    open: async (page: Page) => {
+      await page.evaluate(() => window.__kestrowTest!.navigate('filter-new'));
+      await page.getByRole('button', { name: '+ Add' }).click();
+      await page.getByRole('menuitem', { name: 'Project', exact: true }).click();
+      await page.keyboard.type('Morning');
+      await page.getByRole('option', { name: /Morning routine/ }).click();
+      await page.getByRole('button', { name: 'Save filter' }).click();
+      await page.getByRole('dialog', { name: 'Save filter as view' }).getByRole('textbox', { name: 'View name' }).fill('Mornings');
+      await page.keyboard.press('Enter');
+      const grid = page.getByRole('grid', { name: 'Mornings tasks grid' });
+      await expect(grid.locator('[data-task-kind="routine"]').first()).toBeVisible();
+    },
+  },
+  {
+    name: 'filter-management',
+    open: (page: Page) => openView(page, 'filter-management', 'Manage Filters'),
+  },
+  {
+    name: 'tag-management',
+    open: async (page: Page) => {
+      await page.evaluate(() => window.__kestrowTest!.navigate('tag-management'));
+      await expect(main(page).getByRole('row', { name: 'training' })).toBeVisible();
+    },
+  },
+  {
+    name: 'whats-active',
+    open: async (page: Page) => {
+      await page.getByRole('button', { name: "What's active?" }).click();
+      await expect(page.getByRole('list', { name: 'Active projects' }).getByRole('listitem').first()).toBeVisible();
+    },
+  },
+  {
+    name: 'help-dialog',
+    open: async (page: Page) => {
+      await main(page).focus();
+      await page.keyboard.press('?');
+      await expect(page.getByRole('dialog', { name: 'Help' })).toBeVisible();
+    },
+  },
+  {
+    name: 'save-filter-dialog',
+    open: async (page: Page) => {
+      await page.evaluate(() => window.__kestrowTest!.navigate('filter-new'));
+      await page.getByRole('button', { name: '+ Add' }).click();
+      await page.getByRole('menuitem', { name: 'Next action' }).click();
+      await page.getByRole('button', { name: 'Save filter' }).click();
+      await expect(page.getByRole('dialog', { name: 'Save filter as view' })).toBeVisible();
+    },
+  },
+  {
+    name: 'remove-project-dialog',
+    open: async (page: Page) => {
+      await openProject(page);
+      await page.getByRole('button', { name: /^Status: .*\. Click to change\.$/ }).click();
+      await page.getByRole('menu', { name: 'Status' }).getByRole('menuitem', { name: 'Delete' }).click();
+      await expect(page.getByRole('alertdialog', { name: 'Remove this project?' })).toBeVisible();
     },
   },
 ] as const;

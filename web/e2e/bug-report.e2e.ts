@@ -208,8 +208,16 @@ test.describe('a report about a task', () => {
     await dialog.getByRole('switch', { name: 'Attach Data' }).click();
     await dialog.getByRole('combobox', { name: /^Report is about:/ }).click();
     await dialog.getByRole('option', { name: 'Something Else' }).click();
-    await dialog.getByPlaceholder('Search tasks and projects…').fill('fence');
-    await dialog.getByRole('group', { name: 'Tasks' }).getByRole('button', { name: /Mend the fence/ }).click();
+    const lookup = dialog.getByRole('combobox', { name: 'Search tasks and projects' });
+    await lookup.fill('fence');
+    // The lookup is a combobox: the arrows move through what it found and Enter picks.
+    const found = dialog.getByRole('listbox', { name: 'Search results' }).getByRole('group', { name: 'Tasks' }).getByRole('option', { name: /Mend the fence/ });
+    await expect(found).toBeVisible();
+    await page.keyboard.press('ArrowDown');
+    await expect(found).toHaveAttribute('aria-selected', 'true');
+    await expect(lookup).toHaveAttribute('aria-activedescendant', (await found.getAttribute('id')) ?? '');
+    await screenshot(page, 'bug-composer-lookup');
+    await page.keyboard.press('Enter');
     await expect(dialog.getByText('Attaching: Mend the fence (task)')).toBeVisible();
     await expect(dialog.getByText(/^Task · \d+ fields$/)).toBeVisible();
     await sendByKeyboard(desktop, dialog);

@@ -94,3 +94,34 @@ test("the date editor's lists close on a pointer choice and leave the range fiel
   await expect(editor.getByRole('button', { name: 'Apply' })).toBeVisible();
   await page.screenshot({ path: artifactPath('filter-date-editor.png') });
 });
+
+test("Enter on a tag's exact name picks it, and a tag pill left without a choice goes away", async ({ app }) => {
+  test.setTimeout(120_000);
+  const { page } = app;
+  await page.evaluate(() => window.__kestrowTest?.navigate('filter-new'));
+  const add = page.getByRole('button', { name: '+ Add' });
+  const addTag = async () => {
+    await add.focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('menuitem', { name: 'Tag', exact: true }).focus();
+    await page.keyboard.press('Enter');
+    const picker = page.getByRole('combobox', { name: 'Type tag name...' });
+    await expect(picker).toBeFocused();
+    return picker;
+  };
+
+  // No suggestion highlighted: the exact name, in other case, is enough.
+  const picker = await addTag();
+  await picker.fill('Training');
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('group', { name: 'Filter pill group: Tag: training' })).toBeVisible();
+
+  for (const leave of [['Escape'], ['x', 'y', 'z', 'Enter']]) {
+    await addTag();
+    for (const key of leave) await page.keyboard.press(key);
+    await expect(page.getByRole('combobox', { name: 'Type tag name...' })).toHaveCount(0);
+    await expect(page.getByRole('group', { name: /pick a tag/ }), leave.join(' ')).toHaveCount(0);
+    await expect(add).toBeFocused();
+  }
+  await expect(page.getByRole('group', { name: /^Filter pill group: / })).toHaveCount(1);
+});

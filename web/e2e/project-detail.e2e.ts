@@ -63,6 +63,7 @@ test('the Inbox shows no pills, no description and a name that cannot be edited'
   await expect(inbox.getByRole('button', { name: /^Description/ })).toHaveCount(0);
   await name.press('Enter');
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Inbox cannot be edited');
+  expect((await announcedLines(page, 'polite')).filter((line) => line === 'Inbox cannot be edited')).toHaveLength(1);
   await expect(inbox.getByRole('textbox', { name: 'Inbox' })).toHaveCount(0);
   await page.screenshot({ path: artifactPath('project-detail-inbox.png'), fullPage: true });
 });

@@ -88,6 +88,33 @@ test.describe('a damaged database', () => {
     expect(statSync(exported).size).toBe(statSync(path.join(desktop.dataFolder, DB)).size);
     await screenshot(page, 'recovery-exported');
 
+    // While the save dialog is open the button is busy; a second press stacks no second dialog,
+    // and cancelling leaves the earlier success line.
+    await page.evaluate(() => {
+      const ipc = window.__KESTROW_IPC__!;
+      const invoke = ipc.invoke.bind(ipc);
+      const held: { asked: number; answer: (path: string | null) => void } = { asked: 0, answer: () => {} };
+      (window as unknown as { __heldSave: typeof held }).__heldSave = held;
+      ipc.invoke = (command, args) => {
+        if (command !== 'authorize_export_destination') return invoke(command, args);
+        held.asked += 1;
+        return new Promise((resolve) => (held.answer = resolve as (path: string | null) => void));
+      };
+    });
+    const exportButton = screen.getByRole('button', { name: /^(Export damaged file|Exporting…)$/ });
+    await press(exportButton);
+    await expect(exportButton).toBeDisabled();
+    await expect(exportButton).toHaveText('Exporting…');
+    await exportButton.dispatchEvent('click');
+    const asked = () => page.evaluate(() => (window as unknown as { __heldSave: { asked: number } }).__heldSave.asked);
+    expect(await asked()).toBe(1);
+    await screenshot(page, 'recovery-export-dialog-open');
+    await page.evaluate(() => (window as unknown as { __heldSave: { answer(path: string | null): void } }).__heldSave.answer(null));
+    await expect(exportButton).toBeEnabled();
+    await expect(exportButton).toHaveText('Export damaged file');
+    await expect(screen.getByText('Damaged file exported. Keep it somewhere safe.')).toBeVisible();
+    await expect(exportButton).toBeFocused();
+
     await press(screen.getByRole('button', { name: 'Start fresh' }));
     // A new, empty database: the start asks for the beta's consent again.
     await expect(page.getByRole('button', { name: 'Agree and continue' })).toBeVisible({ timeout: 60000 });

@@ -98,7 +98,14 @@ for (const shape of ['expanded', 'rail'] as const) {
     await expect(box).toHaveValue('getting');
     await expect(page.locator('#task-input-daily')).not.toBeFocused();
     await page.keyboard.press('Escape');
-    await expect(box).not.toBeFocused();
+    // Leaving the box closes it and gives focus back to the button that opened it.
+    await expect(box).toHaveCount(0);
+    await expect(nav.getByRole('button', { name: 'Search', exact: true })).toBeFocused();
+    // Open again and left for the view, the box stays until the view changes.
+    await page.keyboard.press('Enter');
+    await expect(box).toBeFocused();
+    await page.getByRole('main', { name: 'Primary view' }).focus();
+    await expect(box).toBeVisible();
     await page.keyboard.press('g');
     await page.keyboard.press('i');
     await expect(page.getByRole('heading', { name: 'Inbox', level: 1 }).first()).toBeVisible();

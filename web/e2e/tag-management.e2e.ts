@@ -42,6 +42,10 @@ test('tags are added, renamed and merged from the management screen with the key
   await expect(screen.getByRole('row', { name: 'garden' })).toHaveCount(0);
   await expect(screen.getByRole('row', { name: 'home' })).toBeVisible();
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Merged "garden" into "home"');
+  // One event, heard once: the edit that turned into a merge says nothing of its own.
+  const heard = await announcedLines(page, 'polite');
+  expect(heard.filter((line) => line.startsWith('Merged "garden"'))).toHaveLength(1);
+  expect(heard).not.toContain('Rename garden updated');
   await page.screenshot({ path: artifactPath('tag-management.png'), fullPage: true });
 
   // The compact layout keeps the switches and says their state in a tooltip.

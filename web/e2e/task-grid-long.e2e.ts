@@ -157,6 +157,8 @@ test('the tree walks its rows in pre-order past the window, with levels, sizes a
   await page.keyboard.press('Enter');
   await expect.poll(() => announced(page)).toContain(`Moved under ${title(81)}`);
   await expect(item(2)).toHaveAttribute('aria-level', '2');
-  await expect(item(2)).toHaveAttribute('aria-posinset', '10');
+  // The move keeps the task's key: among its new siblings it stands where that key sorts, here first.
+  await expect(item(2)).toHaveAttribute('aria-setsize', '10');
+  await expect(item(2)).toHaveAttribute('aria-posinset', '1');
   await saveScreenshot(page, 'task-tree-long');
 });

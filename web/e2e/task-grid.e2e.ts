@@ -139,6 +139,8 @@ test('Alt+ArrowRight indents a tree row under its previous sibling, and undo tak
   await page.screenshot({ path: artifactPath('task-tree-indented.png'), fullPage: true });
   await page.evaluate(() => window.__kestrowTest?.undoLast());
   await expect(fence()).toHaveAttribute('aria-level', '1');
+  // The undo names the task that moved.
+  await expect.poll(() => announcedLines(page, 'polite')).toContain('Undone: Moved Mend the fence');
 });
 
 test('a header column is carried to another place from the keyboard', async ({ app }) => {

@@ -4,6 +4,10 @@ import type { Locator, Page } from '@playwright/test';
 export function cutWithEllipsis(cell: Locator) {
   return cell.evaluate((element) => {
     const style = getComputedStyle(element);
+    // A text clamped to some lines is cut below its last line, which ends in the ellipsis.
+    const clampOf = (e: Element) => getComputedStyle(e).getPropertyValue('-webkit-line-clamp') !== 'none';
+    const clamped = [element, ...element.children].find(clampOf);
+    if (clamped) return { cut: clamped.scrollHeight > clamped.clientHeight, ellipsis: getComputedStyle(clamped).overflowY === 'hidden' };
     return {
       cut: element.scrollWidth > element.clientWidth,
       ellipsis: style.textOverflow === 'ellipsis' && style.overflowX === 'hidden' && style.whiteSpace === 'nowrap' && !style.display.includes('flex'),

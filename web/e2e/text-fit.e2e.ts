@@ -48,6 +48,23 @@ for (const width of WIDTHS) {
   });
 }
 
+test('at 390 px a Daily title takes a second line, and the values under it are never cut short without an ellipsis', async ({ app }) => {
+  const { page } = app;
+  await page.setViewportSize({ width: 390, height: 800 });
+  const today = page.getByRole('grid', { name: "Today's tasks" });
+  const title = today.getByRole('row', { name: /^Click the eye icon/ }).getByRole('button', { name: /^Task title/ });
+  await expect(title).toBeVisible();
+  const words = title.locator('.title-cell-words');
+  const lines = await words.evaluate((element) => element.clientHeight / parseFloat(getComputedStyle(element).lineHeight));
+  expect(lines).toBeGreaterThanOrEqual(1.9);
+  expect(await cutWithEllipsis(title)).toEqual({ cut: true, ellipsis: true });
+  for (const value of await today.locator('.task-row-secondary .kit-cell-button').all()) {
+    const fit = await cutWithEllipsis(value);
+    expect(!fit.cut || fit.ellipsis, (await value.getAttribute('aria-label')) ?? '').toBe(true);
+  }
+  await page.screenshot({ path: artifactPath('text-fit-daily-two-lines-390.png') });
+});
+
 test('the Repeat column ends a cut rule summary in an ellipsis', async ({ app }) => {
   const { page } = app;
   await page.getByRole('navigation', { name: 'Sidebar navigation' }).getByRole('button', { name: 'Morning routine (example)' }).click();

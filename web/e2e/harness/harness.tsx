@@ -20,6 +20,7 @@ import { ViewHeader } from '../../src/shell/layout/ViewHeader';
 import { navigateTo, useNavigationStore, type NavigateOptions } from '../../src/shell/navigation/navigation-store';
 import type { ViewId } from '../../src/shell/navigation/views';
 import { useToastStore, type ToastPriority } from '../../src/shell/notices/toast-store';
+import { useTimeGapStore, type TimeGapTier } from '../../src/shell/navigation/time-gap-store';
 import { updatePreference, type ShellPreferenceKey } from '../../src/shell/preferences';
 import './desktop-harness';
 import './detail-harness';
@@ -138,6 +139,8 @@ export interface KestrowTestHooks {
   benchGrid(count: number, withEdits: boolean, runs: number): Promise<GridBenchRun>;
   /** The task grids, with quick add above them adding to "Garden". */
   mountQuickAddGrids(): Promise<void>;
+  /** Pretends the start found the user away for that long, as the boot's measurement would. */
+  setTimeGap(tier: TimeGapTier): void;
 }
 
 declare global {
@@ -187,4 +190,6 @@ window.__kestrowTest = {
   notes: notesTestHooks,
   watchReads,
   settledReads: (operation) => settledReads.get(operation) ?? 0,
+  setTimeGap: (tier) =>
+    useTimeGapStore.getState().setGapResult({ lastOpenedAt: '2026-01-01T00:00:00.000Z', gapMs: 1, tier, isFirstLaunch: false }),
 };

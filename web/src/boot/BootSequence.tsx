@@ -27,6 +27,7 @@ import type { App } from './app';
 import type { UpdateCycle } from './neighbours';
 import type { RecoveryMode } from '../recovery/recovery-mode';
 import { skipsSafetyBackup } from '../recovery/recovery-policy';
+import { watchFocus } from '../shell/focus-home';
 import {
   RESTORE_ERROR_KEY,
   RESTORE_SUCCESS_KEY,
@@ -88,6 +89,7 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
   const [recovery, setRecovery] = useState<Recovery | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
   const [exporting, setExporting] = useState(false);
+  const exportBusy = useRef(false);
   const [phase, setPhase] = useState<BootPhase>('checking');
   const [downloadPageUrl, setDownloadPageUrl] = useState<string | undefined>(undefined);
   const [outboxHydration, setOutboxHydration] = useState<Promise<void> | null>(null);
@@ -95,6 +97,7 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
 
   // From the first screen on, so that no move goes unrecorded.
   useEffect(() => followNavigation(app.frame), [app.frame]);
+  useEffect(() => watchFocus(), []);
 
   const bootDeps = useRef<BootDeps | null>(null);
   bootDeps.current ??= deps ?? createBootDeps(app.neighbours);
@@ -185,15 +188,19 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
       console.warn('start-fresh failed:', result.error);
       setActionError(START_FRESH_FAILED);
     };
-    const onExportDamaged = async () => {
+    // Busy from the press: the save dialog counts as part of the export, so a second press cannot
+    // stack another. A cancelled dialog answers null, which leaves the earlier outcome shown.
+    const onExportDamaged = async (): Promise<boolean | null> => {
+      if (exportBusy.current) return null;
+      exportBusy.current = true;
       setActionError(null);
+      setExporting(true);
       try {
         const path = await invoke('authorize_export_destination', {
           defaultName: DAMAGED_EXPORT_NAME,
           filters: [],
         });
-        if (!path) return false;
-        setExporting(true);
+        if (!path) return null;
         const result = await getBackupPlatform().exportDamagedFile(path);
         if (!result.success) setActionError(neighbours.damagedExportMessage(result.error));
         return result.success;
@@ -202,6 +209,7 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
         setActionError(neighbours.damagedExportMessage(error));
         return false;
       } finally {
+        exportBusy.current = false;
         setExporting(false);
       }
     };

@@ -7,8 +7,19 @@ export interface ResultSnippet {
   text: string;
 }
 
+// A backslash-escaped mark is a character the writer typed: held aside while the marks go, then
+// put back as it reads.
+const ESCAPED_MARK = /\\([\\`*_{}[\]()#+\-.!|<>~])/g;
+const HELD = /\uE000(\d+)\uE001/g;
+
 /** Markdown reduced to the words a reader sees. */
 export function plainTextOfMarkdown(markdown: string): string {
+  const held: string[] = [];
+  const hidden = markdown.replace(ESCAPED_MARK, (_, mark: string) => `\uE000${held.push(mark) - 1}\uE001`);
+  return stripMarks(hidden).replace(HELD, (_, index: string) => held[Number(index)] ?? '');
+}
+
+function stripMarks(markdown: string): string {
   return (
     markdown
       .replace(/```[^\n]*\n?([\s\S]*?)(```|$)/g, '$1')

@@ -198,8 +198,8 @@ export function RecoveryScreen({
                     disabled={exportingDamaged}
                     onClick={() => {
                       chosen('export_damaged');
-                      setExported(false);
                       void onExportDamaged().then((done) => {
+                        if (done === null) return;
                         setExported(done);
                         if (done) announce(DAMAGED_EXPORTED);
                       });

@@ -37,7 +37,7 @@ export interface RecoveryScreenProps {
   outboxHydration: Promise<void>;
   onRestore(sourcePath: string, confirmationToken: string): Promise<void>;
   onStartFresh(confirmationToken: string): Promise<void>;
-  /** True once the damaged file was written where the user chose. */
-  onExportDamaged(): Promise<boolean>;
+  /** True once the damaged file was written where the user chose; null when the user cancelled the dialog. */
+  onExportDamaged(): Promise<boolean | null>;
   onContinue(): Promise<void>;
 }

@@ -13,7 +13,8 @@ export function versionStatusText(state: Pick<UpdateState, 'status' | 'hasResolv
   // Without an updater no check ever runs, so there is nothing to tell.
   if (!hasUpdater) return '';
   if (state.status === 'pending-apply') return UPDATE_READY_TEXT;
-  if (state.status !== 'checking' && state.hasResolvedOnce) return LATEST_TEXT;
+  // A later check does not unsay what an earlier one found; the button tells that one runs.
+  if (state.hasResolvedOnce) return LATEST_TEXT;
   return 'Checking...';
 }
 

@@ -41,7 +41,8 @@ describe('the version row and the manual update check', () => {
 
   it.each([
     ['before any check', 'idle', false, 'Checking...'],
-    ['while a check runs', 'checking', true, 'Checking...'],
+    ['while the first check runs', 'checking', false, 'Checking...'],
+    ['while a later check runs', 'checking', true, LATEST_TEXT],
     ['after a finished check', 'idle', true, LATEST_TEXT],
     ['with an installed update', 'pending-apply', true, UPDATE_READY_TEXT],
   ] as const)('%s says %j', (_case, status, hasResolvedOnce, text) => {

@@ -9,11 +9,12 @@ interface HeaderButton {
   label: string;
   icon: ReactNode;
   onClick(): void;
+  expanded?: boolean;
 }
 
-function IconButton({ label, icon, onClick }: HeaderButton) {
+function IconButton({ label, icon, onClick, expanded }: HeaderButton) {
   return (
-    <button type="button" className="sidebar-icon-button" aria-label={label} onClick={onClick}>
+    <button type="button" className="sidebar-icon-button" aria-label={label} aria-expanded={expanded} onClick={onClick}>
       {icon}
     </button>
   );
@@ -31,18 +32,18 @@ export interface SidebarHeaderProps {
 /** The product name, hide and collapse, and the search that opens under the header. */
 export function SidebarHeader({ onHide, onCollapse }: SidebarHeaderProps) {
   const ref = useRef<HTMLDivElement>(null);
-  const { searchOpen, toggleSearch } = useSearchToggle(ref, useShownView());
+  const { searchOpen, toggleSearch, closeSearch } = useSearchToggle(ref, useShownView());
   return (
     <div ref={ref} className="sidebar-header" data-slot="sidebar-header">
       <div className="sidebar-header-row">
         <span className="sidebar-product">Kestrow</span>
-        <IconButton label="Search" icon={<SearchIcon />} onClick={toggleSearch} />
+        <IconButton label="Search" icon={<SearchIcon />} onClick={toggleSearch} expanded={searchOpen} />
         <IconButton label="Collapse sidebar" icon={<CollapseIcon />} onClick={onCollapse} />
         <IconButton label="Hide sidebar" icon={<HideIcon />} onClick={onHide} />
       </div>
       {searchOpen && (
         <div className="sidebar-search-popover" data-slot="sidebar-search-popover">
-          <SidebarSearch />
+          <SidebarSearch onLeave={closeSearch} />
         </div>
       )}
     </div>
@@ -57,15 +58,15 @@ export interface RailHeaderProps {
 /** The rail's header: hide, expand, and the search beside the rail. */
 export function RailHeader({ onHide, onExpand }: RailHeaderProps) {
   const ref = useRef<HTMLDivElement>(null);
-  const { searchOpen, toggleSearch } = useSearchToggle(ref, useShownView());
+  const { searchOpen, toggleSearch, closeSearch } = useSearchToggle(ref, useShownView());
   return (
     <div ref={ref} className="sidebar-rail-header" data-slot="rail-header">
       <IconButton label="Hide sidebar" icon={<HideIcon />} onClick={onHide} />
       <IconButton label="Expand sidebar" icon={<ExpandIcon />} onClick={onExpand} />
-      <IconButton label="Search" icon={<SearchIcon />} onClick={toggleSearch} />
+      <IconButton label="Search" icon={<SearchIcon />} onClick={toggleSearch} expanded={searchOpen} />
       {searchOpen && (
         <div className="sidebar-search-popover sidebar-search-beside" data-slot="sidebar-search-popover">
-          <SidebarSearch />
+          <SidebarSearch onLeave={closeSearch} />
         </div>
       )}
     </div>

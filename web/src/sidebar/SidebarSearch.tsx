@@ -25,7 +25,12 @@ function openHit(hit: SearchHit): void {
 
 const HEADINGS: Readonly<Record<SearchHit['type'], string>> = { project: 'Projects', task: 'Tasks', tag: 'Tags' };
 
-export function SidebarSearch() {
+export interface SidebarSearchProps {
+  /** Escape leaves the search: its popover closes and focus goes back to what opened it. */
+  onLeave?: () => void;
+}
+
+export function SidebarSearch({ onLeave }: SidebarSearchProps = {}) {
   const [query, setQuery] = useState('');
   const [results, setResults] = useState<SearchResults | null>(null);
   const [open, setOpen] = useState(false);
@@ -114,9 +119,12 @@ export function SidebarSearch() {
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === 'Escape') {
-      event.preventDefault();
       reset();
-      inputRef.current?.blur();
+      // Without its own close, the key goes on to the popover holding the box, which closes.
+      if (onLeave) {
+        event.preventDefault();
+        onLeave();
+      }
       return;
     }
     if (!open) return;

@@ -54,6 +54,10 @@ describe('result snippets', () => {
     ['above\n---\nbelow', 'above\n\nbelow'],
     ['cut off in **the mid', 'cut off in **the mid'],
     ['ends with **', 'ends with '],
+    // Escaped marks are the reader's own characters: shown without the escape, never read as marks.
+    ['\\[Bad\\](javascript:alert\\(1\\)) linkme', '[Bad](javascript:alert(1)) linkme'],
+    ['2 \\* 3 \\* 4 and a \\_name\\_', '2 * 3 * 4 and a _name_'],
+    ['a \\\\ backslash', 'a \\ backslash'],
   ])('%j reads as %j', (markdown, text) => {
     expect(plainTextOfMarkdown(markdown)).toBe(text);
   });

@@ -1,4 +1,5 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { arrowStep } from '../../shell/kit/list-keys';
 import { SelectMenu } from '../../shell/kit/SelectMenu';
 import type { ReportReaders, SearchResults } from '../report-data';
 import { scopeModeLabel, type PickedEntity, type ScopeMode } from './composer-format';
@@ -18,8 +19,10 @@ const NO_RESULTS: SearchResults = { tasks: [], projects: [] };
 export function ScopePicker({ search, modes, mode, picked, onChoose }: ScopePickerProps) {
   const [query, setQuery] = useState('');
   const [results, setResults] = useState<SearchResults>(NO_RESULTS);
+  const [active, setActive] = useState(-1);
   const searchRef = useRef<HTMLInputElement>(null);
   const searchId = useId();
+  const listId = useId();
   const label = scopeModeLabel(mode, picked?.title);
 
   useEffect(() => {
@@ -35,7 +38,11 @@ export function ScopePicker({ search, modes, mode, picked, onChoose }: ScopePick
     }
     let live = true;
     search(query).then(
-      (found) => live && setResults(found),
+      (found) => {
+        if (!live) return;
+        setResults(found);
+        setActive(-1);
+      },
       () => live && setResults(NO_RESULTS),
     );
     return () => {
@@ -53,6 +60,22 @@ export function ScopePicker({ search, modes, mode, picked, onChoose }: ScopePick
     { title: 'Tasks', hint: 'Task', kind: 'task' as const, items: results.tasks },
     { title: 'Projects', hint: 'Project', kind: 'project' as const, items: results.projects },
   ].filter((group) => group.items.length > 0);
+  // The options in the order they are shown, for the arrow keys.
+  const options = groups.flatMap((group) => group.items.map((item) => ({ id: item.id, kind: group.kind, title: item.title })));
+  const optionId = (index: number) => `${listId}-option-${index}`;
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    const next = arrowStep(event.key, active, options.length);
+    if (next !== null) {
+      event.preventDefault();
+      setActive(next);
+    } else if (event.key === 'Enter') {
+      const option = options[active];
+      if (!option) return;
+      event.preventDefault();
+      pick(option);
+    }
+  };
 
   return (
     <div className="scope-picker">
@@ -72,26 +95,44 @@ export function ScopePicker({ search, modes, mode, picked, onChoose }: ScopePick
             ref={searchRef}
             className="kit-input"
             type="search"
+            role="combobox"
+            aria-expanded={options.length > 0}
+            aria-controls={listId}
+            aria-autocomplete="list"
+            aria-activedescendant={active >= 0 && active < options.length ? optionId(active) : undefined}
             placeholder="Search tasks and projects…"
             value={query}
             onChange={(event) => setQuery(event.target.value)}
+            onKeyDown={onKeyDown}
           />
-          {groups.map((group) => (
-            <div key={group.kind} role="group" aria-label={group.title} className="scope-results">
-              <span className="composer-note">{group.title}</span>
-              {group.items.map((item) => (
-                <button
-                  key={item.id}
-                  type="button"
-                  className="scope-result"
-                  onClick={() => pick({ id: item.id, kind: group.kind, title: item.title })}
-                >
-                  <span>{item.title}</span>
-                  <span className="composer-note">{group.hint}</span>
-                </button>
-              ))}
-            </div>
-          ))}
+          <div id={listId} role="listbox" aria-label="Search results" className="scope-listbox">
+            {groups.map((group) => (
+              <div key={group.kind} role="group" aria-label={group.title} className="scope-results">
+                <span className="composer-note" aria-hidden="true">
+                  {group.title}
+                </span>
+                {group.items.map((item) => {
+                  const index = options.findIndex((option) => option.id === item.id && option.kind === group.kind);
+                  return (
+                    <div
+                      key={item.id}
+                      id={optionId(index)}
+                      role="option"
+                      aria-selected={index === active}
+                      className="scope-result"
+                      data-active={index === active || undefined}
+                      // The lookup keeps the focus while a pointer picks.
+                      onMouseDown={(event) => event.preventDefault()}
+                      onClick={() => pick({ id: item.id, kind: group.kind, title: item.title })}
+                    >
+                      <span>{item.title}</span>
+                      <span className="composer-note">{group.hint}</span>
+                    </div>
+                  );
+                })}
+              </div>
+            ))}
+          </div>
           {picked && (
             <p className="composer-note">
               Attaching: {picked.title} ({picked.kind})

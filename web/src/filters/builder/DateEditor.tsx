@@ -2,6 +2,7 @@ import { useState } from 'react';
 import type { DateType, Pill } from '../../domain/filters';
 import { Button } from '../../shell/kit/Button';
 import { SelectMenu } from '../../shell/kit/SelectMenu';
+import { DATE_TEXT_PLACEHOLDER } from '../../workspace/cells/cell-format';
 import { buildPredicate, type DateInputs, type InputPredicate } from './date-check';
 import { DATE_TYPE_OPTIONS, PREDICATE_OPTIONS, type PredicateType } from './pill-text';
 
@@ -42,11 +43,14 @@ export function DateEditor({ pill, onConfirm, onCancel }: { pill: DatePill; onCo
     else onConfirm({ ...pill, dateType, predicate: built.predicate });
   };
 
+  // Dates are typed as text: the platform's date field puts typed digits into the year alone.
   const field = (label: string, key: keyof DateInputs, type: 'number' | 'date') => (
     <label className="filter-editor-field">
       <span className="caption">{label}</span>
       <input
-        type={type}
+        type={type === 'number' ? 'number' : 'text'}
+        inputMode="numeric"
+        placeholder={type === 'date' ? DATE_TEXT_PLACEHOLDER : undefined}
         className="kit-input"
         aria-label={label}
         min={type === 'number' ? 0 : undefined}

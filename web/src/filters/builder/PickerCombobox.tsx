@@ -72,7 +72,8 @@ export function PickerCombobox({
       options={entries.map((entry) => (entry.warning ? { id: entry.id, label: entry.label, hint: '⚠', data: { broken: 'true' } } : entry))}
       createOption={createLabel === null ? null : { label: createLabel, onSelect: () => confirm(null) }}
       onSelect={(id) => confirm(entries.find((entry) => entry.id === id) ?? null)}
-      onEnterFreetext={() => confirm(null)}
+      // A typed name that is exactly an entry's name picks that entry, as if it were highlighted.
+      onEnterFreetext={() => confirm(entries.find((entry) => entry.label.toLowerCase() === trimmed.toLowerCase()) ?? null)}
       onDismiss={() => {
         setText('');
         onDismiss();

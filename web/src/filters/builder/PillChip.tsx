@@ -4,7 +4,7 @@ import type { Pill } from '../../domain/filters';
 import { Sheet, SheetContent, SheetTitle } from '../../shell/kit/Sheet';
 import { useLayoutMode } from '../../shell/layout/layout-mode';
 import { editorLabel, PillEditor } from './PillEditors';
-import { hasEditor } from './pill-text';
+import { hasEditor, hasValue } from './pill-text';
 
 export interface PillChipProps {
   pill: Pill;
@@ -34,6 +34,12 @@ export const PillChip = forwardRef<HTMLButtonElement, PillChipProps>(function Pi
     bodyRef.current?.focus();
   };
 
+  const setEditorOpen = (next: boolean) => {
+    setOpen(next);
+    // A pill that never got its value would filter on nothing: it goes with its editor.
+    if (!next && !hasValue(pill)) onRemove(false);
+  };
+
   const editor = (
     <PillEditor
       pill={pill}
@@ -41,7 +47,7 @@ export const PillChip = forwardRef<HTMLButtonElement, PillChipProps>(function Pi
         onChange(next);
         setOpen(false);
       }}
-      onCancel={() => setOpen(false)}
+      onCancel={() => setEditorOpen(false)}
     />
   );
 
@@ -87,7 +93,7 @@ export const PillChip = forwardRef<HTMLButtonElement, PillChipProps>(function Pi
     return (
       <>
         {chip}
-        <Sheet open={open} onOpenChange={setOpen}>
+        <Sheet open={open} onOpenChange={setEditorOpen}>
           <SheetContent side="bottom" aria-describedby={undefined} aria-label={label} onCloseAutoFocus={returnFocus}>
             <SheetTitle>{label}</SheetTitle>
             {editor}
@@ -97,7 +103,7 @@ export const PillChip = forwardRef<HTMLButtonElement, PillChipProps>(function Pi
     );
   }
   return (
-    <Popover.Root open={open} onOpenChange={setOpen}>
+    <Popover.Root open={open} onOpenChange={setEditorOpen}>
       <Popover.Anchor asChild>{chip}</Popover.Anchor>
       <Popover.Portal>
         <Popover.Content

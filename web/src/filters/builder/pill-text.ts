@@ -115,3 +115,19 @@ export function pillChipText(pill: Pill, resolvers: FilterResolvers): string {
       return filterLabel({ type: 'pill', pill: { ...pill, polarity: 'include' } }, resolvers);
   }
 }
+
+/** False for a pill that still waits for its tag, saved view, project or domain to be chosen. */
+export function hasValue(pill: Pill): boolean {
+  switch (pill.kind) {
+    case 'tag':
+      return pill.tagId !== '';
+    case 'view':
+      return pill.viewId !== '';
+    case 'project':
+      return pill.projectId !== '';
+    case 'domain':
+      return pill.domainId !== '';
+    default:
+      return true;
+  }
+}

@@ -122,7 +122,10 @@ function ManagementGrid<T extends ManagementItem>(props: ManagementScreenProps<T
               return isCompact ? (
                 <div {...row} data-layout="flex">
                   <div className="task-row-primary">
-                    <RowDragHandle />
+                    {/* A row owns cells only, so its handle sits in one too. */}
+                    <div role="gridcell" className="task-row-cell" data-column="drag">
+                      <RowDragHandle />
+                    </div>
                     {cell(item, focus.rowIndex)('name')}
                     <span className="management-row-end">
                       {[...visible.filter((id) => !COMPACT_HIDDEN.has(id)), ...TRAILING].map(cell(item, focus.rowIndex))}

@@ -126,12 +126,12 @@ export function TagManagementView() {
     void run(writeSortedTagPositions(sortTags(rows, primary, asTagSort(pair.secondary)), primary.columnId), `Sorted by ${primary.columnId}`);
   };
 
-  const renameOrMerge = async (tag: Tag, text: string) => {
+  // A name another tag has asks to merge; the edit then ends without an "updated" of its own.
+  const clashOf = async (tag: Tag, text: string) => {
     const wanted = text.trim().toLowerCase();
-    const clash = (await searchTags(wanted)).find((other) => other.id !== tag.id && other.name === wanted);
-    if (clash) setMerge({ source: tag, target: clash });
-    else await run(renameTag(tag.id, wanted), `Tag renamed to ${wanted}`, false);
+    return (await searchTags(wanted)).find((other) => other.id !== tag.id && other.name === wanted) ?? null;
   };
+  const rename = (tag: Tag, text: string) => run(renameTag(tag.id, text.trim().toLowerCase()), `Tag renamed to ${text.trim().toLowerCase()}`, false);
 
   const toggleDefault = async (which: 'inherit' | 'sidebar') => {
     const on = !defaults[which];
@@ -151,7 +151,9 @@ export function TagManagementView() {
           <InlineEditText
             value={tag.name}
             ariaLabel={`Rename ${tag.name}`}
-            onSave={(text) => renameOrMerge(tag, text)}
+            onSave={(text) => rename(tag, text)}
+            collisionCheck={(text) => clashOf(tag, text)}
+            onCollision={(clash: Tag) => setMerge({ source: tag, target: clash })}
             renderEditor={({ commit, cancel }) => (
               <TagPicker
                 candidates={rows.filter((other) => other.id !== tag.id)}
@@ -255,7 +257,8 @@ export function TagManagementView() {
               <AlertDialogAction
                 onClick={() => {
                   if (!merge) return;
-                  void run(mergeTags(merge.source.id, merge.target.id), `Merged "${merge.source.name}" into "${merge.target.name}"`, false);
+                  // The undo toast says what was merged; saying it again would be heard twice.
+                  void run(mergeTags(merge.source.id, merge.target.id), null, false);
                 }}
               >
                 Merge

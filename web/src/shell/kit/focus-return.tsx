@@ -1,4 +1,5 @@
 import { useCallback, useLayoutEffect, useRef } from 'react';
+import { focusView, viewSerial } from '../focus-home';
 
 /**
  * Radix returns focus to a dialog's Trigger, and to nothing when a dialog is opened from code.
@@ -6,12 +7,14 @@ import { useCallback, useLayoutEffect, useRef } from 'react';
  */
 export function useFocusReturn(onCloseAutoFocus?: (event: Event) => void) {
   const returnTo = useRef<HTMLElement | null>(null);
+  const openedAt = useRef(0);
 
   /** Rendered inside the content, so it mounts when the dialog opens, before focus moves in. */
   const Capture = useCallback(function FocusCapture() {
     useLayoutEffect(() => {
       const active = document.activeElement;
       returnTo.current = active instanceof HTMLElement && active !== document.body ? active : null;
+      openedAt.current = viewSerial();
     }, []);
     return null;
   }, []);
@@ -23,6 +26,8 @@ export function useFocusReturn(onCloseAutoFocus?: (event: Event) => void) {
       event.preventDefault();
       const target = returnTo.current;
       returnTo.current = null;
+      // A command that changed the view sends focus on to the new view, not back to the old one.
+      if (viewSerial() !== openedAt.current && focusView()) return;
       if (target?.isConnected) target.focus();
     },
     [onCloseAutoFocus],

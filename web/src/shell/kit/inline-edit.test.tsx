@@ -176,15 +176,17 @@ describe('inline editing', () => {
     expect(announced()).not.toContain('Project name updated');
   });
 
-  it('answers a read-only field with a toast and an announcement instead of an editor', () => {
+  it('answers a read-only field with a toast, spoken once, instead of an editor', () => {
     render(<InlineEditCell cell="domain" value="Work" ariaLabel="Domain name" readOnly onSave={() => {}} />);
     const cell = screen.getByTestId('domain-cell');
     expect(cell).toHaveAccessibleName('Domain name');
     fireEvent.keyDown(cell, { key: 'F2' });
     expect(screen.queryByRole('textbox')).toBeNull();
     expect(useToastStore.getState().current).toMatchObject({ priority: 'info', message: 'Domain name cannot be edited' });
+    // The toast is what speaks; the field adds no telling of its own.
+    expect(useToastStore.getState().announcement).toBe('Domain name cannot be edited');
     act(() => vi.advanceTimersByTime(100));
-    expect(announced()).toContain('Domain name cannot be edited');
+    expect(announced()).not.toContain('Domain name cannot be edited');
   });
 
   it('opens at once with auto edit, in a cell-style box', () => {

@@ -72,9 +72,8 @@ export function useInlineEdit<M = unknown>(options: InlineEditOptions<M>) {
   const enter = useCallback(
     (initial?: string) => {
       if (latest.current.readOnly) {
-        const message = label ? `${label} cannot be edited` : 'This field cannot be edited';
-        announce(message);
-        showInfoToast(message);
+        // The toast is spoken as it shows: told once.
+        showInfoToast(label ? `${label} cannot be edited` : 'This field cannot be edited');
         return;
       }
       setText(initial ?? latest.current.value);

@@ -4,6 +4,7 @@ import { CloseIcon } from '../kit/icons';
 import { useNavigationStore } from '../navigation/navigation-store';
 import { ViewRouter } from '../navigation/ViewRouter';
 import { VIEW_TITLES } from '../navigation/views';
+import { arriveAtView } from '../focus-home';
 import { announce } from '../notices/announce';
 import { RouteNoticeOverlay } from '../notices/RouteNoticeOverlay';
 import { ToastViewport } from '../notices/ToastViewport';
@@ -32,6 +33,19 @@ function useViewTitleAnnouncements(): void {
     const title = VIEW_TITLES[currentView];
     if (title) announce(title, 'polite');
   }, [currentView, selectedEntityId]);
+}
+
+/** Every move through the history, to the same view too, lands focus in the view shown. */
+function useFocusArrival(): void {
+  useEffect(
+    () =>
+      useNavigationStore.subscribe((next, prev) => {
+        if (next.backStack !== prev.backStack || next.forwardStack !== prev.forwardStack || next.currentView !== prev.currentView || next.selectedEntityId !== prev.selectedEntityId) {
+          arriveAtView();
+        }
+      }),
+    [],
+  );
 }
 
 export interface AppLayoutProps {
@@ -83,6 +97,7 @@ export function AppLayout({ slots, screens, frame }: AppLayoutProps) {
   }, [panelShown]);
 
   useViewTitleAnnouncements();
+  useFocusArrival();
 
   const onSidebarOpenChange = useCallback(
     (open: boolean) => {

@@ -15,9 +15,10 @@ export function useClosedOnChange(closeKey: unknown): [boolean, Dispatch<SetStat
 export function useSearchToggle(
   ref: RefObject<HTMLElement | null>,
   closeKey?: unknown,
-): { searchOpen: boolean; toggleSearch: () => void } {
+): { searchOpen: boolean; toggleSearch: () => void; closeSearch: () => void } {
   const [searchOpen, setSearchOpen] = useClosedOnChange(closeKey);
   const toggleSearch = useCallback(() => setSearchOpen((open) => !open), [setSearchOpen]);
+  const closeSearch = useCallback(() => setSearchOpen(false), [setSearchOpen]);
   useEffect(() => {
     if (!searchOpen) return undefined;
     const onPress = (event: MouseEvent) => {
@@ -28,5 +29,5 @@ export function useSearchToggle(
     document.addEventListener('mousedown', onPress);
     return () => document.removeEventListener('mousedown', onPress);
   }, [searchOpen, ref, setSearchOpen]);
-  return { searchOpen, toggleSearch };
+  return { searchOpen, toggleSearch, closeSearch };
 }

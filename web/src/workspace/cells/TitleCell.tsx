@@ -156,7 +156,7 @@ function TitleEditor({ task, onTitleSave, label, reveal, cellRef, firstKey }: Ti
         onClick();
       }}
     >
-      {task.title}
+      <span className="title-cell-words">{task.title}</span>
     </CellButton>
   );
 }
@@ -210,7 +210,7 @@ export function TitleCell({ task, onTitleSave, layout = 'subgrid', prefix, suffi
             }
           }}
         >
-          {task.title}
+          <span className="title-cell-words">{task.title}</span>
         </CellButton>
       )}
       {suffix}

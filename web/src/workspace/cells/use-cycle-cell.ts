@@ -97,7 +97,8 @@ export function useCycleCell<V>(options: CycleCellOptions<V>) {
     role: shape === 'button' ? undefined : shape,
     'aria-checked': shape === 'button' ? undefined : checked === true,
     'aria-disabled': disabled || undefined,
-    'aria-readonly': disabled || undefined,
+    // A button has no read-only state; its disabled state says it.
+    'aria-readonly': shape !== 'button' && disabled ? true : undefined,
     onClick,
     onKeyDown,
     onContextMenu,

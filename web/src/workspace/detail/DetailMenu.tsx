@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { PopoverCard } from '../../shell/kit/PopoverCard';
+import { placePopover } from '../popover/popover-placement';
 
 export interface DetailMenuProps {
   /** The trigger's accessible name. */
@@ -20,6 +21,33 @@ export interface DetailMenuProps {
 
 const ITEM_SELECTOR = '[role^="menuitem"]:not([disabled])';
 
+interface Offset {
+  top: number;
+  left: number;
+}
+
+/** Keeps the open card inside the window: shifted in from the sides, flipped above when only that fits. */
+function useInsideWindow(open: boolean, root: RefObject<HTMLElement | null>, trigger: RefObject<HTMLElement | null>, card: RefObject<HTMLElement | null>): Offset | null {
+  const [offset, setOffset] = useState<Offset | null>(null);
+  useLayoutEffect(() => {
+    if (!open) {
+      setOffset(null);
+      return undefined;
+    }
+    const measure = () => {
+      if (!root.current || !trigger.current || !card.current) return;
+      const size = { width: card.current.offsetWidth, height: card.current.offsetHeight };
+      const at = placePopover(trigger.current.getBoundingClientRect(), size, { width: window.innerWidth, height: window.innerHeight });
+      const origin = root.current.getBoundingClientRect();
+      setOffset({ top: at.top - origin.top, left: at.left - origin.left });
+    };
+    measure();
+    window.addEventListener('resize', measure);
+    return () => window.removeEventListener('resize', measure);
+  }, [open, root, trigger, card]);
+  return offset;
+}
+
 /** A button that opens a small menu under it; a press outside, Escape or Tab closes it. */
 export function DetailMenu({
   label,
@@ -37,6 +65,7 @@ export function DetailMenu({
   const rootRef = useRef<HTMLDivElement>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
+  const offset = useInsideWindow(open, rootRef, triggerRef, menuRef);
 
   const close = () => {
     setOpen(false);
@@ -97,7 +126,7 @@ export function DetailMenu({
           role="menu"
           aria-label={menuLabel}
           className="detail-menu-card"
-          style={width !== undefined ? { width } : undefined}
+          style={{ ...(width !== undefined ? { width } : {}), ...(offset ?? {}) }}
           header={header ? <span className="section-heading">{menuLabel}</span> : undefined}
           onKeyDown={onMenuKeyDown}
         >

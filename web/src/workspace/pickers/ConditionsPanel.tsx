@@ -79,7 +79,14 @@ function useBlockerSearch(): [ListEditorSuggestion[], (text: string) => void] {
     }
     timer.current = setTimeout(() => {
       void searchFTS(typed, { excludeRoutines: true })
-        .then((results) => results.tasks.slice(0, BLOCKER_SUGGESTION_LIMIT).map((hit) => ({ id: hit.id, label: hit.title })))
+        .then((results) => {
+          // The list shows titles holding the text: the five come from those, not from every hit.
+          const needle = typed.trim().toLowerCase();
+          return results.tasks
+            .filter((hit) => hit.title.toLowerCase().includes(needle))
+            .slice(0, BLOCKER_SUGGESTION_LIMIT)
+            .map((hit) => ({ id: hit.id, label: hit.title }));
+        })
         .catch(() => [])
         .then((tasks) => {
           if (turn === latest.current) setFound(tasks);

@@ -61,8 +61,12 @@ export function PopoverWithTrigger({
   const props = trigger.props as TriggerProps;
   const ownRef = props.ref;
 
+  // A plain text box has no expanded state to tell; buttons and comboboxes have.
+  const [tellsExpanded, setTellsExpanded] = useState(true);
   useLayoutEffect(() => {
-    if (!triggerRef.current) throw new Error(TRIGGER_REQUIRED);
+    const node = triggerRef.current;
+    if (!node) throw new Error(TRIGGER_REQUIRED);
+    setTellsExpanded(!(node instanceof HTMLInputElement || node instanceof HTMLTextAreaElement) || node.hasAttribute('role'));
   }, []);
 
   const setTriggerRef = useCallback(
@@ -93,8 +97,8 @@ export function PopoverWithTrigger({
     <>
       {cloneElement(trigger as ReactElement<TriggerProps & Record<string, unknown>>, {
         ref: setTriggerRef,
-        'aria-haspopup': hasPopup,
-        'aria-expanded': open,
+        'aria-haspopup': tellsExpanded ? hasPopup : undefined,
+        'aria-expanded': tellsExpanded ? open : undefined,
         'aria-controls': open ? popoverId : undefined,
         'aria-label': props['aria-label'] ?? ariaLabel,
         onClick: toggle,

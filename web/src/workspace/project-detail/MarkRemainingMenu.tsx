@@ -39,8 +39,8 @@ export function MarkRemainingMenu({ routineProjectId, onResolved }: { routinePro
       const result = await bulkResolveRoutine(routineProjectId, outcome);
       if (result.undoEntry) pushUndo(result.undoEntry);
       triggerRefresh();
-      const n = result.resolvedCount;
-      announce(`Marked ${n} ${n === 1 ? 'task' : 'tasks'} as ${word}`);
+      // The undo toast tells the marking, with its Undo; a second telling would be heard twice.
+      if (!result.undoEntry) announce(`Marked 0 tasks as ${word}`);
       onResolved();
       if (result.wrapNeeded) {
         fireRoutineRefreshNotice();

@@ -1,17 +1,16 @@
-import { useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { getNow, todayLocalDate } from '../../services/clock';
-import type { DayPreference, Ordinal } from '../../domain/recurrence';
+import type { DayPreference } from '../../domain/recurrence';
 import { Button, TextInput } from '../../shell/kit';
 import './recurrence-editor.css';
 import { announce } from '../../shell/notices/announce';
 import { ChoiceButtons, EditorSection, LabelledSelect, type Choice } from './controls';
-import { MonthlyDaysInput, YearlyDatesInput } from './DayListInputs';
+import { EndsSection, MonthlyRepeatBy, YearlyRepeatBy } from './LaterSections';
 import {
   buildRule,
   datesForRule,
   fieldsFromRule,
-  FIRST_MONDAY,
   minimumInterval,
   parseEditorRule,
   ruleKey,
@@ -22,7 +21,7 @@ import {
   type ScheduleDates,
   type WeekdayEntry,
 } from './editor-state';
-import { DAY_NAMES, joinList, MONTH_NAMES, summarizeRecurrenceRule } from './summarize';
+import { DAY_NAMES, joinList, summarizeRecurrenceRule } from './summarize';
 
 export interface RecurrenceEditorProps {
   recurrenceRule: string | null;
@@ -51,10 +50,6 @@ const MODE_CHOICES: readonly Choice<EditorMode>[] = [
   { value: 'calendar', label: 'Calendar' },
   { value: 'completion', label: 'Spaced' },
 ];
-const REPEAT_BY_CHOICES: readonly Choice<'by_date' | 'by_day'>[] = [
-  { value: 'by_date', label: 'Date' },
-  { value: 'by_day', label: 'Day' },
-];
 const PREFERENCE_CHOICES: readonly Choice<DayPreference>[] = [
   { value: 'any', label: 'Any day' },
   { value: 'weekday', label: 'Weekday' },
@@ -62,12 +57,6 @@ const PREFERENCE_CHOICES: readonly Choice<DayPreference>[] = [
 ];
 const dayButton = (day: number): Choice<number> => ({ value: day, label: (DAY_NAMES[day] ?? '').slice(0, 3).toUpperCase(), name: DAY_NAMES[day] });
 const WEEKDAY_ROWS = [[1, 2, 3, 4, 5].map(dayButton), [6, 0].map(dayButton)];
-const ORDINAL_CHOICES: readonly Choice<Ordinal>[] = (['first', 'second', 'third', 'fourth', 'last'] as const).map((o) => ({
-  value: o,
-  label: o[0]?.toUpperCase() + o.slice(1),
-}));
-const DAY_OF_WEEK_CHOICES: readonly Choice<number>[] = DAY_NAMES.map((name, day) => ({ value: day, label: name.slice(0, 3).toUpperCase() }));
-const MONTH_CHOICES: readonly Choice<number>[] = MONTH_NAMES.map((name, month) => ({ value: month, label: name }));
 
 function unitChoices(mode: EditorMode, interval: number): Choice<EditorUnit>[] {
   const units: EditorUnit[] = mode === 'completion' ? ['day', 'week', 'month', 'year'] : ['week', 'month', 'year'];
@@ -97,7 +86,6 @@ export function RecurrenceEditor({
   const rootRef = useRef<HTMLDivElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
   const toggleRef = useRef<HTMLButtonElement>(null);
-  const endsName = useId();
   const latest = useRef({ plannedDate, dueDate, storedRule, onCommit });
   latest.current = { plannedDate, dueDate, storedRule, onCommit };
   const session = useRef<Session>({
@@ -297,83 +285,9 @@ export function RecurrenceEditor({
         </EditorSection>
       )}
 
-      {calendar && fields.unit === 'month' && (
-        <EditorSection heading="Repeat by">
-          <ChoiceButtons
-            choices={REPEAT_BY_CHOICES}
-            isPressed={(by) => fields.repeatBy === by}
-            onChoose={(by) => {
-              if (by === 'by_day') {
-                commit({ repeatBy: by, weekdayEntries: fields.weekdayEntries.length > 0 ? fields.weekdayEntries : [FIRST_MONDAY] });
-              } else if (fields.daysOfMonth.length > 0) commit({ repeatBy: by });
-              else update({ repeatBy: by });
-            }}
-          />
-          {fields.repeatBy === 'by_date' ? (
-            <MonthlyDaysInput daysOfMonth={fields.daysOfMonth} onCommit={(daysOfMonth) => commit({ daysOfMonth })} />
-          ) : (
-            <>
-              {fields.weekdayEntries.map((entry, index) => (
-                <div className="recurrence-row" key={index}>
-                  <LabelledSelect label="Which week" value={entry.ordinal} choices={ORDINAL_CHOICES} onChange={(ordinal) => setEntry(index, { ordinal })} />
-                  <LabelledSelect
-                    label="Day of week"
-                    value={entry.day_of_week}
-                    choices={DAY_OF_WEEK_CHOICES}
-                    onChange={(day_of_week) => setEntry(index, { day_of_week })}
-                  />
-                  {fields.weekdayEntries.length > 1 && (
-                    <Button
-                      size="icon-xs"
-                      variant="ghost"
-                      aria-label="Remove weekday"
-                      onClick={() => commit({ weekdayEntries: fields.weekdayEntries.filter((_, i) => i !== index) })}
-                    >
-                      ✕
-                    </Button>
-                  )}
-                </div>
-              ))}
-              <Button size="xs" variant="ghost" onClick={() => update({ weekdayEntries: [...fields.weekdayEntries, FIRST_MONDAY] })}>
-                + Add
-              </Button>
-            </>
-          )}
-        </EditorSection>
-      )}
+      {calendar && fields.unit === 'month' && <MonthlyRepeatBy fields={fields} commit={commit} update={update} setEntry={setEntry} />}
 
-      {calendar && fields.unit === 'year' && fields.interval === 1 && (
-        <EditorSection heading="Repeat by">
-          <ChoiceButtons
-            choices={REPEAT_BY_CHOICES}
-            isPressed={(by) => fields.repeatBy === by}
-            onChoose={(by) =>
-              by === 'by_day'
-                ? commit({ repeatBy: by, weekdayEntries: [fields.weekdayEntries[0] ?? FIRST_MONDAY] })
-                : commit({ repeatBy: by })
-            }
-          />
-          {fields.repeatBy === 'by_date' ? (
-            <YearlyDatesInput anchors={fields.anchors} onCommit={(anchors) => commit({ anchors })} />
-          ) : (
-            <div className="recurrence-row">
-              <LabelledSelect label="Month" value={fields.yearlyMonth} choices={MONTH_CHOICES} onChange={(yearlyMonth) => commit({ yearlyMonth })} />
-              <LabelledSelect
-                label="Which week"
-                value={fields.weekdayEntries[0]?.ordinal ?? 'first'}
-                choices={ORDINAL_CHOICES}
-                onChange={(ordinal) => setEntry(0, { ordinal })}
-              />
-              <LabelledSelect
-                label="Day of week"
-                value={fields.weekdayEntries[0]?.day_of_week ?? 1}
-                choices={DAY_OF_WEEK_CHOICES}
-                onChange={(day_of_week) => setEntry(0, { day_of_week })}
-              />
-            </div>
-          )}
-        </EditorSection>
-      )}
+      {calendar && fields.unit === 'year' && fields.interval === 1 && <YearlyRepeatBy fields={fields} commit={commit} setEntry={setEntry} />}
 
       {!calendar && fields.interval !== 0 && (
         <EditorSection heading="Schedule on">
@@ -385,25 +299,7 @@ export function RecurrenceEditor({
         </EditorSection>
       )}
 
-      {!isRoutine && (
-        <EditorSection heading="Ends" role="radiogroup">
-          <label className="recurrence-radio">
-            <input type="radio" name={endsName} checked={fields.endDate === null} onChange={() => commit({ endDate: null })} />
-            Never
-          </label>
-          <label className="recurrence-radio">
-            <input type="radio" name={endsName} checked={fields.endDate !== null} onChange={() => commit({ endDate: todayLocalDate() })} />
-            On
-          </label>
-          <TextInput
-            type="date"
-            aria-label="End date"
-            disabled={fields.endDate === null}
-            value={fields.endDate ?? ''}
-            onChange={(event) => commit({ endDate: event.target.value || null })}
-          />
-        </EditorSection>
-      )}
+      {!isRoutine && <EndsSection endDate={fields.endDate} onCommit={(endDate) => commit({ endDate })} />}
 
       {summary && <p className="recurrence-summary">{summary}</p>}
       <div className="recurrence-actions">

@@ -9,6 +9,7 @@ import type { ViewId } from '../../shell/navigation/views';
 import { announce } from '../../shell/notices/announce';
 import { DetailMenu } from '../detail/DetailMenu';
 import { loadExcludedParentIds, searchParentCandidates } from './parent-search';
+import { arrowStep } from '../../shell/kit/list-keys';
 
 const SEARCH_DELAY_MS = 150;
 const RELEASE_WAIT_MS = 500;
@@ -208,10 +209,10 @@ function ParentSearch({
       event.stopPropagation();
       onCancel();
     } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
-      if (results.length === 0) return;
+      const next = arrowStep(event.key, active, results.length);
+      if (next === null) return;
       event.preventDefault();
-      const step = event.key === 'ArrowDown' ? 1 : -1;
-      setActive((index) => (index + step + results.length) % results.length);
+      setActive(next);
     } else if (event.key === 'Enter') {
       const chosen = results[active];
       if (!chosen) return;

@@ -15,11 +15,19 @@ beforeEach(() => {
 function Page({ isPrimary }: { isPrimary: boolean }) {
   const ref = useRef<HTMLElement>(null);
   useEscapeLeaves(isPrimary, ref);
-  return (
+  const page = (
     <section ref={ref} data-testid={isPrimary ? 'primary' : 'panel'}>
       <button type="button">Row actions</button>
       <input aria-label="Task title" />
     </section>
+  );
+  // Focus resting on the primary region itself counts as no control focused.
+  return isPrimary ? (
+    <main data-slot="primary-region" tabIndex={-1}>
+      {page}
+    </main>
+  ) : (
+    page
   );
 }
 
@@ -35,11 +43,13 @@ const panelOpen = () => usePanelStore.getState().isOpen;
 describe('Escape on a task page', () => {
   it.each([
     ['the page body', null, 'daily'],
+    ['the primary region', 'region', 'daily'],
     ['a button', 'button', 'task'],
     ['the title field', 'input', 'task'],
   ] as const)('as the primary page, from %s', (_, selector, view) => {
     const { getByTestId } = render(<Page isPrimary />);
-    pressEscapeOn(selector ? getByTestId('primary').querySelector(selector) : null);
+    const target = selector === 'region' ? document.querySelector('[data-slot="primary-region"]') : selector ? getByTestId('primary').querySelector(selector) : null;
+    pressEscapeOn(target);
     expect(primaryView()).toBe(view);
   });
 

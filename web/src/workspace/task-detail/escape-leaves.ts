@@ -1,4 +1,5 @@
 import { useEffect, type RefObject } from 'react';
+import { isNoControlFocused } from '../../shell/focus-home';
 import { closePanel } from '../../shell/layout/panel-controls';
 import { usePanelStore } from '../../shell/layout/panel-store';
 import { navigateBack } from '../../shell/navigation/navigation-store';
@@ -14,7 +15,7 @@ export function useEscapeLeaves(isPrimaryNavigation: boolean, pageRef: RefObject
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== 'Escape' || event.defaultPrevented) return;
       const active = document.activeElement;
-      const onBody = active === null || active === document.body;
+      const onBody = isNoControlFocused(active);
       if (!isPrimaryNavigation) {
         const inPage = active !== null && pageRef.current?.contains(active) === true && !isTypingTarget(active);
         if (onBody || inPage) closePanel();

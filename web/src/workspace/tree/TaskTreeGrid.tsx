@@ -3,20 +3,14 @@ import { Fragment, useCallback, useEffect, useLayoutEffect, useMemo, useRef, use
 import { flushSync } from 'react-dom';
 import type { ProjectInfo } from '../../domain/projects';
 import type { Tag } from '../../domain/tags';
-import { reparentTask } from '../../domain/task-tree';
-import { truncateUndoLabel, undoStore } from '../../domain/undo-store';
 import { ChevronDownIcon } from '../../shell/kit/icons';
 import { useIsCoarsePointer, useLayoutMode } from '../../shell/layout/layout-mode';
 import { useShowEnergy } from '../../shell/preferences';
-import { announce } from '../../shell/notices/announce';
-import { showErrorToast } from '../../shell/notices/toast-store';
-import { navigateTo, useNavigationStore } from '../../shell/navigation/navigation-store';
 import { saveGlobalColumnConfig } from '../columns/column-config';
 import { buildGridTemplate, getVisibleColumns } from '../columns/column-layout';
 import { TASK_COLUMNS, type ColumnConfig } from '../columns/column-registry';
 import { ColumnHeaderRow } from '../grid/ColumnHeaderRow';
 import { DRAG_ACCESSIBILITY } from '../grid/drag-announcer';
-import { isKeyboardFocusShown } from '../popover/keyboard-focus';
 import { controlIndexOf, focusNearestHeaderCell, focusRowControl, setRowTabIndex, shiftTabFromRow } from '../grid/row-focus';
 import { rowTracks } from '../grid/row-tracks';
 import { useRowWindow } from '../grid/row-window';
@@ -27,6 +21,8 @@ import { projectCellProps, type GridTask } from '../grid/grid-task';
 import { allParentIds, containsNode, indentMove, nextExpansion, outdentMove, visibleRows, type IndentMove } from './tree-model';
 import { sortTree } from './tree-sort';
 import { GhostConfirm } from './GhostConfirm';
+import { isTextField, runMove } from './tree-keyboard-moves';
+import { useGhostConfirm } from './use-ghost-confirm';
 import { TreeRowShell } from './TreeRowShell';
 import { CIRCULAR_MOVE_MESSAGE, useTreeDrag, zoneCollision } from './use-tree-drag';
 
@@ -62,32 +58,9 @@ export interface TaskTreeGridProps {
 const NO_TAGS: readonly Tag[] = [];
 const NO_IDS: ReadonlySet<string> = new Set();
 const NO_SORT: SortPair = { primary: null, secondary: null };
-const GHOST_CHECK_MS = 100;
-const GHOST_RETURN_LIMIT_MS = 1500;
 
-/** Reopens the current view and entity outside the archive. */
-function leaveArchiveMode(): void {
-  const { currentView, selectedEntityId, entityType } = useNavigationStore.getState();
-  navigateTo(currentView, selectedEntityId, { entityType, archiveMode: false });
-}
 
-function isTextField(element: Element): boolean {
-  return element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement || (element as HTMLElement).isContentEditable;
-}
 
-async function runMove(move: IndentMove, title: string): Promise<boolean> {
-  try {
-    const { undoEntry } = await reparentTask(move.taskId, move.kind === 'under' ? move.parentId : null);
-    if (undoEntry) undoStore.push(undoEntry);
-  } catch {
-    showErrorToast(CIRCULAR_MOVE_MESSAGE);
-    return false;
-  }
-  // Titles are cut as in toasts: a screen reader would otherwise read a long one whole.
-  const spoken = truncateUndoLabel(title);
-  announce(move.kind === 'under' ? `${spoken} moved under ${truncateUndoLabel(move.parentTitle)}` : `${spoken} moved to top level`);
-  return true;
-}
 
 export function TaskTreeGrid({
   nodes,
@@ -117,9 +90,6 @@ export function TaskTreeGrid({
   const controlIndex = useRef(0);
   const listRef = useRef<HTMLDivElement | null>(null);
   const treeRef = useRef<HTMLDivElement | null>(null);
-  const ghostAnchor = useRef<HTMLDivElement | null>(null);
-  const [ghost, setGhost] = useState<TreeGridNode | null>(null);
-  const ghostReturn = useRef<{ taskId: string; timer: ReturnType<typeof setTimeout> } | null>(null);
   const [sort, setSort] = useState<SortPair>(NO_SORT);
   const isCompact = useLayoutMode() === 'compact';
   const isCoarse = useIsCoarsePointer();
@@ -140,37 +110,12 @@ export function TaskTreeGrid({
   const options = { viewMode: 'tree' as const, isRoutine, archived, isCompact, showReorder: true, selectMode, isCoarse, showEnergy };
   const expand = useCallback((id: string) => setExpanded((current) => new Set(current).add(id)), []);
   const drag = useTreeDrag({ nodes, expanded, onExpand: expand, onUpdated });
-
-  // After a ghost's confirmation the live tree comes in; focus goes back to that task's row.
-  const finishGhostReturn = useCallback(() => {
-    const pending = ghostReturn.current;
-    if (!pending) return;
-    clearTimeout(pending.timer);
-    ghostReturn.current = null;
-    const index = latestRows.current.findIndex((row) => row.node.id === pending.taskId);
-    if (index < 0) {
-      treeRef.current?.focus();
-      return;
-    }
+  const focusRowFromStart = useCallback((index: number) => {
     controlIndex.current = -1;
     focusRowRef.current(index);
   }, []);
-  useEffect(() => {
-    if (!ghostReturn.current) return;
-    const timer = setTimeout(finishGhostReturn, GHOST_CHECK_MS);
-    return () => clearTimeout(timer);
-  }, [nodes, finishGhostReturn]);
-  useEffect(() => () => clearTimeout(ghostReturn.current?.timer), []);
+  const { ghost, ghostAnchor, ghostHandlers, confirmGhost, cancelGhost } = useGhostConfirm({ nodes, rowsRef: latestRows, treeRef, focusRowFromStart });
 
-  const confirmGhost = () => {
-    const node = ghost;
-    setGhost(null);
-    if (!node) return;
-    announce(`Archiving ${truncateUndoLabel(node.title)}`);
-    leaveArchiveMode();
-    if (!isKeyboardFocusShown()) return;
-    ghostReturn.current = { taskId: node.id, timer: setTimeout(finishGhostReturn, GHOST_RETURN_LIMIT_MS) };
-  };
   const columns = getVisibleColumns(TASK_COLUMNS, config, options);
 
   const rowElement = (index: number) => listRef.current?.querySelector(`:scope > [data-row-index="${index}"]`) ?? null;
@@ -289,25 +234,6 @@ export function TaskTreeGrid({
       .catch((error: unknown) => console.error('[tree] sort failed:', error));
   };
 
-  // Ghost rows only hold archived subtasks: any click or Enter/Space asks before it leaves the archive.
-  const ghostHandlers = (node: TreeGridNode) =>
-    node.isGhost
-      ? {
-          onClickCapture: (event: MouseEvent<HTMLDivElement>) => {
-            event.preventDefault();
-            event.stopPropagation();
-            ghostAnchor.current = event.currentTarget;
-            setGhost(node);
-          },
-          onKeyDownCapture: (event: KeyboardEvent<HTMLDivElement>) => {
-            if ((event.key !== 'Enter' && event.key !== ' ') || isTextField(event.target as Element)) return;
-            event.preventDefault();
-            event.stopPropagation();
-            ghostAnchor.current = event.currentTarget;
-            setGhost(node);
-          },
-        }
-      : {};
 
   const indicatorOf = (node: TreeGridNode) => {
     const target = drag.target;
@@ -424,7 +350,7 @@ export function TaskTreeGrid({
         open={ghost !== null}
         anchorRef={ghostAnchor}
         projectName={(ghost && projectInfo?.get(ghost.project_id ?? '')?.name) ?? ''}
-        onCancel={() => setGhost(null)}
+        onCancel={cancelGhost}
         onConfirm={confirmGhost}
       />
     </div>

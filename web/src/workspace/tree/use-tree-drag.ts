@@ -12,7 +12,7 @@ import {
   type KeyboardCoordinateGetter,
 } from '@dnd-kit/core';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { reorderTaskBetween, reparentTask } from '../../domain/task-tree';
+import { moveTaskToParent, reorderTaskBetween } from '../../domain/task-tree';
 import { truncateUndoLabel, undoStore } from '../../domain/undo-store';
 import { announce } from '../../shell/notices/announce';
 import { showErrorToast } from '../../shell/notices/toast-store';
@@ -41,10 +41,10 @@ export const zoneCollision: CollisionDetection = ({ droppableContainers, droppab
   return hit ? [{ id: hit.id }] : [];
 };
 
-/** Moves the task under a parent with a fresh key among its new siblings; false when refused. */
+/** Moves the task under a parent; false when refused. */
 async function reparent(taskId: string, parentId: string | null): Promise<boolean> {
   try {
-    const { undoEntry } = await reparentTask(taskId, parentId);
+    const { undoEntry } = await moveTaskToParent(taskId, parentId);
     if (undoEntry) undoStore.push(undoEntry);
     return true;
   } catch {
