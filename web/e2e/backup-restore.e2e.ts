@@ -3,6 +3,8 @@ import { copyFileSync, mkdtempSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Locator, Page } from '@playwright/test';
+import { artifactPath } from './artifacts';
+import { announcedLines } from './fixtures';
 import { expect, screenshot, test, toast, type DesktopApp } from './desktop';
 
 const filesDir = mkdtempSync(path.join(tmpdir(), 'kestrow-restore-'));
@@ -31,6 +33,15 @@ async function createManualBackup(page: Page, section: Locator): Promise<void> {
 
 function managedBackups(desktop: DesktopApp, kind: string): string[] {
   return readdirSync(path.join(desktop.dataFolder, 'backups')).filter((name) => name.startsWith(`kestrow-${kind}-`));
+}
+
+/** Opens the program and makes one manual backup; gives the settings section and the backup's file. */
+async function openWithManualBackup(desktop: DesktopApp): Promise<{ section: Locator; backupFile: string }> {
+  await desktop.open();
+  const section = await openSettings(desktop.page);
+  await createManualBackup(desktop.page, section);
+  const [manual] = managedBackups(desktop, 'manual');
+  return { section, backupFile: path.join(desktop.dataFolder, 'backups', manual ?? '') };
 }
 
 function confirmationsAsked(desktop: DesktopApp): Array<{ title: string; buttons: string[] }> {
@@ -90,17 +101,51 @@ test.describe('restoring from settings', () => {
   });
 });
 
+/** Both widths the layout is drawn for, each kept under the given name. */
+async function screenshotsAtBothWidths(page: Page, name: string): Promise<void> {
+  for (const width of [390, 1280]) {
+    await page.setViewportSize({ width, height: 800 });
+    await page.screenshot({ path: artifactPath(`${name}-${width}.png`), animations: 'disabled' });
+  }
+}
+
+test.describe('restoring a copy made before the beta was agreed to', () => {
+  test.use({ runnerSettings: { confirmAnswers: ['accept'] } });
+
+  test('the consent gate comes first, and the restore is told once the user has read it and agreed', async ({
+    desktop,
+  }) => {
+    test.setTimeout(180000);
+    const { page } = desktop;
+    const { section, backupFile } = await openWithManualBackup(desktop);
+    execFileSync('sqlite3', [backupFile, 'UPDATE user_preferences SET analytics_agreed_at = NULL']);
+
+    // The reloaded page runs on a clock the test can move, to stand for the time taken to read the gate.
+    await page.clock.install();
+    await press(section.getByRole('button', { name: 'Restore' }));
+    const dialog = page.getByRole('dialog', { name: 'Restore from backup' });
+    await press(dialog.getByRole('list', { name: 'Restore points' }).getByRole('button').filter({ hasText: 'manual' }));
+    const gate = page.getByRole('heading', { name: 'Before you start the beta' });
+    await expect(gate).toBeFocused({ timeout: 60000 });
+    await screenshotsAtBothWidths(page, 'backup-restored-gate');
+    await page.clock.fastForward(60000);
+
+    await press(page.getByRole('button', { name: 'Agree and continue' }));
+    await expect(page.getByRole('main', { name: 'Primary view' })).toBeVisible();
+    await expect(toast(page, 'Your data was restored from the backup.')).toBeVisible();
+    await expect.poll(() => announcedLines(page, 'polite')).toContain('Your data was restored from the backup.');
+    await screenshotsAtBothWidths(page, 'backup-restored-after-gate');
+  });
+});
+
 test.describe('restoring a file chosen from disk', () => {
   test.use({ runnerSettings: { confirmAnswers: ['accept'], openAnswers: [newerFile, foreignFile] } });
 
   test('a newer version’s backup and another program’s database are refused, and the data stays', async ({ desktop }) => {
     test.setTimeout(180000);
     const { page } = desktop;
-    await desktop.open();
-    const section = await openSettings(page);
-    await createManualBackup(page, section);
-    const [manual] = managedBackups(desktop, 'manual');
-    copyFileSync(path.join(desktop.dataFolder, 'backups', manual ?? ''), newerFile);
+    const { section, backupFile } = await openWithManualBackup(desktop);
+    copyFileSync(backupFile, newerFile);
     execFileSync('sqlite3', [newerFile, "INSERT INTO _migrations (name) VALUES ('9999_from_a_later_version')"]);
     execFileSync('sqlite3', [foreignFile, 'CREATE TABLE recipes (id INTEGER PRIMARY KEY, title TEXT)']);
 

@@ -60,12 +60,22 @@ describe('what the start shows', () => {
     expect(sessionStorage.getItem(RESTORE_SUCCESS_KEY)).toBeNull();
   });
 
-  it('the success of a restore on the consent gate when that screen comes first', async () => {
-    sessionStorage.setItem(RESTORE_SUCCESS_KEY, '1');
+  it.each([
+    ['success', RESTORE_SUCCESS_KEY, '1', 'Your data was restored from the backup.'],
+    ['failure', RESTORE_ERROR_KEY, "Couldn't restore that backup.", "Couldn't restore that backup."],
+  ])('the %s of a restore waits out the consent gate and is told once the application is up', async (_, key, value, said) => {
+    sessionStorage.setItem(key, value);
     const { deps } = fakeDeps({ hydratePreferences: withPreferences(null) });
     render(<BootSequence app={app} deps={deps} />);
-    expect(await screen.findByText('Your data was restored from the backup.')).toBeInTheDocument();
-    expect(screen.queryByRole('main', { name: 'Primary view' })).toBeNull();
+    await screen.findByRole('heading', { name: 'Before you start the beta' });
+    expect(useToastStore.getState().current).toBeNull();
+    expect(sessionStorage.getItem(key)).toBe(value);
+
+    const agreed = { analytics_agreed_at: '2026-01-01T00:00:00.000Z' } as UserPreferences;
+    act(() => preferencesStore.setState({ preferences: agreed }));
+    await screen.findByRole('main', { name: 'Primary view' });
+    expect(useToastStore.getState().current?.message).toBe(said);
+    expect(sessionStorage.getItem(key)).toBeNull();
   });
 
   it('the failure of a restore before the reload as the recovery screen\u2019s last attempt', async () => {

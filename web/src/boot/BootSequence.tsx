@@ -120,12 +120,15 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
 
   useUpdateCycle(ready, app.neighbours.updateCycle);
 
+  const consentNeeded = preferences !== null && needsConsent(preferences.analytics_agreed_at);
+  // Held while the consent gate is up: a toast there times out while the user reads the gate.
+  const layoutUp = ready && !consentNeeded;
   const noticesShown = useRef(false);
   useEffect(() => {
-    if (noticesShown.current || (!recovery && !ready)) return;
+    if (noticesShown.current || (!recovery && !layoutUp)) return;
     noticesShown.current = true;
     showRestoreNotices(recovery !== null && !ready, setActionError);
-  }, [recovery, ready]);
+  }, [recovery, ready, layoutUp]);
 
   useEffect(() => {
     if (!recovery || outboxHydration) return;
@@ -242,10 +245,10 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
         <div role={ready ? undefined : 'main'} className={ready ? 'app-frame-host' : 'boot-loading'} data-slot="boot-frame">
           <LoadingState isLoading={!ready} completedLabel="Ready">
             {ready &&
-              (preferences && needsConsent(preferences.analytics_agreed_at) ? (
+              (consentNeeded ? (
                 <>
                   <BetaConsentGate />
-                  {/* The restore's outcome may be told before the application, and its toasts, are up. */}
+                  {/* An update's failure may be told before the application, and its toasts, are up. */}
                   <ToastViewport />
                 </>
               ) : (
