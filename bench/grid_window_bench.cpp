@@ -1,13 +1,13 @@
 // A project of 1,000 and of 5,000 tasks opened in the real program (WebKitGTK): from the click on
 // the project in the sidebar to the painted frame that shows its first rows, the page's reads
-// included, against a plain HTML table of the same rows, read through the same bridge and drawn in
-// the same page, and against the project's rows fetched alone through the bridge. Then one energy
-// cell edited by a key the driver presses, timed from the key's event to the frame that shows the
-// new value. Five interleaved runs of each; goals: the grid at most 2x the table, an edit painted
-// under 50 ms, and at 5,000 tasks the first rows within 2x their fetch. While the 5,000-task
-// project opens, no single task may hold the page's main thread for 200 ms or more: a timer chained
-// from task to task measures the longest stretch in which no task of the page could start, which
-// bounds the longest script task from above (WebKitGTK offers no long-task entries).
+// included, against a plain HTML table of the same rows, read through the same bridge, of which it
+// draws what a screen shows, in the same page, and against the project's rows fetched alone through the
+// bridge. Then one energy cell edited by a key the driver presses, timed from the key's event to the frame
+// that shows the new value. Five interleaved runs of each; goals: the grid at most 2x the table, an edit
+// painted under 50 ms, and at 5,000 tasks the first rows within 2x their fetch. While the 5,000-task project
+// opens, no single task may hold the page's main thread for 200 ms or more: a timer chained from task to task
+// measures the longest stretch in which no task of the page could start, which bounds the longest script task
+// from above (WebKitGTK offers no long-task entries).
 
 #include <algorithm>
 #include <cstdio>
@@ -89,7 +89,9 @@ const done = arguments[arguments.length - 1];
         const host = document.createElement('div');
         Object.assign(host.style, { position: 'fixed', inset: '0', overflow: 'auto', zIndex: '99', background: 'white' });
         const t = document.createElement('table');
-        for (const row of rows) {
+        // What a screen shows: the rows that fit the window, as the grid's first frame draws them.
+        const screenful = Math.ceil(window.innerHeight / 20);
+        for (const row of rows.slice(0, screenful)) {
           const tr = t.insertRow();
           for (const value of [row.state, row.title, row.is_next_action ? 'Ready' : '—', row.due_date ?? '—', row.energy_level ?? '—', row.time_estimate ?? '—', 'View']) tr.insertCell().textContent = String(value);
         }
@@ -230,7 +232,7 @@ int main() {
             const Series s = series_of(values);
             std::printf("  %-48s %7.1f / %7.1f / %7.1f ms\n", what, s.min, s.median, s.max);
         };
-        line("plain table, rows read and drawn:", t.table);
+        line("plain table, rows read, a screen drawn:", t.table);
         line("the project's rows fetched alone:", t.fetch);
         line("project opened in the grid:", t.grid);
         line("energy cell edited, until the new value painted:", t.edit);
