@@ -115,7 +115,9 @@ const done = arguments[arguments.length - 1];
       return box;
     },
     armUndo: async () => {
-      const shown = await until('the completion toast', () => toast(`Marked ${title} done.`));
+      // Clicked once it has slid into view, as a user can.
+      const settled = (t) => t && t.getAnimations().every((a) => a.playState === 'finished') && t;
+      const shown = await until('the completion toast', () => settled(toast(`Marked ${title} done.`)));
       const undo = [...shown.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Undo');
       time('mousedown', () => toggle(title)?.getAttribute('aria-label') === before);
       return undo;
@@ -156,7 +158,10 @@ bool run_action(kestrow::testing::WebDriver& driver, const std::string& arm,
                 const std::function<bool(const nlohmann::json&, std::string&)>& input, Action& into,
                 std::string& error) {
     auto armed = step(driver, arm, error);
-    if (!armed || !input(*armed, error)) return false;
+    if (!armed || !input(*armed, error)) {
+        error = arm + " " + error;
+        return false;
+    }
     auto result = step(driver, "measured()", error);
     if (!result) error = arm + " " + error;
     if (!result) return false;

@@ -14,7 +14,12 @@ export type { CompletionSource, ReopenResult } from './task-lifecycle';
 
 const NOTHING_REOPENED: ReopenResult = { resolved: false, relationTypes: [], generationsResolved: 0 };
 
-export async function completeTask(id: string, source: CompletionSource): Promise<{ data: unknown; undoEntry: UndoEntry | null }> {
+/** `onWritten` runs once a plain completion's own write has answered, before the rest of its transaction. */
+export async function completeTask(
+  id: string,
+  source: CompletionSource,
+  onWritten?: () => void,
+): Promise<{ data: unknown; undoEntry: UndoEntry | null }> {
   // What a plain completion needs is read beside the row that tells which completion this is.
   const [rows, reads] = await Promise.all([captureTaskRows([id]), readCompletionInputs(id)]);
   const row = rows.get(id);
@@ -24,7 +29,7 @@ export async function completeTask(id: string, source: CompletionSource): Promis
     void captureAnalyticsEvent('task_completed', { source: 'routine' });
     return result;
   }
-  return completeOrdinaryTask(row, source, reads);
+  return completeOrdinaryTask(row, source, reads, onWritten);
 }
 
 export async function uncompleteTask(id: string): Promise<{ data: ReopenResult; undoEntry: UndoEntry | null }> {

@@ -91,6 +91,7 @@ export async function completeOrdinaryTask(
   row: Task,
   source: CompletionSource,
   reads: CompletionReads,
+  onWritten?: () => void,
 ): Promise<{ data: unknown; undoEntry: UndoEntry | null }> {
   const id = row.id;
   recordAction('completed_task');
@@ -106,6 +107,7 @@ export async function completeOrdinaryTask(
     async perform(_input, db) {
       const write = completionWrite(row, reads.now);
       await executeEach(db, [write]);
+      onWritten?.();
       await cascade.performCascade(db);
       await executeEach(db, nextActions.forwardOps);
       const fold = await belowFold(row, db, reads.thresholds);

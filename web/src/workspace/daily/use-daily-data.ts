@@ -1,11 +1,11 @@
 /** Today's items with what the Daily view draws them with, reloaded on every refresh and undo. */
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { getInboxProject, getProjectInfoBatch, type ProjectInfo } from '../../domain/projects';
 import { getDailyMembershipCount, getTasksForDailyView } from '../../domain/task-reads';
 import type { VisibleTask } from '../../domain/task-record';
-import { subscribeUndoApplied } from '../../domain/undo-store';
+import { subscribeUndoApplied, UNDO_LIMIT, undoStore } from '../../domain/undo-store';
 import { useRefreshStore } from '../../shell/notices/refresh-store';
-import { subscribeTaskClosed, type ClosedTask } from '../rows/closed-tasks';
+import { subscribeDailyTaskCreated, subscribeTaskClosed, type ClosedTask } from '../rows/landed-rows';
 import type { ColumnConfig } from '../columns/column-registry';
 import { loadGlobalColumnConfig } from '../columns/column-config';
 
@@ -34,6 +34,51 @@ export function withoutTask(data: DailyData | null, { taskId, deleted }: ClosedT
   };
 }
 
+/**
+ * The list with a task shown as it was written, in the place its daily key gives it, as the next
+ * reload will read it; `joinsCount` when it becomes one of today's tasks again.
+ */
+export function withTask(data: DailyData | null, task: VisibleTask, joinsCount: boolean): DailyData | null {
+  if (!data || !data.projectInfo.has(task.project_id) || task.daily_position === null) return data;
+  const items = data.items.filter((item) => item.id !== task.id);
+  const key = task.daily_position;
+  const after = (item: VisibleTask) =>
+    item.daily_position !== null && (item.daily_position > key || (item.daily_position === key && item.id > task.id));
+  const at = items.findIndex(after);
+  items.splice(at === -1 ? items.length : at, 0, task);
+  const counted = joinsCount && items.length > data.items.length;
+  return { ...data, items, membershipCount: counted ? data.membershipCount + 1 : data.membershipCount };
+}
+
+/**
+ * Rows a list dropped on a change, kept until the change is undone, by the entry that undoes it;
+ * the entry may be told after the row has gone.
+ */
+function closedRows() {
+  const kept = new Map<string, { task: VisibleTask; deleted: boolean }>();
+  const lastDropped = new Map<string, VisibleTask>();
+  const bounded = <V>(map: Map<string, V>) => {
+    const oldest = map.keys().next();
+    if (map.size > UNDO_LIMIT && !oldest.done) map.delete(oldest.value);
+  };
+  return {
+    drop(closed: ClosedTask, shown: VisibleTask | undefined) {
+      if (shown) lastDropped.set(closed.taskId, shown);
+      bounded(lastDropped);
+      const task = shown ?? lastDropped.get(closed.taskId);
+      if (!closed.undoEntryId || !task) return;
+      lastDropped.delete(closed.taskId);
+      kept.set(closed.undoEntryId, { task, deleted: closed.deleted });
+      bounded(kept);
+    },
+    take(entryId: string) {
+      const row = kept.get(entryId);
+      kept.delete(entryId);
+      return row;
+    },
+  };
+}
+
 export function useDailyData(): DailyDataState {
   const refreshKey = useRefreshStore((s) => s.key);
   const [data, setData] = useState<DailyData | null>(null);
@@ -43,13 +88,44 @@ export function useDailyData(): DailyDataState {
 
   const reload = useCallback(() => setUndoCount((count) => count + 1), []);
   useEffect(() => subscribeUndoApplied(reload), [reload]);
-  useEffect(() => subscribeTaskClosed((closed) => setData((shown) => withoutTask(shown, closed))), []);
+  const shownRef = useRef<DailyData | null>(null);
+  shownRef.current = data;
+  const [dropped] = useState(closedRows);
+  useEffect(
+    () =>
+      subscribeTaskClosed((closed) => {
+        dropped.drop(closed, shownRef.current?.items.find((item) => item.id === closed.taskId));
+        setData((shown) => withoutTask(shown, closed));
+      }),
+    [dropped],
+  );
+  // The undo puts the row back as it was before the change; the reload that follows checks it.
+  useEffect(
+    () =>
+      undoStore.subscribe((notice) => {
+        const row = notice.kind === 'undone' ? dropped.take(notice.entry.id) : undefined;
+        if (row) setData((shown) => withTask(shown, row.task, row.deleted));
+      }),
+    [dropped],
+  );
+  useEffect(() => subscribeDailyTaskCreated((task) => setData((shown) => withTask(shown, task, true))), []);
 
   useEffect(() => {
     let live = true;
     (async () => {
-      const [items, inbox, membershipCount] = await Promise.all([getTasksForDailyView(), getInboxProject(), getDailyMembershipCount()]);
-      const projectInfo = await getProjectInfoBatch([...new Set(items.map((item) => item.project_id))]);
+      // The projects the list shows already are read beside the rows; only new ones wait for them.
+      const shown = shownRef.current;
+      const known = [...new Set([...(shown?.projectInfo.keys() ?? []), ...(shown?.inboxId ? [shown.inboxId] : [])])];
+      const [items, inbox, membershipCount, knownInfo] = await Promise.all([
+        getTasksForDailyView(),
+        getInboxProject(),
+        getDailyMembershipCount(),
+        getProjectInfoBatch(known),
+      ]);
+      // The Inbox's stays, for the tasks quick add puts there.
+      const used = new Set([...items.map((item) => item.project_id), ...(inbox ? [inbox.id] : [])]);
+      const missing = [...used].filter((id) => !knownInfo.has(id));
+      const projectInfo = new Map([...knownInfo, ...(await getProjectInfoBatch(missing))].filter(([id]) => used.has(id)));
       if (live) {
         setData({ items, inboxId: inbox?.id ?? null, membershipCount, projectInfo });
         setFailed(false);

@@ -5,6 +5,7 @@ import { applyTagToTask, createTag, getTags } from '../../domain/tags';
 import { createTask } from '../../domain/task-creation';
 import { getLastDailyPosition } from '../../domain/task-reads';
 import { undoStore } from '../../domain/undo-store';
+import { notifyDailyTaskCreated } from '../rows/landed-rows';
 import { parseQuickAddText, withoutProjectToken } from './parse';
 
 export interface QueuedEntry {
@@ -54,8 +55,9 @@ export async function submitQuickAdd(entries: readonly QueuedEntry[], options: S
   let projects: Project[];
   let dailyPosition: string | null = null;
   try {
-    projects = await getVisibleProjects();
-    if (options.addToDaily) dailyPosition = (await getLastDailyPosition()) ?? 'a0';
+    const [visible, lastDaily] = await Promise.all([getVisibleProjects(), options.addToDaily ? getLastDailyPosition() : null]);
+    projects = visible;
+    if (options.addToDaily) dailyPosition = lastDaily ?? 'a0';
   } catch {
     return { createdIds, messages: [SAVE_FAILED_MESSAGE] };
   }
@@ -99,6 +101,8 @@ export async function submitQuickAdd(entries: readonly QueuedEntry[], options: S
       });
       undoStore.push(undoEntry, { suppressToast: true });
       createdIds.push(task.id);
+      // A new task is a routine item exactly when its project is a routine one.
+      if (task.daily_position !== null) notifyDailyTaskCreated({ ...task, is_routine: task.routine_task_state === null ? 0 : 1 });
       if (!entry.isSubtask) lastTopLevel = { id: task.id, projectId };
       await applyTags(task.id, parsed.tags, messages);
     } catch {

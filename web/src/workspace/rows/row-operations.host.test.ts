@@ -9,7 +9,7 @@ import { updateTask } from '../../domain/task-editing';
 import { getTask } from '../../domain/task-reads';
 import { undoStore } from '../../domain/undo-store';
 import { useToastStore } from '../../shell/notices/toast-store';
-import { subscribeTaskClosed } from './closed-tasks';
+import { subscribeTaskClosed } from './landed-rows';
 import { ROW_SAVE_FAILED_MESSAGE } from './row-operation';
 import { applyRowOperation, runLifecycleWithUndoToast } from './row-operations';
 import { dateChanges } from './use-task-row-handlers';
@@ -82,12 +82,16 @@ describe.skipIf(!hostEngineReady)('row status changes on the host', () => {
     expect((await getTask(kids[0]!.id))?.title).toBe('Dig the soil deep');
   });
 
-  it("completes a Daily row in few rounds, its reads together, and closes the row as soon as the write has committed", async () => {
+  it('completes a Daily row in few rounds, its reads together, and closes the row as soon as its own write has answered', async () => {
     const project = (await createProject({ name: 'Garden' })).data;
     const row = (await createTask({ title: 'Water the beds', project_id: project.id, daily_position: 'a0' })).data;
     await createTask({ title: 'Weed the beds', project_id: project.id, daily_position: 'a1' });
     const recorder = recordRounds();
-    const unsubscribe = subscribeTaskClosed((closed) => recorder.events.push(`closed ${closed.taskId} ${closed.deleted}`));
+    const entries: (string | undefined)[] = [];
+    const unsubscribe = subscribeTaskClosed((closed) => {
+      recorder.events.push(`closed ${closed.taskId} ${closed.deleted}`);
+      entries.push(closed.undoEntryId);
+    });
     try {
       await runLifecycleWithUndoToast({ operation: 'complete', task: row, onUpdated: () => recorder.events.push('updated') });
     } finally {
@@ -101,7 +105,12 @@ describe.skipIf(!hostEngineReady)('row status changes on the host', () => {
       ['routine_helpers.select_tasks'],
       ['dal.commit'],
     ]);
-    expect(recorder.events.slice(-3)).toEqual(['round 5', `closed ${row.id} false`, 'updated']);
+    // Closed once before the fold's read, and again with the entry that takes it back.
+    const closed = `closed ${row.id} false`;
+    const first = recorder.events.indexOf(closed);
+    expect(recorder.events.slice(first - 1, first + 2)).toEqual(['round 3', closed, 'round 4']);
+    expect(recorder.events.slice(-3)).toEqual(['round 5', closed, 'updated']);
+    expect(entries).toEqual([undefined, undoStore.undoStack[0]?.id]);
     expect((await getTask(row.id))?.state).toBe('completed');
   });
 

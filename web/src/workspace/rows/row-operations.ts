@@ -16,7 +16,7 @@ import { useNavigationStore } from '../../shell/navigation/navigation-store';
 import { announce } from '../../shell/notices/announce';
 import { fireRoutineRefreshNotice } from '../../shell/notices/route-notice-store';
 import { showErrorToast, showUndoToast, useToastStore } from '../../shell/notices/toast-store';
-import { notifyTaskClosed } from './closed-tasks';
+import { notifyTaskClosed } from './landed-rows';
 import { describeLifecycleChange, ROW_SAVE_FAILED_MESSAGE, type LifecycleOperation, type RowOperation } from './row-operation';
 
 export interface RowTaskRef {
@@ -46,10 +46,10 @@ function completionSource(): CompletionSource {
   return useNavigationStore.getState().currentView === 'daily' ? 'from_daily_list' : 'direct';
 }
 
-async function runChange(operation: Exclude<LifecycleOperation, 'delete'>, id: string) {
+async function runChange(operation: Exclude<LifecycleOperation, 'delete'>, id: string, onWritten: () => void) {
   switch (operation) {
     case 'complete':
-      return { undoEntry: (await completeTask(id, completionSource())).undoEntry, cascadeNotice: undefined };
+      return { undoEntry: (await completeTask(id, completionSource(), onWritten)).undoEntry, cascadeNotice: undefined };
     case 'uncomplete': {
       const { data, undoEntry } = await uncompleteTask(id);
       const notice = data.relationTypes.length > 0 ? composeCascadeNotice(data.relationTypes, data.generationsResolved || 1) : undefined;
@@ -76,15 +76,18 @@ export async function runLifecycleWithUndoToast({
   if (operation === 'delete') {
     const [descendantCount, { undoEntry }] = await Promise.all([counted, deleteTask(task.id, true)]);
     pushQuietly(undoEntry);
-    notifyTaskClosed({ taskId: task.id, deleted: true });
+    notifyTaskClosed({ taskId: task.id, deleted: true, undoEntryId: undoEntry.id });
     onUpdated();
     const { message } = describeLifecycleChange({ operation, title: task.title, descendantCount });
     showUndoToast(message, () => void undoThen(undoEntry, onUpdated));
     return;
   }
-  const [descendantCount, { undoEntry, cascadeNotice }] = await Promise.all([counted, runChange(operation, task.id)]);
+  const closes = operation === 'complete' || operation === 'cancel';
+  const close = (undoEntryId?: string) => notifyTaskClosed({ taskId: task.id, deleted: false, ...(undoEntryId ? { undoEntryId } : {}) });
+  // The row leaves once its own write has answered; a failure later in the change reloads the list.
+  const [descendantCount, { undoEntry, cascadeNotice }] = await Promise.all([counted, runChange(operation, task.id, () => close())]);
   pushQuietly(undoEntry);
-  if (operation === 'complete' || operation === 'cancel') notifyTaskClosed({ taskId: task.id, deleted: false });
+  if (closes) close(undoEntry?.id);
   onUpdated();
   const { message, cascadeButtonLabel } = describeLifecycleChange({
     operation,
@@ -167,7 +170,7 @@ async function runOperation(operation: RowOperation, task: RowTaskRef, onRefresh
     case 'resolve': {
       const result = await advanceRoutineChain(task.id, operation.variant === 'done' ? 'completed' : operation.variant);
       if (result.undoEntry) undoStore.push(result.undoEntry);
-      notifyTaskClosed({ taskId: task.id, deleted: false });
+      notifyTaskClosed({ taskId: task.id, deleted: false, ...(result.undoEntry ? { undoEntryId: result.undoEntry.id } : {}) });
       onRefresh();
       afterRoutineAdvance(result, onRefresh);
       return;
@@ -181,7 +184,7 @@ async function runOperation(operation: RowOperation, task: RowTaskRef, onRefresh
     case 'delete-routine': {
       const result = await deleteTask(task.id);
       undoStore.push(result.undoEntry);
-      notifyTaskClosed({ taskId: task.id, deleted: true });
+      notifyTaskClosed({ taskId: task.id, deleted: true, undoEntryId: result.undoEntry.id });
       onRefresh();
       afterRoutineAdvance(result, onRefresh);
       return;
