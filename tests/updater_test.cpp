@@ -393,7 +393,8 @@ TEST(UpdaterInstallTest, ARefusedPackageSaysWhy) {
     const Case cases[] = {
         {"no free space beyond the margin",
          std::nullopt,
-         {.free_space_margin = free_bytes},
+         // Well beyond what is free, so that files other processes remove meanwhile do not make room.
+         {.free_space_margin = free_bytes * 2 + (std::uintmax_t{1} << 30)},
          "the disk is full: unpacking the update needs [0-9.]+ MB of free space and [0-9.]+ MB is free"},
         {"a path 2100 folders deep",
          t::PackageEntry{deep + "file", Kind::file, "x"},
