@@ -267,10 +267,9 @@ export function watchFocus(): () => void {
   const onUserAct = () => {
     state.arrivalWatch = false;
   };
-  const observer = new MutationObserver(() => {
-    const active = document.activeElement;
-    if (state.arrivalPending || state.arrivalWatch || state.waitingFor || !isUsable(active)) scheduleCheck();
-  });
+  // The check waits for the task after the change: asking here whether the focused control is still
+  // shown would make the engine recompute style in the middle of every render that touches the page.
+  const observer = new MutationObserver(scheduleCheck);
   document.addEventListener('focusin', onFocusIn);
   document.addEventListener('focusout', onFocusOut);
   document.addEventListener('keydown', onUserAct, true);
