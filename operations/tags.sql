@@ -29,6 +29,8 @@ SELECT tg.* FROM tags tg JOIN project_tags pt ON pt.tag_id = tg.id WHERE pt.proj
 -- op: tags.select_tags_11 select
 -- repeat: {"slot": "ids", "fixedParamCount": 1, "occurrences": 1}
 SELECT tg.*, tt.task_id FROM tags tg JOIN task_tags tt ON tt.tag_id = tg.id WHERE tt.task_id IN ({ids}) AND tg.user_id = ? AND tg.deleted_at IS NULL ORDER BY tg.position
+-- op: tags.select_project_task_tags select
+SELECT tg.*, tt.task_id FROM tasks_visible t JOIN task_tags tt ON tt.task_id = t.id JOIN tags tg ON tg.id = tt.tag_id WHERE t.project_id = ?1 AND t.user_id = ?2 AND tg.user_id = ?2 AND tg.deleted_at IS NULL ORDER BY tg.position
 -- op: tags.select_task_tags select
 SELECT COUNT(*) as cnt FROM task_tags tt JOIN tasks t ON tt.task_id = t.id JOIN tags tg ON tt.tag_id = tg.id WHERE tt.tag_id = ? AND tg.user_id = ? AND t.deleted_at IS NULL
 -- op: tags.select_tasks_2 select

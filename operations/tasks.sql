@@ -87,6 +87,8 @@ SELECT COUNT(*) AS count FROM task_blockers WHERE task_id = ?
 -- op: tasks.select_task_blockers_by_ids_2 select
 -- repeat: {"slot": "ids", "fixedParamCount": 0, "occurrences": 1}
 SELECT task_id, COUNT(*) AS count FROM task_blockers WHERE task_id IN ({ids}) GROUP BY task_id
+-- op: tasks.select_project_blocker_counts select
+SELECT b.task_id, COUNT(*) AS count FROM tasks_visible t JOIN task_blockers b ON b.task_id = t.id WHERE t.project_id = ? AND t.user_id = ? GROUP BY b.task_id
 -- op: tasks.select_task_blockers_3 select
 SELECT b.*, CASE WHEN b.blocker_type = 'task' THEN COALESCE(t.title, '(deleted task)') END AS resolved_title FROM task_blockers b LEFT JOIN tasks t ON t.id = b.blocker_task_id WHERE b.task_id = ? ORDER BY b.created_at, b.id
 -- op: tasks.select_task_blockers_chain select

@@ -3,7 +3,7 @@
  * and the next-action flag that follows them unless the user set it by hand.
  */
 import { z } from 'zod';
-import { mutate, query, uuidv7, type Database, type MutateResult, type Operation, type Schema, type UndoEntry } from '../data';
+import { LOCAL_USER_ID, mutate, query, uuidv7, type Database, type MutateResult, type Operation, type Schema, type UndoEntry } from '../data';
 import { blockerCount, isWaiting, planNextActionUpdate, storedWaitingFor } from './next-action';
 import { ensureRoutineChainNextActionInvariant } from './routines/invariant';
 import { reindexTaskFromBlockerWrite } from './search';
@@ -25,13 +25,18 @@ export async function hasBlockers(taskId: string): Promise<boolean> {
 }
 
 /** Blocker counts of the tasks that have any. */
+type BlockerCountRow = { task_id: string; count: number };
+
+const countsByTask = (rows: readonly BlockerCountRow[]) => new Map(rows.map((row) => [row.task_id, Number(row.count)]));
+
 export async function getBlockerCountsByTaskIds(taskIds: readonly string[]): Promise<Map<string, number>> {
-  const counts = new Map<string, number>();
-  if (taskIds.length === 0) return counts;
-  for (const row of await query<{ task_id: string; count: number }>('tasks.select_task_blockers_by_ids_2', [...taskIds])) {
-    counts.set(row.task_id, Number(row.count));
-  }
-  return counts;
+  if (taskIds.length === 0) return new Map();
+  return countsByTask(await query<BlockerCountRow>('tasks.select_task_blockers_by_ids_2', [...taskIds]));
+}
+
+/** The blocker counts of a project's live tasks, archived ones included, read without their ids. */
+export async function getBlockerCountsForProject(projectId: string): Promise<Map<string, number>> {
+  return countsByTask(await query<BlockerCountRow>('tasks.select_project_blocker_counts', [projectId, LOCAL_USER_ID]));
 }
 
 export async function getBlockersForTask(taskId: string): Promise<BlockerWithTitle[]> {

@@ -40,16 +40,24 @@ export function getTagsForProject(projectId: string): Promise<Tag[]> {
   return query<Tag>('tags.select_tags_10', [projectId, LOCAL_USER_ID]);
 }
 
-export async function getTagsForTasks(taskIds: readonly string[]): Promise<Map<string, TagWithTask[]>> {
+function tagsByTask(rows: readonly TagWithTask[]): Map<string, TagWithTask[]> {
   const byTask = new Map<string, TagWithTask[]>();
-  if (taskIds.length === 0) return byTask;
-  const rows = await query<TagWithTask>('tags.select_tags_11', [...taskIds, LOCAL_USER_ID]);
   for (const row of rows) {
     const list = byTask.get(row.task_id) ?? [];
     list.push(row);
     byTask.set(row.task_id, list);
   }
   return byTask;
+}
+
+export async function getTagsForTasks(taskIds: readonly string[]): Promise<Map<string, TagWithTask[]>> {
+  if (taskIds.length === 0) return new Map();
+  return tagsByTask(await query<TagWithTask>('tags.select_tags_11', [...taskIds, LOCAL_USER_ID]));
+}
+
+/** The tags of a project's live tasks, archived ones included: those of its list rows, read without their ids. */
+export async function getTagsForProjectTasks(projectId: string): Promise<Map<string, TagWithTask[]>> {
+  return tagsByTask(await query<TagWithTask>('tags.select_project_task_tags', [projectId, LOCAL_USER_ID]));
 }
 
 export async function searchTags(text: string): Promise<Tag[]> {

@@ -1,7 +1,9 @@
 // A reload after one cell's edit hands the grid a new record for every row; only the edited row
-// may draw again, in the flat body and in the tree, whatever the size of the list.
+// may draw again, in the flat body and in the tree, whatever the size of the list. And a frame of
+// new rows reads their heights only after every row has written its tab stops, so the browser lays
+// the page out once for them, not once per row.
 import { act, render } from '@testing-library/react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ReactNode } from 'react';
 import type { TaskCellContext } from '../cells';
 import { DEFAULT_TASK_COLUMN_CONFIG } from '../columns/column-registry';
@@ -65,7 +67,13 @@ function Grid({ tasks, tree }: { tasks: GridTask[]; tree: boolean }) {
   );
 }
 
-const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
+// Until the rows stop coming: the rows beyond the view follow the first frame a few at a time.
+async function settle(): Promise<void> {
+  for (let seen = -1; seen !== drawn.length; ) {
+    seen = drawn.length;
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+  }
+}
 
 beforeEach(() => {
   drawn.length = 0;
@@ -84,5 +92,36 @@ describe('a reload after one edit', () => {
     rerender(<Grid tasks={reload(count, 7)} tree={tree} />);
     await settle();
     expect(drawn).toEqual(['t7']);
+  });
+});
+
+describe('the rows of a frame', () => {
+  const order: ('read' | 'write')[] = [];
+  afterEach(() => {
+    vi.restoreAllMocks();
+    order.length = 0;
+  });
+
+  it.each([
+    { body: 'flat', tree: false },
+    { body: 'tree', tree: true },
+  ])('have their heights read after all their tab stops are written in the $body body', async ({ tree }) => {
+    const height = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight');
+    const tabIndex = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'tabIndex');
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      if (this.hasAttribute('data-row-index')) order.push('read');
+      return height?.get?.call(this) as number;
+    });
+    vi.spyOn(HTMLElement.prototype, 'tabIndex', 'set').mockImplementation(function (this: HTMLElement, value: number) {
+      order.push('write');
+      tabIndex?.set?.call(this, value);
+    });
+    render(<Grid tasks={reload(12, -1)} tree={tree} />);
+    // The first frame's work and the microtasks after it; the rows beyond the view come later.
+    for (let i = 0; i < 5; i += 1) await Promise.resolve();
+    const firstFrame = [...order];
+    const firstRead = firstFrame.indexOf('read');
+    expect(firstRead).toBeGreaterThan(0);
+    expect(firstFrame.slice(firstRead)).not.toContain('write');
   });
 });

@@ -19,6 +19,7 @@ import { afterPaint } from './after-paint';
 /** A task row: 2.25rem and its bottom border. */
 export const ROW_ESTIMATE_PX = 37;
 const OVERSCAN = 10;
+const OVERSCAN_STEP = 2;
 
 export interface WindowedRow {
   index: number;
@@ -100,8 +101,11 @@ export function useRowWindow(listRef: RefObject<Element | null>, count: number, 
   const [scroller, setScroller] = useState<Element | null>(null);
   const [margin, setMargin] = useState(0);
   // The first frame draws only the rows in view, so a list shows sooner; the overscan follows it.
+  // It grows a few rows a frame, so no long task holds the frames that follow the first.
   const [overscan, setOverscan] = useState(0);
-  useEffect(() => afterPaint(() => setOverscan(OVERSCAN)), []);
+  useEffect(() => {
+    if (overscan < OVERSCAN) afterPaint(() => setOverscan((current) => Math.min(OVERSCAN, current + OVERSCAN_STEP)));
+  }, [overscan]);
   const pinnedRef = useRef(pinned);
   pinnedRef.current = pinned;
   const pinnedKey = pinned.join(',');
@@ -167,5 +171,33 @@ export function useRowWindow(listRef: RefObject<Element | null>, count: number, 
   const gapAfter = last ? Math.max(0, total + margin - last.end) : 0;
 
   const scrollToRow = useCallback((index: number) => virtualizer.scrollToIndex(index, { align: 'auto' }), [virtualizer]);
-  return { rows, gapAfter, measure: virtualizer.measureElement, scrollToRow };
+  const measure = useBatchedMeasure(virtualizer);
+  return { rows, gapAfter, measure, scrollToRow };
+}
+
+/**
+ * Rows bound while a commit runs are measured together once it is done. Measured one by one, each
+ * row's height read came after the previous row's tab stops were written, so the browser laid the
+ * page out again for every row drawn.
+ */
+function useBatchedMeasure(virtualizer: RowVirtualizer): (element: Element | null) => void {
+  const [batch] = useState(() => ({ elements: new Set<Element>(), queued: false }));
+  return useCallback(
+    (element: Element | null) => {
+      if (!element) {
+        virtualizer.measureElement(null);
+        return;
+      }
+      batch.elements.add(element);
+      if (batch.queued) return;
+      batch.queued = true;
+      queueMicrotask(() => {
+        batch.queued = false;
+        const elements = [...batch.elements];
+        batch.elements.clear();
+        for (const bound of elements) if (bound.isConnected) virtualizer.measureElement(bound);
+      });
+    },
+    [virtualizer, batch],
+  );
 }

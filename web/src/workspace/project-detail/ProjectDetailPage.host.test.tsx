@@ -45,8 +45,11 @@ const drawnRow = (id: string) => document.querySelector(`[data-task-id="${id}"]`
 const rowIds = (body: Element) => [...body.querySelectorAll('[data-task-id]')].map((row) => row.getAttribute('data-task-id'));
 // Pre-order; the child of a removed task stands at the top level, first by its key.
 const TREE_ORDER = ['e1', 'r1', 'c1', 'g1', 'c2', 'r2'];
-const ROW_TAGS_READ = 'tags.select_tags_11';
-const BLOCKER_COUNTS_READ = 'tasks.select_task_blockers_by_ids_2';
+const ROWS_READ = 'tasks.select_project_list_rows';
+const ROW_TAGS_READ = 'tags.select_project_task_tags';
+const BLOCKER_COUNTS_READ = 'tasks.select_project_blocker_counts';
+// The forms that name every row: a page that reads its rows' tags or counts by id waited for the rows first.
+const BY_ID_READS = ['tags.select_tags_11', 'tasks.select_task_blockers_by_ids_2'];
 
 for (const engine of scenarioEngines()) {
   describe(`the project page on the ${engine.name} database`, { timeout: SCENARIO_TIMEOUT }, () => {
@@ -81,20 +84,23 @@ for (const engine of scenarioEngines()) {
     });
 
     it.skipIf(engine.name !== 'host')(
-      'sends the rows read first, the reads that need their ids together, and tells the archive from the rows',
+      'sends the rows, their tags and blocker counts first and together, and tells the archive from the rows',
       async () => {
-        const transport = holdOperations(ROW_TAGS_READ);
+        const transport = holdOperations(ROWS_READ);
         restoreTransport = transport.restore;
         render(<ProjectDetailPage projectId="p-work" />);
 
-        await waitFor(() => expect(transport.sent).toContain(ROW_TAGS_READ));
-        expect(transport.sent[0]).toBe('tasks.select_project_list_rows');
-        // The blocker counts went out while the tags are still unanswered.
-        expect(transport.sent).toContain(BLOCKER_COUNTS_READ);
+        // All three went out while the rows are still unanswered, ahead of the page's other reads.
+        await waitFor(() => expect(transport.sent).toContain(BLOCKER_COUNTS_READ));
+        expect(new Set(transport.sent.slice(0, 3))).toEqual(new Set([ROWS_READ, ROW_TAGS_READ, BLOCKER_COUNTS_READ]));
         transport.release();
         expect(await screen.findByRole('button', { name: 'View Archive for Work' })).toBeInTheDocument();
+        await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
         expect(transport.sent).not.toContain('archive.select_tasks_5');
-        expect(transport.sent.filter((operation) => operation === BLOCKER_COUNTS_READ)).toHaveLength(1);
+        for (const read of BY_ID_READS) expect(transport.sent).not.toContain(read);
+        for (const read of [ROWS_READ, ROW_TAGS_READ, BLOCKER_COUNTS_READ]) {
+          expect(transport.sent.filter((operation) => operation === read)).toHaveLength(1);
+        }
       },
     );
 
@@ -117,7 +123,7 @@ for (const engine of scenarioEngines()) {
       await waitFor(() => expect(transport.sent.slice(before)).toContain('tasks.select_project_list_row'));
       await waitFor(() => expect(drawnRow('g1')).toHaveTextContent('Grandchild renamed'));
       const after = transport.sent.slice(before);
-      for (const whole of ['tasks.select_project_list_rows', ROW_TAGS_READ, BLOCKER_COUNTS_READ, 'projects.select_projects']) {
+      for (const whole of [ROWS_READ, ROW_TAGS_READ, BLOCKER_COUNTS_READ, ...BY_ID_READS, 'projects.select_projects']) {
         expect(after).not.toContain(whole);
       }
     });
@@ -141,8 +147,9 @@ for (const engine of scenarioEngines()) {
       restoreTransport = transport.restore;
       render(<ProjectDetailPage projectId="p-work" />);
 
-      // The rows' tags are asked for only once the rows are in.
-      await waitFor(() => expect(transport.sent).toContain('tags.select_tags_11'));
+      await waitFor(() => expect(transport.sent).toContain('view_preferences.select_view_preferences'));
+      // The rows are in, and still not drawn.
+      await new Promise((resolve) => setTimeout(resolve, 100));
       expect(drawnRow('g1')).toBeNull();
       transport.release();
       await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
@@ -154,37 +161,29 @@ for (const engine of scenarioEngines()) {
       render(<ProjectDetailPage projectId="p-work" />);
       const tree = await screen.findByRole('treegrid');
       await waitFor(() => expect(drawnRow('c2')).toHaveAttribute('aria-level', '2'));
-      expect(rowIds(tree)).toEqual(TREE_ORDER);
+      await waitFor(() => expect(rowIds(tree)).toEqual(TREE_ORDER));
     });
 
     describe('with a tagged task', () => {
       beforeEach(() => engine.open('pickers'), SCENARIO_TIMEOUT);
 
-      const LAYOUT_READ = 'column_config.select_view_column_configs';
-      const TAGS_READ = 'tags.select_tags_11';
-
       it.skipIf(engine.name !== 'host').each([
-        { layout: 'hides', hidden: DEFAULT_TASK_COLUMN_CONFIG.hidden_columns, layoutLate: false, drawnBeforeTags: true },
-        { layout: 'hides, read after the rows,', hidden: DEFAULT_TASK_COLUMN_CONFIG.hidden_columns, layoutLate: true, drawnBeforeTags: true },
-        { layout: 'shows', hidden: ['ordinal', 'project'], layoutLate: false, drawnBeforeTags: false },
-      ])('draws the rows before their tags answer only while the layout $layout the tags column', async ({ hidden, layoutLate, drawnBeforeTags }) => {
+        { layout: 'hides', hidden: DEFAULT_TASK_COLUMN_CONFIG.hidden_columns, shown: false },
+        { layout: 'shows', hidden: ['ordinal', 'project'], shown: true },
+      ])('draws the rows once with their tags while the layout $layout the tags column', async ({ hidden, shown }) => {
         await saveGlobalColumnConfig({ hidden_columns: [...hidden] });
-        const transport = layoutLate ? holdOperations(TAGS_READ, LAYOUT_READ) : holdOperations(TAGS_READ);
+        const transport = holdOperations(ROW_TAGS_READ);
         restoreTransport = transport.restore;
         render(<ProjectDetailPage projectId="p-work" />);
 
-        // The rows' tags are asked for only once the rows are in.
-        await waitFor(() => expect(transport.sent).toContain(TAGS_READ));
-        if (layoutLate) {
-          expect(drawnRow('t-plan')).toBeNull();
-          transport.release(LAYOUT_READ);
-        }
-        if (drawnBeforeTags) await waitFor(() => expect(drawnRow('t-plan')).not.toBeNull());
-        else expect(drawnRow('t-plan')).toBeNull();
+        await waitFor(() => expect(transport.sent).toContain('column_config.select_view_column_configs'));
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        expect(drawnRow('t-plan')).toBeNull();
 
-        transport.release(TAGS_READ);
+        transport.release(ROW_TAGS_READ);
         await waitFor(() => expect(drawnRow('t-plan')).not.toBeNull());
-        if (!drawnBeforeTags) expect(drawnRow('t-plan')).toHaveTextContent('home');
+        if (shown) expect(drawnRow('t-plan')).toHaveTextContent('home');
+        else expect(drawnRow('t-plan')).not.toHaveTextContent('home');
       });
     });
   });

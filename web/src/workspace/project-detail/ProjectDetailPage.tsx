@@ -19,7 +19,6 @@ import { RegionUnsavedChangesDialog } from '../detail/RegionUnsavedChangesDialog
 import { useTitleAnnouncement } from '../detail/use-title-announcement';
 import { ConfirmDestructiveAction } from '../dialogs/ConfirmDestructiveAction';
 import { TaskGrid } from '../grid/TaskGrid';
-import { isColumnVisible } from '../columns/column-layout';
 import type { ColumnConfig } from '../columns/column-registry';
 import { QuickAdd } from '../quick-add';
 import { ArchivePill, ProjectHeaderControls } from './header-pills';
@@ -28,7 +27,7 @@ import { useQuickAddParentFocus, type QuickAddParent } from './quick-add-parent'
 import { statusOptionsFor, sumRoutineDurations } from './project-status';
 import { UnscheduledNotice, useScheduleAnnouncements } from './UnscheduledNotice';
 import { useTreeBodyShown } from './tree-body';
-import { NO_TAGS, projectTreeOf, useProjectDetail } from './use-project-detail';
+import { projectTreeOf, useProjectDetail } from './use-project-detail';
 
 const ProjectNarrativeField = lazy(() => loadNoteFields().then((module) => ({ default: module.ProjectNarrativeField })));
 
@@ -73,8 +72,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const isRoutine = project?.project_type === 'routine';
   const ownRows = useMemo(() => (rowsProjectId === projectId ? rows : []), [rows, rowsProjectId, projectId]);
   const { treeShown, bodySettled, viewModeChanged } = useTreeBodyShown(projectId, isRoutine);
-  // Rows wait for their tags only where a column would show them, so no tag pops in after the row.
-  const rowsDrawable = config !== null && bodySettled && (data.tagsByTask !== null || !isColumnVisible('tags', config, true));
+  const rowsDrawable = config !== null && bodySettled;
   // Nesting thousands of rows is left out while only the flat body is on screen.
   const { archived } = data;
   const tree = useMemo(
@@ -233,7 +231,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
                 <TaskGrid
                   tasks={ownRows}
                   treeNodes={tree}
-                  taskTagsMap={data.tagsByTask ?? NO_TAGS}
+                  taskTagsMap={data.tagsByTask}
                   columnConfig={config}
                   entityType="project"
                   entityId={project.id}

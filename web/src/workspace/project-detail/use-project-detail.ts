@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { getArchivedTasksWithGhosts, type ArchivedTaskRow } from '../../domain/archive';
-import { getBlockerCountsByTaskIds } from '../../domain/blockers';
+import { getBlockerCountsForProject } from '../../domain/blockers';
 import { getDomains, type Domain } from '../../domain/domains';
 import { getProject, type Project } from '../../domain/projects';
-import { getTagsForProject, getTagsForTasks, type Tag, type TagWithTask } from '../../domain/tags';
+import { getTagsForProject, getTagsForProjectTasks, getTagsForTasks, type Tag, type TagWithTask } from '../../domain/tags';
 import { taskTreeOf, type ListTreeNode } from '../../domain/task-tree';
 import { getProjectListRow, getProjectListRows } from '../../domain/task-reads';
 import type { ListTask } from '../../domain/task-record';
@@ -17,19 +17,17 @@ export interface ProjectDetailData {
   rows: ListTask[];
   /** The project the rows belong to, so a page that switched never shows another's rows as its own. */
   rowsProjectId: string | null;
-  /** Counts the whole reads of the rows; a row read back alone keeps it. */
-  rowsRead: number;
   /** The archive's rows as read, ghosts included, which its tree nests; null for the live rows. */
   archived: ArchivedTaskRow[] | null;
   tags: Tag[];
-  /** The rows' tags; null while the first read of this project's tags is still out. */
-  tagsByTask: ReadonlyMap<string, TagWithTask[]> | null;
+  /** The rows' tags. */
+  tagsByTask: ReadonlyMap<string, TagWithTask[]>;
   /** The live rows' blocker counts, read with their tags; undefined where the grid reads its own. */
   blockerCounts: ReadonlyMap<string, number> | undefined;
   hasArchivedItems: boolean;
 }
 
-export const NO_TAGS: ReadonlyMap<string, TagWithTask[]> = new Map();
+const NO_TAGS: ReadonlyMap<string, TagWithTask[]> = new Map();
 
 const EMPTY: ProjectDetailData = {
   project: null,
@@ -37,19 +35,32 @@ const EMPTY: ProjectDetailData = {
   domains: [],
   rows: [],
   rowsProjectId: null,
-  rowsRead: 0,
   archived: null,
   tags: [],
   tagsByTask: NO_TAGS,
   blockerCounts: undefined,
   hasArchivedItems: false,
 };
-const NO_COUNTS: ReadonlyMap<string, number> = new Map();
 
 const hasArchivedRow = (rows: readonly ListTask[]) => rows.some((row) => row.archived === 1);
 
 function domainOf(domains: readonly Domain[], project: Project): Domain | null {
   return domains.find((candidate) => candidate.id === project.domain_id) ?? null;
+}
+
+/**
+ * The live rows with their tags and blocker counts. The three reads name the project, not the
+ * rows, so they go out together and the page draws once with all of them.
+ */
+async function readLiveRows(
+  projectId: string,
+): Promise<{ rows: ListTask[]; tagsByTask: ReadonlyMap<string, TagWithTask[]>; blockerCounts: ReadonlyMap<string, number> }> {
+  const [rows, tagsByTask, blockerCounts] = await Promise.all([
+    getProjectListRows(projectId),
+    getTagsForProjectTasks(projectId),
+    getBlockerCountsForProject(projectId),
+  ]);
+  return { rows, tagsByTask, blockerCounts };
 }
 
 /** The tree body's nodes: the live rows in tree order, or the archive nested as read. */
@@ -68,23 +79,21 @@ export function useProjectDetail(
   shown.current = { projectId, archiveMode };
   const latest = useRef(data);
   latest.current = data;
-  // Numbers the whole reads as they are published, so a late answer never lands on a later read's rows.
-  const reads = useRef(0);
   const leave = useRef(leaveArchiveMode);
   leave.current = leaveArchiveMode;
-  // The rows' read leaves while the page first renders, ahead of the reads its shell sends from
-  // effects; the first load takes it, later loads read afresh.
+  // The rows' reads leave while the page first renders, ahead of the reads its shell sends from
+  // effects; the first load takes them, later loads read afresh.
   const early = useMemo(() => {
     if (archiveMode) return null;
-    const rows = getProjectListRows(projectId);
-    // Its failure is the load's to handle, which may take the read only a moment later.
-    rows.catch(() => {});
-    return { rows, taken: false };
+    const reads = readLiveRows(projectId);
+    // A failure is the load's to handle, which may take the reads only a moment later.
+    reads.catch(() => {});
+    return { reads, taken: false };
   }, [projectId, archiveMode]);
 
   const loadData = useCallback(async () => {
     const stale = () => shown.current.projectId !== projectId || shown.current.archiveMode !== archiveMode;
-    // Every read that needs only the project's id goes out at once; only the rows' tags wait, for the rows.
+    // Every read that needs only the project's id goes out at once; in the archive the rows' tags wait for the rows.
     if (archiveMode) {
       const [project, domains, archived, tags] = await Promise.all([
         getProject(projectId),
@@ -101,14 +110,12 @@ export function useProjectDetail(
       const tagsByTask = await getTagsForTasks(rows.map((row) => row.id));
       if (stale()) return;
       const domain = domainOf(domains, project);
-      const rowsRead = ++reads.current;
       setData({
         project,
         domain,
         domains,
         rows,
         rowsProjectId: projectId,
-        rowsRead,
         archived,
         tags,
         tagsByTask,
@@ -117,29 +124,19 @@ export function useProjectDetail(
       });
       return;
     }
-    const asked = early && !early.taken ? early.rows : getProjectListRows(projectId);
+    const asked = early && !early.taken ? early.reads : readLiveRows(projectId);
     if (early) early.taken = true;
-    const [rows, project, domains, tags] = await Promise.all([asked, getProject(projectId), getDomains(), getTagsForProject(projectId)]);
+    const [{ rows, tagsByTask, blockerCounts }, project, domains, tags] = await Promise.all([
+      asked,
+      getProject(projectId),
+      getDomains(),
+      getTagsForProject(projectId),
+    ]);
     if (!project || stale()) return;
     const domain = domainOf(domains, project);
-    const read = ++reads.current;
     // The page's rows hold the archived ones too, so they answer whether the archive has any.
     const hasArchivedItems = hasArchivedRow(rows);
-    const fresh = { project, domain, domains, rows, rowsProjectId: projectId, rowsRead: read, archived: null, tags, hasArchivedItems };
-    // The rows are published before their tags: the page draws them at once only while no column
-    // shows tags, and whether one does may not be known yet. A reload keeps the tags and counts it had.
-    setData((current) => {
-      const same = current.rowsProjectId === projectId && current.archived === null;
-      return { ...fresh, tagsByTask: same ? current.tagsByTask : null, blockerCounts: same ? current.blockerCounts : NO_COUNTS };
-    });
-    const ids = rows.map((row) => row.id);
-    // Both reads need the ids and nothing else, so they go out together; each lands on its own.
-    const ofThisRead = (apply: (current: ProjectDetailData) => ProjectDetailData) =>
-      setData((current) => (!stale() && current.rowsRead === read ? apply(current) : current));
-    await Promise.all([
-      getTagsForTasks(ids).then((tagsByTask) => ofThisRead((current) => ({ ...current, tagsByTask }))),
-      getBlockerCountsByTaskIds(ids).then((blockerCounts) => ofThisRead((current) => ({ ...current, blockerCounts }))),
-    ]);
+    setData({ project, domain, domains, rows, rowsProjectId: projectId, archived: null, tags, tagsByTask, blockerCounts, hasArchivedItems });
   }, [projectId, archiveMode, early]);
 
   // A write to one row's own columns reads that row back; a row that left the list reloads it.
