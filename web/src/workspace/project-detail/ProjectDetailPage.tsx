@@ -16,6 +16,7 @@ import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { showErrorToast, useToastStore } from '../../shell/notices/toast-store';
 import { useGlobalColumnConfig } from '../detail/use-column-config';
 import { RegionUnsavedChangesDialog } from '../detail/RegionUnsavedChangesDialog';
+import { useShownAfterPaint } from '../detail/use-shown-after-paint';
 import { useTitleAnnouncement } from '../detail/use-title-announcement';
 import { ConfirmDestructiveAction } from '../dialogs/ConfirmDestructiveAction';
 import { TaskGrid } from '../grid/TaskGrid';
@@ -39,6 +40,7 @@ const PROJECT_EMPTY = 'No tasks yet. Add one above.';
 const ADDED_TOAST_MS = 6000;
 const QUICK_ADD_INPUT_ID = 'task-input-project';
 const NO_TREE: TaskTreeNode[] = [];
+const NOTES_PLACEHOLDER = <div className="detail-notes-placeholder" />;
 
 function pushUndo(entry: UndoEntry | null): void {
   if (entry) undoStore.push(entry);
@@ -73,6 +75,9 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const ownRows = useMemo(() => (rowsProjectId === projectId ? rows : []), [rows, rowsProjectId, projectId]);
   const { treeShown, bodySettled, viewModeChanged } = useTreeBodyShown(projectId, isRoutine);
   const rowsDrawable = config !== null && bodySettled;
+  // The notes editor's set-up is the largest piece of an opening's work: it starts once the rows
+  // (or the page without any) are on screen.
+  const notesShown = useShownAfterPaint(rowsDrawable && project?.id === projectId && rowsProjectId === projectId ? projectId : null);
   // Nesting thousands of rows is left out while only the flat body is on screen.
   const { archived } = data;
   const tree = useMemo(
@@ -211,9 +216,13 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
               )}
             </ViewHeader>
             <div className="project-detail-content">
-              <Suspense fallback={<div className="detail-notes-placeholder" />}>
-                <ProjectNarrativeField project={{ id: project.id, name: project.name }} isPrimaryNavigation={isPrimaryNavigation} />
-              </Suspense>
+              {notesShown ? (
+                <Suspense fallback={NOTES_PLACEHOLDER}>
+                  <ProjectNarrativeField project={{ id: project.id, name: project.name }} isPrimaryNavigation={isPrimaryNavigation} />
+                </Suspense>
+              ) : (
+                NOTES_PLACEHOLDER
+              )}
               <QuickAdd
                 inputId={QUICK_ADD_INPUT_ID}
                 defaultProjectId={project.id}
