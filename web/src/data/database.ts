@@ -146,23 +146,39 @@ export async function systemMutate(
 const MISSING_SEARCH_TABLE = /no such table:\s*search_/i;
 
 /**
- * Runs an undo entry's operations in order. An undelete that finds no row means the row is gone for
- * good, so the replay fails instead of reporting a change it did not make.
+ * Runs an undo entry's operations in order, all of them or none: they go out together inside one
+ * transaction, and any failure rolls the replay back. An undelete that finds no row means the row is
+ * gone for good, so the replay fails instead of reporting a change it did not make.
  */
 export async function replayOperations(operations: readonly Operation[]): Promise<void> {
   const db = getDatabase();
-  for (const op of operations) {
-    let rowsAffected: number;
-    try {
-      ({ rowsAffected } = await db.execute(op.operationId, op.params, op.identifiers));
-    } catch (error) {
-      // The browser-only engine has no full-text tables: an entry's search writes are passed over
-      // there, as the index rebuild passes over them.
-      if (currentTransport() === browserOnlyTransport && MISSING_SEARCH_TABLE.test(String(error))) continue;
-      throw error;
-    }
-    if (rowsAffected === 0 && ROW_UNDELETES.has(op.operationId)) throw new Error(`${op.operationId} found no row to bring back`);
+  if (!db.transaction) {
+    for (const op of operations) checkReplayed(op, await replayed(db, op));
+    return;
   }
+  await db.transaction(
+    async (inTransaction) => {
+      const answers = await Promise.all(operations.map((op) => replayed(inTransaction, op)));
+      operations.forEach((op, i) => checkReplayed(op, answers[i] as ReplayAnswer));
+    },
+    { writesTogether: true },
+  );
+}
+
+type ReplayAnswer = { rowsAffected: number } | { error: unknown };
+
+function replayed(db: Database, op: Operation): Promise<ReplayAnswer> {
+  return db.execute(op.operationId, op.params, op.identifiers).catch((error: unknown) => ({ error }));
+}
+
+function checkReplayed(op: Operation, answer: ReplayAnswer): void {
+  if ('error' in answer) {
+    // The browser-only engine has no full-text tables: an entry's search writes are passed over
+    // there, as the index rebuild passes over them.
+    if (currentTransport() === browserOnlyTransport && MISSING_SEARCH_TABLE.test(String(answer.error))) return;
+    throw answer.error;
+  }
+  if (answer.rowsAffected === 0 && ROW_UNDELETES.has(op.operationId)) throw new Error(`${op.operationId} found no row to bring back`);
 }
 
 /** The database's current UTC time, "YYYY-MM-DD HH:MM:SS", to stamp several rows with one time. */

@@ -102,4 +102,33 @@ describe('transactionGate', () => {
     await expect(second).resolves.toBe('after');
     expect(started(db.log)).toEqual([...sent, 'begin', 'after', 'commit']);
   });
+
+  it('sends writes made in a row together when asked, and a read, a page call and the commit after all of them', async () => {
+    const db = fakeConnection();
+    let page: Promise<unknown> = Promise.resolve();
+    await db.gate.transaction(
+      async (read, write) => {
+        const writes = [db.through(write, 'w1'), db.through(write, 'w2'), db.through(write, 'w3')];
+        page = db.read('page read');
+        const after = db.through(read, 'r1');
+        await Promise.all([...writes, after, db.through(write, 'w4')]);
+      },
+      { writesTogether: true },
+    );
+    await page;
+    expect(db.log.slice(0, 2)).toEqual(['> begin', '< begin']);
+    // The three writes are all out before the first answers.
+    expect(db.log.slice(2, 5)).toEqual(['> w1', '> w2', '> w3']);
+    for (const later of ['page read', 'r1', 'w4', 'commit']) {
+      expect(db.log.indexOf(`> ${later}`)).toBeGreaterThan(db.log.indexOf('< w3'));
+    }
+    expect(db.log.indexOf('> w4')).toBeGreaterThan(db.log.indexOf('< r1'));
+    expect(db.log.indexOf('> commit')).toBeGreaterThan(db.log.indexOf('< w4'));
+  });
+
+  it('sends writes one after another without being asked', async () => {
+    const db = fakeConnection();
+    await db.gate.transaction((read, write) => Promise.all([db.through(write, 'w1'), db.through(write, 'w2')]));
+    expect(db.mostAtOnce()).toBe(1);
+  });
 });

@@ -28,9 +28,16 @@ export interface TransactionGate {
   write: Sender;
   /**
    * Runs `work` in one transaction after those asked for before it; a failure rolls it all back.
-   * Only the calls sent through the sender given to `work` are part of it.
+   * Only the calls sent through the senders given to `work` are part of it: the first for reads,
+   * the second for writes. With `writesTogether`, writes made in a row go out without waiting on
+   * each other's answers (the host runs one file's writes in arrival order, on the connection that
+   * began the transaction); a read, the commit and the rollback still wait for every call before.
    */
-  transaction<T>(work: (inTransaction: Sender) => Promise<T>): Promise<T>;
+  transaction<T>(work: (inTransaction: Sender, writes: Sender) => Promise<T>, options?: TransactionOptions): Promise<T>;
+}
+
+export interface TransactionOptions {
+  writesTogether?: boolean;
 }
 
 interface Running {
@@ -74,13 +81,22 @@ export function transactionGate(bracket: TransactionBracket): TransactionGate {
     return running.holding ? held(running, send) : running.inTurn(() => direct(send));
   };
 
-  const run = async <T>(work: (inTransaction: Sender) => Promise<T>): Promise<T> => {
+  const run = async <T>(work: (inTransaction: Sender, writes: Sender) => Promise<T>, writesTogether: boolean): Promise<T> => {
     let release = () => {};
     const ended = new Promise<void>((resolve) => (release = resolve));
     let tail: Promise<unknown> = Promise.resolve();
+    // Writes sent together since the last call in turn; the next call in turn waits for them all.
+    let together: Promise<unknown>[] = [];
     const inTurn: Sender = (send) => {
-      const next = tail.then(send, send);
+      const before = together.length > 0 ? Promise.all([tail, ...together]) : tail;
+      together = [];
+      const next = before.then(send, send);
       tail = next.catch(() => {});
+      return next;
+    };
+    const alongside: Sender = (send) => {
+      const next = tail.then(send, send);
+      together.push(next.catch(() => {}));
       return next;
     };
     const now: Running = { inTurn, ended, holding: false };
@@ -89,9 +105,10 @@ export function transactionGate(bracket: TransactionBracket): TransactionGate {
     let open = true;
     // A call the work makes after it has returned would land after the commit, outside it.
     const own: Sender = (send) => (open ? inTurn(send) : Promise.reject(new Error(TRANSACTION_ENDED)));
+    const ownWrites: Sender = writesTogether ? (send) => (open ? alongside(send) : Promise.reject(new Error(TRANSACTION_ENDED))) : own;
     try {
       await inTurn(() => bracket.begin());
-      const result = await work(own);
+      const result = await work(own, ownWrites);
       open = false;
       await inTurn(() => bracket.commit());
       return result;
@@ -109,10 +126,11 @@ export function transactionGate(bracket: TransactionBracket): TransactionGate {
   return {
     read,
     write,
-    transaction<T>(work: (inTransaction: Sender) => Promise<T>): Promise<T> {
+    transaction<T>(work: (inTransaction: Sender, writes: Sender) => Promise<T>, options: TransactionOptions = {}): Promise<T> {
+      const together = options.writesTogether === true;
       const done = transactions.then(
-        () => run(work),
-        () => run(work),
+        () => run(work, together),
+        () => run(work, together),
       );
       transactions = done.catch(() => {});
       return done;
@@ -152,12 +170,14 @@ export function gatedDatabase(raw: RawDatabase): Database {
   return {
     ...through(gate.read, gate.write, raw),
     close: () => raw.close(),
-    transaction: (work) =>
-      gate.transaction((inTransaction) =>
-        work({
-          ...through(inTransaction, inTransaction, raw),
-          close: () => Promise.reject(new Error(CLOSE_IN_TRANSACTION)),
-        }),
+    transaction: (work, options) =>
+      gate.transaction(
+        (inTransaction, writes) =>
+          work({
+            ...through(inTransaction, writes, raw),
+            close: () => Promise.reject(new Error(CLOSE_IN_TRANSACTION)),
+          }),
+        options,
       ),
   };
 }

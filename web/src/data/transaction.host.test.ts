@@ -4,7 +4,7 @@
  */
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { LOCAL_USER_ID } from './constants';
-import { batch, mutate, query, systemMutate } from './database';
+import { batch, mutate, query, replayOperations, systemMutate } from './database';
 import { tableRows } from './migrations/testing';
 import { commandRunnerPath } from './testing/command-runner';
 import type { Operation } from './types';
@@ -119,5 +119,17 @@ describe.runIf(commandRunnerPath())('undoable writes on the host', () => {
     expect(settled.filter((name) => name.endsWith('failed'))).toEqual(['w3 failed', 'w7 failed', 'w11 failed']);
     expect((await tagIds()).filter((id) => id !== 't-4')).toEqual(expected.sort());
     expect(await sidebarWidth()).toBe(11);
+  });
+
+  it.each([
+    { fault: 'a write the database refuses', ops: [insertTag('u-1'), insertTag('u-2'), tagMissingTask('u-1')], error: /FOREIGN KEY constraint failed/, whole: 'u-a' },
+    { fault: 'an undelete that finds no row', ops: [insertTag('u-3'), { operationId: 'tags.update_tags_2', params: ['no-such-tag'] } as Operation], error: /found no row/, whole: 'u-b' },
+  ])('an undo replay with $fault leaves nothing of it, and a whole one lands', async ({ ops, error, whole }) => {
+    const before = tableRows(host.dbFile);
+    const failure = await replayOperations(ops).then(() => 'replayed', (reason: unknown) => String(reason));
+    expect(failure).toMatch(error);
+    expect(tableRows(host.dbFile)).toEqual(before);
+    await replayOperations([insertTag(`${whole}-1`), insertTag(`${whole}-2`)]);
+    expect(await tagIds()).toEqual(expect.arrayContaining([`${whole}-1`, `${whole}-2`]));
   });
 });

@@ -19,9 +19,10 @@ export interface Database {
   close(): Promise<void>;
   /**
    * Runs `work` so that the calls it makes through the handle it is given land together or not at
-   * all; calls through this handle wait until it has ended. Absent where that cannot be had.
+   * all; calls through this handle wait until it has ended. Absent where that cannot be had. With
+   * `writesTogether`, writes made in a row inside it go out without waiting on each other's answers.
    */
-  transaction?<T>(work: (db: Database) => Promise<T>): Promise<T>;
+  transaction?<T>(work: (db: Database) => Promise<T>, options?: { writesTogether?: boolean }): Promise<T>;
 }
 
 /** One replayable call of a registered execute operation. */
