@@ -67,8 +67,12 @@ describe.skipIf(!hostEngineReady)("today's list on the host", { timeout: SCENARI
       await waitFor(() => expect(reads.held()).toBe(1));
       expect(shown()).toEqual(['Weed the beds']);
 
+      // An undo's replay is a transaction, which waits for the reads in flight.
+      reads.release();
+      await waitFor(() => expect(reads.answering()).toBe(0));
+      reads.hold();
       await undoStore.undo();
-      await waitFor(() => expect(reads.held()).toBeGreaterThan(1));
+      await waitFor(() => expect(reads.held()).toBeGreaterThan(0));
       expect(shown()).toEqual(['Water the beds', 'Weed the beds']);
       expect(result.current.data?.items[0]).toMatchObject({ id: water.id, state: 'active' });
       expect(result.current.data?.membershipCount).toBe(2);
