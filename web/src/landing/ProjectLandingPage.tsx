@@ -1,7 +1,6 @@
 import { useEffect, useState } from 'react';
 import { getDomains, type Domain } from '../domain/domains';
 import { getLandingPageProjects, hasAnyProjectsOfType, type Project, type ProjectType } from '../domain/projects';
-import { subscribeUndoApplied } from '../domain/undo-store';
 import { Button } from '../shell/kit/Button';
 import { EmptyState } from '../shell/kit/EmptyState';
 import { useIsCoarsePointer, useLayoutMode } from '../shell/layout/layout-mode';
@@ -13,6 +12,7 @@ import { ColumnHeaderRow } from '../workspace/grid/ColumnHeaderRow';
 import { GridToolbar } from '../workspace/grid/GridToolbar';
 import { SortableFlatList } from '../workspace/grid/SortableFlatList';
 import type { SortPair } from '../workspace/grid/task-sort';
+import { subscribeUndoReload } from '../workspace/rows/landed-rows';
 import { LandingProjectRow } from './LandingProjectRow';
 import { orderLandingRows, type LandingSort, type LandingSortColumn } from './landing-order';
 import './landing.css';
@@ -51,7 +51,7 @@ export function ProjectLandingPage({ projectType, title, emptyText, filteredEmpt
   const compact = useLayoutMode() === 'compact';
   const isCoarse = useIsCoarsePointer();
 
-  useEffect(() => subscribeUndoApplied(() => setTick((n) => n + 1)), []);
+  useEffect(() => subscribeUndoReload(() => setTick((n) => n + 1)), []);
 
   useEffect(() => {
     let live = true;

@@ -3,7 +3,7 @@ import { getDomains, type Domain } from '../domain/domains';
 import { getVisibleProjects, type Project } from '../domain/projects';
 import { getSavedViews, type SavedView } from '../domain/saved-views';
 import { getTags, type Tag } from '../domain/tags';
-import { subscribeUndoApplied } from '../domain/undo-store';
+import { subscribeUndoReload } from '../workspace/rows/landed-rows';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { useRefreshStore } from '../shell/notices/refresh-store';
 
@@ -49,7 +49,7 @@ export function useSidebarLists(): { lists: SidebarLists; loaded: boolean; reloa
     }
   }, []);
 
-  useEffect(() => subscribeUndoApplied(() => setUndoTick((tick) => tick + 1)), []);
+  useEffect(() => subscribeUndoReload(() => setUndoTick((tick) => tick + 1)), []);
   useEffect(() => {
     void reload();
   }, [reload, currentView, selectedEntityId, refreshKey, undoTick]);

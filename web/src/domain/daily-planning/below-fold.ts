@@ -20,7 +20,19 @@ export async function readOpenDailyList(db: Pick<Database, 'select'>): Promise<V
 }
 
 export function belowFoldOp(taskId: string, flag: number): Operation {
-  return { operationId: 'planning.update_tasks', params: [flag, taskId] };
+  return { operationId: BELOW_FOLD_WRITE, params: [flag, taskId] };
+}
+
+const BELOW_FOLD_WRITE = 'planning.update_tasks';
+
+/** The below-fold flags that `ops` write, by task id: what a list shows once they have run. */
+export function belowFoldFlagsWritten(ops: readonly Operation[]): Map<string, number> {
+  const flags = new Map<string, number>();
+  for (const op of ops) {
+    const [flag, taskId] = op.params ?? [];
+    if (op.operationId === BELOW_FOLD_WRITE && typeof taskId === 'string' && (flag === 0 || flag === 1)) flags.set(taskId, flag);
+  }
+  return flags;
 }
 
 /**

@@ -1,4 +1,4 @@
-export { belowFoldOp, readOpenDailyList, readStretchThresholds, recomputeBelowFold } from './below-fold';
+export { belowFoldFlagsWritten, belowFoldOp, readOpenDailyList, readStretchThresholds, recomputeBelowFold } from './below-fold';
 export { formatEstimate } from './estimate';
 export {
   applyDailyPlan,

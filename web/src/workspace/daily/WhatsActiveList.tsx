@@ -11,6 +11,7 @@ import { triggerRefresh } from '../../shell/notices/refresh-store';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { openPlanningSheet } from '../planning/open-planning';
 import { useDailyPlanningStore } from '../planning/planning-store';
+import { reloadAfterUndoDrawn } from '../rows/landed-rows';
 import { ActiveProjectCard } from './ActiveProjectCard';
 import { isTypingTarget } from './typing-target';
 import { cardToReturn, DIRECTION_OF, loadActiveCards, type ActiveCard, type CardAction, type CardDirection, type HandledCard } from './whats-active';
@@ -39,7 +40,7 @@ export function WhatsActiveList({ showComplete, onDone, onBack }: WhatsActiveLis
           setFlyBack({ id: back.id, direction: back.direction });
           setTimeout(() => setFlyBack((current) => (current?.id === back.id ? null : current)), FLY_BACK_MS);
         }
-        triggerRefresh();
+        reloadAfterUndoDrawn(triggerRefresh);
       }),
     [],
   );

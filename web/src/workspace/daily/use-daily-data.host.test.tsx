@@ -2,6 +2,7 @@
 import { renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { currentTransport, installTransport } from '../../bridge/invoke';
+import { systemMutate } from '../../data';
 import { hostEngine, hostEngineReady, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { useFixtureDatabase } from '../../domain/testing/pinned-scenario';
 import { createTask } from '../../domain/task-creation';
@@ -87,6 +88,35 @@ describe.skipIf(!hostEngineReady)("today's list on the host", { timeout: SCENARI
       expect(result.current.data?.items[2]).toMatchObject({ id: outcome.createdIds[0], is_routine: 0 });
       expect(result.current.data?.membershipCount).toBe(3);
       expect(reads.held()).toBe(0);
+    } finally {
+      reads.release();
+      await waitFor(() => expect(reads.answering()).toBe(0));
+      unmount();
+      reads.restore();
+    }
+  });
+  it('puts a completed row back with the fold where the undo leaves it, before the reload answers', async () => {
+    const titles = ['One', 'Two', 'Three', 'Four', 'Five', 'Six'];
+    const tasks = [];
+    for (const [i, title] of titles.entries()) tasks.push((await createTask({ title, project_id: 'p-inbox', daily_position: `a${i}` })).data);
+    const [first, , , , , sixth] = tasks;
+    if (!first || !sixth) throw new Error('the tasks were not created');
+    // Past five open tasks the sixth stands below the fold; a completion brings it above.
+    await systemMutate('planning.update_tasks', [1, sixth.id]);
+    const reads = holdDailyReads();
+    const { result, unmount } = renderHook(() => useDailyData());
+    const fold = () => result.current.data?.items.find((item) => item.id === sixth.id)?.is_below_fold;
+    try {
+      await waitFor(() => expect(fold()).toBe(1));
+      await runLifecycleWithUndoToast({ operation: 'complete', task: first, onUpdated: result.current.reload });
+      await waitFor(() => expect(fold()).toBe(0));
+      await waitFor(() => expect(reads.answering()).toBe(0));
+
+      reads.hold();
+      await undoStore.undo();
+      await waitFor(() => expect(reads.held()).toBeGreaterThan(0));
+      expect(result.current.data?.items.map((item) => item.title)).toEqual(titles);
+      expect(fold()).toBe(1);
     } finally {
       reads.release();
       await waitFor(() => expect(reads.answering()).toBe(0));

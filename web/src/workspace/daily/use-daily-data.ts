@@ -1,11 +1,12 @@
 /** Today's items with what the Daily view draws them with, reloaded on every refresh and undo. */
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { belowFoldFlagsWritten } from '../../domain/daily-planning';
 import { getInboxProject, getProjectInfoBatch, type ProjectInfo } from '../../domain/projects';
 import { getDailyMembershipCount, getTasksForDailyView } from '../../domain/task-reads';
 import type { VisibleTask } from '../../domain/task-record';
-import { subscribeUndoApplied, UNDO_LIMIT, undoStore } from '../../domain/undo-store';
+import { UNDO_LIMIT, undoStore } from '../../domain/undo-store';
 import { useRefreshStore } from '../../shell/notices/refresh-store';
-import { subscribeDailyTaskCreated, subscribeTaskClosed, type ClosedTask } from '../rows/landed-rows';
+import { notifyUndoDrawnFromKept, subscribeDailyTaskCreated, subscribeTaskClosed, subscribeUndoReload, type ClosedTask } from '../rows/landed-rows';
 import type { ColumnConfig } from '../columns/column-registry';
 import { loadGlobalColumnConfig } from '../columns/column-config';
 
@@ -50,6 +51,19 @@ export function withTask(data: DailyData | null, task: VisibleTask, joinsCount: 
   return { ...data, items, membershipCount: counted ? data.membershipCount + 1 : data.membershipCount };
 }
 
+/** The list with the below-fold flags `flags` gives, so its fold stands where those writes put it. */
+export function withBelowFold(data: DailyData | null, flags: ReadonlyMap<string, number>): DailyData | null {
+  if (!data || flags.size === 0) return data;
+  let changed = false;
+  const items = data.items.map((item) => {
+    const flag = flags.get(item.id);
+    if (flag === undefined || flag === item.is_below_fold) return item;
+    changed = true;
+    return { ...item, is_below_fold: flag };
+  });
+  return changed ? { ...data, items } : data;
+}
+
 /**
  * Rows a list dropped on a change, kept until the change is undone, by the entry that undoes it;
  * the entry may be told after the row has gone.
@@ -87,7 +101,7 @@ export function useDailyData(): DailyDataState {
   const [undoCount, setUndoCount] = useState(0);
 
   const reload = useCallback(() => setUndoCount((count) => count + 1), []);
-  useEffect(() => subscribeUndoApplied(reload), [reload]);
+  useEffect(() => subscribeUndoReload(reload), [reload]);
   const shownRef = useRef<DailyData | null>(null);
   shownRef.current = data;
   const [dropped] = useState(closedRows);
@@ -99,12 +113,16 @@ export function useDailyData(): DailyDataState {
       }),
     [dropped],
   );
-  // The undo puts the row back as it was before the change; the reload that follows checks it.
+  // The undo puts the row back as it was before the change, and the fold where the undo's writes
+  // put it (the change moved it); the reload that follows checks it.
   useEffect(
     () =>
       undoStore.subscribe((notice) => {
         const row = notice.kind === 'undone' ? dropped.take(notice.entry.id) : undefined;
-        if (row) setData((shown) => withTask(shown, row.task, row.deleted));
+        if (!row) return;
+        const flags = belowFoldFlagsWritten(notice.entry.reverseOps);
+        setData((shown) => withBelowFold(withTask(shown, row.task, row.deleted), flags));
+        notifyUndoDrawnFromKept();
       }),
     [dropped],
   );

@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
-import { subscribeUndoApplied } from '../../domain/undo-store';
 import { useRefreshStore } from '../../shell/notices/refresh-store';
+import { subscribeUndoReload } from '../rows/landed-rows';
 
 /** Runs a page's load at once, on every bump of the refresh counter and after every undo or redo. */
 export function usePageReload(loadData: () => Promise<void>): void {
@@ -10,5 +10,5 @@ export function usePageReload(loadData: () => Promise<void>): void {
     loadData().catch(() => {});
   }, [loadData, refreshKey]);
   // A failed read keeps what the page shows; the next change or refresh reads again.
-  useEffect(() => subscribeUndoApplied(() => void loadData().catch(() => {})), [loadData]);
+  useEffect(() => subscribeUndoReload(() => void loadData().catch(() => {})), [loadData]);
 }
