@@ -99,20 +99,23 @@ struct Memory {
     std::map<std::string, Megabytes> by_name;  // summed over processes of the same name
 };
 
-// Every process below `root` but the X server and the driver.
+// Every process below `root` but the X server with whatever it starts (its keymap compiler) and the
+// driver (the program it starts is counted).
 Memory memory_below(pid_t root) {
     auto list = all_processes();
     std::vector<pid_t> inside{root};
+    std::vector<const Process*> counted;
     for (std::size_t i = 0; i < inside.size(); ++i)
-        for (const auto& p : list)
-            if (p.parent == inside[i]) inside.push_back(p.pid);
+        for (const auto& p : list) {
+            if (p.parent != inside[i] || p.name == "Xvfb") continue;
+            inside.push_back(p.pid);
+            if (p.name != "WebKitWebDriver") counted.push_back(&p);
+        }
     Memory m;
-    for (const auto& p : list) {
-        if (std::find(inside.begin() + 1, inside.end(), p.pid) == inside.end()) continue;
-        if (p.name == "Xvfb" || p.name == "WebKitWebDriver") continue;
-        const Footprint f = footprint_kb(p.pid);
+    for (const Process* p : counted) {
+        const Footprint f = footprint_kb(p->pid);
         const Megabytes mb{f.rss / 1024.0, f.pss / 1024.0, f.private_dirty / 1024.0};
-        for (Megabytes* sum : {&m.total, &m.by_name[p.name]}) {
+        for (Megabytes* sum : {&m.total, &m.by_name[p->name]}) {
             sum->rss += mb.rss;
             sum->pss += mb.pss;
             sum->dirty += mb.dirty;
@@ -288,10 +291,13 @@ int main() {
     const Memory start = memory_below(getpid());
     std::printf("after the first minute (%d tasks): %s\n", next, describe(start).c_str());
     Memory end = start;
+    double lowest = start.total.rss, highest = start.total.rss;
     const auto until = Clock::now() + std::chrono::minutes(minutes);
     while (Clock::now() < until) {
         if (!work(kChunkSeconds)) return 1;
         end = memory_below(getpid());
+        lowest = std::min(lowest, end.total.rss);
+        highest = std::max(highest, end.total.rss);
         std::printf("  %4d tasks: %s\n", next, describe(end).c_str());
         std::fflush(stdout);
     }
@@ -306,6 +312,9 @@ int main() {
     std::printf("  proportional: %.2fx the start, %.2fx the blank window; dirty private: %.2fx, %.2fx\n",
                 end.total.pss / start.total.pss, end.total.pss / blank->total.pss,
                 end.total.dirty / start.total.dirty, end.total.dirty / blank->total.dirty);
+    // The web process hands memory back in steps, so one sample may fall anywhere in its swing.
+    std::printf("  every sample from the start on: %.1f-%.1f MB, %.2f-%.2fx the blank window\n", lowest,
+                highest, lowest / blank->total.rss, highest / blank->total.rss);
     std::vector<kestrow::bench::Goal> goals{
         kestrow::bench::ratio_goal("memory after " + span + " of scripted work, against its start",
                                    end.total.rss, start.total.rss, "MB", kGrowthGoal,

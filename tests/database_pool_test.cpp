@@ -175,6 +175,39 @@ TEST_F(PoolTest, IdleConnectionsCloseAfterTenMinutes) {
     EXPECT_EQ(pool->size(), 1u);
 }
 
+// The bytes of page cache a connection holds.
+int page_cache_bytes(Connection& c) {
+    int used = 0, highwater = 0;
+    EXPECT_EQ(sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0), SQLITE_OK);
+    return used;
+}
+
+TEST_F(PoolTest, AnIdleConnectionHandsItsPageCacheBackAfterHalfAMinuteAndKeepsItsStatements) {
+    auto pool = open();
+    {
+        auto c = pool->acquire();
+        ASSERT_TRUE(c.has_value());
+        ASSERT_TRUE((*c)->run("CREATE TABLE t (x)").has_value());
+        ASSERT_TRUE(
+            (*c)->run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                      "INSERT INTO t SELECT randomblob(500) FROM n")
+                .has_value());
+        ASSERT_TRUE((*c)->cached_statement("SELECT count(*) FROM t").has_value());
+        ASSERT_TRUE((*c)->run("SELECT sum(length(x)) FROM t").has_value());
+    }
+    auto cache_after_idle = [&](std::chrono::seconds idle) {
+        advance(idle);
+        pool->reap();
+        auto c = pool->acquire();
+        EXPECT_TRUE(c.has_value());
+        EXPECT_EQ((*c)->cached_statement_count(), 1u);
+        return page_cache_bytes(**c);
+    };
+    // The table's pages, about a megabyte, stay cached through a short pause.
+    EXPECT_GT(cache_after_idle(29s), 500'000);
+    EXPECT_LT(cache_after_idle(30s), 200'000);
+}
+
 TEST_F(PoolTest, AnIdleConnectionPastItsIdleTimeIsNotHandedOut) {
     auto pool = open();
     {

@@ -46,3 +46,9 @@ add_executable(shell_painting_tests ${CMAKE_CURRENT_LIST_DIR}/shell_painting_tes
 target_link_libraries(shell_painting_tests PRIVATE kestrow_shell kestrow_warnings GTest::gtest_main)
 set_target_properties(shell_painting_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_test(NAME shell.painting COMMAND shell_painting_tests)
+
+# The host's heap handed back after a large reply or page file.
+add_executable(shell_heap_trim_tests ${CMAKE_CURRENT_LIST_DIR}/shell_heap_trim_test.cpp)
+target_link_libraries(shell_heap_trim_tests PRIVATE kestrow_shell kestrow_warnings GTest::gtest_main)
+set_target_properties(shell_heap_trim_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME shell.heap_trim COMMAND shell_heap_trim_tests)

@@ -47,6 +47,9 @@ public:
 
     std::size_t cached_statement_count() const { return cache_.size(); }
 
+    // Frees the pages SQLite caches for this connection; they are read again when next needed.
+    void release_page_cache() { sqlite3_db_release_memory(db_.get()); }
+
     PoolClock::time_point created_at;
     PoolClock::time_point returned_at;
 

@@ -34,6 +34,9 @@ struct PoolState {
     bool idle_too_long(const Connection& c, PoolClock::time_point now) const {
         return now - c.returned_at >= settings.idle_timeout;
     }
+    bool cache_unused(const Connection& c, PoolClock::time_point now) const {
+        return now - c.returned_at >= settings.cache_release_after;
+    }
 
     void release(std::unique_ptr<Connection> connection) {
         std::unique_ptr<Connection> to_close;
@@ -189,9 +192,10 @@ void ConnectionPool::reap() {
         for (auto& c : s.idle) {
             if (s.expired(*c, now) || s.idle_too_long(*c, now)) {
                 to_close.push_back(std::move(c));
-            } else {
-                keep.push_back(std::move(c));
+                continue;
             }
+            if (s.cache_unused(*c, now)) c->release_page_cache();
+            keep.push_back(std::move(c));
         }
         s.idle = std::move(keep);
         s.size -= to_close.size();

@@ -27,6 +27,9 @@ struct PoolSettings {
     std::size_t max_connections = 10;
     std::chrono::milliseconds acquire_timeout{30'000};
     std::chrono::milliseconds idle_timeout{600'000};
+    // An idle connection hands its page cache back after this long (its prepared statements stay):
+    // another connection's write empties that cache at its next read anyway.
+    std::chrono::milliseconds cache_release_after{30'000};
     std::chrono::milliseconds max_lifetime{1'800'000};
     std::chrono::milliseconds busy_timeout{5'000};
     std::size_t statement_cache_capacity = 100;
@@ -78,7 +81,8 @@ public:
     // Refuses new requests, waits for connections in use to come back, then closes every connection.
     void close();
 
-    // Closes idle connections past the idle time-out and those past their lifetime.
+    // Closes idle connections past the idle time-out and those past their lifetime, and empties the
+    // page cache of those idle past the cache release time.
     void reap();
 
     // Runs `work` on the pool's own connection: one connection kept apart for the life of the pool,

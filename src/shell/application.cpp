@@ -30,11 +30,14 @@ std::vector<std::unique_ptr<WebWindow>>& web_windows() {
 
 // The web process hands back what the page's work leaves behind (garbage not yet collected, caches)
 // only under memory pressure, which by default comes at a third of the machine's memory, so over a
-// long session it kept growing. A limit sized for one window makes it release as it goes. WebKit
-// weighs the pressure by the process's anonymous dirty memory; a lower limit (400 MB) keeps a
-// session flatter, but its strict threshold then falls inside the work of opening a long list and
-// makes that opening about 1.6x slower, and a strict threshold raised out of the way lets it grow.
-constexpr guint kWebProcessMemoryLimitMb = 1000;
+// long session it kept growing. WebKit weighs the pressure by the process's anonymous dirty memory;
+// from the strict threshold on it asks for a collection at each poll, and a collection comes only
+// after a few such asks, so at 1,000 MB a session swung between about 700 and 1,150 MB. At 400 MB a
+// session stays near its live size, but a strict poll also throws the compiled script away: every
+// 5 s it made opening a long list about 1.3-1.5x slower, every 30 s it asked too seldom to collect,
+// and every 10 s keeps the session flat with the opening as quick as at 1,000 MB.
+constexpr guint kWebProcessMemoryLimitMb = 400;
+constexpr guint kWebProcessPressurePollSeconds = 10;
 
 WebKitWebContext* shared_web_context(Application& app) {
     static WebKitWebContext* context = nullptr;
@@ -51,7 +54,7 @@ WebKitWebContext* shared_web_context(Application& app) {
     webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
     webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.3);
     webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
-    webkit_memory_pressure_settings_set_poll_interval(pressure, 5);
+    webkit_memory_pressure_settings_set_poll_interval(pressure, kWebProcessPressurePollSeconds);
     context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
                                               "memory-pressure-settings", pressure, nullptr));
     webkit_memory_pressure_settings_free(pressure);

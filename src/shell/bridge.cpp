@@ -10,6 +10,7 @@
 #include "app/json_reader.h"
 #include "shell/application.h"
 #include "shell/gobject_ptr.h"
+#include "shell/heap_trim.h"
 #include "shell/main_thread.h"
 #include "shell/schemes.h"
 #include "shell/services.h"
@@ -144,9 +145,7 @@ std::string envelope_of(JsonReply reply) {
 void send_envelope(PendingReply pending, std::string envelope) {
     auto js = adopt(pending.js);
     // The bytes own the text, however long the script engine keeps them.
-    auto* owned = new std::string(std::move(envelope));
-    GBytesPtr bytes(g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
+    GBytesPtr bytes = bytes_taking(std::move(envelope));
     auto value = adopt(jsc_value_new_string_from_bytes(js.get(), bytes.get()));
     webkit_script_message_reply_return_value(pending.reply, value.get());
     webkit_script_message_reply_unref(pending.reply);

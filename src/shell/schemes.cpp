@@ -7,6 +7,7 @@
 #include "app/path_scope.h"
 #include "shell/embedded_files.h"
 #include "shell/gobject_ptr.h"
+#include "shell/heap_trim.h"
 
 namespace kestrow::shell {
 
@@ -20,8 +21,9 @@ const embedded::EmbeddedFile* find_file(std::string_view path) {
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
             const char* mime, const std::vector<std::pair<std::string, std::string>>& headers) {
-    gsize size = body.size();
-    GBytesPtr bytes(g_bytes_new(body.data(), size));
+    const gsize size = body.size();
+    // The stream reads the decoded body itself, not a copy of it.
+    GBytesPtr bytes = bytes_taking(std::move(body));
     auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
