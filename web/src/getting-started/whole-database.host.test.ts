@@ -18,21 +18,6 @@ import { getTasksForDailyView, getTasksForProject } from '../domain/task-reads';
 import { countItems, TUTORIAL_ITEMS } from './tutorial-items';
 import { deleteAllUserData, seedGettingStartedTraining } from './whole-database';
 
-// The project and the tag the seed makes are watched, so a test knows their ids.
-vi.mock('../domain/projects', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../domain/projects')>();
-  return { ...actual, createProject: vi.fn(actual.createProject) };
-});
-vi.mock('../domain/tags', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../domain/tags')>();
-  return { ...actual, createTag: vi.fn(actual.createTag) };
-});
-
-async function idsMadeBy(fn: { mock: { results: { type: string; value: unknown }[] } }): Promise<string[]> {
-  const settled = await Promise.allSettled(fn.mock.results.map((r) => r.value as Promise<{ data: { id: string } }>));
-  return settled.flatMap((s) => (s.status === 'fulfilled' ? [s.value.data.id] : []));
-}
-
 describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on the desktop host', () => {
   let host: MigratedHost;
 
@@ -42,8 +27,6 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     await projects.initializeInboxProject();
     await ensureAiConsentRows();
     sessionStorage.clear();
-    vi.mocked(projects.createProject).mockClear();
-    vi.mocked(tags.createTag).mockClear();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
   });
   afterEach(async () => {
@@ -90,16 +73,23 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
    */
   function watchWrites(fault?: { operation: string; nth: number; answer: (send: () => Promise<unknown>) => Promise<unknown> }) {
     const taskIds: string[] = [];
+    const projectIds: string[] = [];
+    const tagIds: string[] = [];
+    const made: Record<string, string[]> = {
+      'tasks.insert_into_tasks': taskIds,
+      'projects.insert_into_projects': projectIds,
+      'tags.insert_into_tags': tagIds,
+    };
     let seen = 0;
     const restore = installTransport({
       invoke(command, args) {
-        const operation = command === 'db_execute' ? args['operation'] : undefined;
-        if (operation === 'tasks.insert_into_tasks') taskIds.push(String((args['params'] as unknown[])[0]));
+        const operation = command === 'db_execute' ? String(args['operation']) : '';
+        made[operation]?.push(String((args['params'] as unknown[])[0]));
         const send = () => host.runner.invoke(command, args);
         return fault && operation === fault.operation && ++seen === fault.nth ? fault.answer(send) : send();
       },
     });
-    return { taskIds, restore };
+    return { taskIds, projectIds, tagIds, restore };
   }
 
   it('commits the tutorial once, at its end', async () => {
@@ -135,18 +125,18 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     expect(await getTasksForProject(project!.id)).toHaveLength(33);
   });
 
-  async function expectNothingLeftOf(taskIds: readonly string[]) {
-    // Every tutorial task was sent before the failure answered.
-    expect(taskIds).toHaveLength(33);
+  async function expectNothingLeftOf({ taskIds, projectIds, tagIds }: { taskIds: readonly string[]; projectIds: readonly string[]; tagIds: readonly string[] }) {
+    // Every tutorial and routine task, both projects and the tag were sent before the failure answered.
+    expect([taskIds.length, projectIds.length, tagIds.length]).toEqual([36, 2, 1]);
     for (const id of taskIds) {
       expect(await query('status_undo_fixtures.select_tasks', [id])).toEqual([]);
       expect(await query('status_undo_fixtures.select_task_tags', [id])).toEqual([]);
     }
-    const [projectId = ''] = await idsMadeBy(vi.mocked(projects.createProject));
-    expect(await query('projects.select_projects', [projectId])).toEqual([]);
-    expect(await query('view_preferences.select_view_preferences', [LOCAL_USER_ID, 'project', projectId, 'view_mode'])).toEqual([]);
-    const [tagId = ''] = await idsMadeBy(vi.mocked(tags.createTag));
-    expect(await query('tags.select_tags_4', [tagId])).toEqual([]);
+    for (const id of projectIds) {
+      expect(await query('projects.select_projects', [id])).toEqual([]);
+      expect(await query('view_preferences.select_view_preferences', [LOCAL_USER_ID, 'project', id, 'view_mode'])).toEqual([]);
+    }
+    expect(await query('tags.select_tags_4', [tagIds[0] ?? ''])).toEqual([]);
     expect((await query('test_bridge.select_projects_all')).map((p) => p['name'])).toEqual(['Inbox']);
   }
 
@@ -160,7 +150,7 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     } finally {
       watch.restore();
     }
-    await expectNothingLeftOf(watch.taskIds);
+    await expectNothingLeftOf(watch);
   });
 
   it('erases all user data and re-creates the Inbox, the settings row and the consent rows', async () => {

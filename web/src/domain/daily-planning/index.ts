@@ -2,6 +2,7 @@ export { belowFoldOp, readOpenDailyList, readStretchThresholds, recomputeBelowFo
 export { formatEstimate } from './estimate';
 export {
   applyDailyPlan,
+  dailyKeyOp,
   getPlanningNextActions,
   getPlanningProjects,
   getPlanningTasksByIds,
