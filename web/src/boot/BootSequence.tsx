@@ -1,5 +1,5 @@
 import { useStore } from 'zustand';
-import { useEffect, useRef, useState } from 'react';
+import { Suspense, useEffect, useRef, useState } from 'react';
 import { getBackupPlatform } from '../backup/platform';
 import { toBackupError } from '../backup/policy';
 import { closeDatabaseIfOpen } from '../data';
@@ -256,17 +256,19 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
       pageControl.reload();
     };
     return (
-      <neighbours.RecoveryScreen
-        mode={mode}
-        technicalDetails={recovery.technicalDetails}
-        actionError={actionError}
-        exportingDamaged={exporting}
-        outboxHydration={outboxHydration ?? Promise.resolve()}
-        onRestore={onRestore}
-        onStartFresh={onStartFresh}
-        onExportDamaged={onExportDamaged}
-        onContinue={onContinue}
-      />
+      <Suspense fallback={null}>
+        <neighbours.RecoveryScreen
+          mode={mode}
+          technicalDetails={recovery.technicalDetails}
+          actionError={actionError}
+          exportingDamaged={exporting}
+          outboxHydration={outboxHydration ?? Promise.resolve()}
+          onRestore={onRestore}
+          onStartFresh={onStartFresh}
+          onExportDamaged={onExportDamaged}
+          onContinue={onContinue}
+        />
+      </Suspense>
     );
   }
   return (

@@ -4,6 +4,7 @@
  * stand-in. The running application's half (application.tsx) is code of its own, loaded while the
  * start runs, so the first screen waits only for the start-up's code.
  */
+import { lazy } from 'react';
 import { isDesktopShell } from '../bridge/invoke';
 import { restoreErrorMessage, runRestore, runStartFresh } from '../backup/restore-flow';
 import { recordAction, type ActionTrailLabel } from '../services/action-trail';
@@ -15,7 +16,6 @@ import { getInboxProject } from '../domain/projects';
 import { setViewPreference } from '../domain/view-preferences';
 import { preloadNoteFields } from '../notes/note-fields-code';
 import { damagedExportMessage } from '../recovery/recovery-policy';
-import { RecoveryScreen } from '../recovery/RecoveryScreen';
 import { whenFirstScreenDrawn } from '../shell/first-screen';
 import { connectPreferences } from '../shell/preferences';
 import type { FrameServices } from '../shell/frame-services';
@@ -41,6 +41,9 @@ export interface App {
   /** The running application; every call answers the same load. */
   loadApplication(): Promise<Application>;
 }
+
+// Only a file that needs recovery shows it, so its code, with the bug composer it offers, loads then.
+const RecoveryScreen = lazy(() => import('../recovery/RecoveryScreen').then(({ RecoveryScreen: screen }) => ({ default: screen })));
 
 // The frame names its actions and errors in its own words; the diagnostics check them against their lists.
 const frame: FrameServices = {
