@@ -14,6 +14,7 @@ import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } 
 import { createDomain } from '../domain/domains';
 import * as projects from '../domain/projects';
 import * as tags from '../domain/tags';
+import { searchFTS } from '../domain/search';
 import { getTasksForDailyView, getTasksForProject } from '../domain/task-reads';
 import { countItems, TUTORIAL_ITEMS } from './tutorial-items';
 import { deleteAllUserData, seedGettingStartedTraining } from './whole-database';
@@ -57,6 +58,11 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     const items = await getTasksForProject(routine!.id);
     expect(items.map((t) => t.title).sort()).toEqual(['Make the bed', "Plan the day's top 3", 'Stretch']);
     for (const item of items) expect(await tags.getDirectTagsForTask(item.id)).toEqual([]);
+
+    // Every task has one search entry, the one the start's rebuild keeps, so search finds it by its note too.
+    expect((await query('search.select_search_index_counts'))[0]).toMatchObject({ task_entries: 36, covered_tasks: 36, live_tasks: 36 });
+    expect((await host.db.execute('search.delete_stale_search_tasks')).rowsAffected).toBe(0);
+    expect((await searchFTS('subtasks are below it')).tasks.map((t) => t.title)).toEqual(['Intro and getting around - complete the subtasks']);
     const today = new Date();
     const localToday = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
     expect(JSON.parse(String(items[0]?.recurrence_rule))).toMatchObject({

@@ -28,7 +28,6 @@ import { initializeInboxProject, livePositions, newProjectInsert } from '../doma
 import { validateAndStampRecurrenceRule } from '../domain/recurrence';
 import { ensureRoutineChainNextActionInvariant } from '../domain/routines/invariant';
 import { getTags, newTagInsert } from '../domain/tags';
-import { createdTaskEntry } from '../domain/search';
 import { NEW_STANDARD_TASK, newRoutineItem, newTaskInsert } from '../domain/task-creation';
 import { setViewPreference } from '../domain/view-preferences';
 import {
@@ -86,7 +85,7 @@ async function rollBack(created: readonly Created[]): Promise<void> {
 type Send = (write: Operation, { optional }?: { optional?: boolean }) => void;
 
 /**
- * The tutorial's tasks with their tag links and search entries: in a new project every place is
+ * The tutorial's tasks with their tag links: in a new project every place is
  * known before anything is written, depth first as creation would give them. Each is recorded
  * before it goes, so a roll-back knows it whatever answers first.
  */
@@ -102,8 +101,6 @@ function addTutorialTasks(projectId: string, tagId: string, created: Created[], 
       const task = { title: item.title, project_id: projectId, description, energy_level: item.energy ?? null, time_estimate: null };
       created.push({ kind: 'task', id }, { kind: 'taskTag', taskId: id, tagId });
       send(newTaskInsert({ id, task, parentId, lifecycle: NEW_STANDARD_TASK, rule: null, treePosition, flatPosition }));
-      // As at creation: a file without search tables keeps the task, and a start rebuilds the index.
-      send(createdTaskEntry({ id, title: item.title, waiting_for: null, description }), { optional: true });
       send({ operationId: 'tags.insert_into_task_tags', params: [id, tagId] });
       addLevel(item.children ?? [], id);
     }
@@ -127,7 +124,6 @@ function addRoutineItems(routineId: string, created: Created[], send: Send): str
     const task = { title, project_id: routineId, description: null, energy_level: null, time_estimate: null };
     created.push({ kind: 'task', id });
     send(newTaskInsert({ id, task, parentId: null, lifecycle: newRoutineItem(chainId), rule, treePosition: position, flatPosition: position }));
-    send(createdTaskEntry({ id, title, waiting_for: null, description: null }), { optional: true });
   }
   return chainId;
 }
@@ -177,6 +173,9 @@ async function seed(created: Created[]): Promise<void> {
   created.push({ kind: 'project', id: routineId });
   send(newProjectInsert(routineId, { name: EXAMPLE_ROUTINE, project_type: 'routine' }, keyAfter(projectPosition)));
   const chainId = addRoutineItems(routineId, created, send);
+  // One write gives every new task its search entry, the one the start's rebuild would write: an
+  // entry per task would cost a call each. As at creation, a file without search tables keeps the tasks.
+  send({ operationId: 'search.insert_missing_search_tasks', params: [] }, { optional: true });
   await Promise.all(writes);
 
   await planToday(db, projectId);
