@@ -37,12 +37,15 @@ export const AI_CONSENT_CATEGORIES: readonly AiConsentCategory[] = [
 
 /**
  * Inserts a missing row, and withdraws a consent given under an older version so it must be
- * given again. The first failing call ends the run.
+ * given again. The reads go out together; the writes go in turn, and the first failing call ends
+ * the run, so that inside a transaction no write follows one that ended it.
  */
 export async function ensureAiConsentRows(): Promise<void> {
-  for (const category of AI_CONSENT_CATEGORIES) {
-    const rows = await query<{ consent_version: number }>('consent.select_ai_consent', [category.id]);
-    const row = rows[0];
+  const stored = await Promise.all(
+    AI_CONSENT_CATEGORIES.map((category) => query<{ consent_version: number }>('consent.select_ai_consent', [category.id])),
+  );
+  for (const [index, category] of AI_CONSENT_CATEGORIES.entries()) {
+    const row = stored[index]?.[0];
     if (!row) {
       await systemMutate('consent.insert_into_ai_consent', [uuidv7(), category.id, AI_CONSENT_VERSION]);
     } else if (row.consent_version < AI_CONSENT_VERSION) {

@@ -7,9 +7,11 @@ import { createNoteSaver } from '../notes/note-saver';
 import { acquireNoteSaver, registerOpenEditor, releaseNoteSaver } from '../notes/open-notes';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
 import { AppShell, CLOSE_REQUESTED_EVENT } from './AppShell';
-import { fakeApp } from './testing';
+import { fakeFrame } from '../shell/testing/frame';
+import { fakeParts } from './testing';
 
-const app = fakeApp();
+const parts = fakeParts();
+const frame = fakeFrame();
 
 let commands: string[] = [];
 let closeRequested: (() => void) | null = null;
@@ -47,14 +49,14 @@ async function requestClose() {
 
 describe('the window-close guard', () => {
   it('destroys the window when nothing is unsaved', async () => {
-    render(<AppShell app={app} />);
+    render(<AppShell parts={parts} frame={frame} />);
     await requestClose();
     await vi.waitFor(() => expect(commands).toContain('plugin:window|destroy'));
   });
 
   it('holds the close while there are unsaved changes, puts the crash marker back, and leaving closes the window', async () => {
     const user = userEvent.setup();
-    render(<AppShell app={app} />);
+    render(<AppShell parts={parts} frame={frame} />);
     act(() => useNavigationStore.getState().setUnsavedChangesActive(true));
     await requestClose();
     expect(useNavigationStore.getState().unsavedChangesIntent).toEqual({ kind: 'close' });
@@ -72,7 +74,7 @@ describe('the window-close guard', () => {
   });
 
   it('stops listening when the frame goes away, also before the registration has finished', async () => {
-    const { unmount } = render(<AppShell app={app} />);
+    const { unmount } = render(<AppShell parts={parts} frame={frame} />);
     expect(closeRequested).not.toBeNull();
     unmount();
     await vi.waitFor(() => expect(closeRequested).toBeNull());
@@ -107,7 +109,7 @@ describe('a close with a note still being typed', () => {
       commands.push('note saved');
       return Promise.resolve({ rowsAffected: 1, newVersion: 'v2' });
     });
-    render(<AppShell app={app} />);
+    render(<AppShell parts={parts} frame={frame} />);
     await requestClose();
     await vi.waitFor(() => expect(commands).toContain('plugin:window|destroy'));
     expect(saved).toEqual(['the last words']);
@@ -117,7 +119,7 @@ describe('a close with a note still being typed', () => {
   it('asks instead of closing when the note cannot be saved', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     openNote(() => Promise.reject(new Error('disk full')));
-    render(<AppShell app={app} />);
+    render(<AppShell parts={parts} frame={frame} />);
     await requestClose();
     await vi.waitFor(() => expect(useNavigationStore.getState().unsavedChangesIntent).toEqual({ kind: 'close' }));
     await vi.waitFor(() => expect(commands).toContain('set_crash_marker'));

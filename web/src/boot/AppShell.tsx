@@ -1,5 +1,5 @@
 import { useStore } from 'zustand';
-import { useEffect } from 'react';
+import { useEffect, type ComponentType } from 'react';
 import { startSyncPoll } from '../ai-access/sync-poll';
 import { isBackupSupported } from '../backup/platform';
 import { useDailyAutoBackup } from '../backup/daily-backup';
@@ -13,7 +13,9 @@ import { useAppearance, useThemeAttribute } from '../shell/appearance/appearance
 import { invoke, listen } from '../bridge/invoke';
 import { AppLayout } from '../shell/layout/AppLayout';
 import { useNavigationStore } from '../shell/navigation/navigation-store';
-import type { App } from './app';
+import type { FrameServices } from '../shell/frame-services';
+import type { LayoutSlots } from '../shell/layout/slots';
+import type { Screens } from '../shell/navigation/screens';
 
 export const CLOSE_REQUESTED_EVENT = 'window:close-requested';
 
@@ -72,26 +74,35 @@ function useOutsideChangePoll(): void {
   }, []);
 }
 
+/** What the frame shows and runs that is built in folders above it; the composition chooses them. */
+export interface ApplicationParts {
+  slots: LayoutSlots;
+  screens: Screens;
+  UrgentUpdateBanner: ComponentType;
+  UnsavedChangesDialog: ComponentType<{ open: boolean; onStay: () => void; onDiscardAndLeave: () => void }>;
+  useGlobalShortcuts(): void;
+  useDailyPlacementPoll(): void;
+}
+
 /** The frame of the running program: its background work, the close guard and the layout. */
-export function AppShell({ app }: { app: App }) {
-  const { neighbours } = app;
+export function AppShell({ parts, frame }: { parts: ApplicationParts; frame: FrameServices }) {
   useAppearance();
-  neighbours.useGlobalShortcuts();
+  parts.useGlobalShortcuts();
   useThemeAttribute();
   useAutoArchive();
   useDailyAutoBackup();
-  neighbours.useDailyPlacementPoll();
+  parts.useDailyPlacementPoll();
   useSessionAnalytics(useStore(preferencesStore, (s) => s.preferences?.analytics_enabled === 1));
   useCloseGuard();
   useOutsideChangePoll();
 
   const closeIntent = useNavigationStore((s) => s.unsavedChangesIntent?.kind === 'close');
-  const { UrgentUpdateBanner, UnsavedChangesDialog } = neighbours;
+  const { UrgentUpdateBanner, UnsavedChangesDialog } = parts;
   return (
     <div className="app-frame" data-slot="app-frame">
       <UrgentUpdateBanner />
       <div className="app-shell" data-slot="app-shell">
-        <AppLayout slots={app.slots} screens={app.screens} frame={app.frame} />
+        <AppLayout slots={parts.slots} screens={parts.screens} frame={frame} />
       </div>
       <UnsavedChangesDialog
         open={closeIntent}

@@ -99,6 +99,33 @@ describe('what the start shows', () => {
   });
 });
 
+describe("the application's code", () => {
+  it('is asked for once the migrations are done, not while the steps before them run', async () => {
+    let migrate: (applied: number) => void = () => {};
+    const migrating = new Promise<number>((resolve) => (migrate = resolve));
+    const loadApplication = vi.fn(app.loadApplication);
+    const { deps, steps } = fakeDeps({
+      hydratePreferences: withPreferences('2026-01-01T00:00:00.000Z'),
+      runMigrations: () => migrating,
+    });
+    render(<BootSequence app={{ ...app, loadApplication }} deps={deps} />);
+    await waitFor(() => expect(steps).toContain('open'));
+    expect(loadApplication).not.toHaveBeenCalled();
+    act(() => migrate(70));
+    await screen.findByRole('main', { name: 'Primary view' });
+    expect(loadApplication).toHaveBeenCalled();
+  });
+
+  it('that does not load ends the start with the error screen', async () => {
+    const broken = { ...app, loadApplication: () => Promise.reject(new Error('chunk missing')) };
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { deps } = fakeDeps({ hydratePreferences: withPreferences('2026-01-01T00:00:00.000Z') });
+    render(<BootSequence app={broken} deps={deps} />);
+    expect(await screen.findByText('Restarting usually fixes this.')).toBeInTheDocument();
+    expect(screen.queryByRole('main', { name: 'Primary view' })).toBeNull();
+  });
+});
+
 describe('the update cycle', () => {
   it('starts once the layout is ready and runs again every six hours with the same adapter', async () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });

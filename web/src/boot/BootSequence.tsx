@@ -1,5 +1,5 @@
 import { useStore } from 'zustand';
-import { useEffect, useRef, useState } from 'react';
+import { Suspense, useEffect, useRef, useState } from 'react';
 import { getBackupPlatform } from '../backup/platform';
 import { toBackupError } from '../backup/policy';
 import { closeDatabaseIfOpen } from '../data';
@@ -18,12 +18,12 @@ import { showErrorToast, showSuccessToast } from '../shell/notices/toast-store';
 import { ToastViewport } from '../shell/notices/ToastViewport';
 import { pageControl } from '../shell/page';
 import { UPDATE_CYCLE_INTERVAL_MS } from '../update/update-cycle';
-import { AppShell } from './AppShell';
 import { BootErrorScreen } from './BootErrorScreen';
 import { createBootDeps } from './boot-deps';
-import { repairFloor, runBoot, type BootDeps, type BootPhase, type BootUi } from './boot-run';
+import { BOOT_ERROR_TEXT, repairFloor, runBoot, type BootDeps, type BootPhase, type BootUi } from './boot-run';
 import { ChannelDriftScreen } from './ChannelDriftScreen';
 import type { App } from './app';
+import type { Application } from './application';
 import type { UpdateCycle } from './neighbours';
 import type { RecoveryMode } from '../recovery/recovery-mode';
 import { skipsSafetyBackup } from '../recovery/recovery-policy';
@@ -65,6 +65,31 @@ function showRestoreNotices(onRecoveryScreen: boolean, setActionError: (text: st
   }
 }
 
+/**
+ * The running application's code, asked for once `wanted`; null until it is there. A load that
+ * fails ends the start with its error screen.
+ */
+function useApplication(app: App, wanted: boolean, failed: (message: string) => void): Application | null {
+  const [loaded, setLoaded] = useState<Application | null>(null);
+  useEffect(() => {
+    if (!wanted) return;
+    let mounted = true;
+    app.loadApplication().then(
+      (application) => {
+        if (mounted) setLoaded(() => application);
+      },
+      (error: unknown) => {
+        console.error('The application did not load:', error);
+        if (mounted) failed(BOOT_ERROR_TEXT);
+      },
+    );
+    return () => {
+      mounted = false;
+    };
+  }, [app, wanted, failed]);
+  return loaded;
+}
+
 /** Runs the update check at once and then every six hours, while the boot is mounted. */
 function useUpdateCycle(ready: boolean, cycle: UpdateCycle | null): void {
   useEffect(() => {
@@ -84,6 +109,7 @@ function useUpdateCycle(ready: boolean, cycle: UpdateCycle | null): void {
 
 export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
   const [ready, setReady] = useState(false);
+  const [migrated, setMigrated] = useState(false);
   const [bootError, setBootError] = useState<string | null>(null);
   const [drift, setDrift] = useState<{ backendValue: string; frontendValue: string } | null>(null);
   const [recovery, setRecovery] = useState<Recovery | null>(null);
@@ -107,6 +133,7 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
     downloadPageUrl: setDownloadPageUrl,
     recovery: (mode, technicalDetails) => setRecovery({ mode, technicalDetails }),
     bootError: setBootError,
+    migrated: () => setMigrated(true),
     ready: () => setReady(true),
   });
 
@@ -119,10 +146,14 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
   }, []);
 
   useUpdateCycle(ready, app.neighbours.updateCycle);
+  // From the migrations on the start mostly waits, on the host or the pause after them: the
+  // application's code loads then, not in front of the steps before, which wait on the page.
+  const Application = useApplication(app, migrated || ready, setBootError);
 
   const consentNeeded = preferences !== null && needsConsent(preferences.analytics_agreed_at);
   // Held while the consent gate is up: a toast there times out while the user reads the gate.
-  const layoutUp = ready && !consentNeeded;
+  const layoutUp = ready && !consentNeeded && Application !== null;
+  const shown = ready && (consentNeeded || Application !== null);
   const noticesShown = useRef(false);
   useEffect(() => {
     if (noticesShown.current || (!recovery && !layoutUp)) return;
@@ -225,26 +256,28 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
       pageControl.reload();
     };
     return (
-      <neighbours.RecoveryScreen
-        mode={mode}
-        technicalDetails={recovery.technicalDetails}
-        actionError={actionError}
-        exportingDamaged={exporting}
-        outboxHydration={outboxHydration ?? Promise.resolve()}
-        onRestore={onRestore}
-        onStartFresh={onStartFresh}
-        onExportDamaged={onExportDamaged}
-        onContinue={onContinue}
-      />
+      <Suspense fallback={null}>
+        <neighbours.RecoveryScreen
+          mode={mode}
+          technicalDetails={recovery.technicalDetails}
+          actionError={actionError}
+          exportingDamaged={exporting}
+          outboxHydration={outboxHydration ?? Promise.resolve()}
+          onRestore={onRestore}
+          onStartFresh={onStartFresh}
+          onExportDamaged={onExportDamaged}
+          onContinue={onContinue}
+        />
+      </Suspense>
     );
   }
   return (
     <TooltipProvider>
       <ErrorBoundary level="app" captureError={app.frame.captureError}>
         {/* One element throughout, so the indicator lives on to announce "Ready". */}
-        <div role={ready ? undefined : 'main'} className={ready ? 'app-frame-host' : 'boot-loading'} data-slot="boot-frame">
-          <LoadingState isLoading={!ready} completedLabel="Ready">
-            {ready &&
+        <div role={shown ? undefined : 'main'} className={shown ? 'app-frame-host' : 'boot-loading'} data-slot="boot-frame">
+          <LoadingState isLoading={!shown} completedLabel="Ready">
+            {shown &&
               (consentNeeded ? (
                 <>
                   <BetaConsentGate />
@@ -252,7 +285,7 @@ export function BootSequence({ app, deps }: { app: App; deps?: BootDeps }) {
                   <ToastViewport />
                 </>
               ) : (
-                <AppShell app={app} />
+                Application && <Application frame={app.frame} />
               ))}
           </LoadingState>
         </div>

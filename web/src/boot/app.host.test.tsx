@@ -36,7 +36,8 @@ describe.skipIf(!commandRunnerPath())('the shipped composition', () => {
     // Loading the modules connects nothing: a write before the composition is built is refused.
     await expect(updatePreference('sidebar_mode', 'rail')).rejects.toThrow(PREFERENCES_NOT_CONNECTED);
 
-    const { unmount } = render(<BootSequence app={createApp({ desktop: true })} />);
+    const app = createApp({ desktop: true });
+    const { unmount } = render(<BootSequence app={app} />);
     // A new database asks for the beta's consent once the start has finished.
     await screen.findByRole('heading', { name: 'Before you start the beta' }, { timeout: 60000 });
 
@@ -46,6 +47,8 @@ describe.skipIf(!commandRunnerPath())('the shipped composition', () => {
     await updatePreference('sidebar_mode', 'rail');
     const [row] = await getDatabase().select<{ sidebar_mode: string }>('preferences.select_user_preferences');
     expect(row?.sidebar_mode).toBe('rail');
+    // The application's own code, asked for once the migrations were done, composes too.
+    await expect(app.loadApplication()).resolves.toBeTypeOf('function');
     unmount();
   }, 90000);
 });

@@ -21,6 +21,8 @@ describe('the start-up run', () => {
   it('runs every step in order on a new database and seeds the tutorial once', async () => {
     const { deps, steps } = fakeDeps();
     const { ui, seen } = fakeUi();
+    // The application's code starts loading on this word, so it must come before the pause.
+    ui.migrated = () => steps.push('told migrated');
     await runBoot(deps, ui);
     expect(steps).toEqual([
       'channel',
@@ -29,6 +31,7 @@ describe('the start-up run', () => {
       'integrity',
       'open',
       'migrate',
+      'told migrated',
       'sleep 200',
       'daily-backup',
       'preferences',

@@ -28,6 +28,8 @@ export interface BootUi {
   downloadPageUrl(url: string | undefined): void;
   recovery(mode: RecoveryMode, technicalDetails: string | null): void;
   bootError(message: string): void;
+  /** The file's schema is in place; the upkeep steps and the pause after migrations follow. */
+  migrated(): void;
   ready(): void;
 }
 
@@ -249,6 +251,7 @@ async function attempt(deps: BootDeps, ui: BootUi, run: RunState): Promise<Attem
     ui.recovery(recoveryModeFor({ kind: 'migration-error', message }), message);
     return 'screen';
   }
+  ui.migrated();
   if (applied > 0) await deps.sleep(AFTER_MIGRATIONS_PAUSE_MS);
 
   if (deps.isDesktop) await deps.runDailyAutoBackup();

@@ -1,8 +1,7 @@
 /**
- * What the start-up and the application frame call in areas that are built elsewhere: the update
- * cycle and its screens, the update marker's reading, the recovery screen and the restore flows,
- * and the frame's background hooks of the shortcuts and the daily placement. The composition
- * root builds it once (see app.tsx).
+ * What the start-up calls in areas that are built elsewhere: the update cycle and its screens, the
+ * update marker's reading, the recovery screen and the restore flows. The composition root builds
+ * it once (see app.tsx).
  */
 import type { ComponentType } from 'react';
 import type { BackupPlatform } from '../backup/platform';
@@ -56,10 +55,4 @@ export interface BootNeighbours {
 
   UpdateProgressScreen: ComponentType<{ progress?: { percent: number } }>;
   UpdateRequiredScreen: ComponentType<{ websiteUrl: string | undefined; onRetry: () => void }>;
-  UrgentUpdateBanner: ComponentType;
-  UnsavedChangesDialog: ComponentType<{ open: boolean; onStay: () => void; onDiscardAndLeave: () => void }>;
-
-  /** Background hooks of the application frame. */
-  useGlobalShortcuts(): void;
-  useDailyPlacementPoll(): void;
 }

@@ -1,4 +1,5 @@
 /** Start-up steps that succeed and log their names, for tests of the run and of its screens. */
+import { createElement } from 'react';
 import { vi } from 'vitest';
 import type { BackupPlatform } from '../backup/platform';
 import { restoreErrorMessage, runStartFresh } from '../backup/restore-flow';
@@ -8,6 +9,8 @@ import type { TimeGapResult } from '../shell/navigation/time-gap-store';
 import { emptySlots, fakeFrame, fakeScreens } from '../shell/testing/frame';
 import { UnsavedChangesDialog } from '../workspace/dialogs/UnsavedChangesDialog';
 import type { App } from './app';
+import type { Application } from './application';
+import { AppShell, type ApplicationParts } from './AppShell';
 import type { BootDeps, BootUi } from './boot-run';
 import type { BootNeighbours } from './neighbours';
 
@@ -87,6 +90,7 @@ export function fakeUi() {
     downloadPageUrl: () => {},
     recovery: (mode, details) => seen.push(`recovery ${JSON.stringify(mode)} ${details ?? '-'}`),
     bootError: (message) => seen.push(`error ${message}`),
+    migrated: () => {},
     ready: () => seen.push('ready'),
   };
   return { ui, seen };
@@ -95,11 +99,25 @@ export function fakeUi() {
 
 const Nothing = () => null;
 
+/** The application's parts with marked screens, empty layout places and no background hooks. */
+export function fakeParts(): ApplicationParts {
+  return {
+    slots: emptySlots(),
+    screens: fakeScreens(),
+    UrgentUpdateBanner: Nothing,
+    UnsavedChangesDialog,
+    useGlobalShortcuts: () => {},
+    useDailyPlacementPoll: () => {},
+  };
+}
+
 /**
- * The application as the start-up composes it, with marked screens, empty layout places, no
- * updater and the real recovery screen; a test gives the neighbours its case is about.
+ * The application as the start-up composes it, with the parts above, no updater and the real
+ * recovery screen; a test gives the neighbours its case is about.
  */
 export function fakeApp(neighbours: Partial<BootNeighbours> = {}): App {
+  const parts = fakeParts();
+  const application: Application = ({ frame }) => createElement(AppShell, { parts, frame });
   return {
     neighbours: {
       checkVersionFloor: () => Promise.resolve('pass'),
@@ -117,14 +135,9 @@ export function fakeApp(neighbours: Partial<BootNeighbours> = {}): App {
       damagedExportMessage,
       UpdateProgressScreen: Nothing,
       UpdateRequiredScreen: Nothing,
-      UrgentUpdateBanner: Nothing,
-      UnsavedChangesDialog,
-      useGlobalShortcuts: () => {},
-      useDailyPlacementPoll: () => {},
       ...neighbours,
     },
-    slots: emptySlots(),
-    screens: fakeScreens(),
     frame: fakeFrame(),
+    loadApplication: () => Promise.resolve(application),
   };
 }

@@ -21,23 +21,26 @@ async function guarded(step: () => Promise<unknown>, warning: string): Promise<v
 
 async function startUp(): Promise<void> {
   if (!isDesktopShell()) return;
-  await guarded(
-    () =>
-      initDiagnosticLog({
-        adapter: createDiagnosticLogAdapter(),
-        sessionId: newSessionId(),
-        maxEntries: DIAGNOSTIC_LOG_MAX_ENTRIES,
-        maxBytes: DIAGNOSTIC_LOG_MAX_BYTES,
-      }),
-    'Track B FS init skipped:',
-  );
-  await guarded(recordCrashMarkerAtStart, 'crash boot sequence skipped:');
-  await guarded(async () => {
-    await hydrateOutbox();
-    registerOnlineRetry();
-    flushOutboxSoon();
-    scheduleAnalyticsFlush();
-  }, 'outbox hydrate skipped:');
+  // Three files of their own, none waiting on another's: they go out together.
+  await Promise.all([
+    guarded(
+      () =>
+        initDiagnosticLog({
+          adapter: createDiagnosticLogAdapter(),
+          sessionId: newSessionId(),
+          maxEntries: DIAGNOSTIC_LOG_MAX_ENTRIES,
+          maxBytes: DIAGNOSTIC_LOG_MAX_BYTES,
+        }),
+      'Track B FS init skipped:',
+    ),
+    guarded(recordCrashMarkerAtStart, 'crash boot sequence skipped:'),
+    guarded(async () => {
+      await hydrateOutbox();
+      registerOnlineRetry();
+      flushOutboxSoon();
+      scheduleAnalyticsFlush();
+    }, 'outbox hydrate skipped:'),
+  ]);
 }
 
 /** The diagnostics' start-up work, once per page load; it never fails its caller. */

@@ -159,7 +159,7 @@ export async function loadProjectStatus(projectId: string): Promise<ProjectStatu
 }
 
 /** Every live project, invisible ones included, so a new key sorts after all of them. */
-async function livePositions(): Promise<string[]> {
+export async function livePositions(): Promise<string[]> {
   const [visible, invisible] = await Promise.all([getVisibleProjects(), recallFromInvisible()]);
   return [...visible, ...invisible].map((p) => p.position);
 }
@@ -167,6 +167,14 @@ async function livePositions(): Promise<string[]> {
 export async function initializeInboxProject(): Promise<void> {
   if (await getInboxProject()) return;
   await systemMutate('projects.insert_into_projects_2', [uuidv7(), LOCAL_USER_ID, 'Inbox', 'active', 1, 'a0']);
+}
+
+/** The insert of a new project's row, once its place among the projects is known. */
+export function newProjectInsert(id: string, project: CreateProjectInput, position: string): Operation {
+  return {
+    operationId: 'projects.insert_into_projects',
+    params: [id, LOCAL_USER_ID, project.domain_id ?? null, project.name, project.description ?? null, position, project.project_type ?? 'standard'],
+  };
 }
 
 export async function createProject(input: CreateProjectInput): Promise<MutateResult<Project>> {
@@ -180,15 +188,8 @@ export async function createProject(input: CreateProjectInput): Promise<MutateRe
     entityId: id,
     toastClass: 'add',
     async perform(checked, db) {
-      await db.execute('projects.insert_into_projects', [
-        id,
-        LOCAL_USER_ID,
-        checked.domain_id ?? null,
-        checked.name,
-        checked.description ?? null,
-        position,
-        checked.project_type ?? 'standard',
-      ]);
+      const insert = newProjectInsert(id, checked, position);
+      await db.execute(insert.operationId, insert.params);
       const [row] = await db.select<Project>('projects.select_projects', [id]);
       return {
         result: row as Project,

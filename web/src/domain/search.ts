@@ -2,7 +2,7 @@
  * Full-text search over tasks and projects (FTS5 on the host) and a name search over tags.
  * Index writes are upkeep: never undone, and their callers ignore their failures.
  */
-import { getDatabase, LOCAL_USER_ID, query, systemMutate, type Database, type Operation } from '../data';
+import { getDatabase, LOCAL_USER_ID, query, systemMutate, type Database } from '../data';
 import { hostErrorMessage } from '../bridge/host-error';
 
 /** Each excerpt column of a search statement takes the raw query text this many times. */
@@ -114,12 +114,6 @@ export async function indexTask(taskId: string): Promise<void> {
 export async function indexCreatedTask(db: Pick<Database, 'execute'>, task: TaskDocumentColumns & { id: string }): Promise<void> {
   const document = taskDocument(task, []);
   await db.execute('search.insert_into_search_tasks', [task.id, document.head, document.body]);
-}
-
-/** The entry `indexCreatedTask` writes, for a caller that sends it with other writes. */
-export function createdTaskEntry(task: TaskDocumentColumns & { id: string }): Operation {
-  const document = taskDocument(task, []);
-  return { operationId: 'search.insert_into_search_tasks', params: [task.id, document.head, document.body] };
 }
 
 export async function updateTaskIndex(taskId: string): Promise<void> {

@@ -75,14 +75,18 @@ async function storedTag(tagId: string): Promise<Tag> {
 
 const nameCheck = z.object({ name: z.string().min(1) });
 
-export async function createTag(
-  name: string,
-  options: { inheritable?: Flag; show_in_sidebar?: Flag } = {},
-): Promise<MutateResult<Tag>> {
-  const normalized = normalizeTagName(name);
-  if (normalized === '') throw new Error('Tag name cannot be empty');
+type TagFlags = { inheritable?: Flag; show_in_sidebar?: Flag };
+
+/** The insert of a new tag's row, once its place among the tags is known; `name` as given to createTag. */
+export function newTagInsert(id: string, name: string, position: string, options: TagFlags = {}): Operation {
   const inheritable = flag(options.inheritable ?? 1);
   const showInSidebar = flag(options.show_in_sidebar ?? 1);
+  return { operationId: 'tags.insert_into_tags', params: [id, LOCAL_USER_ID, normalizeTagName(name), position, inheritable, showInSidebar] };
+}
+
+export async function createTag(name: string, options: TagFlags = {}): Promise<MutateResult<Tag>> {
+  const normalized = normalizeTagName(name);
+  if (normalized === '') throw new Error('Tag name cannot be empty');
   const existing = await query('tags.select_tags_3', [LOCAL_USER_ID, normalized]);
   if (existing.length > 0) throw new Error(`Tag "${normalized}" already exists`);
   const id = uuidv7();
@@ -96,7 +100,8 @@ export async function createTag(
     entityId: id,
     toastClass: 'add',
     async perform(input, db) {
-      await db.execute('tags.insert_into_tags', [id, LOCAL_USER_ID, input.name, position, inheritable, showInSidebar]);
+      const insert = newTagInsert(id, input.name, position, options);
+      await db.execute(insert.operationId, insert.params);
       const [row] = await db.select<Tag>('tags.select_tags_4', [id]);
       return {
         result: row as Tag,

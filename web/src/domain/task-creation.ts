@@ -83,6 +83,11 @@ export const NEW_STANDARD_TASK: NewTaskLifecycle = {
   chain_id: null,
 };
 
+/** A routine's new item, in the chain it joins: pending, and without the chain's pointer at first. */
+export function newRoutineItem(chainId: string): NewTaskLifecycle {
+  return { state: null, routine_task_state: 'pending', is_next_action: 0, task_type: 'recurring', chain_id: chainId };
+}
+
 export interface NewTaskRow {
   id: string;
   task: Omit<z.output<typeof createTaskSchema>, 'parent_task_id' | 'task_type' | 'recurrence_rule' | 'chain_id'>;
@@ -141,13 +146,7 @@ export async function createTask(input: CreateTaskInput): Promise<MutateResult<T
   ]);
   const routine = place.project_type === 'routine';
   const lifecycle = routine
-    ? {
-        state: null,
-        routine_task_state: 'pending',
-        is_next_action: 0,
-        task_type: 'recurring',
-        chain_id: place.routine_chain_id ?? checked.chain_id ?? id,
-      }
+    ? newRoutineItem(place.routine_chain_id ?? checked.chain_id ?? id)
     : { ...NEW_STANDARD_TASK, task_type: checked.task_type ?? 'one_off', chain_id: checked.chain_id ?? null };
   const rule = checked.recurrence_rule
     ? validateAndStampRecurrenceRule(checked.recurrence_rule, routine)

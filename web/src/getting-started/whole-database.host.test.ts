@@ -14,24 +14,10 @@ import { ensureUserPreferencesRow, loadUserPreferences, updateUserPreferences } 
 import { createDomain } from '../domain/domains';
 import * as projects from '../domain/projects';
 import * as tags from '../domain/tags';
+import { searchFTS } from '../domain/search';
 import { getTasksForDailyView, getTasksForProject } from '../domain/task-reads';
 import { countItems, TUTORIAL_ITEMS } from './tutorial-items';
 import { deleteAllUserData, seedGettingStartedTraining } from './whole-database';
-
-// The project and the tag the seed makes are watched, so a test knows their ids.
-vi.mock('../domain/projects', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../domain/projects')>();
-  return { ...actual, createProject: vi.fn(actual.createProject) };
-});
-vi.mock('../domain/tags', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../domain/tags')>();
-  return { ...actual, createTag: vi.fn(actual.createTag) };
-});
-
-async function idsMadeBy(fn: { mock: { results: { type: string; value: unknown }[] } }): Promise<string[]> {
-  const settled = await Promise.allSettled(fn.mock.results.map((r) => r.value as Promise<{ data: { id: string } }>));
-  return settled.flatMap((s) => (s.status === 'fulfilled' ? [s.value.data.id] : []));
-}
 
 describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on the desktop host', () => {
   let host: MigratedHost;
@@ -42,8 +28,6 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     await projects.initializeInboxProject();
     await ensureAiConsentRows();
     sessionStorage.clear();
-    vi.mocked(projects.createProject).mockClear();
-    vi.mocked(tags.createTag).mockClear();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
   });
   afterEach(async () => {
@@ -74,6 +58,11 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     const items = await getTasksForProject(routine!.id);
     expect(items.map((t) => t.title).sort()).toEqual(['Make the bed', "Plan the day's top 3", 'Stretch']);
     for (const item of items) expect(await tags.getDirectTagsForTask(item.id)).toEqual([]);
+
+    // Every task has one search entry, the one the start's rebuild keeps, so search finds it by its note too.
+    expect((await query('search.select_search_index_counts'))[0]).toMatchObject({ task_entries: 36, covered_tasks: 36, live_tasks: 36 });
+    expect((await host.db.execute('search.delete_stale_search_tasks')).rowsAffected).toBe(0);
+    expect((await searchFTS('subtasks are below it')).tasks.map((t) => t.title)).toEqual(['Intro and getting around - complete the subtasks']);
     const today = new Date();
     const localToday = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
     expect(JSON.parse(String(items[0]?.recurrence_rule))).toMatchObject({
@@ -90,16 +79,23 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
    */
   function watchWrites(fault?: { operation: string; nth: number; answer: (send: () => Promise<unknown>) => Promise<unknown> }) {
     const taskIds: string[] = [];
+    const projectIds: string[] = [];
+    const tagIds: string[] = [];
+    const made: Record<string, string[]> = {
+      'tasks.insert_into_tasks': taskIds,
+      'projects.insert_into_projects': projectIds,
+      'tags.insert_into_tags': tagIds,
+    };
     let seen = 0;
     const restore = installTransport({
       invoke(command, args) {
-        const operation = command === 'db_execute' ? args['operation'] : undefined;
-        if (operation === 'tasks.insert_into_tasks') taskIds.push(String((args['params'] as unknown[])[0]));
+        const operation = command === 'db_execute' ? String(args['operation']) : '';
+        made[operation]?.push(String((args['params'] as unknown[])[0]));
         const send = () => host.runner.invoke(command, args);
         return fault && operation === fault.operation && ++seen === fault.nth ? fault.answer(send) : send();
       },
     });
-    return { taskIds, restore };
+    return { taskIds, projectIds, tagIds, restore };
   }
 
   it('commits the tutorial once, at its end', async () => {
@@ -135,18 +131,18 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     expect(await getTasksForProject(project!.id)).toHaveLength(33);
   });
 
-  async function expectNothingLeftOf(taskIds: readonly string[]) {
-    // Every tutorial task was sent before the failure answered.
-    expect(taskIds).toHaveLength(33);
+  async function expectNothingLeftOf({ taskIds, projectIds, tagIds }: { taskIds: readonly string[]; projectIds: readonly string[]; tagIds: readonly string[] }) {
+    // Every tutorial and routine task, both projects and the tag were sent before the failure answered.
+    expect([taskIds.length, projectIds.length, tagIds.length]).toEqual([36, 2, 1]);
     for (const id of taskIds) {
       expect(await query('status_undo_fixtures.select_tasks', [id])).toEqual([]);
       expect(await query('status_undo_fixtures.select_task_tags', [id])).toEqual([]);
     }
-    const [projectId = ''] = await idsMadeBy(vi.mocked(projects.createProject));
-    expect(await query('projects.select_projects', [projectId])).toEqual([]);
-    expect(await query('view_preferences.select_view_preferences', [LOCAL_USER_ID, 'project', projectId, 'view_mode'])).toEqual([]);
-    const [tagId = ''] = await idsMadeBy(vi.mocked(tags.createTag));
-    expect(await query('tags.select_tags_4', [tagId])).toEqual([]);
+    for (const id of projectIds) {
+      expect(await query('projects.select_projects', [id])).toEqual([]);
+      expect(await query('view_preferences.select_view_preferences', [LOCAL_USER_ID, 'project', id, 'view_mode'])).toEqual([]);
+    }
+    expect(await query('tags.select_tags_4', [tagIds[0] ?? ''])).toEqual([]);
     expect((await query('test_bridge.select_projects_all')).map((p) => p['name'])).toEqual(['Inbox']);
   }
 
@@ -160,7 +156,7 @@ describe.skipIf(!commandRunnerPath())('the tutorial and the reset of all data on
     } finally {
       watch.restore();
     }
-    await expectNothingLeftOf(watch.taskIds);
+    await expectNothingLeftOf(watch);
   });
 
   it('erases all user data and re-creates the Inbox, the settings row and the consent rows', async () => {

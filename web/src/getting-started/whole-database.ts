@@ -1,23 +1,34 @@
 /**
  * The two whole-database operations: the tutorial that a new database starts with, and erasing
- * all user data. Both run the ordinary domain operations and drop their undo entries, so none
- * of this reaches the undo stack. Loaded only when one of them is needed.
+ * all user data. The tutorial writes the rows the domain's creations would write, built by the
+ * domain's own row builders; the reset runs the ordinary domain operations. Neither reaches the
+ * undo stack. Loaded only when one of them is needed.
  */
 import { markSkipNextAutoBackup, clearSkipNextAutoBackup } from '../backup/daily-backup';
 import { getBackupPlatform, isBackupSupported } from '../backup/platform';
 import { ensureAiConsentRows } from '../ai-access/consent-rows';
-import { getDatabase, initDatabase, LOCAL_USER_ID, systemMutate, uuidv7, type Database, type ExecuteOperationName } from '../data';
+import {
+  getDatabase,
+  initDatabase,
+  LOCAL_USER_ID,
+  systemMutate,
+  uuidv7,
+  type Database,
+  type ExecuteOperationName,
+  type Operation,
+} from '../data';
 import { hostErrorMessage } from '../bridge/host-error';
 import { todayLocalDate } from '../services/clock';
 import { ensureUserPreferencesRow } from '../services/preferences';
-import { getPlanningNextActions, updatePlanningProject } from '../domain/daily-planning';
+import { dailyKeyOp, getPlanningNextActions, updatePlanningProject } from '../domain/daily-planning';
 import { sweepOrphanImageFiles } from '../domain/images';
 import { keyAfter } from '../domain/order-keys';
-import { createProject, initializeInboxProject } from '../domain/projects';
-import { applyTagToProject, createTag } from '../domain/tags';
-import { createdTaskEntry } from '../domain/search';
-import { createTask, NEW_STANDARD_TASK, newTaskInsert } from '../domain/task-creation';
-import { updateTask } from '../domain/task-editing';
+import { positionAfterAll } from '../domain/positions';
+import { initializeInboxProject, livePositions, newProjectInsert } from '../domain/projects';
+import { validateAndStampRecurrenceRule } from '../domain/recurrence';
+import { ensureRoutineChainNextActionInvariant } from '../domain/routines/invariant';
+import { getTags, newTagInsert } from '../domain/tags';
+import { NEW_STANDARD_TASK, newRoutineItem, newTaskInsert } from '../domain/task-creation';
 import { setViewPreference } from '../domain/view-preferences';
 import {
   EXAMPLE_ROUTINE,
@@ -71,14 +82,14 @@ async function rollBack(created: readonly Created[]): Promise<void> {
   }
 }
 
+type Send = (write: Operation, { optional }?: { optional?: boolean }) => void;
+
 /**
- * The tutorial's tasks with their tag links and search entries, all sent together: in a new project
- * every place is known before anything is written, depth first as creation would give them. Each is
- * recorded before it goes, so a roll-back knows it whatever answers first.
+ * The tutorial's tasks with their tag links: in a new project every place is
+ * known before anything is written, depth first as creation would give them. Each is recorded
+ * before it goes, so a roll-back knows it whatever answers first.
  */
-async function addTutorialTasks(projectId: string, tagId: string, created: Created[]): Promise<void> {
-  const db = getDatabase();
-  const writes: Promise<unknown>[] = [];
+function addTutorialTasks(projectId: string, tagId: string, created: Created[], send: Send): void {
   let flatPosition: string | null = null;
   const addLevel = (items: readonly TutorialItem[], parentId: string | null) => {
     let treePosition: string | null = null;
@@ -89,51 +100,86 @@ async function addTutorialTasks(projectId: string, tagId: string, created: Creat
       const description = item.note ?? null;
       const task = { title: item.title, project_id: projectId, description, energy_level: item.energy ?? null, time_estimate: null };
       created.push({ kind: 'task', id }, { kind: 'taskTag', taskId: id, tagId });
-      const insert = newTaskInsert({ id, task, parentId, lifecycle: NEW_STANDARD_TASK, rule: null, treePosition, flatPosition });
-      const entry = createdTaskEntry({ id, title: item.title, waiting_for: null, description });
-      writes.push(
-        db.execute(insert.operationId, insert.params),
-        // As at creation: a file without search tables keeps the task, and a start rebuilds the index.
-        db.execute(entry.operationId, entry.params).catch(() => {}),
-        db.execute('tags.insert_into_task_tags', [id, tagId]),
-      );
+      send(newTaskInsert({ id, task, parentId, lifecycle: NEW_STANDARD_TASK, rule: null, treePosition, flatPosition }));
+      send({ operationId: 'tags.insert_into_task_tags', params: [id, tagId] });
       addLevel(item.children ?? [], id);
     }
   };
   addLevel(TUTORIAL_ITEMS, null);
+}
+
+/** The example routine's items, as creation makes them in turn: each joins the chain of the first. */
+function addRoutineItems(routineId: string, created: Created[], send: Send): string | null {
+  // The local calendar day, like every other date of the program.
+  const rule = validateAndStampRecurrenceRule(
+    JSON.stringify({ type: 'completion', interval: 0, interval_unit: 'days', start_date: todayLocalDate() }),
+    true,
+  );
+  let chainId: string | null = null;
+  let position: string | null = null;
+  for (const title of EXAMPLE_ROUTINE_TASKS) {
+    const id = uuidv7();
+    chainId ??= id;
+    position = keyAfter(position);
+    const task = { title, project_id: routineId, description: null, energy_level: null, time_estimate: null };
+    created.push({ kind: 'task', id });
+    send(newTaskInsert({ id, task, parentId: null, lifecycle: newRoutineItem(chainId), rule, treePosition: position, flatPosition: position }));
+  }
+  return chainId;
+}
+
+/** Today's first ready tutorial tasks go on the daily list, and the project into the day's planning. */
+async function planToday(db: Database, projectId: string): Promise<void> {
+  const firstReady = await getPlanningNextActions(projectId, PLANNED_ON_TODAY);
+  if (firstReady.length === 0) return;
+  let position: string | null = null;
+  const writes: Promise<unknown>[] = firstReady.map((task) => {
+    position = keyAfter(position);
+    const write = dailyKeyOp(task.id, position);
+    return db.execute(write.operationId, write.params);
+  });
+  writes.push(updatePlanningProject(projectId, { planning_enabled: 1, planning_task_count: firstReady.length }));
   await Promise.all(writes);
 }
 
+/**
+ * The tutorial on a new file. The file holds only the Inbox, so two reads give every place and all
+ * the rows go out together; only the daily list, which asks which tasks are ready, and the
+ * routine's pointer wait for them.
+ */
 async function seed(created: Created[]): Promise<void> {
-  const { data: project } = await createProject({ name: GETTING_STARTED_PROJECT, description: GETTING_STARTED_DESCRIPTION });
-  created.push({ kind: 'project', id: project.id });
-  const { data: tag } = await createTag(TRAINING_TAG);
-  created.push({ kind: 'tag', id: tag.id });
-  await applyTagToProject(project.id, tag.id);
-  created.push({ kind: 'projectTag', projectId: project.id, tagId: tag.id });
-  await setViewPreference('project', project.id, 'view_mode', 'tree');
-  created.push({ kind: 'viewPreference', entityType: 'project', entityId: project.id, preferenceKey: 'view_mode' });
+  const db = getDatabase();
+  const projectPosition = positionAfterAll(await livePositions());
+  const tagPosition = positionAfterAll((await getTags()).map((tag) => tag.position));
+  const writes: Promise<unknown>[] = [];
+  const send: Send = ({ operationId, params }, { optional = false } = {}) => {
+    const write = db.execute(operationId, params);
+    writes.push(optional ? write.catch(() => {}) : write);
+  };
 
-  await addTutorialTasks(project.id, tag.id, created);
+  const projectId = uuidv7();
+  created.push({ kind: 'project', id: projectId });
+  send(newProjectInsert(projectId, { name: GETTING_STARTED_PROJECT, description: GETTING_STARTED_DESCRIPTION }, projectPosition));
+  const tagId = uuidv7();
+  created.push({ kind: 'tag', id: tagId });
+  send(newTagInsert(tagId, TRAINING_TAG, tagPosition));
+  created.push({ kind: 'projectTag', projectId, tagId });
+  send({ operationId: 'tags.insert_into_project_tags', params: [projectId, tagId] });
+  created.push({ kind: 'viewPreference', entityType: 'project', entityId: projectId, preferenceKey: 'view_mode' });
+  writes.push(setViewPreference('project', projectId, 'view_mode', 'tree'));
+  addTutorialTasks(projectId, tagId, created, send);
 
-  const firstReady = await getPlanningNextActions(project.id, PLANNED_ON_TODAY);
-  let position: string | null = null;
-  for (const task of firstReady) {
-    position = keyAfter(position);
-    await updateTask(task.id, { daily_position: position });
-  }
-  if (firstReady.length > 0) {
-    await updatePlanningProject(project.id, { planning_enabled: 1, planning_task_count: firstReady.length });
-  }
+  const routineId = uuidv7();
+  created.push({ kind: 'project', id: routineId });
+  send(newProjectInsert(routineId, { name: EXAMPLE_ROUTINE, project_type: 'routine' }, keyAfter(projectPosition)));
+  const chainId = addRoutineItems(routineId, created, send);
+  // One write gives every new task its search entry, the one the start's rebuild would write: an
+  // entry per task would cost a call each. As at creation, a file without search tables keeps the tasks.
+  send({ operationId: 'search.insert_missing_search_tasks', params: [] }, { optional: true });
+  await Promise.all(writes);
 
-  const { data: routine } = await createProject({ name: EXAMPLE_ROUTINE, project_type: 'routine' });
-  created.push({ kind: 'project', id: routine.id });
-  // The local calendar day, like every other date of the program.
-  const rule = JSON.stringify({ type: 'completion', interval: 0, interval_unit: 'days', start_date: todayLocalDate() });
-  for (const title of EXAMPLE_ROUTINE_TASKS) {
-    const { data: task } = await createTask({ title, project_id: routine.id, recurrence_rule: rule });
-    created.push({ kind: 'task', id: task.id });
-  }
+  await planToday(db, projectId);
+  if (chainId) await ensureRoutineChainNextActionInvariant(chainId);
 }
 
 interface TransactionHandle {

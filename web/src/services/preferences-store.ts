@@ -1,7 +1,7 @@
 import { createStore } from 'zustand/vanilla';
 import { recordAction } from './action-trail';
 import {
-  ensureUserPreferencesRow,
+  loadOrCreateUserPreferences,
   loadUserPreferences,
   resetPreferenceSection,
   updateUserPreference,
@@ -30,8 +30,7 @@ export const preferencesStore = createStore<PreferencesState>()((set) => ({
   preferences: null,
   hydrated: false,
   async hydrate() {
-    await ensureUserPreferencesRow();
-    const preferences = await loadUserPreferences();
+    const preferences = await loadOrCreateUserPreferences();
     set({ preferences, hydrated: true });
   },
   async updatePreference(key, value) {

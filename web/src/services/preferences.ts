@@ -141,8 +141,21 @@ export async function loadUserPreferences(): Promise<UserPreferences | null> {
   return rows[0] ?? null;
 }
 
+/** The row with every default. */
+async function createUserPreferencesRow(): Promise<void> {
+  await systemMutate('preferences.op_misc', []);
+}
+
 export async function ensureUserPreferencesRow(): Promise<void> {
-  if ((await loadUserPreferences()) === null) await systemMutate('preferences.op_misc', []);
+  if ((await loadUserPreferences()) === null) await createUserPreferencesRow();
+}
+
+/** The settings row; a file without one gets it first. A row already there is read once. */
+export async function loadOrCreateUserPreferences(): Promise<UserPreferences | null> {
+  const stored = await loadUserPreferences();
+  if (stored !== null) return stored;
+  await createUserPreferencesRow();
+  return loadUserPreferences();
 }
 
 export async function updateUserPreference<K extends PreferenceField>(key: K, value: PreferenceValue<K>): Promise<void> {

@@ -2,6 +2,7 @@ export { belowFoldFlagsWritten, belowFoldOp, readOpenDailyList, readStretchThres
 export { formatEstimate } from './estimate';
 export {
   applyDailyPlan,
+  dailyKeyOp,
   getPlanningNextActions,
   getPlanningProjects,
   getPlanningTasksByIds,

@@ -94,7 +94,8 @@ function planWriter(db: Database): PlanWriter {
   return writer;
 }
 
-const dailyKeyOp = (taskId: string, key: string | null): Operation => ({ operationId: 'planning.update_tasks_2', params: [key, taskId] });
+/** The write that puts a task at `key` on the daily list, or takes it off with null. */
+export const dailyKeyOp = (taskId: string, key: string | null): Operation => ({ operationId: 'planning.update_tasks_2', params: [key, taskId] });
 
 interface Choices {
   ids: string[];
