@@ -410,10 +410,15 @@ TEST(Dispatcher, SyncCommandsOnTheOrderedWorkerKeepTheirOrderWhileTheChannelAnsw
     for (const auto& command : commands) {
         Invocation inv = invocation_from(command, "{}");
         inv.reply = [&, command](JsonReply) {
-            std::lock_guard lock(mutex);
             EXPECT_NE(std::this_thread::get_id(), caller) << command;
-            order.push_back(command);
-            if (order.size() == 2) both.set_value();
+            bool last = false;
+            {
+                std::lock_guard lock(mutex);
+                order.push_back(command);
+                last = order.size() == 2;
+            }
+            // Told after the lock is let go: the waiting test may end and take the mutex with it.
+            if (last) both.set_value();
         };
         ASSERT_TRUE(kestrow::invoke_handler(std::move(inv), kestrow::SyncBodies::on_ordered_worker));
     }
@@ -423,6 +428,7 @@ TEST(Dispatcher, SyncCommandsOnTheOrderedWorkerKeepTheirOrderWhileTheChannelAnsw
     }
     release.set_value();
     both.get_future().wait();
+    std::lock_guard lock(mutex);
     EXPECT_EQ(order, commands);
 }
 
