@@ -24,11 +24,11 @@ export async function hasBlockers(taskId: string): Promise<boolean> {
   return Number(row?.count ?? 0) > 0;
 }
 
-/** Blocker counts of the tasks that have any. */
 type BlockerCountRow = { task_id: string; count: number };
 
 const countsByTask = (rows: readonly BlockerCountRow[]) => new Map(rows.map((row) => [row.task_id, Number(row.count)]));
 
+/** Blocker counts of the tasks that have any. */
 export async function getBlockerCountsByTaskIds(taskIds: readonly string[]): Promise<Map<string, number>> {
   if (taskIds.length === 0) return new Map();
   return countsByTask(await query<BlockerCountRow>('tasks.select_task_blockers_by_ids_2', [...taskIds]));

@@ -19,11 +19,11 @@ export async function readOpenDailyList(db: Pick<Database, 'select'>): Promise<V
   return rows.filter((row) => !isTaskResolved(row));
 }
 
+const BELOW_FOLD_WRITE = 'planning.update_tasks';
+
 export function belowFoldOp(taskId: string, flag: number): Operation {
   return { operationId: BELOW_FOLD_WRITE, params: [flag, taskId] };
 }
-
-const BELOW_FOLD_WRITE = 'planning.update_tasks';
 
 /** The below-fold flags that `ops` write, by task id: what a list shows once they have run. */
 export function belowFoldFlagsWritten(ops: readonly Operation[]): Map<string, number> {
