@@ -188,6 +188,41 @@ TEST_F(RunTest, ABusyDatabaseFailsWithDatabaseIsLocked) {
     EXPECT_EQ(*execute("preferences.op_misc"), 1);
 }
 
+TEST_F(RunTest, AWriteAfterTheDatabaseEndedTheTransactionIsRefusedUntilTheRollback) {
+    {
+        // Room for a few rows only, on the connection the calls below run on (the last one returned).
+        auto pool = database::lookup_pool(*pools_, kTarget);
+        ASSERT_TRUE(pool.has_value());
+        auto connection = (*pool)->acquire();
+        ASSERT_TRUE(connection.has_value());
+        auto count = (*connection)->run("PRAGMA max_page_count = 8");
+        ASSERT_TRUE(count.has_value()) << count.error();
+    }
+    ASSERT_TRUE(execute("dal.begin").has_value());
+    ASSERT_EQ(*execute("consent.insert_into_ai_consent", {"id-1", "first", 1}), 1);
+    // A constraint error takes back its statement only: the transaction goes on.
+    ASSERT_FALSE(execute("consent.insert_into_ai_consent", {"id-1", "again", 1}).has_value());
+    ASSERT_EQ(*execute("consent.insert_into_ai_consent", {"id-2", "second", 1}), 1);
+
+    const std::string big(40'000, 'x');
+    auto full = execute("consent.insert_into_ai_consent", {"id-big", big, 1});
+    ASSERT_FALSE(full.has_value());
+    EXPECT_EQ(full.error(), "error returned from database: (code: 13) database or disk is full");
+    // SQLite rolled the whole transaction back; the next write would have committed alone.
+    auto refused = execute("consent.insert_into_ai_consent", {"id-3", "third", 1});
+    ASSERT_FALSE(refused.has_value()) << "the write ran outside any transaction";
+    EXPECT_EQ(refused.error(), database::kTransactionEndedByError);
+    auto rows = select("consent.select_ai_consent", {"first"});
+    ASSERT_TRUE(rows.has_value()) << "reads still run";
+    EXPECT_TRUE(rows->empty());
+
+    EXPECT_FALSE(execute("dal.rollback").has_value()) << "no transaction was open any more";
+    EXPECT_EQ(*execute("consent.insert_into_ai_consent", {"id-4", "fourth", 1}), 1);
+    for (const char* category : {"first", "second", "third"}) {
+        EXPECT_TRUE(select("consent.select_ai_consent", {category})->empty()) << category;
+    }
+}
+
 TEST_F(RunTest, TheGateComesBeforeThePoolLookup) {
     EXPECT_EQ(select("nope.nothing", json::array(), nullptr, "sqlite:never.db").error(),
               "unknown operation: \"nope.nothing\"");

@@ -1,6 +1,25 @@
 #include "database/connection.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace kestrow::database {
+namespace {
+
+bool ends_transaction(sqlite3_stmt* statement) {
+    std::string_view sql = sqlite3_sql(statement);
+    while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.front())) != 0) sql.remove_prefix(1);
+    for (std::string_view keyword : {"COMMIT", "ROLLBACK", "END"}) {
+        if (sql.size() >= keyword.size() &&
+            std::equal(keyword.begin(), keyword.end(), sql.begin(),
+                       [](char k, char c) { return k == std::toupper(static_cast<unsigned char>(c)); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 Connection::~Connection() {
     cache_.clear();
@@ -59,6 +78,21 @@ std::expected<void, std::string> Connection::run(std::string_view sql) {
     while (rc == SQLITE_ROW) rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE) return std::unexpected(sql_error_text(db_.get()));
     return {};
+}
+
+std::expected<void, std::string> Connection::admit(sqlite3_stmt* statement) const {
+    // Reads and the transaction's own end still run; they cannot commit anything alone.
+    if (transaction_lost_ && sqlite3_stmt_readonly(statement) == 0)
+        return std::unexpected(kTransactionEndedByError);
+    return {};
+}
+
+void Connection::after_statement(sqlite3_stmt* statement, bool was_in_transaction) {
+    if (was_in_transaction && !in_transaction()) {
+        transaction_lost_ = !ends_transaction(statement);
+    } else if (in_transaction() || ends_transaction(statement)) {
+        transaction_lost_ = false;
+    }
 }
 
 bool Connection::ping() {

@@ -20,6 +20,9 @@ using PoolClock = std::chrono::steady_clock;
 // (one thread uses a connection at a time).
 inline constexpr int kConnectionOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
 
+inline constexpr const char* kTransactionEndedByError =
+    "the database ended the transaction after an error; nothing is written until it is rolled back";
+
 class Connection {
 public:
     // Opens the file read-write (never creating it), with foreign keys on and the busy time-out set.
@@ -44,6 +47,13 @@ public:
 
     // Whether a transaction begun on this connection is still open.
     bool in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
+
+    // SQLite ends a transaction by itself after some errors (a full disk, an I/O error). Writes sent
+    // into it after that would each commit alone, so they are refused until the caller's own ROLLBACK
+    // or COMMIT (or a new BEGIN) arrives.
+    std::expected<void, std::string> admit(sqlite3_stmt* statement) const;
+    // Called once the statement has run, with whether a transaction was open before it.
+    void after_statement(sqlite3_stmt* statement, bool was_in_transaction);
 
     std::size_t cached_statement_count() const { return cache_.size(); }
 
@@ -70,6 +80,7 @@ private:
     SqliteHandle db_;
     std::size_t capacity_;
     StatementHandle ping_;
+    bool transaction_lost_ = false;
     std::list<Entry> lru_;
     std::unordered_map<std::string_view, std::list<Entry>::iterator, Hash, std::equal_to<>> cache_;
 };
