@@ -210,6 +210,10 @@ int main() {
     kestrow::testing::Sandbox box;
     if (!write_file(box.data() / "kestrow-beta.db")) return 1;
     std::string error;
+    if (!kestrow::bench::warm_machine_caches(box, x->display(), error)) {
+        std::fprintf(stderr, "an earlier session did not run: %s\n", error.c_str());
+        return 1;
+    }
     auto driver = kestrow::testing::WebDriver::start(KESTROW_TEST_PROGRAM, {"--automation"},
                                                      box.env(x->display()), box.root, error);
     if (!driver) {
