@@ -17,6 +17,14 @@ struct StatementReset {
     }
 };
 
+// Tells the connection how its statement's run left the transaction, on every way out of the run.
+struct TransactionWatch {
+    database::Connection& connection;
+    sqlite3_stmt* statement;
+    bool was_in_transaction = connection.in_transaction();
+    ~TransactionWatch() { connection.after_statement(statement, was_in_transaction); }
+};
+
 struct Prepared {
     std::shared_ptr<database::ConnectionPool> pool;
     std::string sql;
@@ -72,22 +80,18 @@ std::expected<std::string, std::string> select_rows(database::Connection& connec
     if (auto bound = bind_all(db, *statement, params); !bound) return std::unexpected(bound.error());
 
     const RowWriter writer(*statement);
-    const bool was_in_transaction = connection.in_transaction();
+    const TransactionWatch watch{connection, *statement};
     std::string out = "[";
     bool first = true;
     for (;;) {
         const int rc = sqlite3_step(*statement);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            connection.after_statement(*statement, was_in_transaction);
-            return std::unexpected(database::sql_error_text(db));
-        }
+        if (rc != SQLITE_ROW) return std::unexpected(database::sql_error_text(db));
         if (!first) out.push_back(',');
         first = false;
         writer.append_row(out);
     }
     out.push_back(']');
-    connection.after_statement(*statement, was_in_transaction);
     return out;
 }
 
@@ -119,10 +123,9 @@ std::expected<std::int64_t, std::string> run_execute(DatabasePools& pools, const
         if (auto admitted = (*connection)->admit(*statement); !admitted)
             return std::unexpected(admitted.error());
         if (auto bound = bind_all(db, *statement, call.params); !bound) return std::unexpected(bound.error());
-        const bool was_in_transaction = (*connection)->in_transaction();
+        const TransactionWatch watch{**connection, *statement};
         int rc = SQLITE_ROW;
         while (rc == SQLITE_ROW) rc = sqlite3_step(*statement);
-        (*connection)->after_statement(*statement, was_in_transaction);
         if (rc != SQLITE_DONE) return std::unexpected(database::sql_error_text(db));
     }
     return static_cast<std::int64_t>(sqlite3_changes64(db));
