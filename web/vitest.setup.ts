@@ -1,6 +1,7 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
+import { forgetGridViews } from './src/workspace/grid/grid-view-memory';
 import { installMediaFake, resetMedia } from './test/media';
 
 installMediaFake();
@@ -26,6 +27,7 @@ if (typeof window.PointerEvent === 'undefined') {
 afterEach(() => {
   cleanup();
   resetMedia();
+  forgetGridViews();
   // Each test starts with no announcer, as a fresh page does.
   document.querySelector('[data-slot="announcer"]')?.remove();
 });

@@ -9,6 +9,7 @@ import type { EntityScreenProps } from '../../shell/navigation/screens';
 import { announce } from '../../shell/notices/announce';
 import type { ColumnConfig } from '../../workspace/columns/column-registry';
 import { useGlobalColumnConfig } from '../../workspace/detail/use-column-config';
+import { loadGridView } from '../../workspace/grid/use-grid-view-state';
 import { FilterBar } from '../builder/FilterBar';
 import { FilterResults } from './FilterResults';
 import { FilterUnsavedDialog } from './FilterUnsavedDialog';
@@ -68,6 +69,8 @@ export function TagFilterView({ entityId, isPrimaryNavigation = true }: EntitySc
   const [changedConfig, setChangedConfig] = useState<ColumnConfig | null>(null);
   const columnConfig = changedConfig ?? loadedConfig;
   useEffect(() => setChangedConfig(null), [entityId, loadedConfig]);
+  // The results' grid draws once its stored filter is known: the read goes out beside the results'.
+  useEffect(() => void loadGridView('tag', entityId), [entityId]);
 
   useEffect(() => {
     if (!isPrimaryNavigation || state.name === '') return;

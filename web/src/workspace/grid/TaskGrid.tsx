@@ -114,7 +114,9 @@ export function TaskGrid(props: TaskGridProps) {
     archived = false,
     lockedViewMode,
   } = props;
-  const view = useGridViewState({ entityType, entityId }, { lockedViewMode, defaultActiveFilter: props.defaultActiveFilter });
+  // The stored mode and filters shape the rows only where the user can change them.
+  const readsStored = (showViewToggle && !lockedViewMode) || showActiveFilter || showReady;
+  const view = useGridViewState({ entityType, entityId }, { lockedViewMode, defaultActiveFilter: props.defaultActiveFilter, readsStored });
   const { viewMode } = view;
   const [selectMode, setSelectMode] = useState(false);
   const [selectedIds, setSelectedIds] = useState<ReadonlySet<string>>(new Set());
@@ -217,6 +219,9 @@ export function TaskGrid(props: TaskGridProps) {
   const layout = isCompact ? 'flex' : 'subgrid';
   const blockLayout = isCompact || viewMode === 'tree' || visibleCount === 0;
   const showHeader = hasTasks && visibleCount > 0 && !isCompact && viewMode === 'flat';
+
+  // Drawn before its stored view is known, the grid would show the default body and then another.
+  if (!view.settled) return <div className="task-grid" aria-busy="true" />;
 
   return (
     <div className="task-grid" data-view-mode={viewMode}>

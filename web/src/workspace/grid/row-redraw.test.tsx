@@ -8,6 +8,7 @@ import type { ReactNode } from 'react';
 import type { TaskCellContext } from '../cells';
 import { DEFAULT_TASK_COLUMN_CONFIG } from '../columns/column-registry';
 import type { GridTask } from './grid-task';
+import { gridViewSlot, rememberGridView } from './grid-view-memory';
 import { TaskGrid, type GridTreeNode } from './TaskGrid';
 
 const drawn: string[] = [];
@@ -77,6 +78,8 @@ async function settle(): Promise<void> {
 
 beforeEach(() => {
   drawn.length = 0;
+  // As a page that read the grid's stored view with its rows: nothing stored.
+  rememberGridView(gridViewSlot('project', 'p1'), { viewMode: null, activeFilter: null, readyFilter: null });
 });
 
 describe('a reload after one edit', () => {

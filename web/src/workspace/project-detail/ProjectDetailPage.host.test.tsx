@@ -4,6 +4,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/rea
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetShellStores } from '../../../test/stores';
 import { currentTransport, installTransport } from '../../bridge/invoke';
+import { completeTask } from '../../domain/task-completion';
 import { taskTreeOf } from '../../domain/task-tree';
 import { scenarioEngines, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { setViewPreference } from '../../domain/view-preferences';
@@ -39,6 +40,19 @@ function holdOperations(...held: string[]) {
   });
   const release = (operation = held[0]) => gates.get(operation ?? '')?.open();
   return { sent, release, restore };
+}
+
+/** Each state the grid's rows show, in the order drawn: their body, and in the flat one whether the completed r2 is among them. */
+function recordGridBodies() {
+  const bodies: string[] = [];
+  const note = () => {
+    const role = document.querySelector('[data-task-id]')?.closest('[role="grid"], [role="treegrid"]')?.getAttribute('role');
+    const body = role === 'grid' ? `grid ${document.querySelector('[data-task-id="r2"]') ? 'with' : 'without'} r2` : role;
+    if (body && bodies.at(-1) !== body) bodies.push(body);
+  };
+  const observer = new MutationObserver(note);
+  observer.observe(document.body, { subtree: true, childList: true, attributes: true });
+  return { bodies, stop: () => observer.disconnect() };
 }
 
 const drawnRow = (id: string) => document.querySelector(`[data-task-id="${id}"]`);
@@ -154,6 +168,43 @@ for (const engine of scenarioEngines()) {
       transport.release();
       await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
       expect(taskTreeOf).not.toHaveBeenCalled();
+    });
+
+    it.each([
+      { setting: 'view_mode', value: 'tree', drawn: ['treegrid'] },
+      { setting: 'active_filter', value: 'all', drawn: ['grid with r2'] },
+    ])('draws its first rows in the stored $setting, reading each setting once', async ({ setting, value, drawn }) => {
+      await completeTask('r2', 'direct');
+      await setViewPreference('project', 'p-work', setting, value);
+      const transport = holdOperations();
+      restoreTransport = transport.restore;
+      const seen = recordGridBodies();
+      render(<ProjectDetailPage projectId="p-work" />);
+      await waitFor(() => expect(seen.bodies).toEqual(drawn));
+      // The overscan and the rest of the opening come after the first frame.
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      seen.stop();
+      expect(seen.bodies).toEqual(drawn);
+      const viewReads = transport.sent.filter((operation) => operation === 'view_preferences.select_view_preferences');
+      // The in-page engine answers without the transport.
+      expect(viewReads).toHaveLength(engine.name === 'host' ? 3 : 0);
+    });
+
+    it.skipIf(engine.name !== 'host')('draws a project again in the body the user switched to, without reading it again', async () => {
+      const first = render(<ProjectDetailPage projectId="p-work" />);
+      await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
+      fireEvent.click(screen.getByRole('button', { name: 'Switch to tree view' }));
+      await screen.findByRole('treegrid');
+      first.unmount();
+
+      const transport = holdOperations();
+      restoreTransport = transport.restore;
+      const seen = recordGridBodies();
+      render(<ProjectDetailPage projectId="p-work" />);
+      await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
+      seen.stop();
+      expect(seen.bodies).toEqual(['treegrid']);
+      expect(transport.sent).not.toContain('view_preferences.select_view_preferences');
     });
 
     it('opens on the stored tree body with its rows', async () => {

@@ -73,7 +73,7 @@ export function ProjectDetailPage({ projectId, isPrimaryNavigation = true }: { p
   const isInbox = project?.is_inbox === 1;
   const isRoutine = project?.project_type === 'routine';
   const ownRows = useMemo(() => (rowsProjectId === projectId ? rows : []), [rows, rowsProjectId, projectId]);
-  const { treeShown, bodySettled, viewModeChanged } = useTreeBodyShown(projectId, isRoutine);
+  const { treeShown, bodySettled, viewModeChanged } = useTreeBodyShown(projectId, isRoutine, rowsProjectId === projectId);
   const rowsDrawable = config !== null && bodySettled;
   // The notes editor's set-up is the largest piece of an opening's work: it starts once the rows
   // (or the page without any) are on screen.

@@ -8,6 +8,7 @@ import { taskTreeOf, type ListTreeNode } from '../../domain/task-tree';
 import { getProjectListRow, getProjectListRows } from '../../domain/task-reads';
 import type { ListTask } from '../../domain/task-record';
 import { usePageReload } from '../detail/use-page-reload';
+import { loadGridView } from '../grid/use-grid-view-state';
 import { byFlatPosition, treeFromRows } from './archive-tree';
 
 export interface ProjectDetailData {
@@ -84,8 +85,10 @@ export function useProjectDetail(
   // The rows' reads leave while the page first renders, ahead of the reads its shell sends from
   // effects; the first load takes them, later loads read afresh.
   const early = useMemo(() => {
-    if (archiveMode) return null;
-    const reads = readLiveRows(projectId);
+    const reads = archiveMode ? null : readLiveRows(projectId);
+    // The grid draws once its stored mode and filters are known: they come with the rows.
+    void loadGridView('project', projectId);
+    if (!reads) return null;
     // A failure is the load's to handle, which may take the reads only a moment later.
     reads.catch(() => {});
     return { reads, taken: false };
@@ -100,6 +103,7 @@ export function useProjectDetail(
         getDomains(),
         getArchivedTasksWithGhosts(projectId),
         getTagsForProject(projectId),
+        loadGridView('project', projectId),
       ]);
       if (!project || stale()) return;
       if (!archived.some((row) => !row.isGhost)) {
@@ -131,6 +135,7 @@ export function useProjectDetail(
       getProject(projectId),
       getDomains(),
       getTagsForProject(projectId),
+      loadGridView('project', projectId),
     ]);
     if (!project || stale()) return;
     const domain = domainOf(domains, project);

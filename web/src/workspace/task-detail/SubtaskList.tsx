@@ -8,6 +8,7 @@ import type { ColumnConfig } from '../columns/column-registry';
 import { usePageReload } from '../detail/use-page-reload';
 import { useGlobalColumnConfig } from '../detail/use-column-config';
 import { TaskGrid } from '../grid/TaskGrid';
+import { loadGridView } from '../grid/use-grid-view-state';
 import { QuickAdd } from '../quick-add';
 
 export interface SubtaskListProps {
@@ -31,7 +32,8 @@ export function SubtaskList({ taskId, projectId, isRoutine, parentTaskTitle }: S
   const config = changedConfig ?? loadedConfig;
 
   const load = useCallback(async () => {
-    const [flat, tree] = await Promise.all([getSubtreeRows(taskId), getSubtree(taskId)]);
+    // The grid's stored mode and filters come with the rows, so it draws once in them.
+    const [flat, tree] = await Promise.all([getSubtreeRows(taskId), getSubtree(taskId), loadGridView('task-subtasks', taskId)]);
     const rows = flat.map((row) => ({ ...row, is_routine: isRoutine ? 1 : 0 }));
     const [tags, projects] =
       rows.length > 0
