@@ -18,10 +18,13 @@ vi.mock('../../domain/task-tree', async (original) => {
   return { ...actual, taskTreeOf: vi.fn(actual.taskTreeOf) };
 });
 
+const GRID_VIEW_KEYS = ['view_mode', 'active_filter', 'ready_filter'];
+
 /** Records every operation sent, and keeps the answers to the held ones until each is released. */
 function holdOperations(...held: string[]) {
   const inner = currentTransport();
   const sent: string[] = [];
+  const params: unknown[][] = [];
   const gates = new Map(
     held.map((operation) => {
       let open: () => void = () => {};
@@ -33,13 +36,20 @@ function holdOperations(...held: string[]) {
     invoke: (command, args) => {
       const operation = typeof args['operation'] === 'string' ? args['operation'] : command;
       sent.push(operation);
+      params.push(Array.isArray(args['params']) ? args['params'] : []);
       const gate = gates.get(operation)?.gate;
       return gate ? gate.then(() => inner.invoke(command, args)) : inner.invoke(command, args);
     },
     ...(inner.listen ? { listen: inner.listen.bind(inner) } : {}),
   });
   const release = (operation = held[0]) => gates.get(operation ?? '')?.open();
-  return { sent, release, restore };
+  /** The stored settings of a grid that were read, by key. */
+  const gridViewReads = () =>
+    sent.flatMap((operation, i) => {
+      const key = params[i]?.[3];
+      return operation === 'view_preferences.select_view_preferences' && typeof key === 'string' && GRID_VIEW_KEYS.includes(key) ? [key] : [];
+    });
+  return { sent, release, restore, gridViewReads };
 }
 
 /** Each state the grid's rows show, in the order drawn: their body, and in the flat one whether the completed r2 is among them. */
@@ -185,9 +195,9 @@ for (const engine of scenarioEngines()) {
       await new Promise((resolve) => setTimeout(resolve, 300));
       seen.stop();
       expect(seen.bodies).toEqual(drawn);
-      const viewReads = transport.sent.filter((operation) => operation === 'view_preferences.select_view_preferences');
       // The in-page engine answers without the transport.
-      expect(viewReads).toHaveLength(engine.name === 'host' ? 3 : 0);
+      const eachOnce = engine.name === 'host' ? ['active_filter', 'ready_filter', 'view_mode'] : [];
+      expect(transport.gridViewReads().sort()).toEqual(eachOnce);
     });
 
     it.skipIf(engine.name !== 'host')('draws a project again in the body the user switched to, without reading it again', async () => {
@@ -204,7 +214,7 @@ for (const engine of scenarioEngines()) {
       await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
       seen.stop();
       expect(seen.bodies).toEqual(['treegrid']);
-      expect(transport.sent).not.toContain('view_preferences.select_view_preferences');
+      expect(transport.gridViewReads()).toEqual([]);
     });
 
     it('opens on the stored tree body with its rows', async () => {
