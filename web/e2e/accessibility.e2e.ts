@@ -35,6 +35,8 @@ async function openProject(page: Page): Promise<void> {
   const id = await page.evaluate(() => window.__kestrowDetail!.projectIdByName('Getting Started'));
   await page.evaluate((projectId) => window.__kestrowTest!.navigate('project', projectId!), id);
   await expect(page.getByRole('group', { name: 'Getting Started tasks grid' })).toBeVisible();
+  // The notes section follows the rows by a frame or two; the scan and the screenshot take it in too.
+  await expect(page.getByRole('region', { name: 'Project detail' }).getByRole('region', { name: 'Notes' })).toBeVisible();
 }
 
 async function openView(page: Page, view: 'settings' | 'filter-management', heading: string): Promise<void> {
