@@ -3,10 +3,14 @@
  * grid drawn again, or drawn by a page that read its view with its rows, draws once with it.
  * Nothing else writes these settings while a page runs; a restore or a wipe reloads the page.
  */
+import type { ActiveFilter, ReadyFilter } from './grid-filter';
+
+export type ViewMode = 'flat' | 'tree';
+
 export interface StoredGridView {
-  viewMode: 'flat' | 'tree' | null;
-  activeFilter: 'active' | 'all' | null;
-  readyFilter: 'ready' | 'all' | null;
+  viewMode: ViewMode | null;
+  activeFilter: ActiveFilter | null;
+  readyFilter: ReadyFilter | null;
 }
 
 const known = new Map<string, StoredGridView>();

@@ -7,6 +7,7 @@ import { scenarioEngines, SCENARIO_TIMEOUT } from '../../domain/testing/engines'
 import { setViewPreference } from '../../domain/view-preferences';
 import { DEFAULT_TASK_COLUMN_CONFIG } from '../columns/column-registry';
 import type { GridTask } from './grid-task';
+import { recordGridBodies } from './testing/grid-bodies';
 import { TaskGrid, type TaskGridProps } from './TaskGrid';
 
 function task(id: string, state: GridTask['state'], key: string): GridTask {
@@ -23,18 +24,6 @@ function task(id: string, state: GridTask['state'], key: string): GridTask {
 
 const TASKS = [task('open', 'active', 'a0'), task('done', 'completed', 'a1')];
 const TREE = TASKS.map((row) => ({ ...row, depth: 0, children: [] }));
-
-/** Each state the rows show, in the order drawn: their body, and whether the completed row is among them. */
-function recordBodies() {
-  const bodies: string[] = [];
-  const observer = new MutationObserver(() => {
-    const role = document.querySelector('[data-task-id]')?.closest('[role="grid"], [role="treegrid"]')?.getAttribute('role');
-    const body = role && `${role} ${document.querySelector('[data-task-id="done"]') ? 'with' : 'without'} done`;
-    if (body && bodies.at(-1) !== body) bodies.push(body);
-  });
-  observer.observe(document.body, { subtree: true, childList: true, attributes: true });
-  return { bodies, stop: () => observer.disconnect() };
-}
 
 /** The view settings read through the transport, by key. */
 function countViewReads() {
@@ -81,7 +70,7 @@ for (const engine of scenarioEngines()) {
     it.each(SCREENS)('$screen draws its first rows with its stored $stored.0', async ({ props, entityType, stored, drawn }) => {
       await setViewPreference(entityType, 'e1', stored[0], stored[1]);
       const reads = countViewReads();
-      const seen = recordBodies();
+      const seen = recordGridBodies('done');
       try {
         render(
           <TaskGrid

@@ -2,10 +2,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { getViewPreference, setViewPreference } from '../../domain/view-preferences';
 import type { ActiveFilter, ReadyFilter } from './grid-filter';
-import { gridViewRead, gridViewSlot, knownGridView, rememberGridView, type StoredGridView } from './grid-view-memory';
+import { gridViewRead, gridViewSlot, knownGridView, rememberGridView, type StoredGridView, type ViewMode } from './grid-view-memory';
 
-export type ViewMode = 'flat' | 'tree';
-export type { StoredGridView } from './grid-view-memory';
+export type { StoredGridView, ViewMode } from './grid-view-memory';
 
 interface ViewKey {
   entityType: string;

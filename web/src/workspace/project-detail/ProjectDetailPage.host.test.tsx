@@ -9,6 +9,7 @@ import { taskTreeOf } from '../../domain/task-tree';
 import { scenarioEngines, SCENARIO_TIMEOUT } from '../../domain/testing/engines';
 import { setViewPreference } from '../../domain/view-preferences';
 import { saveGlobalColumnConfig } from '../columns/column-config';
+import { recordGridBodies } from '../grid/testing/grid-bodies';
 import { DEFAULT_TASK_COLUMN_CONFIG } from '../columns/column-registry';
 import { useNavigationStore } from '../../shell/navigation/navigation-store';
 import { ProjectDetailPage } from './ProjectDetailPage';
@@ -50,19 +51,6 @@ function holdOperations(...held: string[]) {
       return operation === 'view_preferences.select_view_preferences' && typeof key === 'string' && GRID_VIEW_KEYS.includes(key) ? [key] : [];
     });
   return { sent, release, restore, gridViewReads };
-}
-
-/** Each state the grid's rows show, in the order drawn: their body, and in the flat one whether the completed r2 is among them. */
-function recordGridBodies() {
-  const bodies: string[] = [];
-  const note = () => {
-    const role = document.querySelector('[data-task-id]')?.closest('[role="grid"], [role="treegrid"]')?.getAttribute('role');
-    const body = role === 'grid' ? `grid ${document.querySelector('[data-task-id="r2"]') ? 'with' : 'without'} r2` : role;
-    if (body && bodies.at(-1) !== body) bodies.push(body);
-  };
-  const observer = new MutationObserver(note);
-  observer.observe(document.body, { subtree: true, childList: true, attributes: true });
-  return { bodies, stop: () => observer.disconnect() };
 }
 
 const drawnRow = (id: string) => document.querySelector(`[data-task-id="${id}"]`);
@@ -181,14 +169,14 @@ for (const engine of scenarioEngines()) {
     });
 
     it.each([
-      { setting: 'view_mode', value: 'tree', drawn: ['treegrid'] },
+      { setting: 'view_mode', value: 'tree', drawn: ['treegrid without r2'] },
       { setting: 'active_filter', value: 'all', drawn: ['grid with r2'] },
     ])('draws its first rows in the stored $setting, reading each setting once', async ({ setting, value, drawn }) => {
       await completeTask('r2', 'direct');
       await setViewPreference('project', 'p-work', setting, value);
       const transport = holdOperations();
       restoreTransport = transport.restore;
-      const seen = recordGridBodies();
+      const seen = recordGridBodies('r2');
       render(<ProjectDetailPage projectId="p-work" />);
       await waitFor(() => expect(seen.bodies).toEqual(drawn));
       // The overscan and the rest of the opening come after the first frame.
@@ -209,11 +197,11 @@ for (const engine of scenarioEngines()) {
 
       const transport = holdOperations();
       restoreTransport = transport.restore;
-      const seen = recordGridBodies();
+      const seen = recordGridBodies('r2');
       render(<ProjectDetailPage projectId="p-work" />);
       await waitFor(() => expect(drawnRow('g1')).not.toBeNull());
       seen.stop();
-      expect(seen.bodies).toEqual(['treegrid']);
+      expect(seen.bodies).toEqual(['treegrid with r2']);
       expect(transport.gridViewReads()).toEqual([]);
     });
 
