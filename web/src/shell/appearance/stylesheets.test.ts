@@ -11,33 +11,25 @@ import { describe, expect, it } from 'vitest';
 const srcRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const nodeModules = path.resolve(srcRoot, '../node_modules');
 
-function cssFilesUnder(dir: string): string[] {
+function filesUnder(dir: string, wanted: RegExp): string[] {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
     const full = path.join(dir, entry.name);
-    if (entry.isDirectory()) return cssFilesUnder(full);
-    return entry.name.endsWith('.css') ? [full] : [];
-  });
-}
-
-function sourceFilesUnder(dir: string): string[] {
-  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
-    const full = path.join(dir, entry.name);
-    if (entry.isDirectory()) return sourceFilesUnder(full);
-    return /\.tsx?$/.test(entry.name) ? [full] : [];
+    if (entry.isDirectory()) return filesUnder(full, wanted);
+    return wanted.test(entry.name) ? [full] : [];
   });
 }
 
 /** Stylesheets the sources import from packages. */
 function packageStylesheets(): string[] {
   const imported = new Set<string>();
-  for (const file of sourceFilesUnder(srcRoot)) {
+  for (const file of filesUnder(srcRoot, /\.tsx?$/)) {
     for (const match of readFileSync(file, 'utf8').matchAll(/import\s+['"]([^'".][^'"]*\.css)['"]/g)) imported.add(match[1] ?? '');
   }
   return [...imported].map((name) => path.join(nodeModules, name));
 }
 
 /** Every selector of every style rule, at-rules' own preludes left out. */
-export function selectorsOf(css: string): string[] {
+function selectorsOf(css: string): string[] {
   const text = css.replace(/\/\*[\s\S]*?\*\//g, '').replace(/(["'])(?:\\.|(?!\1)[^\\])*\1/g, '""');
   const selectors: string[] = [];
   for (const match of text.matchAll(/([^{};]+)\{/g)) {
@@ -49,7 +41,7 @@ export function selectorsOf(css: string): string[] {
 }
 
 /** Whether the selector's last compound is a ::before or ::after limited by nothing but `*` and pseudo-classes. */
-export function selectsEveryPseudoElement(selector: string): boolean {
+function selectsEveryPseudoElement(selector: string): boolean {
   const last = selector.split(/\s*[\s>+~]\s*/).at(-1) ?? '';
   const pseudo = /^(.*?)::?(before|after)$/i.exec(last);
   if (!pseudo) return false;
@@ -82,7 +74,7 @@ describe('stylesheets', () => {
   });
 
   it('has no rule on every element pseudo element in any stylesheet the interface loads', () => {
-    const files = [...cssFilesUnder(srcRoot), ...packageStylesheets()];
+    const files = [...filesUnder(srcRoot, /\.css$/), ...packageStylesheets()];
     expect(files.length).toBeGreaterThan(1);
     const offending = files.flatMap((file) =>
       selectorsOf(readFileSync(file, 'utf8'))
