@@ -128,6 +128,16 @@ function uiReachedFromDomain(graph: Graph): string[] {
   return [...reachedFrom(graph, domainFiles)].filter(([file]) => ui(file)).map(([file, via]) => `${relative(via)} -> ${relative(file)}`);
 }
 
+// Radix's overlays hand focus back a task after they close; the kit's wrappers hold that return to
+// the focus rule, so nothing else loads them.
+const FOCUS_RETURNING = /^@radix-ui\/react-(dialog|alert-dialog|popover)$/;
+const OVERLAY_WRAPPERS = ['Dialog', 'AlertDialog', 'Sheet', 'Popover'].map((name) => path.join(root, 'shell', 'kit', `${name}.tsx`));
+
+const unwrappedOverlays = (graph: Graph) =>
+  [...graph]
+    .filter(([file]) => !OVERLAY_WRAPPERS.includes(file))
+    .flatMap(([file, { specifiers }]) => specifiers.filter((s) => FOCUS_RETURNING.test(s)).map((s) => `${relative(file)} -> ${s}`));
+
 describe('module imports', () => {
   const graph = importGraph();
 
@@ -157,6 +167,14 @@ describe('module imports', () => {
 
   it('let the domain reach no screen or piece of the UI frame through what it imports', () => {
     expect(uiReachedFromDomain(graph)).toEqual([]);
+  });
+
+  it('load the overlays that hand focus back only through the kit', () => {
+    expect(OVERLAY_WRAPPERS.every((file) => graph.get(file)?.specifiers.some((s) => FOCUS_RETURNING.test(s)))).toBe(true);
+    expect(unwrappedOverlays(graph)).toEqual([]);
+    const planted = path.join(root, 'workspace', 'planted.tsx');
+    const withPlant: Graph = new Map([...graph, [planted, moduleOf(planted, "import * as Popover from '@radix-ui/react-popover';")]]);
+    expect(unwrappedOverlays(withPlant)).toEqual(['workspace/planted.tsx -> @radix-ui/react-popover']);
   });
 });
 

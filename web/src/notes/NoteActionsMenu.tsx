@@ -1,4 +1,4 @@
-import * as Popover from '@radix-ui/react-popover';
+import * as Popover from '../shell/kit/Popover';
 import { useRef, useState, type KeyboardEvent } from 'react';
 import { Button } from '../shell/kit/Button';
 import { DropdownItem, PopoverCard } from '../shell/kit/PopoverCard';

@@ -51,6 +51,17 @@ export function isNoControlFocused(active: Element | null = document.activeEleme
   return active === null || active === document.body || (active instanceof HTMLElement && active.matches(PRIMARY_SELECTOR));
 }
 
+/**
+ * Whether a focus return that comes due after a close (a timer, a microtask, a save awaited) may
+ * land: only when focus went away with what closed. A control focused since, by the user or by
+ * the next view, keeps it.
+ */
+export function focusWasLost(leaving: Element | null = null): boolean {
+  const active = document.activeElement;
+  if (leaving && active && leaving.contains(active)) return true;
+  return !isUsable(active);
+}
+
 function controlsOf(root: Element): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>(CONTROL_SELECTOR)].filter(isUsable);
 }

@@ -1,4 +1,4 @@
-import * as Popover from '@radix-ui/react-popover';
+import * as Popover from '../../shell/kit/Popover';
 import { forwardRef, useRef, useState, type KeyboardEvent } from 'react';
 import { ADD_MENU_ENTRIES, hasEditor, type AddMenuEntry } from './pill-text';
 

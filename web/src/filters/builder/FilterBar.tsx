@@ -1,4 +1,4 @@
-import * as Popover from '@radix-ui/react-popover';
+import * as Popover from '../../shell/kit/Popover';
 import { useState } from 'react';
 import type { FilterDocument, FilterResolvers } from '../../domain/filters';
 import { Button } from '../../shell/kit/Button';

@@ -1,6 +1,7 @@
-import * as Popover from '@radix-ui/react-popover';
+import * as Popover from '../../shell/kit/Popover';
 import { forwardRef, useRef, useState } from 'react';
 import type { Pill } from '../../domain/filters';
+import { focusWasLost } from '../../shell/focus-home';
 import { Sheet, SheetContent, SheetTitle } from '../../shell/kit/Sheet';
 import { useLayoutMode } from '../../shell/layout/layout-mode';
 import { editorLabel, PillEditor } from './PillEditors';
@@ -31,7 +32,7 @@ export const PillChip = forwardRef<HTMLButtonElement, PillChipProps>(function Pi
   // Focus comes back to the chip, whatever had it when the editor opened.
   const returnFocus = (event: Event) => {
     event.preventDefault();
-    bodyRef.current?.focus();
+    if (focusWasLost()) bodyRef.current?.focus();
   };
 
   const setEditorOpen = (next: boolean) => {

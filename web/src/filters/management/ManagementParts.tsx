@@ -1,5 +1,5 @@
 /** Pieces both management screens draw: flag toggles, the ordinal cell and the defaults menu. */
-import * as Popover from '@radix-ui/react-popover';
+import * as Popover from '../../shell/kit/Popover';
 import { useState, type ReactNode, type Ref } from 'react';
 import { Button } from '../../shell/kit/Button';
 import { CellButton } from '../../shell/kit/CellButton';

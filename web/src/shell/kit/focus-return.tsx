@@ -1,5 +1,5 @@
 import { useCallback, useLayoutEffect, useRef } from 'react';
-import { focusView, viewSerial } from '../focus-home';
+import { focusView, focusWasLost, viewSerial } from '../focus-home';
 
 /**
  * Radix returns focus to a dialog's Trigger, and to nothing when a dialog is opened from code.
@@ -26,6 +26,8 @@ export function useFocusReturn(onCloseAutoFocus?: (event: Event) => void) {
       event.preventDefault();
       const target = returnTo.current;
       returnTo.current = null;
+      // Radix fires this a task after the close; a control focused in between keeps focus.
+      if (!focusWasLost()) return;
       // A command that changed the view sends focus on to the new view, not back to the old one.
       if (viewSerial() !== openedAt.current && focusView()) return;
       if (target?.isConnected) target.focus();

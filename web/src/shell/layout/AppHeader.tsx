@@ -1,4 +1,4 @@
-import * as Popover from '@radix-ui/react-popover';
+import * as Popover from '../kit/Popover';
 import { Button } from '../kit/Button';
 import { MenuIcon, PinIcon, SearchIcon } from '../kit/icons';
 import { useShownView } from '../navigation/navigation-store';

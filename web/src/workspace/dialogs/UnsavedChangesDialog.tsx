@@ -7,6 +7,7 @@ import {
   AlertDialogHeader,
   AlertDialogTitle,
 } from '../../shell/kit/AlertDialog';
+import { focusWasLost } from '../../shell/focus-home';
 import { Button } from '../../shell/kit/Button';
 import { rememberFocus, restoreFocus, type FocusMemory } from './focus-memory';
 import './dialogs.css';
@@ -62,7 +63,7 @@ export function UnsavedChangesDialog({ open, onStay, onDiscardAndLeave }: Unsave
         onCloseAutoFocus={(event) => {
           // The dialog holds focus while open, so the editor gets it back once the dialog is gone.
           event.preventDefault();
-          if (stayed.current && memory.current) restoreFocus(memory.current);
+          if (stayed.current && memory.current && focusWasLost()) restoreFocus(memory.current);
         }}
         onEscapeKeyDown={(event) => {
           event.preventDefault();

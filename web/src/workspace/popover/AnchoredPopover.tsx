@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { entriesOpenedAfter, focusTrigger, pushEscapeEntry, type EscapeEntry } from '../../shell/kit/escape-stack';
+import { focusWasLost } from '../../shell/focus-home';
 import { useLayoutMode } from '../../shell/layout/layout-mode';
-import { isKeyboardFocusShown } from './keyboard-focus';
 import { placePopover } from './popover-placement';
 import './popover.css';
 
@@ -30,11 +30,6 @@ const RELEASE_WAIT_MS = 500;
 
 function focusablesIn(surface: HTMLElement): HTMLElement[] {
   return [...surface.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((element) => element.tabIndex >= 0);
-}
-
-function focusLost(): boolean {
-  const active = document.activeElement;
-  return active === null || active === document.body || !active.isConnected;
 }
 
 /** Calls back once the mouse button is up, or after the wait, whichever comes first. */
@@ -137,8 +132,8 @@ export function AnchoredPopover({
     };
   }, [positioned, triggerRef]);
 
-  // Focus goes back to the trigger on close, unless the popover reopened. A pointer user keeps
-  // focus where the press put it, unless it went with the popover to the page.
+  // Focus goes back to the trigger on close, unless the popover reopened or focus has gone on to a
+  // control since: where a press put it, or what the chosen item opened.
   const wasOpen = useRef(open);
   useEffect(() => {
     const closing = wasOpen.current && !open;
@@ -146,7 +141,7 @@ export function AnchoredPopover({
     if (!closing) return;
     const restore = () => {
       if (openRef.current || latest.current.skipCloseRestore?.()) return;
-      if (!isKeyboardFocusShown() && !focusLost()) return;
+      if (!focusWasLost(surfaceRef.current)) return;
       focusTrigger(triggerRef.current);
     };
     if (closedByPress.current) {

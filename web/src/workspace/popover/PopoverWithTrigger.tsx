@@ -12,6 +12,7 @@ import {
   type ReactNode,
   type Ref,
 } from 'react';
+import { focusWasLost } from '../../shell/focus-home';
 import { AnchoredPopover } from './AnchoredPopover';
 
 export const TRIGGER_REQUIRED = 'PopoverWithTrigger needs exactly one trigger element that forwards its ref';
@@ -79,9 +80,11 @@ export function PopoverWithTrigger({
 
   const close = useCallback(() => {
     setShown('closed');
-    queueMicrotask(() => triggerRef.current?.focus());
+    queueMicrotask(() => {
+      if (focusWasLost(document.getElementById(popoverId))) triggerRef.current?.focus();
+    });
     onOpenChange?.(false);
-  }, [onOpenChange]);
+  }, [onOpenChange, popoverId]);
 
   const toggle = (event: MouseEvent<HTMLElement>) => {
     props.onClick?.(event);

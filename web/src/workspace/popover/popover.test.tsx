@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { useRef } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { openPopoverCount, setToastEscape } from '../../shell/kit/escape-stack';
 import { PopoverWithTrigger, TRIGGER_REQUIRED } from './PopoverWithTrigger';
@@ -11,6 +12,36 @@ function Nested() {
         <button type="button">Inside inner</button>
       </PopoverWithTrigger>
     </PopoverWithTrigger>
+  );
+}
+
+/** A menu item that closes its popover and then, as "Rename" does, focuses something else. */
+function HandsOn() {
+  const elsewhere = useRef<HTMLButtonElement>(null);
+  return (
+    <>
+      <PopoverWithTrigger ariaLabel="Menu" trigger={<button type="button" aria-label="Open menu">Menu</button>}>
+        {(close) => (
+          <>
+            <button type="button" onClick={close}>
+              Just close
+            </button>
+            <button
+              type="button"
+              onClick={() => {
+                close();
+                elsewhere.current?.focus();
+              }}
+            >
+              Go elsewhere
+            </button>
+          </>
+        )}
+      </PopoverWithTrigger>
+      <button type="button" ref={elsewhere}>
+        Elsewhere
+      </button>
+    </>
   );
 }
 
@@ -97,5 +128,31 @@ describe('popovers and the Escape stack', () => {
   it('refuses a trigger that is not one element', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(() => render(<PopoverWithTrigger ariaLabel="x" trigger={'text' as never}>x</PopoverWithTrigger>)).toThrow(TRIGGER_REQUIRED);
+  });
+
+  it('a close gives focus back to the trigger only when focus went with the popover', async () => {
+    // The test DOM lays nothing out; every connected element counts as shown.
+    const proto = Element.prototype as { checkVisibility?: () => boolean };
+    proto.checkVisibility = () => true;
+    try {
+      render(<HandsOn />);
+      const trigger = screen.getByRole('button', { name: 'Open menu' });
+      for (const [item, focused] of [
+        ['Just close', 'Open menu'],
+        ['Go elsewhere', 'Elsewhere'],
+      ]) {
+        trigger.focus();
+        fireEvent.click(trigger);
+        await settle();
+        const button = screen.getByRole('button', { name: item });
+        button.focus();
+        fireEvent.click(button);
+        await settle();
+        expect(screen.queryByRole('dialog')).toBeNull();
+        expect(screen.getByRole('button', { name: focused })).toHaveFocus();
+      }
+    } finally {
+      delete proto.checkVisibility;
+    }
   });
 });

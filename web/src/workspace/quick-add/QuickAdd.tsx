@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
+import { focusWasLost } from '../../shell/focus-home';
 import { TextInput } from '../../shell/kit';
 import './quick-add.css';
 import { submitQuickAdd, type QueuedEntry } from './submit';
@@ -75,7 +76,8 @@ export function QuickAdd({ inputId, defaultProjectId, addToDaily = false, onTask
       statusTimer.current = setTimeout(() => setStatus(''), STATUS_CLEAR_MS);
       onTaskCreated?.(outcome.createdIds);
     }
-    if (refocus) inputRef.current?.focus();
+    // A long save leaves focus where the user moved it meanwhile.
+    if (refocus && focusWasLost(inputRef.current)) inputRef.current?.focus();
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {

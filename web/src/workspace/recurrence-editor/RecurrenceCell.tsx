@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Task } from '../../domain/task-record';
 import { undoStore } from '../../domain/undo-store';
+import { focusWasLost } from '../../shell/focus-home';
 import { Button, CellButton, StaticCell } from '../../shell/kit';
 import { showErrorToast } from '../../shell/notices/toast-store';
 import { AnchoredPopover, PopoverWithTrigger } from '../popover';
@@ -118,7 +119,9 @@ export function RecurrenceCell({
     pendingRule.current = undefined;
     setAsking(false);
     if (ids && rule !== undefined) void applyToRoutine(ids, rule);
-    queueMicrotask(() => cellRef.current?.focus());
+    queueMicrotask(() => {
+      if (focusWasLost()) cellRef.current?.focus();
+    });
   };
 
   const others = selectedIds ? [...selectedIds].filter((id) => id !== task.id).length : 0;
