@@ -25,23 +25,24 @@ async function family() {
 }
 
 /**
- * The page's database calls in rounds: a round is what goes out while an earlier call of it is still
- * unanswered, so calls of one round waited on nothing of each other. Other events join the log.
+ * The page's database calls in rounds: a round is what goes out before any answer comes back, so
+ * calls of one round waited on nothing of each other. Other events join the log.
  */
 function recordRounds() {
   const host = currentTransport();
   const rounds: string[][] = [];
   const events: string[] = [];
-  let inFlight = 0;
+  // A call sent after an answer may hang on it, whether or not the rest of its round is still out.
+  let answeredSinceRound = true;
   const restore = installTransport({
     invoke(command, args) {
-      if (inFlight === 0) rounds.push([]);
-      inFlight += 1;
+      if (answeredSinceRound) rounds.push([]);
+      answeredSinceRound = false;
       rounds.at(-1)?.push(String(args['operation'] ?? command));
       events.push(`round ${rounds.length}`);
       const sent = host.invoke(command, args);
       const answered = () => {
-        inFlight -= 1;
+        answeredSinceRound = true;
       };
       sent.then(answered, answered);
       return sent;
