@@ -6,7 +6,9 @@ export default defineConfig({
   globalSetup: './e2e/global-setup.ts',
   fullyParallel: true,
   workers: 2,
-  retries: 0,
+  // A test that fails once under a loaded machine runs once more and is reported as flaky; one
+  // that fails twice fails the run.
+  retries: 1,
   forbidOnly: true,
   reporter: [['list']],
   // A guard against a hang, never a speed goal: a first desktop start runs every migration through

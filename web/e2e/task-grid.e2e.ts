@@ -153,6 +153,9 @@ test('a header column is carried to another place from the keyboard', async ({ a
   await expect.poll(() => announcedLines(page, 'polite')).toContain('Picked up Energy');
   await dragTakesKeys(page);
   await page.keyboard.press('ArrowLeft');
+  // The drop lands where the carried column is shown to be over.
+  const left = before[before.indexOf('energy') - 1];
+  await expect(errands.locator(`[role="columnheader"][data-column="${left}"]`)).toHaveAttribute('data-drop-target', 'true');
   await page.keyboard.press('Space');
   await expect.poll(headers).not.toEqual(before);
   const after = await headers();
