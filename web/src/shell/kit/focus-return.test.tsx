@@ -1,23 +1,23 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState, type ComponentType, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { showEveryElement } from '../../../test/shown';
 import { AlertDialog, AlertDialogCancel, AlertDialogContent, AlertDialogDescription, AlertDialogTitle } from './AlertDialog';
 import { Dialog, DialogClose, DialogContent, DialogDescription, DialogTitle } from './Dialog';
 import * as Popover from './Popover';
 import { Sheet, SheetClose, SheetContent, SheetDescription, SheetTitle } from './Sheet';
 
-type Visible = { checkVisibility?: () => boolean };
+let hideAgain = () => {};
 
 beforeEach(() => {
   vi.useFakeTimers();
-  // The test DOM lays nothing out; every connected element counts as shown.
-  (Element.prototype as Visible).checkVisibility = () => true;
+  hideAgain = showEveryElement();
 });
 
 afterEach(() => {
   act(() => vi.runOnlyPendingTimers());
   vi.useRealTimers();
-  delete (Element.prototype as Visible).checkVisibility;
+  hideAgain();
 });
 
 interface Parts {

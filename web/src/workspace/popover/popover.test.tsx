@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useRef } from 'react';
 import { describe, expect, it, vi } from 'vitest';
+import { showEveryElement } from '../../../test/shown';
 import { openPopoverCount, setToastEscape } from '../../shell/kit/escape-stack';
 import { PopoverWithTrigger, TRIGGER_REQUIRED } from './PopoverWithTrigger';
 
@@ -131,9 +132,7 @@ describe('popovers and the Escape stack', () => {
   });
 
   it('a close gives focus back to the trigger only when focus went with the popover', async () => {
-    // The test DOM lays nothing out; every connected element counts as shown.
-    const proto = Element.prototype as { checkVisibility?: () => boolean };
-    proto.checkVisibility = () => true;
+    const hideAgain = showEveryElement();
     try {
       render(<HandsOn />);
       const trigger = screen.getByRole('button', { name: 'Open menu' });
@@ -152,7 +151,7 @@ describe('popovers and the Escape stack', () => {
         expect(screen.getByRole('button', { name: focused })).toHaveFocus();
       }
     } finally {
-      delete proto.checkVisibility;
+      hideAgain();
     }
   });
 });
