@@ -184,9 +184,19 @@ const done = arguments[arguments.length - 1];
     for (;;) {
       const value = check();
       if (value) return value;
-      if (performance.now() - start > 30000) throw new Error('waited too long for ' + what);
+      if (performance.now() - start > 30000) throw new Error(`waited too long for ${what} (${onScreen()})`);
       await tick();
     }
+  };
+  // What a failed wait found, so a rare failure says where the loop stood.
+  let watched = '';
+  const onScreen = () => {
+    const row = todayRow(watched);
+    const toasts = [...document.querySelectorAll('[data-slot="toast"]')].map((t) => t.textContent.trim());
+    const rows = [...document.querySelectorAll('[role="row"][data-task-id]')].map((r) => r.getAttribute('aria-label'));
+    const page = document.querySelector('section[aria-label]')?.getAttribute('aria-label');
+    const state = row ? row.querySelector('[role="checkbox"]')?.getAttribute('aria-label') : 'not shown';
+    return `page ${page}; ${watched}: ${state}; toasts ${JSON.stringify(toasts)}; ${rows.length} rows`;
   };
   const nav = (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name);
   const setValue = (input, value) => {
@@ -199,6 +209,7 @@ const done = arguments[arguments.length - 1];
   let n = first;
   while (performance.now() < end) {
     const title = `Loop ${n}x`;
+    watched = title;
     const input = await until('quick add', () => document.querySelector('#task-input-daily'));
     input.focus();
     setValue(input, title);
