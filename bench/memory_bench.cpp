@@ -194,7 +194,8 @@ const done = arguments[arguments.length - 1];
     const row = todayRow(watched);
     const toasts = [...document.querySelectorAll('[data-slot="toast"]')].map((t) => t.textContent.trim());
     const rows = [...document.querySelectorAll('[role="row"][data-task-id]')].map((r) => r.getAttribute('aria-label'));
-    const page = document.querySelector('section[aria-label]')?.getAttribute('aria-label');
+    // The sidebar's groups are labelled sections too.
+    const page = document.querySelector('section[aria-label]:not(.sidebar-card)')?.getAttribute('aria-label');
     const state = row ? row.querySelector('[role="checkbox"]')?.getAttribute('aria-label') : 'not shown';
     return `page ${page}; ${watched}: ${state}; toasts ${JSON.stringify(toasts)}; ${rows.length} rows`;
   };
