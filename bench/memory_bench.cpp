@@ -193,11 +193,11 @@ const done = arguments[arguments.length - 1];
   const onScreen = () => {
     const row = todayRow(watched);
     const toasts = [...document.querySelectorAll('[data-slot="toast"]')].map((t) => t.textContent.trim());
-    const rows = [...document.querySelectorAll('[role="row"][data-task-id]')].map((r) => r.getAttribute('aria-label'));
+    const rows = document.querySelectorAll('[role="row"][data-task-id]').length;
     // The sidebar's groups are labelled sections too.
     const page = document.querySelector('section[aria-label]:not(.sidebar-card)')?.getAttribute('aria-label');
     const state = row ? row.querySelector('[role="checkbox"]')?.getAttribute('aria-label') : 'not shown';
-    return `page ${page}; ${watched}: ${state}; toasts ${JSON.stringify(toasts)}; ${rows.length} rows`;
+    return `page ${page}; ${watched}: ${state}; toasts ${JSON.stringify(toasts)}; ${rows} rows`;
   };
   const nav = (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name);
   const setValue = (input, value) => {
